@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs every Debian package the engine needs to build, test and run.
+# Idempotent: packages already present are skipped.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential g++ cmake ninja-build ccache pkg-config
+  clang libclang-rt-14-dev
+  # test and benchmark frameworks
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # engine dependencies
+  liblua5.2-dev libluabind-dev libboost-dev zlib1g-dev
+  libvorbis-dev lib3ds-dev
+  # fonts and text
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  # image decoding and encoding
+  libpng-dev libjpeg-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all packages present"
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

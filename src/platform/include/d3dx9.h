@@ -1,0 +1,3 @@
+#pragma once
+// D3DX 9, as far as the engine uses it.
+#include "d3dx9math.h"

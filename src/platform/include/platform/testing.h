@@ -1,0 +1,9 @@
+#pragma once
+// The layer's control header for tests. Nothing in the engine includes it.
+#include "platform/testing/clock.h"
+#include "platform/testing/debug.h"
+#include "platform/testing/modules.h"
+#include "platform/testing/files.h"
+#include "platform/testing/dialogs.h"
+#include "platform/testing/console.h"
+#include "platform/testing/crash.h"

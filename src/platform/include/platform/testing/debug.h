@@ -1,0 +1,15 @@
+#pragma once
+// Captures what the engine writes with OutputDebugString.
+#include <string>
+
+namespace platform {
+namespace testing {
+
+// While capturing, debugger output is kept in memory instead of going to
+// standard error.
+void captureDebugOutput(bool enable);
+std::string capturedDebugOutput();
+void clearDebugOutput();
+
+}  // namespace testing
+}  // namespace platform
