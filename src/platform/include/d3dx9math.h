@@ -124,3 +124,17 @@ struct D3DXMATRIX : public D3DMATRIX {
     }
     bool operator!=(D3DXMATRIX const & o) const { return !(*this == o); }
 };
+
+// Vector and matrix functions. Each returns its output pointer.
+float D3DXVec2Length(D3DXVECTOR2 const * v);
+float D3DXVec3Dot(D3DXVECTOR3 const * a, D3DXVECTOR3 const * b);
+float D3DXVec3Length(D3DXVECTOR3 const * v);
+float D3DXVec3LengthSq(D3DXVECTOR3 const * v);
+D3DXVECTOR3 * D3DXVec3Cross(D3DXVECTOR3 * out, D3DXVECTOR3 const * a, D3DXVECTOR3 const * b);
+// A zero vector normalises to zero.
+D3DXVECTOR3 * D3DXVec3Normalize(D3DXVECTOR3 * out, D3DXVECTOR3 const * v);
+D3DXVECTOR3 * D3DXVec3TransformCoord(D3DXVECTOR3 * out, D3DXVECTOR3 const * v, D3DXMATRIX const * m);
+D3DXMATRIX * D3DXMatrixIdentity(D3DXMATRIX * out);
+D3DXMATRIX * D3DXMatrixMultiply(D3DXMATRIX * out, D3DXMATRIX const * a, D3DXMATRIX const * b);
+D3DXMATRIX * D3DXMatrixScaling(D3DXMATRIX * out, float sx, float sy, float sz);
+D3DXMATRIX * D3DXMatrixTranslation(D3DXMATRIX * out, float x, float y, float z);
