@@ -72,14 +72,19 @@ std::wstring widenBytes(std::string const & bytes) {
     return text;
 }
 
-std::string escape(std::wstring const & text) {
+// An 8-bit table reads each byte as one character, so characters up to U+00FF
+// go back as single bytes; anything wider can only be written as UTF-8.
+std::string escape(std::wstring const & text, bool utf8) {
     std::string out;
     for (wchar_t c : text) {
         switch (c) {
             case L'\\': out += "\\\\"; break;
             case L'\n': out += "\\n"; break;
             case L'\t': out += "\\t"; break;
-            default: utf8::encode(static_cast<std::uint32_t>(c), out); break;
+            default:
+                if (!utf8 && c >= 0 && c <= 0xFF) out += static_cast<char>(static_cast<unsigned char>(c));
+                else utf8::encode(static_cast<std::uint32_t>(c), out);
+                break;
         }
     }
     return out;
@@ -129,7 +134,7 @@ void CStringTable::read(std::istream & in) {
 void CStringTable::write(std::ostream & out, std::string separator) const {
     // Written so that the table reads its own output back unchanged.
     if (mUtf8) out << kUtf8Mark;
-    for (auto const & entry : mMessages) out << entry.first << separator << escape(entry.second) << std::endl;
+    for (auto const & entry : mMessages) out << entry.first << separator << escape(entry.second, mUtf8) << std::endl;
 }
 
 std::wstring const & CStringTable::getById(std::string const & id) const {

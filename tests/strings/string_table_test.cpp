@@ -174,7 +174,9 @@ TEST(StringTable, WriterPutsOneLinePerEntryInIdOrder) {
     plain.setStringValue("a", L"\u00E9\u0441");
     std::ostringstream out;
     plain.write(out, "\t=\t");
-    EXPECT_EQ(out.str(), "B\t=\tz\na\t=\t\xC3\xA9\xD1\x81\nb\t=\tx\n");
+    // An 8-bit table keeps Latin-1 characters as single bytes; wider ones
+    // can only go out as UTF-8.
+    EXPECT_EQ(out.str(), "B\t=\tz\na\t=\t\xE9\xD1\x81\nb\t=\tx\n");
 
     // A UTF-8 table marks its output so that it can read it back.
     CIOStringTable utf8(true);
@@ -206,11 +208,11 @@ TEST(StringTable, AwkwardTextsReadBackAsWritten) {
         std::istringstream in(file);
         table.read(in);
         for (std::size_t i = 0; i < std::size(texts); ++i) {
-            // A table without the flag reads bytes, so only its ASCII texts
+            // A table without the flag reads bytes, so only its Latin-1 texts
             // come back as they were.
-            bool const ascii =
-                std::all_of(texts[i].begin(), texts[i].end(), [](wchar_t c) { return c < 0x80; });
-            table.setStringValue("id" + std::to_string(i), flag || ascii ? texts[i] : L"plain");
+            bool const latin1 =
+                std::all_of(texts[i].begin(), texts[i].end(), [](wchar_t c) { return c <= 0xFF; });
+            table.setStringValue("id" + std::to_string(i), flag || latin1 ? texts[i] : L"plain");
         }
         std::stringstream stored;
         table.write(stored, "\t=\t");
