@@ -639,7 +639,7 @@ D3DXMATRIX * D3DXMatrixTransformation(D3DXMATRIX * out, D3DXVECTOR3 const * scal
         D3DXMATRIX sr = identityMatrix(), srInverse = identityMatrix();
         if (scalingRotation) {
             sr = rotationMatrix(*scalingRotation);
-            D3DXMatrixTranspose(&srInverse, &sr);
+            if (!D3DXMatrixInverse(&srInverse, nullptr, &sr)) srInverse = identityMatrix();
         }
         D3DXMATRIX s;
         D3DXMatrixScaling(&s, scaling->x, scaling->y, scaling->z);
