@@ -33,3 +33,12 @@ struct D3DMATRIX {
         float m[4][4];
     };
 };
+
+struct D3DVIEWPORT9 {
+    DWORD X;
+    DWORD Y;
+    DWORD Width;
+    DWORD Height;
+    float MinZ;
+    float MaxZ;
+};
