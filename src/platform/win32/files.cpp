@@ -63,6 +63,7 @@ FileObject::~FileObject() {
 bool shareConflict(struct stat const & st, bool read, bool write, DWORD share) {
     for (FileObject const * other : openFiles()) {
         if (other->mDevice != st.st_dev || other->mInode != st.st_ino) continue;
+        if (!other->mCanRead && !other->mCanWrite) continue;  // attributes only
         if (read && !(other->mShare & FILE_SHARE_READ)) return true;
         if (write && !(other->mShare & FILE_SHARE_WRITE)) return true;
         if (other->mCanRead && !(share & FILE_SHARE_READ)) return true;
@@ -129,7 +130,9 @@ HANDLE createFile(std::string const & name, DWORD access, DWORD share, DWORD dis
             SetLastError(ERROR_ACCESS_DENIED);
             return INVALID_HANDLE_VALUE;
         }
-        if (files::shareConflict(st, read || truncates, write || truncates, share)) {
+        // Opening for attributes only takes part in no sharing check.
+        bool usesData = read || write || truncates;
+        if (usesData && files::shareConflict(st, read, write || truncates, share)) {
             SetLastError(ERROR_SHARING_VIOLATION);
             return INVALID_HANDLE_VALUE;
         }
