@@ -39,11 +39,16 @@ std::string directoryOf(std::string const & path) {
     return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
+// The system's temporary directory, asked for its length first so that a
+// long one is not cut; "c:\temp\" when there is none.
 std::string temporaryDirectory() {
-    char buffer[MAX_PATH + 1] = {};
-    DWORD length = GetTempPathA(sizeof(buffer), buffer);
-    if (length == 0 || length >= sizeof(buffer)) return "c:\\temp\\";
-    return std::string(buffer, length);
+    DWORD needed = GetTempPathA(0, nullptr);
+    if (needed == 0) return "c:\\temp\\";
+    std::string buffer(needed, '\0');
+    DWORD length = GetTempPathA(needed, &buffer[0]);
+    if (length == 0 || length >= needed) return "c:\\temp\\";
+    buffer.resize(length);
+    return buffer;
 }
 
 // "-crash-YY_MM_DD-hh_mm-ss" from the current UTC time.

@@ -3,6 +3,7 @@
 #include "platform/win32/waitable.h"
 #include "platform/testing/sync.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,10 +89,12 @@ struct ThreadRecord {
     ~ThreadRecord() { abandonMutexesOf(id); }
 };
 
-DWORD currentThreadId() {
+ThreadRecord & threadRecord() {
     thread_local ThreadRecord record;
-    return record.id;
+    return record;
 }
+
+DWORD currentThreadId() { return threadRecord().id; }
 
 class Mutex : public Waitable, public std::enable_shared_from_this<Mutex> {
 public:
@@ -126,6 +129,7 @@ public:
     }
 
     DWORD owner() const { return mOwner; }
+    void changeOwner(DWORD threadId) { mOwner = threadId; }
 
 private:
     void forgetOwner() {
@@ -225,6 +229,42 @@ Names & names() {
     static Names * instance = new Names;
     return *instance;
 }
+
+// A forked child (a test's death test) has only the forking thread: it keeps
+// its holds under its new id, and the other threads' holds are abandoned.
+void lockBeforeFork() {
+    names().lock.lock();
+    waitState().lock.lock();
+}
+void unlockAfterFork() {
+    waitState().lock.unlock();
+    names().lock.unlock();
+}
+void resetAfterFork() {
+    WaitState & state = waitState();
+    ThreadRecord & self = threadRecord();
+    DWORD oldId = self.id;
+    self.id = static_cast<DWORD>(gettid());
+    state.waiters.clear();
+    std::map<DWORD, std::vector<std::weak_ptr<Mutex>>> owned;
+    owned.swap(state.owned);
+    for (auto & entry : owned) {
+        for (auto & weak : entry.second) {
+            std::shared_ptr<Mutex> m = weak.lock();
+            if (!m || m->owner() != entry.first) continue;
+            if (entry.first == oldId) {
+                m->changeOwner(self.id);
+                state.owned[self.id].push_back(weak);
+            } else {
+                m->abandon();
+            }
+        }
+    }
+    state.lock.unlock();
+    names().lock.unlock();
+}
+
+[[maybe_unused]] int const forkHandlers = pthread_atfork(lockBeforeFork, unlockAfterFork, resetAfterFork);
 
 // Opens a named object of type T when the name exists. Sets found when the
 // name is taken, by whatever kind of object.
