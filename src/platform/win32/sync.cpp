@@ -469,14 +469,15 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
         return nullptr;
     }
     auto object = std::make_shared<ThreadObject>();
-    std::promise<DWORD> started;
-    std::future<DWORD> startedId = started.get_future();
+    // Shared, so the worker may still be inside set_value when the creator returns.
+    auto started = std::make_shared<std::promise<DWORD>>();
+    std::future<DWORD> startedId = started->get_future();
     try {
-        std::thread worker([object, start, parameter, &started] {
+        std::thread worker([object, start, parameter, started] {
             DWORD id = currentThreadId();
             currentThreadObject = object;
             prepareThreadForCrashes();
-            started.set_value(id);  // the creator's promise is gone after this
+            started->set_value(id);
             DWORD code = start(parameter);
             // Mutexes still held are abandoned before the thread counts as ended.
             abandonMutexesOf(id);
