@@ -11,6 +11,8 @@
 #include "engine/Console.h"
 #include "engine/ConsoleRenderingContexts.h"
 #include "engine/LanguageTable.h"
+#include "engine/MiniDumper.h"
+#include "engine/NamedMutex.h"
 #include "engine/StringTable.h"
 #include "utils/RleCompression.h"
 #include "utils/TextConversion.h"
@@ -33,6 +35,14 @@ int main(int argc, char ** argv) {
     con::CW32StdConsoleRenderingContext console(nullptr);
     con::CConsole::getConsole()->setDefaultRenderingContext(console);
     con::getChannel("info") << "sample game starting, data in " << dataDir.c_str() << con::endl;
+
+    // A crash from here on writes a dump beside the program.
+    MiniDumper dumper("sample_game");
+
+    // One instance at a time: the game holds its named mutex while it runs.
+    createMutex("sample_game_instance");
+    lockMutex("sample_game_instance");
+    con::getChannel("debug") << "holding mutex sample_game_instance" << con::endl;
 
     // Language texts.
     std::string const languageFile = platform::win32::hostPath(dataDir + "/english.lng");
@@ -58,6 +68,8 @@ int main(int argc, char ** argv) {
     con::getChannel("debug") << "rle: " << static_cast<unsigned>(heights.size()) << " bytes packed into "
                              << static_cast<unsigned>(packed.size()) << con::endl;
 
+    releaseMutex("sample_game_instance");
+    con::getChannel("debug") << "released mutex sample_game_instance" << con::endl;
     con::getChannel("info") << "sample game done" << con::endl;
     return 0;
 }
