@@ -1,0 +1,99 @@
+#include "engine/Console.h"
+
+#include <algorithm>
+
+namespace con {
+
+CConsole * CConsole::mSingleInstance = nullptr;
+
+CConsole * CConsole::getConsole() {
+    if (!mSingleInstance) mSingleInstance = new CConsole();
+    return mSingleInstance;
+}
+
+CChannel & CConsole::getChannel(std::string const & name) { return getConsole()->openChannel(name); }
+
+CConsole::CConsole()
+    : mDelegator(new CConsoleRenderingContextDelegator(nullptr)),
+      mDefaultRenderingContext(nullptr),
+      mDefaultFilter(nullptr) {}
+
+CConsole::CConsole(IConsoleRenderingContext & defaultContext)
+    : mDelegator(new CConsoleRenderingContextDelegator(&defaultContext)),
+      mDefaultRenderingContext(&defaultContext),
+      mDefaultFilter(nullptr) {}
+
+CConsole::~CConsole() {
+    mChannels.clear();
+    mChannelContexts.clear();
+    mDelegator.reset();
+    mFlushableContexts.clear();
+}
+
+CChannel & CConsole::openChannel(std::string const & name) {
+    for (std::unique_ptr<CChannel> const & channel : mChannels) {
+        if (channel->getName() == name) return *channel;
+    }
+    auto registered = mChannelContexts.find(name);
+    IConsoleRenderingContext * context =
+        registered != mChannelContexts.end() ? registered->second.get() : mDelegator.get();
+    mChannels.push_back(std::make_unique<CChannel>(*this, name, context, mDefaultFilter));
+    return *mChannels.back();
+}
+
+void CConsole::closeChannel(CChannel & channel) {
+    auto found = std::find_if(mChannels.begin(), mChannels.end(),
+                              [&](std::unique_ptr<CChannel> const & held) { return held.get() == &channel; });
+    if (found != mChannels.end()) mChannels.erase(found);
+}
+
+void CConsole::flush() {
+    // A copy, so a context may add or remove flushable contexts while flushing.
+    std::list<IConsoleRenderingContext *> contexts = mFlushableContexts;
+    for (IConsoleRenderingContext * context : contexts) context->flush();
+}
+
+void CConsole::setDefaultRenderingContext(IConsoleRenderingContext & context) {
+    mDefaultRenderingContext = &context;
+    mDelegator->redirect(&context);
+}
+
+void CConsole::setChannelRenderingContext(std::string const & name, std::unique_ptr<IConsoleRenderingContext> context) {
+    auto registered = mChannelContexts.find(name);
+    if (registered != mChannelContexts.end()) {
+        std::unique_ptr<IConsoleRenderingContext> old = std::move(registered->second);
+        mChannelContexts.erase(registered);
+        // No channel and no flush may reach the old context once it is gone.
+        detachChannels(*old);
+        removeFlushableRenderingContext(*old);
+    }
+    if (!context) return;
+    IConsoleRenderingContext & installed = *context;
+    mChannelContexts[name] = std::move(context);
+    openChannel(name).setRenderingContext(installed);
+}
+
+std::unique_ptr<IConsoleRenderingContext> CConsole::removeRenderingContext(std::string const & name) {
+    auto registered = mChannelContexts.find(name);
+    if (registered == mChannelContexts.end()) return nullptr;
+    std::unique_ptr<IConsoleRenderingContext> context = std::move(registered->second);
+    mChannelContexts.erase(registered);
+    detachChannels(*context);
+    return context;
+}
+
+void CConsole::addFlushableRenderingContext(IConsoleRenderingContext & context) {
+    mFlushableContexts.push_back(&context);
+}
+
+void CConsole::removeFlushableRenderingContext(IConsoleRenderingContext & context) {
+    mFlushableContexts.remove(&context);
+}
+
+void CConsole::detachChannels(IConsoleRenderingContext const & context) {
+    for (std::unique_ptr<CChannel> const & channel : mChannels) {
+        if (channel->getRenderingContext() == &context) channel->setRenderingContext(*mDelegator);
+    }
+}
+
+}  // namespace con
