@@ -156,8 +156,8 @@ TEST_F(Volumes, LastFileReadsBackWhateverTheVolumeLength) {
 }
 
 TEST_F(Volumes, ShortTableStillDeciphersItsFirstBlock) {
-    // A 5-byte table whose third line is the end marker itself: the file
-    // named "|" starts at byte 6, inside block 0.
+    // A 6-byte table whose third line is the end marker itself: the file
+    // named "|" starts at byte 7, inside block 0.
     std::string const stored = vfs_test::deflateBytes("abc");
     std::string const table = "3\n" + std::to_string(stored.size()) + "\n|";
     ASSERT_LT(table.size(), 7u);
