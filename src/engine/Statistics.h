@@ -58,7 +58,7 @@ public:
         if (start)
             this->start();
     }
-    void start() {}
+    void start() { mStart = 0; }
     void end(char const *) {}
 
 private:

@@ -153,6 +153,25 @@ TEST(ResourceBundle, NamesDifferingOnlyInAsciiCaseShareOneEntry) {
         expectEntries(c);
 }
 
+TEST(ResourceBundle, EveryByteValueFoldsOnlyAsAsciiLetter) {
+    // One varying byte at positions across the word boundaries of a name:
+    // the 256 values make 230 entries, each capital sharing its small letter's.
+    for (std::size_t pos : {0u, 7u, 8u, 15u, 20u}) {
+        CountedBundle bundle;
+        std::vector<Counted *> byValue(256);
+        for (int b = 0; b < 256; ++b) {
+            std::string name = "textures/terrain/grass.dds";
+            name.insert(pos, 1, static_cast<char>(b));
+            byValue[b] = bundle.getResourceById(CResourceId(name));
+        }
+        EXPECT_EQ(bundle.loads, 230) << pos;
+        for (int b = 0; b < 256; ++b) {
+            int const folded = (b >= 'A' && b <= 'Z') ? b + 32 : b;
+            EXPECT_EQ(byValue[b], byValue[folded]) << pos << ' ' << b;
+        }
+    }
+}
+
 // A locale whose case mapping reaches beyond ASCII (Turkish dotted and
 // dotless i, Latin-5 letters above 0x7F), built by the system's own tool.
 class ResourceBundleUnderLocale : public ::testing::Test {
