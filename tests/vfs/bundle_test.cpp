@@ -43,6 +43,12 @@ TEST_F(VolumeCache, DirectoryNamesItsVolumeFile) {
     EXPECT_EQ(recorded[0].id, "textures.vfs");
 }
 
+TEST_F(VolumeCache, VolumeFileNamesIgnoreCaseOnDisk) {
+    std::filesystem::create_directories("Data");
+    VolumeWriter().file("a", "found").write("Data/Textures.VFS");
+    EXPECT_EQ(asText(*CVFSBundle::instance().getResourceByDir("data/textures")->readFile("a")), "found");
+}
+
 TEST_F(VolumeCache, KeyStringOfInitDeciphersVolumes) {
     VolumeWriter().file("a", "enciphered").write("data.vfs", "game key");
     CVFSBundle::init("game key");
@@ -129,6 +135,7 @@ TEST_F(VolumeCache, ConfigStreamFallsBackToDisk) {
     EXPECT_EQ(slurp(*global::create_istream("data/game/config/other.lua", std::ios::in)), "other");
     EXPECT_EQ(slurp(*global::create_istream("data/game/config/units.lua", std::ios::in)), "volume");
 
+    EXPECT_EQ(slurp(*global::create_istream("DATA\\Game\\config\\Other.LUA", std::ios::in)), "other");
     EXPECT_FALSE(global::create_istream("data/game/config/missing.lua", std::ios::in)->good());
 }
 

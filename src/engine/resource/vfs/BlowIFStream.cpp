@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <windows.h>
+
 #include "engine/resource/vfs/KeyMaterial.h"
 
 namespace vfs {
@@ -17,7 +19,7 @@ CBlowIFStream::CBlowIFStream(char const * path, std::string const & key) : CBlow
 CBlowIFStream::~CBlowIFStream() = default;
 
 void CBlowIFStream::open(char const * path, int mode) {
-    mFile.open(path, static_cast<std::ios::openmode>(mode) | std::ios::in | std::ios::binary);
+    mFile.open(platform::win32::hostPath(path), static_cast<std::ios::openmode>(mode) | std::ios::in | std::ios::binary);
     mBlock = -1;
     mValid = 0;
     mPosition = 0;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <windows.h>
+
 #include "engine/resource/vfs/KeyMaterial.h"
 
 namespace vfs {
@@ -11,7 +13,7 @@ CBlowOFStream::CBlowOFStream() { std::memset(mPending, 0, sizeof mPending); }
 CBlowOFStream::~CBlowOFStream() { close(); }
 
 void CBlowOFStream::open(char const * path, int mode) {
-    mFile.open(path, static_cast<std::ios::openmode>(mode) | std::ios::out | std::ios::binary);
+    mFile.open(platform::win32::hostPath(path), static_cast<std::ios::openmode>(mode) | std::ios::out | std::ios::binary);
     mCount = 0;
 }
 

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <windows.h>
+
 #include "engine/resource/VFSBundle.h"
 #include "engine/resource/vfs/Path.h"
 
@@ -28,7 +30,7 @@ std::unique_ptr<std::istream> create_istream(std::string const & path, unsigned 
     } catch (vfs::EVFSError const &) {
         // No volume, or not this file in it: the disk has the last word.
     }
-    return std::make_unique<std::ifstream>(path, static_cast<std::ios::openmode>(mode));
+    return std::make_unique<std::ifstream>(platform::win32::hostPath(path), static_cast<std::ios::openmode>(mode));
 }
 
 std::fpos<int> get_istream_length(std::istream & stream) {

@@ -1,5 +1,7 @@
 #include "engine/resource/vfs/GzipInputFile.h"
 
+#include <windows.h>
+
 CGzipInputFile::CGzipInputFile(char const * path) {
     if (path)
         open(path);
@@ -9,7 +11,7 @@ CGzipInputFile::~CGzipInputFile() { close(); }
 
 bool CGzipInputFile::open(char const * path) {
     close();
-    mFile = gzopen(path, "rb");
+    mFile = gzopen(platform::win32::hostPath(path).c_str(), "rb");
     mOpen = mFile != nullptr;
     if (!mOpen)
         mGood = false;

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <windows.h>
+
 #include "engine/resource/vfs/FileTable.h"
 
 namespace vfs {
@@ -56,7 +58,7 @@ std::unique_ptr<CVolume<CBlowIFStream, CCompressedFile>> openVolume(std::string 
     parseFileTable(table, *root);
 
     std::error_code error;
-    auto const length = std::filesystem::file_size(path, error);
+    auto const length = std::filesystem::file_size(platform::win32::hostPath(path), error);
     if (error)
         THROW_VFS_ERROR("Volume failed to open .vfs file '" + path + "'.");
     checkExtents(*root, static_cast<long long>(length), path);
