@@ -305,6 +305,17 @@ TEST_F(Volumes, FailedReadDoesNotSpoilLaterReads) {
     EXPECT_EQ(asText(*volume->readFile("last")), std::string(500, 'L'));
 }
 
+TEST_F(Volumes, RecordOutsideTheStreamIsAnUnexpectedState) {
+    VolumeWriter().file("a", "a").write("v.vfs");
+    vfs::CBlowIFStream stream("v.vfs", "");
+    try {
+        vfs::CCompressedFile::readData(stream, vfs::CCompressedFile(-1, 1, 1));
+        FAIL();
+    } catch (vfs::EVFSError const & e) {
+        EXPECT_STREQ(e.what(), "Volume .vfs file is in an unexpected state.");
+    }
+}
+
 TEST_F(Volumes, DamagedFileDataFailsToDecompress) {
     VolumeWriter w;
     w.entry("bad", "4", "not zlib data").file("good", "fine");
