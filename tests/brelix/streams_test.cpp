@@ -353,3 +353,28 @@ TEST(Reading, CountsAreCheckedAgainstTheDataLeft) {
         EXPECT_THROW(binary_reader(in.get()).read_string(), EIoEof);
     }
 }
+
+TEST(FileStreams, WidePathsOpenTheSameFiles) {
+    TempDir dir;
+    std::string const narrow = dir.file("wide\xc3\xa9.bin");
+    std::wstring const wide(narrow.begin(), narrow.end() - 6);
+    std::wstring const path = wide + L"\u00e9.bin";
+    {
+        file_output_stream out(path);
+        out.write("BRL1", 4, nullptr);
+    }
+    EXPECT_EQ(readFile(narrow), "BRL1");
+    file_input_stream in(path);
+    char magic[4];
+    unsigned done = 0;
+    in.read(magic, 4, &done);
+    EXPECT_EQ(done, 4u);
+    EXPECT_THROW(in.read(magic, 4, &done), EIoEof);
+    try {
+        file_input_stream missing(wide + L"\u00e9-missing.bin");
+        FAIL() << "a missing file opened";
+    } catch (EIoError const & e) {
+        EXPECT_EQ(e.kind(), 1);
+        EXPECT_EQ(std::string(e.what()), "Failed to open `" + dir.file("wide\xc3\xa9-missing.bin") + "' for reading");
+    }
+}
