@@ -600,7 +600,7 @@ HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9 * renderTarget) {
 HRESULT Device::GetRenderTarget(DWORD index, IDirect3DSurface9 ** renderTarget) {
     if (!renderTarget) return D3DERR_INVALIDCALL;
     *renderTarget = nullptr;
-    if (index >= kMaxRenderTargets) return D3DERR_INVALIDCALL;
+    if (index >= std::min<DWORD>(caps_.NumSimultaneousRTs, kMaxRenderTargets)) return D3DERR_INVALIDCALL;
     if (!renderTargets_[index]) return D3DERR_NOTFOUND;
     handOut<IDirect3DSurface9>(renderTargets_[index], renderTarget);
     return D3D_OK;
