@@ -94,7 +94,6 @@ void DeviceState::setDefaults(bool zBufferOn) {
     rs[D3DRS_POINTSCALE_A] = floatBits(1.0f);
     rs[D3DRS_MULTISAMPLEANTIALIAS] = TRUE;
     rs[D3DRS_MULTISAMPLEMASK] = 0xFFFFFFFF;
-    rs[D3DRS_DEBUGMONITORTOKEN] = 0xbaadcafe;
     rs[D3DRS_POINTSIZE_MAX] = floatBits(64.0f);
     rs[D3DRS_COLORWRITEENABLE] = 0x0F;
     rs[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
