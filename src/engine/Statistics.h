@@ -62,7 +62,7 @@ public:
     void end(char const *) {}
 
 private:
-    std::int64_t mStart;
+    [[maybe_unused]] std::int64_t mStart;
 };
 
 }  // namespace debug
