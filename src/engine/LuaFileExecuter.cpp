@@ -2,6 +2,12 @@
 
 #include "engine/LuaError.h"
 #include "engine/LuaHeaders.h"
+#include "engine/LuaPathTrack.h"
+#include "engine/resource/VFSBundle.h"
+#include "engine/resource/vfs/Path.h"
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -80,5 +86,37 @@ CLuaVFSFileExecuter::CLuaVFSFileExecuter(lua_State * state, std::string const & 
 CLuaVFSFileExecuter::~CLuaVFSFileExecuter() = default;
 
 int CLuaVFSFileExecuter::load(std::string const & path) {
-    return CLuaFileExecuter::load(path);
+    // Without a volume cache there are no volumes to read from.
+    CVFSBundle * const volumes = CSingleton<CVFSBundle>::mSingleInstance;
+    if (mPrefix.empty() || !volumes)
+        return CLuaFileExecuter::load(path);
+
+    // The prefix is compared in the same normal form as the path, and only
+    // as a whole directory: "data" is no prefix of "database/x.lua".
+    std::string const normalised = vfs::normalisePath(path);
+    std::string const prefix = vfs::normalisePath(mPrefix);
+    if (prefix.empty() || normalised.size() <= prefix.size() || normalised.compare(0, prefix.size(), prefix) != 0 ||
+        normalised[prefix.size()] != '/')
+        return CLuaFileExecuter::load(path);
+    std::string rest = normalised.substr(prefix.size());
+    rest.erase(0, rest.find_first_not_of("/\\"));
+    std::string::size_type const split = rest.find_first_of("/\\");
+    if (split == std::string::npos)
+        return CLuaFileExecuter::load(path);
+    std::string const inner = rest.substr(split + 1);
+
+    CVFSBundle::Volume * volume = nullptr;
+    try {
+        volume = volumes->getResourceById(CResourceId(mPrefix + "/" + rest.substr(0, split) + ".vfs"));
+    } catch (vfs::EVFSFileNotFound const &) {
+        // No such volume (or volumes are switched off): the script is on disk.
+    }
+    if (!volume)
+        return CLuaFileExecuter::load(path);
+
+    // A script missing from its volume is the volume layer's error.
+    std::unique_ptr<std::vector<unsigned char>> const source = volume->readFile(inner);
+    std::string const chunkName = "@" + CBasicLuaPathTrack::getNamePart(inner);
+    char const * const text = source->empty() ? "" : reinterpret_cast<char const *>(source->data());
+    return luaL_loadbufferx(mState, text, source->size(), chunkName.c_str(), "t");
 }
