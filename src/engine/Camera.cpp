@@ -78,6 +78,11 @@ D3DXVECTOR3 CCamera::getPosition() const {
 
 D3DXMATRIX CCamera::getWorldViewMatrix(D3DXMATRIX const & world) const { return world * mViewMatrix; }
 
+void CCamera::setDeviceTransforms(IDirect3DDevice9 & device, bool view, bool projection) const {
+    if (view) device.SetTransform(D3DTS_VIEW, &mViewMatrix);
+    if (projection) device.SetTransform(D3DTS_PROJECTION, &mProjectionMatrix);
+}
+
 D3DXVECTOR3 CCamera::getCameraRay(float x, float y) const {
     return D3DXVECTOR3(x * mHorizontalExtent, -(y * mVerticalExtent), 1.0f);
 }
@@ -94,7 +99,9 @@ D3DXVECTOR3 CCamera::getWorldRay(float x, float y) const {
 void CCamera::getPlanes(D3DXPLANE * planes, bool normalise) const {
     D3DXMATRIX const & m = mViewProjectionMatrix;
     auto column = [&m](int c) { return D3DXPLANE(m.m[0][c], m.m[1][c], m.m[2][c], m.m[3][c]); };
-    auto add = [](D3DXPLANE const & p, D3DXPLANE const & q) { return D3DXPLANE(p.a + q.a, p.b + q.b, p.c + q.c, p.d + q.d); };
+    auto add = [](D3DXPLANE const & p, D3DXPLANE const & q) {
+        return D3DXPLANE(p.a + q.a, p.b + q.b, p.c + q.c, p.d + q.d);
+    };
     D3DXPLANE const c1 = column(0), c2 = column(1), c3 = column(2), c4 = column(3);
     planes[0] = add(c4, c1);
     planes[1] = add(c4, -c1);

@@ -4,6 +4,7 @@
 // Renderers hold a CCamera const &; the game owns the camera and moves it.
 #include "utils/FrameTime.h"
 
+#include <d3d9.h>
 #include <d3dx9.h>
 
 class CCamera {
@@ -45,6 +46,8 @@ public:
     D3DXVECTOR3 getPosition() const;
     // world * view
     D3DXMATRIX getWorldViewMatrix(D3DXMATRIX const & world) const;
+    // Sets the device's view and/or projection transform; never the world.
+    void setDeviceTransforms(IDirect3DDevice9 & device, bool view, bool projection) const;
 
     // Screen coordinates run from -1 to 1, y downwards. The view-space
     // direction through the point (z = 1, not normalised).
