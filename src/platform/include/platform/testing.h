@@ -7,3 +7,4 @@
 #include "platform/testing/dialogs.h"
 #include "platform/testing/console.h"
 #include "platform/testing/crash.h"
+#include "platform/testing/windows.h"
