@@ -213,3 +213,48 @@ TEST_F(MessageQueue, UpdateWindowPaintsOnlyWhatIsOwed) {
     UpdateWindow(w);
     EXPECT_EQ(only(WM_PAINT).size(), 2u);
 }
+
+TEST_F(MessageQueue, MsgWaitEndsForAnObjectOrForMessagesOfTheAskedKinds) {
+    HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 0, QS_ALLEVENTS), static_cast<DWORD>(WAIT_TIMEOUT));
+    SetEvent(event);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 0, QS_ALLEVENTS), static_cast<DWORD>(WAIT_OBJECT_0));
+
+    // A posted message is no key input.
+    PostThreadMessageA(GetCurrentThreadId(), WM_APP, 0, 0);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 0, QS_KEY), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 0, QS_POSTMESSAGE), static_cast<DWORD>(WAIT_OBJECT_0 + 1));
+    pump();
+    HWND w = create(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    platform::testing::injectKeyDown(w, 'K');
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_MOUSE), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLEVENTS), static_cast<DWORD>(WAIT_OBJECT_0));
+    pump();
+
+    // A worker waiting on its event and its queue ends when told to quit.
+    DWORD workerId = 0;
+    HANDLE started = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    int rounds = 0;
+    std::thread worker([&] {
+        MSG msg;
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+        workerId = GetCurrentThreadId();
+        SetEvent(started);
+        for (bool done = false; !done;) {
+            DWORD result = MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLEVENTS);
+            ++rounds;
+            if (result == WAIT_OBJECT_0 + 1)
+                while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) done = done || msg.message == WM_QUIT;
+        }
+    });
+    ASSERT_EQ(WaitForSingleObject(started, 5000), static_cast<DWORD>(WAIT_OBJECT_0));
+    SetEvent(event);
+    EXPECT_TRUE(PostThreadMessageA(workerId, WM_QUIT, 0, 0));
+    worker.join();
+    EXPECT_GE(rounds, 1);
+    HANDLE notAnObject = reinterpret_cast<HANDLE>(w);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &notAnObject, FALSE, 0, QS_ALLEVENTS), static_cast<DWORD>(WAIT_FAILED));
+    CloseHandle(event);
+    CloseHandle(started);
+}

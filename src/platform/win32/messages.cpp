@@ -1,8 +1,7 @@
 // Per-thread message queues, message sending and the message loop calls.
 #include "windows.h"
 #include "platform/testing/windows.h"
-
-#include <unistd.h>
+#include "platform/win32/waitable.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -19,7 +18,32 @@ struct Queued {
     UINT specificKey;
 };
 
+struct Queue;
+
+// The queue as a waitable object: signalled while it holds messages of the
+// kinds its thread waits for.
+class QueueSignal : public platform::win32::Waitable {
+public:
+    explicit QueueSignal(Queue & queue) : mQueue(queue) {}
+    bool isSignalledFor(DWORD) const override;
+    void setMask(DWORD mask) {
+        std::lock_guard<std::mutex> guard(platform::win32::waitLock());
+        mMask = mask;
+    }
+    // Something arrived in the queue.
+    void changed() {
+        std::lock_guard<std::mutex> guard(platform::win32::waitLock());
+        wakeWaiters();
+    }
+
+private:
+    Queue & mQueue;
+    DWORD mMask = 0;
+};
+
 struct Queue {
+    Queue() : signal(std::make_shared<QueueSignal>(*this)) {}
+    std::shared_ptr<QueueSignal> signal;
     std::mutex lock;
     std::condition_variable arrived;
     std::deque<Queued> posted;
@@ -39,6 +63,21 @@ struct Queues {
     unsigned timeouts = 0;
 };
 
+DWORD kindOf(UINT message) {
+    if (message >= WM_KEYFIRST && message <= WM_KEYLAST) return QS_KEY;
+    if (message == WM_MOUSEMOVE) return QS_MOUSEMOVE;
+    if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) return QS_MOUSEBUTTON;
+    return QS_POSTMESSAGE;
+}
+
+bool QueueSignal::isSignalledFor(DWORD) const {
+    std::lock_guard<std::mutex> guard(mQueue.lock);
+    if ((mMask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)) && (mQueue.quit || !mQueue.posted.empty())) return true;
+    for (auto const & q : mQueue.input)
+        if (kindOf(q.msg.message) & mMask) return true;
+    return false;
+}
+
 Queues & queues() {
     static Queues * instance = new Queues;  // outlives static destructors
     return *instance;
@@ -49,7 +88,7 @@ Queues & queues() {
 struct ThreadQueue {
     DWORD id;
     std::shared_ptr<Queue> queue = std::make_shared<Queue>();
-    ThreadQueue() : id(platform::win32::currentThreadId()) {
+    ThreadQueue() : id(GetCurrentThreadId()) {
         Queues & q = queues();
         std::lock_guard<std::mutex> guard(q.lock);
         q.byThread[id] = queue;
@@ -68,7 +107,7 @@ Queue & myQueue() {
 }
 
 std::shared_ptr<Queue> queueOf(DWORD threadId) {
-    if (threadId == platform::win32::currentThreadId()) myQueue();  // a thread always reaches its own queue
+    if (threadId == GetCurrentThreadId()) myQueue();  // a thread always reaches its own queue
     Queues & q = queues();
     std::lock_guard<std::mutex> guard(q.lock);
     auto it = q.byThread.find(threadId);
@@ -192,7 +231,7 @@ POINT pointerNow() {
 bool postTo(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!window) {
         MSG m = {nullptr, message, wParam, lParam, GetTickCount(), pointerNow()};
-        return platform::win32::postToThread(platform::win32::currentThreadId(), m, false);
+        return platform::win32::postToThread(GetCurrentThreadId(), m, false);
     }
     if (window == HWND_BROADCAST) {
         for (HWND top : platform::win32::topLevelWindows()) postTo(top, message, wParam, lParam);
@@ -229,8 +268,6 @@ LRESULT dispatch(MSG const * msg) {
 namespace platform {
 namespace win32 {
 
-DWORD currentThreadId() { return static_cast<DWORD>(gettid()); }
-
 bool postToThread(DWORD threadId, MSG const & msg, bool input, UINT specificKey) {
     std::shared_ptr<Queue> q = queueOf(threadId);
     if (!q) return false;
@@ -240,6 +277,7 @@ bool postToThread(DWORD threadId, MSG const & msg, bool input, UINT specificKey)
         ++q->generation;
     }
     q->arrived.notify_all();
+    q->signal->changed();
     return true;
 }
 
@@ -316,6 +354,28 @@ void PostQuitMessage(int exitCode) {
         ++q.generation;
     }
     q.arrived.notify_all();
+    q.signal->changed();
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, HANDLE const * handles, BOOL waitAll, DWORD milliseconds,
+                                DWORD wakeMask) {
+    if (count >= MAXIMUM_WAIT_OBJECTS || (count > 0 && !handles)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    std::vector<std::shared_ptr<platform::win32::Waitable>> objects;
+    for (DWORD i = 0; i < count; ++i) {
+        std::shared_ptr<platform::win32::Waitable> object = platform::win32::objectAs<platform::win32::Waitable>(handles[i]);
+        if (!object) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return WAIT_FAILED;
+        }
+        objects.push_back(std::move(object));
+    }
+    Queue & q = myQueue();
+    q.signal->setMask(wakeMask);
+    objects.push_back(q.signal);
+    return platform::win32::waitForObjects(objects, waitAll != FALSE, milliseconds);
 }
 
 BOOL TranslateMessage(MSG const * msg) {

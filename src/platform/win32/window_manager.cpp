@@ -498,7 +498,7 @@ HWND createWindow(CreateArguments const & a) {
         w.proc = c->proc;
         w.unicode = c->unicode;
         w.extra.assign(static_cast<size_t>(c->windowExtra), 0);
-        w.threadId = platform::win32::currentThreadId();
+        w.threadId = GetCurrentThreadId();
         w.order = m.nextOrder++;
         ++c->windows;
         m.windows[reinterpret_cast<uintptr_t>(handle)] = w;

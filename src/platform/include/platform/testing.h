@@ -7,4 +7,6 @@
 #include "platform/testing/dialogs.h"
 #include "platform/testing/console.h"
 #include "platform/testing/crash.h"
+#include "platform/testing/sync.h"
+#include "platform/testing/d3d9.h"
 #include "platform/testing/windows.h"
