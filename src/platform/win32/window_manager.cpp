@@ -827,11 +827,6 @@ DWORD GetWindowThreadProcessId(HWND handle, LPDWORD processId) {
     return w->threadId;
 }
 
-HWND GetDesktopWindow() {
-    // The screen itself; it is no window of the manager.
-    return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10000));
-}
-
 // ---- Long values -----------------------------------------------------------
 
 LONG_PTR GetWindowLongPtrA(HWND handle, int index) {

@@ -201,7 +201,6 @@ BOOL IsChild(HWND parent, HWND window);
 // The parent of a child window, the owner of a top-level one.
 HWND GetParent(HWND window);
 DWORD GetWindowThreadProcessId(HWND window, LPDWORD processId);
-HWND GetDesktopWindow();
 
 #define GWL_WNDPROC (-4)
 #define GWL_HINSTANCE (-6)
