@@ -15,8 +15,10 @@ namespace effect {
 
 namespace {
 
-// Arrays larger than this many 32-bit values are refused rather than allocated.
-constexpr UINT64 kMaxComponents = 1u << 20;
+// A parameter may hold this many values and nodes; larger ones are refused
+// rather than allocated.
+constexpr UINT64 kMaxComponents = 1u << 18;
+constexpr UINT kMaxElements = 1u << 16;
 constexpr int kMaxNesting = 256;
 
 bool equalsNoCase(std::string const & a, char const * b) {
@@ -268,7 +270,7 @@ private:
         UINT elements = 0;
         while (peek().is("[")) {
             Token const & open = next();
-            UINT size = smallInteger(1, static_cast<UINT>(kMaxComponents));
+            UINT size = smallInteger(1, kMaxElements);
             expect("]");
             if (elements) error(open, "arrays of arrays are not supported");
             elements = size;
@@ -303,6 +305,8 @@ private:
         p->columns = spec.columns;
         if (spec.elements && elements) error(at, "arrays of arrays are not supported");
         p->elements = elements ? elements : spec.elements;
+        if (budget == 0) error(at, "parameter '" + (name.empty() ? std::string("?") : name) + "' is too large");
+        --budget;   // the node itself
         if (p->elements) {
             TypeSpec element = spec;
             element.elements = 0;

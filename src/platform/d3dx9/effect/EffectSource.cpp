@@ -18,7 +18,7 @@ namespace {
 constexpr int kMaxIncludeDepth = 32;
 constexpr int kMaxExpressionDepth = 256;
 // Macros that expand to more than this are taken for a mistake (or an attack).
-constexpr size_t kMaxProducedTokens = 4u << 20;
+constexpr size_t kMaxProducedTokens = 1u << 18;
 
 bool isIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool isIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
