@@ -457,7 +457,14 @@ private:
     }
 
     void readMembers(Template const & t, Object & obj) {
-        std::vector<uint32_t> values(t.members.size(), 0);
+        // Integer members by index, for the arrays they size; most templates are small.
+        uint32_t local[16];
+        std::vector<uint32_t> heap;
+        uint32_t * values = local;
+        if (t.members.size() > 16) {
+            heap.resize(t.members.size());
+            values = heap.data();
+        }
         for (size_t i = 0; i < t.members.size(); ++i) {
             Member const & m = t.members[i];
             if (m.dimensions.empty()) {
