@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
 
 namespace platform {
 namespace xfile {
@@ -303,13 +305,24 @@ private:
     }
 
     void resolveReferences() {
+        if (pending_.empty()) return;
+        // The first object of each name and of each id, so many references cost no more than one pass.
+        std::unordered_map<std::string_view, Object const *> byName;
+        std::unordered_map<std::string, Object const *> byId;
+        for (auto const & o : doc_.objects_) {
+            if (!o->name.empty()) byName.emplace(o->name, o.get());
+            if (o->hasId) byId.emplace(guidText(o->id), o.get());
+        }
         for (PendingReference const & r : pending_) {
             Object const * target = nullptr;
-            for (auto const & o : doc_.objects_) {
-                if (!r.name.empty() && o->name != r.name) continue;
-                if (r.hasId && !(o->hasId && o->id == r.id)) continue;
-                target = o.get();
-                break;
+            if (r.hasId) {
+                auto it = byId.find(guidText(r.id));
+                if (it != byId.end()) target = it->second;
+                // Name and id both given: the object of that id must carry that name.
+                if (target && !r.name.empty() && target->name != r.name) target = nullptr;
+            } else {
+                auto it = byName.find(r.name);
+                if (it != byName.end()) target = it->second;
             }
             if (!target)
                 throw Error(ErrorKind::BadReference,
