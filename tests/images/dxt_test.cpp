@@ -95,5 +95,57 @@ TEST(DxtDecompression, ConvertingADxtImageDecompressesEveryLevel) {
     EXPECT_EQ(argb.format, format::A8R8G8B8);
     EXPECT_EQ(toArgb(argb.format, argb.levels[0]), std::vector<std::uint32_t>(32, 0xffffffff));
     EXPECT_EQ(toArgb(argb.format, argb.levels[1]), std::vector<std::uint32_t>(8, 0xffffffff));
-    EXPECT_THROW(convert(argb, format::DXT1), ImageError);
+}
+
+TEST(DxtCompression, BlocksDecodeBackToTheirColours) {
+    // Two colours that 5-6-5 holds exactly come back exactly, in every format.
+    std::vector<std::uint32_t> twoColours(16);
+    for (int i = 0; i < 16; ++i) twoColours[i] = (i % 3 == 0) ? 0xffffffff : 0xff000000;
+    for (Format f : {format::DXT1, format::DXT3, format::DXT5}) {
+        Level const level = fromArgb(f, twoColours.data(), 4, 4);
+        EXPECT_EQ(level.bytes.size(), f == format::DXT1 ? 8u : 16u);
+        EXPECT_EQ(toArgb(f, level), twoColours) << f;
+    }
+
+    // DXT1 keeps transparent texels transparent (three-colour blocks).
+    std::vector<std::uint32_t> holes = twoColours;
+    holes[5] = holes[10] = 0x00000000;
+    EXPECT_EQ(toArgb(format::DXT1, fromArgb(format::DXT1, holes.data(), 4, 4)), holes);
+
+    // DXT5 alpha ramps between the block's extremes; DXT3 keeps four bits.
+    std::vector<std::uint32_t> ramp(16);
+    for (std::uint32_t i = 0; i < 16; ++i) ramp[i] = ((i * 17) << 24) | 0x00ffffff;
+    for (Format f : {format::DXT3, format::DXT5}) {
+        std::vector<std::uint32_t> const back = toArgb(f, fromArgb(f, ramp.data(), 4, 4));
+        for (std::uint32_t i = 0; i < 16; ++i) {
+            EXPECT_EQ(back[i] & 0xffffff, 0xffffffu);
+            EXPECT_NEAR(static_cast<int>(back[i] >> 24), static_cast<int>(i * 17), f == format::DXT3 ? 0 : 19);
+        }
+    }
+}
+
+TEST(DxtCompression, GradientsStayCloseAndSmallLevelsFit) {
+    // Smooth 8 x 8 ramps along a line of colour, rising and falling together.
+    std::vector<std::uint32_t> pixels;
+    for (std::uint32_t y = 0; y < 8; ++y)
+        for (std::uint32_t x = 0; x < 8; ++x) {
+            std::uint32_t const v = (x + y) * 8;
+            pixels.push_back(0xff000000 | (v << 16) | ((200 - v) << 8) | (0x40 + v / 2));
+        }
+    std::vector<std::uint32_t> const back = toArgb(format::DXT1, fromArgb(format::DXT1, pixels.data(), 8, 8));
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(static_cast<int>((back[i] >> (8 * c)) & 0xff), static_cast<int>((pixels[i] >> (8 * c)) & 0xff), 10);
+
+    // A 2 x 1 level is one block; the padding repeats the edge.
+    std::uint32_t const two[] = {0xffff0000, 0xff0000ff};
+    Level const small = fromArgb(format::DXT5, two, 2, 1);
+    EXPECT_EQ(small.bytes.size(), 16u);
+    EXPECT_EQ(toArgb(format::DXT5, small), (std::vector<std::uint32_t>{0xffff0000, 0xff0000ff}));
+
+    // Mip chains of compressed images are generated through the encoder.
+    Image image = singleLevelOf(format::DXT1, std::vector<std::uint32_t>(64, 0xff00ff00), 8, 8);
+    generateMips(image, 0);
+    ASSERT_EQ(image.levelCount, 4u);
+    EXPECT_EQ(toArgb(format::DXT1, image.levels[3]), std::vector<std::uint32_t>{0xff00ff00});
 }

@@ -87,9 +87,22 @@ TEST(ImageWriters, SingleImageFormatsSaveTheTopLevelOfACompressedImage) {
     }
 }
 
+TEST(ImageWriters, PpmAndHeaderlessBitmaps) {
+    std::vector<std::uint32_t> const pixels = {0xff102030, 0x80405060};
+    Image const image = singleLevelOf(format::A8R8G8B8, pixels, 2, 1);
+    std::vector<std::uint8_t> const ppm = writeImage(image, FileFormat::PPM);
+    std::vector<std::uint8_t> const expected = {'P', '6', '\n', '2', ' ', '1', '\n', '2', '5', '5', '\n',
+                                                0x10, 0x20, 0x30, 0x40, 0x50, 0x60};
+    EXPECT_EQ(ppm, expected);
+
+    std::vector<std::uint8_t> const bmp = writeImage(image, FileFormat::BMP);
+    std::vector<std::uint8_t> const dib = writeImage(image, FileFormat::DIB);
+    EXPECT_EQ(dib, std::vector<std::uint8_t>(bmp.begin() + 14, bmp.end()));
+}
+
 TEST(ImageWriters, FormatsThatCannotBeSavedAreRefused) {
     Image const image = picture(format::A8R8G8B8, 2, 2);
-    for (FileFormat f : {FileFormat::PPM, FileFormat::DIB, FileFormat::HDR, FileFormat::PFM})
+    for (FileFormat f : {FileFormat::HDR, FileFormat::PFM, static_cast<FileFormat>(9)})
         EXPECT_THROW(writeImage(image, f), ImageError);
     Image empty;
     EXPECT_THROW(writeImage(empty, FileFormat::PNG), ImageError);

@@ -2,6 +2,8 @@
 #include "platform/d3dx9/image.h"
 #include "codec.h"
 
+#include <string>
+
 namespace platform {
 namespace d3dx9 {
 namespace image {
@@ -21,6 +23,21 @@ Codec const & codecFor(std::uint8_t const * data, std::size_t size) {
     throw ImageError("image data is in no known file format");
 }
 
+// Binary PPM: the picture as 8-bit RGB.
+std::vector<std::uint8_t> writePpm(Image const & image) {
+    std::vector<std::uint32_t> const pixels = firstPicture(image);
+    std::string const header =
+        "P6\n" + std::to_string(image.levels[0].width) + " " + std::to_string(image.levels[0].height) + "\n255\n";
+    std::vector<std::uint8_t> out(header.begin(), header.end());
+    out.reserve(out.size() + pixels.size() * 3);
+    for (std::uint32_t const p : pixels) {
+        out.push_back(static_cast<std::uint8_t>(p >> 16));
+        out.push_back(static_cast<std::uint8_t>(p >> 8));
+        out.push_back(static_cast<std::uint8_t>(p));
+    }
+    return out;
+}
+
 }  // namespace
 
 FileFormat detectFormat(std::uint8_t const * data, std::size_t size) { return codecFor(data, size).fileFormat(); }
@@ -34,6 +51,13 @@ Image readImage(std::uint8_t const * data, std::size_t size) { return codecFor(d
 std::vector<std::uint8_t> writeImage(Image const & image, FileFormat fileFormat) {
     if (image.levels.empty() || image.levels.size() != static_cast<std::size_t>(image.faces) * image.levelCount)
         throw ImageError("image has no consistent set of levels");
+    if (fileFormat == FileFormat::PPM) return writePpm(image);
+    if (fileFormat == FileFormat::DIB) {
+        // A bitmap without its 14-byte file header.
+        std::vector<std::uint8_t> bitmap = bmpCodec().write(image);
+        bitmap.erase(bitmap.begin(), bitmap.begin() + 14);
+        return bitmap;
+    }
     for (Codec const * const * c = codecs(); *c; ++c)
         if ((*c)->fileFormat() == fileFormat) return (*c)->write(image);
     throw ImageError("saving file format " + std::to_string(static_cast<std::uint32_t>(fileFormat)) +

@@ -67,7 +67,6 @@ std::vector<std::uint32_t> halve(std::uint32_t const * pixels, std::uint32_t wid
 }
 
 void generateMips(Image & image, std::uint32_t levelCount) {
-    if (isCompressed(image.format)) throw ImageError("mip levels of a compressed format cannot be generated");
     std::uint32_t const full = fullMipCount(image.width, image.height);
     std::uint32_t const count = levelCount == 0 ? full : std::min(levelCount, full);
     std::vector<Level> levels;

@@ -10,6 +10,7 @@ namespace d3dx9 {
 namespace image {
 
 void decodeDxtBlock(Format f, std::uint8_t const * block, std::uint32_t out[16]);
+void encodeDxtBlock(Format f, std::uint32_t const texels[16], std::uint8_t * out);
 
 namespace {
 
@@ -224,8 +225,22 @@ std::vector<std::uint32_t> toArgb(Format f, Level const & level) {
 }
 
 Level fromArgb(Format f, std::uint32_t const * pixels, std::uint32_t width, std::uint32_t height) {
-    if (isCompressed(f)) throw ImageError("converting to a compressed format is not supported");
     Level level = makeLevel(f, width, height);
+    if (isCompressed(f)) {
+        if (!width || !height) return level;
+        // Blocks past the edge of a small level repeat its last row and column.
+        std::uint32_t const blockBytes = dxtBlockBytes(f);
+        std::uint32_t texels[16];
+        for (std::uint32_t by = 0; by < rowCount(f, height); ++by)
+            for (std::uint32_t bx = 0; bx * 4 < width; ++bx) {
+                for (std::uint32_t y = 0; y < 4; ++y)
+                    for (std::uint32_t x = 0; x < 4; ++x)
+                        texels[y * 4 + x] = pixels[static_cast<std::size_t>(std::min(by * 4 + y, height - 1)) * width +
+                                                   std::min(bx * 4 + x, width - 1)];
+                encodeDxtBlock(f, texels, level.bytes.data() + static_cast<std::size_t>(by) * level.pitch + bx * blockBytes);
+            }
+        return level;
+    }
 
     if (f == format::A16B16G16R16) {
         for (std::uint32_t y = 0; y < height; ++y) {

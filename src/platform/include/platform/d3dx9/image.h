@@ -135,11 +135,10 @@ std::vector<std::uint8_t> writeImage(Image const & image, FileFormat fileFormat)
 // --- pixels ----------------------------------------------------------------
 
 // Pixels of a level as A8R8G8B8 values, row after row (width * height).
-// DXT levels are decompressed.
+// DXT levels are decompressed; fromArgb compresses them.
 std::vector<std::uint32_t> toArgb(Format f, Level const & level);
 Level fromArgb(Format f, std::uint32_t const * pixels, std::uint32_t width, std::uint32_t height);
-// Every level of every face in another format. Converting to a DXT format
-// is not supported.
+// Every level of every face in another format.
 Image convert(Image const & image, Format to);
 
 // The resampling filters, with D3DX_FILTER values.
@@ -153,7 +152,7 @@ std::vector<std::uint32_t> resize(std::uint32_t const * pixels, std::uint32_t wi
 // Halves A8R8G8B8 pixels with a 2x2 box; a side of 1 stays 1.
 std::vector<std::uint32_t> halve(std::uint32_t const * pixels, std::uint32_t width, std::uint32_t height);
 // Rebuilds levels 1.. of every face from level 0 with a box filter, to
-// levelCount levels (0: the full chain). Not for DXT formats.
+// levelCount levels (0: the full chain).
 void generateMips(Image & image, std::uint32_t levelCount);
 
 }  // namespace image
