@@ -144,7 +144,7 @@ UINT chooseSide(UINT requested, UINT file, bool powerOfTwo, UINT maximum) {
                                                                                      : requested;
     if (powerOfTwo) side = powerOfTwoAtLeast(side);
     if (maximum && side > maximum) side = maximum;
-    return side;
+    return std::min(side, img::maxDimension);
 }
 
 UINT chooseLevels(UINT requested, img::Image const & source, UINT width, UINT height, D3DCAPS9 const & caps) {
@@ -295,6 +295,8 @@ HRESULT createTexture(IDirect3DDevice9 * device, std::uint8_t const * data, std:
         return D3DXERR_INVALIDDATA;
     } catch (std::bad_alloc const &) {
         return E_OUTOFMEMORY;
+    } catch (std::exception const &) {
+        return E_FAIL;
     }
 }
 
@@ -336,6 +338,8 @@ HRESULT createCubeTexture(IDirect3DDevice9 * device, std::uint8_t const * data, 
         return D3DXERR_INVALIDDATA;
     } catch (std::bad_alloc const &) {
         return E_OUTOFMEMORY;
+    } catch (std::exception const &) {
+        return E_FAIL;
     }
 }
 
@@ -360,6 +364,8 @@ HRESULT WINAPI D3DXGetImageInfoFromFileInMemory(LPCVOID srcData, UINT srcDataSiz
         return D3D_OK;
     } catch (img::ImageError const &) {
         return D3DXERR_INVALIDDATA;
+    } catch (std::bad_alloc const &) {
+        return E_OUTOFMEMORY;
     }
 }
 
@@ -459,6 +465,8 @@ HRESULT WINAPI D3DXSaveSurfaceToFileA(LPCSTR destFile, D3DXIMAGE_FILEFORMAT dest
         return D3DERR_INVALIDCALL;
     } catch (std::bad_alloc const &) {
         return E_OUTOFMEMORY;
+    } catch (std::exception const &) {
+        return E_FAIL;
     }
 }
 
@@ -501,5 +509,7 @@ HRESULT WINAPI D3DXSaveTextureToFileA(LPCSTR destFile, D3DXIMAGE_FILEFORMAT dest
         return D3DERR_INVALIDCALL;
     } catch (std::bad_alloc const &) {
         return E_OUTOFMEMORY;
+    } catch (std::exception const &) {
+        return E_FAIL;
     }
 }
