@@ -120,9 +120,6 @@ void checkDimensions(char const * what, std::uint64_t width, std::uint64_t heigh
 // Pixels of the one picture a single-image file holds: level 0 of face 0.
 std::vector<std::uint32_t> firstPicture(Image const & image);
 
-// An image of one level, top row first, from A8R8G8B8 pixels.
-Image singleLevel(Format f, std::vector<std::uint32_t> const & pixels, std::uint32_t width, std::uint32_t height);
-
 }  // namespace image
 }  // namespace d3dx9
 }  // namespace platform

@@ -326,15 +326,6 @@ std::vector<std::uint32_t> firstPicture(Image const & image) {
     return toArgb(image.format, image.levels[0]);
 }
 
-Image singleLevel(Format f, std::vector<std::uint32_t> const & pixels, std::uint32_t width, std::uint32_t height) {
-    Image image;
-    image.format = f;
-    image.width = width;
-    image.height = height;
-    image.levels.push_back(fromArgb(f, pixels.data(), width, height));
-    return image;
-}
-
 }  // namespace image
 }  // namespace d3dx9
 }  // namespace platform
