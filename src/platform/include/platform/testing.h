@@ -9,3 +9,4 @@
 #include "platform/testing/crash.h"
 #include "platform/testing/sync.h"
 #include "platform/testing/d3d9.h"
+#include "platform/testing/windows.h"
