@@ -4,7 +4,7 @@ using namespace image_test;
 
 namespace {
 
-struct BmpSpec {
+struct BmpLayout {
     std::int32_t width;
     std::int32_t height;  // negative: top-down
     std::uint32_t bits;
@@ -15,7 +15,7 @@ struct BmpSpec {
 };
 
 // rows: stored rows, already padded, in file order.
-std::vector<std::uint8_t> bmpFile(BmpSpec const & s, std::vector<std::vector<std::uint8_t>> const & rows) {
+std::vector<std::uint8_t> bmpFile(BmpLayout const & s, std::vector<std::vector<std::uint8_t>> const & rows) {
     std::uint32_t const extraMasks = (s.headerSize == 40 && s.compression == 3) ? 12 : 0;
     std::uint32_t const offset = 14 + s.headerSize + extraMasks + 4 * static_cast<std::uint32_t>(s.palette.size());
     Bytes b;
@@ -57,12 +57,12 @@ TEST(BmpReader, ThirtyTwoBitsWithoutFieldsIgnoreTheFourthByte) {
 TEST(BmpReader, BitFieldsChooseTheFormat) {
     // 5-6-5 with masks after a short header.
     std::vector<std::uint8_t> const row565 = {0x00, 0xf8, 0xe0, 0x07};
-    BmpSpec s565{2, 1, 16, 3, 40, {}, {0xf800, 0x07e0, 0x001f}};
+    BmpLayout s565{2, 1, 16, 3, 40, {}, {0xf800, 0x07e0, 0x001f}};
     EXPECT_EQ(pixelsOf(bmpFile(s565, {row565}), format::R5G6B5), (std::vector<std::uint32_t>{0xffff0000, 0xff00ff00}));
 
     // 32 bits with an alpha mask inside a long header.
     std::vector<std::uint8_t> const row = {0x10, 0x20, 0x30, 0x40};
-    BmpSpec sAlpha{1, 1, 32, 3, 108, {}, {0xff0000, 0xff00, 0xff, 0xff000000}};
+    BmpLayout sAlpha{1, 1, 32, 3, 108, {}, {0xff0000, 0xff00, 0xff, 0xff000000}};
     EXPECT_EQ(pixelsOf(bmpFile(sAlpha, {row}), format::A8R8G8B8), (std::vector<std::uint32_t>{0x40302010}));
 }
 
