@@ -8,3 +8,4 @@
 #include "platform/testing/console.h"
 #include "platform/testing/crash.h"
 #include "platform/testing/sync.h"
+#include "platform/testing/sound.h"
