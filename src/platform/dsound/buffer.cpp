@@ -38,7 +38,7 @@ public:
 
     HRESULT QueryInterface(REFIID iid, void ** object) override {
         if (!object) return E_POINTER;
-        if (iid == IID_IDirectSoundBuffer || iid == IID_IDirectSoundBuffer8) {
+        if (iid == IID_IUnknown || iid == IID_IDirectSoundBuffer || iid == IID_IDirectSoundBuffer8) {
             AddRef();
             *object = static_cast<IDirectSoundBuffer8 *>(this);
             return S_OK;

@@ -49,7 +49,7 @@ public:
 
     HRESULT QueryInterface(REFIID iid, void ** object) override {
         if (!object) return E_POINTER;
-        if (iid == IID_IDirectSound8) {
+        if (iid == IID_IUnknown || iid == IID_IDirectSound8) {
             AddRef();
             *object = static_cast<IDirectSound8 *>(this);
             return S_OK;

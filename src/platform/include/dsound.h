@@ -6,9 +6,7 @@
 // platform/testing/sound.h).
 #include "windows.h"
 #include "mmsystem.h"
-
-struct IUnknown;
-typedef IUnknown * LPUNKNOWN;
+#include "unknwn.h"
 
 // ---- Results ---------------------------------------------------------------
 
@@ -148,12 +146,8 @@ typedef const DSBUFFERDESC * LPCDSBUFFERDESC;
 // ---- Interfaces --------------------------------------------------------------
 // Objects are destroyed by their last Release, never by delete.
 
-struct IDirectSoundBuffer {
-    virtual HRESULT QueryInterface(REFIID iid, void ** object) = 0;
-    virtual ULONG AddRef() = 0;
-    // Returns the references left.
-    virtual ULONG Release() = 0;
-
+// Release returns the references left.
+struct IDirectSoundBuffer : public IUnknown {
     virtual HRESULT GetCurrentPosition(LPDWORD playCursor, LPDWORD writeCursor) = 0;
     virtual HRESULT GetVolume(LPLONG volume) = 0;
     virtual HRESULT GetStatus(LPDWORD status) = 0;
@@ -182,11 +176,7 @@ protected:
 };
 typedef IDirectSoundBuffer8 * LPDIRECTSOUNDBUFFER8;
 
-struct IDirectSound8 {
-    virtual HRESULT QueryInterface(REFIID iid, void ** object) = 0;
-    virtual ULONG AddRef() = 0;
-    virtual ULONG Release() = 0;
-
+struct IDirectSound8 : public IUnknown {
     virtual HRESULT CreateSoundBuffer(LPCDSBUFFERDESC desc, LPDIRECTSOUNDBUFFER * buffer, LPUNKNOWN outer) = 0;
     virtual HRESULT GetCaps(LPDSCAPS caps) = 0;
     // A new buffer over the same bytes, with its own cursor and volume.
