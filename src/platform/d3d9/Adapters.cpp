@@ -156,6 +156,8 @@ SIZE clientSizeOf(HWND window) {
         source = settings().clientSize;
     }
     if (source) return source(window);
+    RECT client;
+    if (GetClientRect(window, &client)) return SIZE{client.right, client.bottom};
     return SIZE{640, 480};
 }
 

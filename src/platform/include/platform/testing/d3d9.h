@@ -73,7 +73,8 @@ std::vector<AdapterDescription> const & adapters();
 void resetAdapters();
 
 // The client size of a window: a windowed back buffer of size 0 takes it.
-// An empty function restores the default of 640 x 480 for every window.
+// An empty function restores the default: the window's client rectangle
+// (640 x 480 for a handle that is no window).
 void setClientSizeSource(std::function<SIZE(HWND)> source);
 SIZE clientSizeOf(HWND window);
 
