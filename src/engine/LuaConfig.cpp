@@ -1,5 +1,6 @@
 #include "engine/LuaConfig.h"
 
+#include "engine/Bounds.h"
 #include "engine/Console.h"
 #include "engine/LanguageTable.h"
 #include "engine/LuaFileExecuter.h"
@@ -92,6 +93,10 @@ void bindValueTypes(lua_State * L) {
             .enum_("constants")[value("POINT", 1), value("LINEAR", 2), value("ANISOTROPIC", 3)],
         def("lng_res", &global::get_language_resource),
         class_<std::wstring>("gstring"),
+        class_<CBounds>("bounds")
+            .def(constructor<float, float>())
+            .property("h", &CBounds::getHeight, &CBounds::setHeight)
+            .property("r", &CBounds::getRadius, &CBounds::setRadius),
         class_<CResourceId>("res")
             .def(constructor<std::string const &>())
             .property("id", &CResourceId::getId),

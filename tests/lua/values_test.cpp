@@ -1,4 +1,5 @@
 // The value types, functions and constants every script can use.
+#include "engine/Bounds.h"
 #include "lua_fixture.h"
 
 #include "engine/resource/ResourceId.h"
@@ -42,6 +43,13 @@ TEST_F(LuaTest, VectorTypesAreBuiltAndEditedFromLua) {
     D3DXCOLOR const c = luabind::object_cast<D3DXCOLOR>(
         eval("(function() local c = color(1, 0.5, 0.25, 0) c.a = c.r - c.g c.b = 0.75 return c end)()"));
     EXPECT_EQ(c, D3DXCOLOR(1, 0.5f, 0.75f, 0.5f));
+}
+
+TEST_F(LuaTest, BoundsHaveHeightAndRadiusWithoutABox) {
+    CBounds const b = luabind::object_cast<CBounds>(eval("(function() local b = bounds(2, 3) b.r = b.h + b.r return b end)()"));
+    EXPECT_EQ(b.getHeight(), 2);
+    EXPECT_EQ(b.getRadius(), 5);
+    EXPECT_EQ(b.getOBB(), nullptr);
 }
 
 TEST_F(LuaTest, Vec3IsAKindOfThePlainVector) {

@@ -11,3 +11,4 @@
 #include "platform/testing/d3d9.h"
 #include "platform/testing/sound.h"
 #include "platform/testing/windows.h"
+#include "platform/testing/d3dx9.h"
