@@ -12,8 +12,15 @@ namespace {
 class EmptyGame : public CD3DApplication {
 public:
     using CD3DApplication::Render3DEnvironment;
+    long rendered = 0;
     ~EmptyGame() override {
         if (hWnd) SendMessage(hWnd, WM_CLOSE, 0, 0);
+    }
+
+protected:
+    HRESULT Render() override {
+        ++rendered;
+        return S_OK;
     }
 };
 
@@ -32,7 +39,8 @@ void BM_EmptyFrameStep(benchmark::State & state) {
             break;
         }
     }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    // A step that finds no elapsed time renders nothing; count only frames.
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(game.rendered), benchmark::Counter::kIsRate);
     platform::testing::d3d9::setFrameLogEnabled(true);
 }
 BENCHMARK(BM_EmptyFrameStep)->Unit(benchmark::kMicrosecond);
