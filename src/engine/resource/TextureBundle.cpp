@@ -1,0 +1,118 @@
+#include "engine/resource/TextureBundle.h"
+
+#include "engine/BaseError.h"
+#include "engine/Console.h"
+#include "engine/Statistics.h"
+#include "engine/com_ptr.h"
+#include "engine/resource/BundleInstance.h"
+#include "engine/resource/PrecacheIterator.h"
+#include "engine/resource/ResourcePath.h"
+#include "engine/resource/ResourcePreload.h"
+#include "engine/resource/TextureMemory.h"
+
+#include <d3dx9.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+char const kDefaultTexture[] = "default_texture.dds";
+char const kLoadedTexturesStatistic[] = "loaded_textures";
+
+void fetchTexture(CResourceId const & id) {
+    CTextureBundle::instance().getResourceById(id);
+}
+
+std::string kilobytes(unsigned bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%0.2f", bytes / 1024.0);
+    return text;
+}
+
+}  // namespace
+
+int CTextureBundle::mLoadedTextureMemory = 0;
+
+CTextureBundle::CTextureBundle(IDirect3DDevice9 & device, std::string const & dir, std::string const & sub)
+    : mDiskPrefix(dir + sub), mVolumePrefix(sub), mDevice(&device), mVolume(resource::volumeOfDirectory(dir)) {}
+
+CTextureBundle::~CTextureBundle() {
+    clear();
+    con::getChannel("resource") << "texture bundle destroyed" << con::endl;
+}
+
+void CTextureBundle::init(IDirect3DDevice9 & device, std::string const & dir, std::string const & sub) {
+    std::unique_ptr<CTextureBundle> fresh(new CTextureBundle(device, dir, sub));
+    resource::replaceInstance(CSingleton<CTextureBundle>::mSingleInstance, std::move(fresh));
+    // After the earlier cache has released its textures.
+    mLoadedTextureMemory = 0;
+    CResourcePreload::PrecacheIterator::setFetcher(CResourcePreload::TYPE_TEXTURE, &fetchTexture);
+}
+
+CTextureBundle & CTextureBundle::instance() {
+    return REQUIRE_RESOURCE_INSTANCE(CSingleton<CTextureBundle>::mSingleInstance, "CTextureBundle");
+}
+
+IDirect3DTexture9 * CTextureBundle::createTexture(std::string const & id, std::string const & path) {
+    IDirect3DTexture9 * texture = nullptr;
+    HRESULT hr = E_FAIL;
+    if (auto bytes = resource::readFromVolume(mVolume, mVolumePrefix + id)) {
+        hr = D3DXCreateTextureFromFileInMemoryEx(mDevice, bytes->data(), static_cast<UINT>(bytes->size()),
+                                                 D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+                                                 D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr,
+                                                 &texture);
+    }
+    if (FAILED(hr)) {
+        texture = nullptr;
+        hr = D3DXCreateTextureFromFileExA(mDevice, path.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                          D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
+                                          nullptr, &texture);
+        if (FAILED(hr))
+            THROW_DX_ERROR(hr, "failed to load texture `" + path + "'");
+    }
+    return texture;
+}
+
+IDirect3DTexture9 * CTextureBundle::loadResource(CResourceId const & id) {
+    CResourcePreload::instance().loading(CResourcePreload::TYPE_TEXTURE, id.getId());
+    std::string const path = resource::diskPath(mDiskPrefix, id.getId());
+    try {
+        com_ptr<IDirect3DTexture9> texture(createTexture(id.getId(), path));
+
+        unsigned const estimate = estimateTextureMemory(texture.get());
+        con::getChannel("resource") << "texture loaded '" << path << "'"
+                                    << " tex. mem: " << mDevice->GetAvailableTextureMem()
+                                    << " estimated size: " << kilobytes(estimate) << " kb" << con::endl;
+        mLoadedTextureMemory += static_cast<int>(estimate);
+        con::getChannel("debug") << "texture memory loaded: " << mLoadedTextureMemory << con::endl;
+        debug::processCounted(kLoadedTexturesStatistic, estimate);
+        debug::CStatistics::createInstance()->flush(2);
+
+        texture->AddRef();  // the cache's reference
+        return texture.get();
+    } catch (EDXError const &) {
+        if (id.getId() == kDefaultTexture)
+            throw;
+    } catch (vfs::EVFSError const &) {
+        if (id.getId() == kDefaultTexture)
+            throw;
+    }
+    con::getChannel("warning") << "Texture `" << path << "' not found" << con::endl;
+    IDirect3DTexture9 * const fallback = getResourceById(CResourceId(kDefaultTexture));
+    mSubstituted.insert(id.getId());
+    fallback->AddRef();  // the reference of the entry under the missing name
+    return fallback;
+}
+
+void CTextureBundle::clearResource(IDirect3DTexture9 * texture, CResourceId const & id) {
+    // Only what a load added is taken off again: a substituted entry shares
+    // the default's texture, which the default's own entry accounts for.
+    if (mSubstituted.erase(id.getId()) == 0)
+        mLoadedTextureMemory -= static_cast<int>(estimateTextureMemory(texture));
+    texture->Release();
+}
+
+IDirect3DTexture9 * getTexture(std::string const & name) {
+    return CTextureBundle::instance().getResourceById(CResourceId(name));
+}
