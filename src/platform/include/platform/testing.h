@@ -10,3 +10,4 @@
 #include "platform/testing/sync.h"
 #include "platform/testing/d3d9.h"
 #include "platform/testing/windows.h"
+#include "platform/testing/text.h"
