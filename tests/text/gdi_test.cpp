@@ -120,6 +120,61 @@ TEST_F(GdiText, GlyphPixelsAreFreeTypeCoverageAtThePenInBothRowOrders) {
     }
 }
 
+TEST_F(GdiText, AnAlphabetMeasuredThenPaintedInksEveryVisibleCharacterInItsCell) {
+    // The way a texture font is built: sizes from the screen's dpi, measuring
+    // before any bitmap is selected, then painting cell by cell.
+    HDC dc = CreateCompatibleDC(nullptr);
+    int height = MulDiv(10, GetDeviceCaps(dc, LOGPIXELSY), 72);
+    HFONT font = CreateFontA(-height, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, VARIABLE_PITCH, "Arial");
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    struct Cell {
+        char c;
+        RECT box;
+    };
+    std::vector<Cell> cells;
+    const int textureWidth = 256, spacing = 2;
+    int x = spacing, y = 0;
+    for (char c = 32; c < 127; ++c) {
+        SIZE size{};
+        ASSERT_TRUE(GetTextExtentPoint32A(dc, &c, 1, &size));
+        if (x + size.cx + spacing > textureWidth) {
+            x = spacing;
+            y += size.cy + 1;
+        }
+        cells.push_back({c, {x, y, x + size.cx, y + size.cy}});
+        x += size.cx + 2 * spacing;
+    }
+    ASSERT_LT(y, 128);
+
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), textureWidth, -128, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void * bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    SetTextColor(dc, RGB(255, 255, 255));
+    SetBkColor(dc, 0);
+    SetTextAlign(dc, TA_TOP);
+    for (auto const & cell : cells)
+        ASSERT_TRUE(ExtTextOutA(dc, cell.box.left, cell.box.top, ETO_OPAQUE, nullptr, &cell.c, 1, nullptr));
+
+    auto const * pixels = static_cast<DWORD const *>(bits);
+    for (auto const & cell : cells) {
+        int ink = 0;
+        for (LONG py = cell.box.top; py < cell.box.bottom; ++py)
+            for (LONG px = cell.box.left; px < cell.box.right; ++px) ink += (pixels[py * textureWidth + px] & 0xFF) != 0;
+        if (cell.c == ' ')
+            EXPECT_EQ(ink, 0);
+        else
+            EXPECT_GT(ink, 0) << "character " << cell.c;
+    }
+    SelectObject(dc, oldBitmap);
+    SelectObject(dc, oldFont);
+    DeleteObject(bitmap);
+    DeleteObject(font);
+    DeleteDC(dc);
+}
+
 TEST_F(GdiText, TextColourOverBackgroundFilledCell) {
     Canvas canvas(64, 40, true, sansFont(-24));
     ASSERT_TRUE(canvas.ready());
@@ -319,6 +374,13 @@ TEST_F(GdiText, ExtremeHeightsAndLongFaceNamesAreSafe) {
         DeleteObject(font);
         DeleteDC(dc);
     }
+    // A face name that fills its field without a terminator is read no further.
+    LOGFONTA description{};
+    description.lfHeight = -12;
+    std::fill(description.lfFaceName, description.lfFaceName + LF_FACESIZE, 'y');
+    HFONT font = CreateFontIndirectA(&description);
+    EXPECT_NE(font, nullptr);
+    EXPECT_TRUE(DeleteObject(font));
 }
 
 TEST(MulDiv, RoundsThroughSixtyFourBits) {

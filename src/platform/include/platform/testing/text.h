@@ -33,7 +33,8 @@ struct DrawTextLine {
     LONG width = 0;
 };
 
-// A DrawTextA/W call of a D3DX font, measuring ones (DT_CALCRECT) included.
+// A DrawTextA/W call of a D3DX font, measuring ones (DT_CALCRECT) included;
+// the most recent few thousand are kept.
 // Drawing ones also go to the device's frame log as a "DrawText" record with
 // the arguments (font, left, top, right, bottom, format, colour) and the
 // UTF-8 text as its bytes.
