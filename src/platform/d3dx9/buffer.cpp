@@ -1,0 +1,48 @@
+// ID3DXBuffer: bytes with a reference count.
+#include <d3dx9core.h>
+
+#include <vector>
+
+const IID IID_ID3DXBuffer = {0x5d3d9a00u, 0x7a1e, 0x4c0b, {0x9e, 0x11, 0x5a, 0x3d, 0x39, 0x0a, 0x00, 0x00}};
+
+namespace {
+
+class Buffer final : public ID3DXBuffer {
+public:
+    explicit Buffer(DWORD size) : mBytes(size) {}
+
+    HRESULT QueryInterface(REFIID riid, void ** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (riid != IID_IUnknown && riid != IID_ID3DXBuffer) return E_NOINTERFACE;
+        AddRef();
+        *object = static_cast<ID3DXBuffer *>(this);
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++mRefs; }
+    ULONG Release() override {
+        ULONG remaining = --mRefs;
+        if (remaining == 0) delete this;
+        return remaining;
+    }
+    LPVOID GetBufferPointer() override { return mBytes.empty() ? nullptr : mBytes.data(); }
+    DWORD GetBufferSize() override { return static_cast<DWORD>(mBytes.size()); }
+
+private:
+    ~Buffer() = default;
+    ULONG mRefs = 1;
+    std::vector<BYTE> mBytes;
+};
+
+}  // namespace
+
+HRESULT WINAPI D3DXCreateBuffer(DWORD numBytes, LPD3DXBUFFER * buffer) {
+    if (!buffer) return D3DERR_INVALIDCALL;
+    *buffer = nullptr;
+    try {
+        *buffer = new Buffer(numBytes);
+    } catch (std::bad_alloc const &) {
+        return E_OUTOFMEMORY;
+    }
+    return D3D_OK;
+}
