@@ -1,8 +1,14 @@
 // A small caller of the engine library: it plays the game program's part and
-// grows with the library. Usage: sample_game [data directory]
+// grows with the library. Usage: sample_game [data directory] [frames]
+//
+// There is no screen and no user here: the game runs on the layer's
+// reference device and headless window manager, and plays the user's part
+// itself through the layer's control header (its resources, its input, a
+// lost device).
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -10,12 +16,18 @@
 #include "engine/BaseError.h"
 #include "engine/Console.h"
 #include "engine/ConsoleRenderingContexts.h"
+#include "engine/D3DApplication.h"
+#include "engine/Keyboard.h"
 #include "engine/LanguageTable.h"
 #include "engine/MiniDumper.h"
+#include "engine/Mouse.h"
 #include "engine/NamedMutex.h"
 #include "engine/StringTable.h"
 #include "utils/RleCompression.h"
 #include "utils/TextConversion.h"
+
+#include "platform/testing/d3d9.h"
+#include "platform/testing/windows.h"
 
 namespace {
 
@@ -26,10 +38,185 @@ std::string narrow(std::wstring const & text) {
     return out;
 }
 
+WORD const kCommandExit = 40001;
+WORD const kCommandToggleFullscreen = 40002;
+
+// The program's resources, as its resource script would give them.
+void registerResources() {
+    namespace t = platform::testing;
+    t::addIconResource(101);
+    t::addMenuResource(141, {{"&File", 0, 0, {{"E&xit", kCommandExit, 0, {}}}}});
+    t::addAcceleratorResource(113, {{FVIRTKEY | FALT, VK_RETURN, kCommandToggleFullscreen}});
+    t::Dialog settingsDialog;
+    settingsDialog.caption = "Direct3D Settings";
+    t::addDialogResource(144, settingsDialog);
+}
+
+class SampleGame : public CD3DApplication, private IKeyboardListener, private IMouseListener {
+public:
+    explicit SampleGame(int frames) : mFrames(frames) {
+        windowTitle = "Sample Game";
+        creationWidth = 640;
+        creationHeight = 480;
+        enumeration.appUsesDepthBuffer = true;
+        mKeyboard.setListener(this);
+        mMouse.setListener(this);
+    }
+
+    void logStatistics() const {
+        con::CChannel & info = con::getChannel("info");
+        info << "device: " << deviceStats << con::endl;
+        info << "frames rendered: " << mRendered << ", scene time " << std::to_string(time).c_str() << " s"
+             << con::endl;
+        if (time > 0)
+            info << "average: " << std::to_string(static_cast<float>(mRendered) / time).c_str() << " fps" << con::endl;
+        if (frameStats[0]) info << "last sample: " << frameStats << con::endl;
+        info << "device resets: " << mResets << ", input events: " << mInputEvents << con::endl;
+    }
+
+protected:
+    HRESULT OneTimeSceneInit() override {
+        con::getChannel("debug") << "scene set up" << con::endl;
+        return S_OK;
+    }
+
+    HRESULT InitDeviceObjects() override {
+        con::getChannel("debug") << "device objects created" << con::endl;
+        return S_OK;
+    }
+
+    HRESULT RestoreDeviceObjects() override {
+        mMouse.setRegion(static_cast<float>(backBufferDesc.Width), static_cast<float>(backBufferDesc.Height));
+        con::getChannel("debug") << "device objects restored for " << backBufferDesc.Width << "x"
+                                 << backBufferDesc.Height << (windowed ? " windowed" : " fullscreen") << con::endl;
+        if (mInvalidated) ++mResets;
+        return S_OK;
+    }
+
+    HRESULT InvalidateDeviceObjects() override {
+        mInvalidated = true;
+        con::getChannel("debug") << "device objects invalidated" << con::endl;
+        return S_OK;
+    }
+
+    HRESULT DeleteDeviceObjects() override {
+        con::getChannel("debug") << "device objects deleted" << con::endl;
+        return S_OK;
+    }
+
+    HRESULT FinalCleanup() override {
+        con::getChannel("debug") << "final cleanup" << con::endl;
+        return S_OK;
+    }
+
+    HRESULT FrameMove() override {
+        ++mMoved;
+        namespace t = platform::testing;
+        if (mMoved == mFrames / 4) {
+            // The player presses a key, clicks and scrolls.
+            con::getChannel("info") << "frame " << mMoved << ": the player uses keyboard and mouse" << con::endl;
+            t::injectKeyPress(hWnd, 'W');
+            t::injectMouseMove(hWnd, 160, 120);
+            t::injectMouseMove(hWnd, 320, 240);
+            t::injectMouseButton(hWnd, t::MouseButton::Left, true, 320, 240);
+            t::injectMouseButton(hWnd, t::MouseButton::Left, false, 320, 240);
+            POINT screen = {320, 240};
+            ClientToScreen(hWnd, &screen);
+            t::injectMouseWheel(hWnd, WHEEL_DELTA, screen.x, screen.y);
+        } else if (mMoved == mFrames / 2) {
+            // The display is taken away for a while: the next present loses
+            // the device, which can be reset on the second test.
+            con::getChannel("info") << "frame " << mMoved << ": the device will be lost" << con::endl;
+            t::d3d9::failCall(t::d3d9::Call::Present, D3DERR_DEVICELOST);
+            t::d3d9::failCall(t::d3d9::Call::TestCooperativeLevel, D3DERR_DEVICENOTRESET, 1, 1);
+        } else if (mMoved == mFrames * 3 / 4 || mMoved == mFrames * 3 / 4 + 5) {
+            // Alt+Enter, through the accelerator table.
+            con::getChannel("info") << "frame " << mMoved << ": the player presses Alt+Enter" << con::endl;
+            t::injectKeyDown(hWnd, VK_MENU);
+            t::injectKeyPress(hWnd, VK_RETURN);
+            t::injectKeyUp(hWnd, VK_MENU);
+        }
+        return S_OK;
+    }
+
+    HRESULT Render() override {
+        ++mRendered;
+        D3DCOLOR const colour = D3DCOLOR_XRGB(0, (mRendered * 2) & 0xFF, 0x40);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, 1.0f, 0);
+        if (SUCCEEDED(device->BeginScene())) device->EndScene();
+        if (mRendered == mFrames && hWnd) PostMessage(hWnd, WM_CLOSE, 0, 0);
+        return S_OK;
+    }
+
+    LRESULT MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
+        mKeyboard.onMsgProc(window, message, wParam, lParam);
+        mMouse.onMsgProc(window, message, wParam, lParam);
+        if (message == WM_COMMAND) {
+            switch (LOWORD(wParam)) {
+            case kCommandExit: SendMessage(window, WM_CLOSE, 0, 0); return 0;
+            case kCommandToggleFullscreen:
+                if (FAILED(ToggleFullscreen()))
+                    con::getChannel("warning") << "could not switch the display mode" << con::endl;
+                else
+                    con::getChannel("info") << "now " << (windowed ? "windowed" : "fullscreen") << con::endl;
+                return 0;
+            }
+        }
+        return CD3DApplication::MsgProc(window, message, wParam, lParam);
+    }
+
+private:
+    void onKey(int virtualKey, bool pressed) override {
+        ++mInputEvents;
+        con::getChannel("info") << "key " << virtualKey << (pressed ? " down" : " up") << con::endl;
+    }
+    void onChar(int, std::wstring const & text) override {
+        ++mInputEvents;
+        con::getChannel("info") << "typed '" << narrow(text) << "'" << con::endl;
+    }
+    void onLeftButton(bool pressed) override {
+        ++mInputEvents;
+        con::getChannel("info") << "left button " << (pressed ? "down" : "up") << " at "
+                                << std::to_string(mMouse.getMouseX()).c_str() << ", "
+                                << std::to_string(mMouse.getMouseY()).c_str() << con::endl;
+    }
+    void onRightButton(bool pressed) override {
+        ++mInputEvents;
+        con::getChannel("info") << "right button " << (pressed ? "down" : "up") << con::endl;
+    }
+    void onMiddleButton(bool pressed) override {
+        ++mInputEvents;
+        con::getChannel("info") << "middle button " << (pressed ? "down" : "up") << con::endl;
+    }
+    void onMove(float const &, float const &, float const & newX, float const & newY) override {
+        ++mInputEvents;
+        con::getChannel("info") << "mouse at " << std::to_string(newX).c_str() << ", "
+                                << std::to_string(newY).c_str() << con::endl;
+    }
+    void onWheel(float const &, float const & newValue) override {
+        ++mInputEvents;
+        con::getChannel("info") << "wheel at " << std::to_string(newValue).c_str() << con::endl;
+    }
+
+    int const mFrames;
+    int mMoved = 0;
+    int mRendered = 0;
+    int mResets = 0;
+    int mInputEvents = 0;
+    bool mInvalidated = false;
+    CKeyboard mKeyboard;
+    CMouse mMouse;
+};
+
 }  // namespace
 
 int main(int argc, char ** argv) {
     std::string const dataDir = argc > 1 ? argv[1] : "examples/data";
+    int const frames = argc > 2 ? std::atoi(argv[2]) : 120;
+    if (frames < 8) {
+        std::cerr << "usage: sample_game [data directory] [frames, at least 8]" << std::endl;
+        return 2;
+    }
 
     // The game decides where log lines go: here, the process console.
     con::CW32StdConsoleRenderingContext console(nullptr);
@@ -68,8 +255,25 @@ int main(int argc, char ** argv) {
     con::getChannel("debug") << "rle: " << static_cast<unsigned>(heights.size()) << " bytes packed into "
                              << static_cast<unsigned>(packed.size()) << con::endl;
 
+    // The game itself: window, device and frames.
+    registerResources();
+    int exitCode = 0;
+    {
+        SampleGame game(frames);
+        HRESULT hr = game.Create(GetModuleHandleA(nullptr));
+        if (FAILED(hr)) {
+            con::getChannel("error") << "the game could not start (" << static_cast<unsigned>(hr) << ")"
+                                     << con::endl;
+            exitCode = 1;
+        } else {
+            exitCode = game.Run();
+            game.logStatistics();
+        }
+    }
+
     releaseMutex("sample_game_instance");
     con::getChannel("debug") << "released mutex sample_game_instance" << con::endl;
+    if (exitCode != 0) return exitCode;
     con::getChannel("info") << "sample game done" << con::endl;
     return 0;
 }

@@ -12,6 +12,8 @@ packages=(
   # engine dependencies
   liblua5.2-dev libluabind-dev libboost-dev zlib1g-dev
   libvorbis-dev lib3ds-dev
+  # sound output
+  libasound2-dev
   # fonts and text
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   # image decoding and encoding

@@ -89,6 +89,14 @@ struct D3DCAPS9 {
     DWORD MaxPixelShader30InstructionSlots;
 };
 
+// PS20Caps.Caps and VS20Caps.Caps.
+#define D3DPS20CAPS_ARBITRARYSWIZZLE (1 << 0)
+#define D3DPS20CAPS_GRADIENTINSTRUCTIONS (1 << 1)
+#define D3DPS20CAPS_PREDICATION (1 << 2)
+#define D3DPS20CAPS_NODEPENDENTREADLIMIT (1 << 3)
+#define D3DPS20CAPS_NOTEXINSTRUCTIONLIMIT (1 << 4)
+#define D3DVS20CAPS_PREDICATION (1 << 0)
+
 // Shader versions as the caps report them.
 #define D3DVS_VERSION(major, minor) (0xFFFE0000 | ((major) << 8) | (minor))
 #define D3DPS_VERSION(major, minor) (0xFFFF0000 | ((major) << 8) | (minor))

@@ -9,4 +9,6 @@
 #include "platform/testing/crash.h"
 #include "platform/testing/sync.h"
 #include "platform/testing/d3d9.h"
+#include "platform/testing/sound.h"
 #include "platform/testing/windows.h"
+#include "platform/testing/d3dx9.h"

@@ -1,0 +1,83 @@
+#include "engine/sound/ogg_sound_streamer.h"
+
+#include <windows.h>
+#include <vorbis/vorbisfile.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace directsound {
+
+ogg_sound_streamer::ogg_sound_streamer(std::string const & path)
+    : m_path(path), m_decoder(nullptr), m_format(), m_valid(false) {
+    std::FILE * file = std::fopen(platform::win32::hostPath(path).c_str(), "rb");
+    if (!file) return;
+    OggVorbis_File * decoder = new OggVorbis_File;
+    std::memset(decoder, 0, sizeof(*decoder));
+    if (ov_open(file, decoder, nullptr, 0) != 0) {
+        // The decoder only owns the file once it has opened it.
+        std::fclose(file);
+        delete decoder;
+        return;
+    }
+    ov_comment(decoder, -1);
+    vorbis_info * info = ov_info(decoder, -1);
+    if (!info || info->channels <= 0 || info->rate <= 0) {
+        ov_clear(decoder);
+        delete decoder;
+        return;
+    }
+    m_decoder = decoder;
+    m_format.wFormatTag = WAVE_FORMAT_PCM;
+    m_format.nChannels = static_cast<WORD>(info->channels);
+    m_format.nSamplesPerSec = static_cast<DWORD>(info->rate);
+    m_format.wBitsPerSample = 16;
+    m_format.nBlockAlign = static_cast<WORD>(info->channels * 2);
+    m_format.nAvgBytesPerSec = static_cast<DWORD>(info->rate * info->channels * 2);
+    m_format.cbSize = 18;
+    m_valid = true;
+}
+
+ogg_sound_streamer::~ogg_sound_streamer() {
+    if (m_decoder) {
+        ov_clear(m_decoder);
+        delete m_decoder;
+    }
+}
+
+int64_t ogg_sound_streamer::get_size(seek_mode mode) {
+    if (!m_valid) return 0;
+    if (mode == samples) return ov_pcm_total(m_decoder, -1);
+    if (mode == milliseconds) return std::llround(ov_time_total(m_decoder, -1) * 1000.0);
+    return 0;
+}
+
+WAVEFORMATEX const * ogg_sound_streamer::get_format() { return m_valid ? &m_format : nullptr; }
+
+void ogg_sound_streamer::seek_to_position(int64_t position, seek_mode mode) {
+    if (!m_valid) return;
+    if (mode == samples) ov_pcm_seek(m_decoder, position);
+    else if (mode == milliseconds) ov_time_seek(m_decoder, static_cast<double>(position) / 1000.0);
+}
+
+int64_t ogg_sound_streamer::get_position(seek_mode mode) {
+    if (!m_valid) return 0;
+    if (mode == samples) return ov_pcm_tell(m_decoder);
+    if (mode == milliseconds) return std::llround(ov_time_tell(m_decoder) * 1000.0);
+    return 0;
+}
+
+int64_t ogg_sound_streamer::read(char * buffer, unsigned size) {
+    if (!m_valid) return 0;
+    unsigned delivered = 0;
+    while (delivered < size) {
+        int section = 0;
+        long got = ov_read(m_decoder, buffer + delivered, static_cast<int>(size - delivered), 0, 2, 1, &section);
+        if (got <= 0) break;
+        delivered += static_cast<unsigned>(got);
+    }
+    return delivered;
+}
+
+}  // namespace directsound

@@ -1,0 +1,263 @@
+#include "platform/dsound/buffer.h"
+#include "platform/dsound/mixer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+const IID IID_IDirectSoundBuffer = {0x4a8e1c01, 0x6d2f, 0x4b1e, {0x9c, 0x31, 0x52, 0x0e, 0x7a, 0x44, 0x19, 0x01}};
+const IID IID_IDirectSoundBuffer8 = {0x4a8e1c01, 0x6d2f, 0x4b1e, {0x9c, 0x31, 0x52, 0x0e, 0x7a, 0x44, 0x19, 0x08}};
+
+namespace platform {
+namespace dsound {
+
+ScriptedFailures & scriptedFailures() {
+    static ScriptedFailures failures;
+    return failures;
+}
+
+namespace {
+
+bool validFormat(WAVEFORMATEX const & f) {
+    return f.wFormatTag == WAVE_FORMAT_PCM && f.nChannels >= 1 && f.nChannels <= 8 &&
+           (f.wBitsPerSample == 8 || f.wBitsPerSample == 16) &&
+           f.nBlockAlign == f.nChannels * f.wBitsPerSample / 8 && f.nSamplesPerSec >= DSBFREQUENCY_MIN &&
+           f.nSamplesPerSec <= DSBFREQUENCY_MAX && f.nAvgBytesPerSec == f.nBlockAlign * f.nSamplesPerSec;
+}
+
+int32_t gainOf(LONG volume) {
+    if (volume <= DSBVOLUME_MIN) return 0;
+    if (volume == 0) return 65536;
+    return static_cast<int32_t>(std::lround(65536.0 * std::pow(10.0, volume / 2000.0)));
+}
+
+class SoundBuffer final : public IDirectSoundBuffer8 {
+public:
+    explicit SoundBuffer(std::shared_ptr<BufferState> state) : mState(std::move(state)) {}
+
+    HRESULT QueryInterface(REFIID iid, void ** object) override {
+        if (!object) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IDirectSoundBuffer || iid == IID_IDirectSoundBuffer8) {
+            AddRef();
+            *object = static_cast<IDirectSoundBuffer8 *>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+
+    ULONG AddRef() override { return ++mReferences; }
+
+    ULONG Release() override {
+        ULONG left = --mReferences;
+        if (left == 0) {
+            {
+                Mixer & m = Mixer::instance();
+                std::lock_guard<std::mutex> guard(m.lock());
+                m.catchUp();
+                m.remove(mState.get());
+            }
+            delete this;
+        }
+        return left;
+    }
+
+    HRESULT GetCurrentPosition(LPDWORD playCursor, LPDWORD writeCursor) override {
+        if (!playCursor && !writeCursor) return DSERR_INVALIDPARAM;
+        Mixer & m = Mixer::instance();
+        std::lock_guard<std::mutex> guard(m.lock());
+        m.catchUp();
+        DWORD play = m.position(*mState);
+        if (playCursor) *playCursor = play;
+        if (writeCursor) *writeCursor = mState->playing ? (play + writeLead()) % mState->size() : play;
+        return DS_OK;
+    }
+
+    HRESULT GetVolume(LPLONG volume) override {
+        if (!volume) return DSERR_INVALIDPARAM;
+        if (!(mState->flags & DSBCAPS_CTRLVOLUME)) return DSERR_CONTROLUNAVAIL;
+        std::lock_guard<std::mutex> guard(Mixer::instance().lock());
+        *volume = mState->volume;
+        return DS_OK;
+    }
+
+    HRESULT GetStatus(LPDWORD status) override {
+        if (!status) return DSERR_INVALIDPARAM;
+        Mixer & m = Mixer::instance();
+        std::lock_guard<std::mutex> guard(m.lock());
+        m.catchUp();
+        DWORD s = 0;
+        if (mState->playing) s |= DSBSTATUS_PLAYING;
+        if (mState->playing && mState->looping) s |= DSBSTATUS_LOOPING;
+        if (mState->lost) s |= DSBSTATUS_BUFFERLOST;
+        *status = s;
+        return DS_OK;
+    }
+
+    HRESULT Lock(DWORD offset, DWORD bytes, LPVOID * part1, LPDWORD bytes1, LPVOID * part2, LPDWORD bytes2,
+                 DWORD flags) override {
+        if (!part1 || !bytes1) return DSERR_INVALIDPARAM;
+        Mixer & m = Mixer::instance();
+        std::lock_guard<std::mutex> guard(m.lock());
+        // What was played until now has been mixed before the caller writes.
+        m.catchUp();
+        if (mState->lost) return DSERR_BUFFERLOST;
+        DWORD size = mState->size();
+        uint8_t * base = mState->memory->data();
+        if (flags & DSBLOCK_ENTIREBUFFER) {
+            offset = 0;
+            bytes = size;
+        } else if (flags & DSBLOCK_FROMWRITECURSOR) {
+            DWORD play = m.position(*mState);
+            offset = mState->playing ? (play + writeLead()) % size : play;
+        }
+        if (offset >= size || bytes == 0 || bytes > size) return DSERR_INVALIDPARAM;
+        DWORD first = std::min(bytes, size - offset);
+        DWORD second = bytes - first;
+        if (second > 0 && (!part2 || !bytes2)) return DSERR_INVALIDPARAM;
+        *part1 = base + offset;
+        *bytes1 = first;
+        if (part2) *part2 = second > 0 ? base : nullptr;
+        if (bytes2) *bytes2 = second;
+        return DS_OK;
+    }
+
+    HRESULT Play(DWORD reserved, DWORD priority, DWORD flags) override {
+        if (reserved != 0 || priority != 0) return DSERR_INVALIDPARAM;
+        Mixer & m = Mixer::instance();
+        std::lock_guard<std::mutex> guard(m.lock());
+        m.catchUp();
+        HRESULT scripted = scriptedFailures().nextPlay;
+        if (scripted != S_OK) {
+            scriptedFailures().nextPlay = S_OK;
+            return scripted;
+        }
+        if (mState->lost) return DSERR_BUFFERLOST;
+        mState->looping = (flags & DSBPLAY_LOOPING) != 0;
+        if (!mState->playing) {
+            mState->playing = true;
+            m.setPosition(*mState, mState->startPosition);
+        }
+        return DS_OK;
+    }
+
+    HRESULT SetCurrentPosition(DWORD position) override {
+        Mixer & m = Mixer::instance();
+        std::lock_guard<std::mutex> guard(m.lock());
+        m.catchUp();
+        if (position >= mState->size()) return DSERR_INVALIDPARAM;
+        m.setPosition(*mState, position - position % mState->format.nBlockAlign);
+        return DS_OK;
+    }
+
+    HRESULT SetVolume(LONG volume) override {
+        if (!(mState->flags & DSBCAPS_CTRLVOLUME)) return DSERR_CONTROLUNAVAIL;
+        if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX) return DSERR_INVALIDPARAM;
+        Mixer & m = Mixer::instance();
+        std::lock_guard<std::mutex> guard(m.lock());
+        m.catchUp();
+        mState->volume = volume;
+        mState->gain = gainOf(volume);
+        return DS_OK;
+    }
+
+    HRESULT Stop() override {
+        Mixer & m = Mixer::instance();
+        std::lock_guard<std::mutex> guard(m.lock());
+        m.catchUp();
+        if (mState->playing) {
+            mState->startPosition = m.position(*mState);
+            mState->playing = false;
+        }
+        return DS_OK;
+    }
+
+    HRESULT Unlock(LPVOID part1, DWORD bytes1, LPVOID part2, DWORD bytes2) override {
+        uint8_t const * begin = mState->memory->data();
+        uint8_t const * end = begin + mState->size();
+        auto inside = [&](LPVOID p, DWORD n) {
+            auto * b = static_cast<uint8_t const *>(p);
+            return b >= begin && b <= end && n <= static_cast<DWORD>(end - b);
+        };
+        if (!part1 || !inside(part1, bytes1)) return DSERR_INVALIDPARAM;
+        if (part2 && !inside(part2, bytes2)) return DSERR_INVALIDPARAM;
+        return DS_OK;
+    }
+
+    HRESULT Restore() override {
+        Mixer & m = Mixer::instance();
+        std::lock_guard<std::mutex> guard(m.lock());
+        if (!mState->lost) return DS_OK;
+        if (scriptedFailures().restoreFailures > 0) {
+            --scriptedFailures().restoreFailures;
+            return DSERR_BUFFERLOST;
+        }
+        mState->lost = false;
+        return DS_OK;
+    }
+
+    std::shared_ptr<BufferState> const & state() const { return mState; }
+
+private:
+    ~SoundBuffer() = default;
+
+    // How far ahead of the play cursor writing is safe: 10 ms.
+    DWORD writeLead() const {
+        DWORD lead = mState->format.nAvgBytesPerSec / 100;
+        lead -= lead % mState->format.nBlockAlign;
+        return std::min(lead, mState->size() - mState->format.nBlockAlign);
+    }
+
+    std::atomic<ULONG> mReferences{1};
+    std::shared_ptr<BufferState> mState;
+};
+
+}  // namespace
+
+HRESULT createSoundBuffer(DSBUFFERDESC const & desc, LPDIRECTSOUNDBUFFER * buffer) {
+    *buffer = nullptr;
+    Mixer & m = Mixer::instance();
+    std::lock_guard<std::mutex> guard(m.lock());
+    HRESULT scripted = scriptedFailures().nextBuffer;
+    if (scripted != S_OK) {
+        scriptedFailures().nextBuffer = S_OK;
+        return scripted;
+    }
+    if (desc.dwFlags & DSBCAPS_PRIMARYBUFFER) return DSERR_UNSUPPORTED;
+    if (!desc.lpwfxFormat || desc.dwBufferBytes < DSBSIZE_MIN || desc.dwBufferBytes > DSBSIZE_MAX) {
+        return DSERR_INVALIDPARAM;
+    }
+    if (!validFormat(*desc.lpwfxFormat)) return DSERR_BADFORMAT;
+    auto state = std::make_shared<BufferState>();
+    state->memory = std::make_shared<std::vector<uint8_t>>(desc.dwBufferBytes, uint8_t(0));
+    state->format = *desc.lpwfxFormat;
+    state->format.cbSize = 0;
+    state->flags = desc.dwFlags;
+    m.catchUp();
+    m.add(state);
+    *buffer = new SoundBuffer(state);
+    return DS_OK;
+}
+
+HRESULT duplicateSoundBuffer(LPDIRECTSOUNDBUFFER original, LPDIRECTSOUNDBUFFER * duplicate) {
+    *duplicate = nullptr;
+    auto * source = dynamic_cast<SoundBuffer *>(original);
+    if (!source) return DSERR_INVALIDPARAM;
+    Mixer & m = Mixer::instance();
+    std::lock_guard<std::mutex> guard(m.lock());
+    auto state = std::make_shared<BufferState>();
+    BufferState const & from = *source->state();
+    state->memory = from.memory;
+    state->format = from.format;
+    state->flags = from.flags;
+    state->volume = from.volume;
+    state->gain = from.gain;
+    m.catchUp();
+    m.add(state);
+    *duplicate = new SoundBuffer(state);
+    return DS_OK;
+}
+
+}  // namespace dsound
+}  // namespace platform

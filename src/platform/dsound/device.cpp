@@ -1,0 +1,301 @@
+// Device enumeration and creation, the device object and the test controls.
+#include "platform/dsound/buffer.h"
+#include "platform/dsound/mixer.h"
+#include "platform/testing/sound.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+const GUID DS3DALG_DEFAULT = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+const IID IID_IDirectSound8 = {0x4a8e1c01, 0x6d2f, 0x4b1e, {0x9c, 0x31, 0x52, 0x0e, 0x7a, 0x44, 0x19, 0x80}};
+
+namespace platform {
+namespace dsound {
+
+namespace {
+
+using platform::testing::SoundDevice;
+
+std::vector<SoundDevice> defaultDevices() {
+    SoundDevice primary;
+    primary.description = "Primary Sound Driver";
+    SoundDevice device;
+    device.hasGuid = true;
+    device.guid = {0x7d3a92c4, 0x1b55, 0x4e0f, {0x8a, 0x61, 0x3c, 0x2f, 0x90, 0x0d, 0x5e, 0x11}};
+    device.description = "Default audio device";
+    device.module = "default";
+    return {primary, device};
+}
+
+struct DeviceList {
+    std::mutex lock;
+    std::vector<SoundDevice> devices = defaultDevices();
+};
+
+DeviceList & deviceList() {
+    static DeviceList * instance = new DeviceList;
+    return *instance;
+}
+
+class DirectSoundDevice final : public IDirectSound8 {
+public:
+    DirectSoundDevice() {
+        Mixer & m = Mixer::instance();
+        std::lock_guard<std::mutex> guard(m.lock());
+        m.deviceOpened();
+    }
+
+    HRESULT QueryInterface(REFIID iid, void ** object) override {
+        if (!object) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IDirectSound8) {
+            AddRef();
+            *object = static_cast<IDirectSound8 *>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+
+    ULONG AddRef() override { return ++mReferences; }
+
+    ULONG Release() override {
+        ULONG left = --mReferences;
+        if (left == 0) {
+            {
+                Mixer & m = Mixer::instance();
+                std::lock_guard<std::mutex> guard(m.lock());
+                m.deviceClosed();
+            }
+            delete this;
+        }
+        return left;
+    }
+
+    HRESULT CreateSoundBuffer(LPCDSBUFFERDESC desc, LPDIRECTSOUNDBUFFER * buffer, LPUNKNOWN outer) override {
+        if (!buffer) return DSERR_INVALIDPARAM;
+        *buffer = nullptr;
+        if (outer) return DSERR_NOAGGREGATION;
+        if (!desc || desc->dwSize != sizeof(DSBUFFERDESC)) return DSERR_INVALIDPARAM;
+        if (mLevel == 0) return DSERR_PRIOLEVELNEEDED;
+        return createSoundBuffer(*desc, buffer);
+    }
+
+    HRESULT GetCaps(LPDSCAPS caps) override {
+        if (!caps || caps->dwSize != sizeof(DSCAPS)) return DSERR_INVALIDPARAM;
+        *caps = DSCAPS();
+        caps->dwSize = sizeof(DSCAPS);
+        caps->dwFlags = DSCAPS_PRIMARYMONO | DSCAPS_PRIMARYSTEREO | DSCAPS_PRIMARY8BIT | DSCAPS_PRIMARY16BIT |
+                        DSCAPS_CONTINUOUSRATE | DSCAPS_SECONDARYMONO | DSCAPS_SECONDARYSTEREO |
+                        DSCAPS_SECONDARY8BIT | DSCAPS_SECONDARY16BIT;
+        caps->dwMinSecondarySampleRate = DSBFREQUENCY_MIN;
+        caps->dwMaxSecondarySampleRate = DSBFREQUENCY_MAX;
+        caps->dwPrimaryBuffers = 1;
+        return DS_OK;
+    }
+
+    HRESULT DuplicateSoundBuffer(LPDIRECTSOUNDBUFFER original, LPDIRECTSOUNDBUFFER * duplicate) override {
+        if (!original || !duplicate) return DSERR_INVALIDPARAM;
+        return duplicateSoundBuffer(original, duplicate);
+    }
+
+    HRESULT SetCooperativeLevel(HWND window, DWORD level) override {
+        if (!window || level < DSSCL_NORMAL || level > DSSCL_WRITEPRIMARY) return DSERR_INVALIDPARAM;
+        mLevel = level;
+        return DS_OK;
+    }
+
+    HRESULT GetSpeakerConfig(LPDWORD config) override {
+        if (!config) return DSERR_INVALIDPARAM;
+        *config = mSpeakers;
+        return DS_OK;
+    }
+
+    HRESULT SetSpeakerConfig(DWORD config) override {
+        BYTE kind = DSSPEAKER_CONFIG(config);
+        if (kind < DSSPEAKER_HEADPHONE || kind > DSSPEAKER_7POINT1) return DSERR_INVALIDPARAM;
+        mSpeakers = config;
+        return DS_OK;
+    }
+
+private:
+    ~DirectSoundDevice() = default;
+
+    std::atomic<ULONG> mReferences{1};
+    std::atomic<DWORD> mLevel{0};
+    std::atomic<DWORD> mSpeakers{DSSPEAKER_STEREO};
+};
+
+}  // namespace
+
+}  // namespace dsound
+}  // namespace platform
+
+using namespace platform::dsound;
+
+HRESULT DirectSoundEnumerateA(LPDSENUMCALLBACKA callback, LPVOID context) {
+    if (!callback) return DSERR_INVALIDPARAM;
+    std::vector<platform::testing::SoundDevice> devices;
+    {
+        DeviceList & list = deviceList();
+        std::lock_guard<std::mutex> guard(list.lock);
+        devices = list.devices;
+    }
+    for (auto & d : devices) {
+        GUID guid = d.guid;
+        if (!callback(d.hasGuid ? &guid : nullptr, d.description.c_str(), d.module.c_str(), context)) break;
+    }
+    return DS_OK;
+}
+
+HRESULT DirectSoundCreate8(LPCGUID device, LPDIRECTSOUND8 * ds, LPUNKNOWN outer) {
+    if (!ds) return DSERR_INVALIDPARAM;
+    *ds = nullptr;
+    if (outer) return DSERR_NOAGGREGATION;
+    HRESULT result = DSERR_NODRIVER;
+    {
+        DeviceList & list = deviceList();
+        std::lock_guard<std::mutex> guard(list.lock);
+        bool primary = !device || *device == DS3DALG_DEFAULT;
+        platform::testing::SoundDevice const * chosen = nullptr;
+        for (auto const & d : list.devices) {
+            if (primary ? !d.hasGuid : (d.hasGuid && d.guid == *device)) {
+                chosen = &d;
+                break;
+            }
+        }
+        // The primary driver stands for the first device when none is listed as such.
+        if (!chosen && primary && !list.devices.empty()) chosen = &list.devices.front();
+        if (chosen) result = chosen->createResult;
+    }
+    if (FAILED(result)) return result;
+    *ds = new DirectSoundDevice;
+    return DS_OK;
+}
+
+namespace platform {
+namespace testing {
+
+void setSoundDevices(std::vector<SoundDevice> const & devices) {
+    DeviceList & list = deviceList();
+    std::lock_guard<std::mutex> guard(list.lock);
+    list.devices = devices;
+}
+
+void resetSoundDevices() { setSoundDevices(defaultDevices()); }
+
+void setSoundSink(SoundSink sink) {
+    Mixer & m = Mixer::instance();
+    std::lock_guard<std::mutex> guard(m.lock());
+    m.setSink(sink);
+}
+
+SoundSink soundSink() {
+    Mixer & m = Mixer::instance();
+    std::lock_guard<std::mutex> guard(m.lock());
+    return m.sink();
+}
+
+void setMixRate(DWORD framesPerSecond) {
+    Mixer & m = Mixer::instance();
+    std::lock_guard<std::mutex> guard(m.lock());
+    m.setRate(framesPerSecond);
+}
+
+DWORD mixRate() {
+    Mixer & m = Mixer::instance();
+    std::lock_guard<std::mutex> guard(m.lock());
+    return m.rate();
+}
+
+std::vector<int16_t> capturedSound() {
+    Mixer & m = Mixer::instance();
+    std::lock_guard<std::mutex> guard(m.lock());
+    m.catchUp();
+    return m.captured();
+}
+
+void clearCapturedSound() {
+    Mixer & m = Mixer::instance();
+    std::lock_guard<std::mutex> guard(m.lock());
+    m.clearCapture();
+}
+
+bool writeCapturedSound(std::string const & path) {
+    std::vector<int16_t> samples = capturedSound();
+    DWORD rate = mixRate();
+    std::FILE * file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    auto put32 = [&](uint32_t v) {
+        unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                              static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+        std::fwrite(b, 1, 4, file);
+    };
+    auto put16 = [&](uint16_t v) {
+        unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
+        std::fwrite(b, 1, 2, file);
+    };
+    uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
+    std::fwrite("RIFF", 1, 4, file);
+    put32(36 + dataBytes);
+    std::fwrite("WAVEfmt ", 1, 8, file);
+    put32(16);
+    put16(WAVE_FORMAT_PCM);
+    put16(2);
+    put32(rate);
+    put32(rate * 4);
+    put16(4);
+    put16(16);
+    std::fwrite("data", 1, 4, file);
+    put32(dataBytes);
+    for (int16_t s : samples) put16(static_cast<uint16_t>(s));
+    bool ok = !std::ferror(file);
+    return std::fclose(file) == 0 && ok;
+}
+
+size_t liveSoundBuffers() {
+    Mixer & m = Mixer::instance();
+    std::lock_guard<std::mutex> guard(m.lock());
+    return m.buffers().size();
+}
+
+void loseSoundBuffers() {
+    Mixer & m = Mixer::instance();
+    std::lock_guard<std::mutex> guard(m.lock());
+    m.catchUp();
+    for (auto const & b : m.buffers()) {
+        if (b->playing) b->startPosition = m.position(*b);
+        b->playing = false;
+        b->lost = true;
+    }
+}
+
+void setSoundRestoreFailures(unsigned count) {
+    std::lock_guard<std::mutex> guard(Mixer::instance().lock());
+    scriptedFailures().restoreFailures = count;
+}
+
+void failNextSoundBuffer(HRESULT result) {
+    std::lock_guard<std::mutex> guard(Mixer::instance().lock());
+    scriptedFailures().nextBuffer = result;
+}
+
+void failNextSoundPlay(HRESULT result) {
+    std::lock_guard<std::mutex> guard(Mixer::instance().lock());
+    scriptedFailures().nextPlay = result;
+}
+
+void resetSound() {
+    {
+        Mixer & m = Mixer::instance();
+        std::lock_guard<std::mutex> guard(m.lock());
+        scriptedFailures() = ScriptedFailures();
+        m.setSink(SoundSink::None);
+        m.setRate(44100);
+    }
+    resetSoundDevices();
+}
+
+}  // namespace testing
+}  // namespace platform

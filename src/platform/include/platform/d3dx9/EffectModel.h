@@ -1,0 +1,103 @@
+#pragma once
+// What an effect file declares: parameters (with their values), techniques
+// and passes. Built by the effect parser, owned by the effect (shared
+// parameters by the pool).
+#include <d3dx9.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace d3dx9 {
+namespace effect {
+
+struct Parameter;
+
+// `State[index] = value;` in a pass or a sampler_state block.
+struct Assignment {
+    std::string state;
+    UINT index = 0;
+    std::string text;   // value tokens joined by spaces
+    std::string parameter;   // referenced parameter, "" if none
+    int element = -1;   // p[element]
+    std::string profile;   // compile target profile, "" if none
+    std::string entry;
+    bool isNull = false;   // NULL / null
+    // Constant value when the value is a number, a boolean or a list of
+    // names joined by '|' (resolved against the state's names when applied).
+    std::vector<std::string> names;
+    bool hasNumber = false;
+    double number = 0.0;
+    int line = 0;
+};
+
+// One node of a parameter tree: a leaf (scalar, vector, matrix, string,
+// texture, sampler, shader), a struct with members, or an array with
+// elements. Leaves hold their value; the address of a node is its handle.
+struct Parameter {
+    ~Parameter();
+
+    std::string name;
+    std::string semantic;
+    D3DXPARAMETER_CLASS cls = D3DXPC_SCALAR;
+    D3DXPARAMETER_TYPE type = D3DXPT_VOID;
+    UINT rows = 1;
+    UINT columns = 1;
+    UINT elements = 0;
+    DWORD flags = 0;
+    // Struct members, or array elements when elements > 0.
+    std::vector<std::unique_ptr<Parameter>> children;
+    std::vector<std::unique_ptr<Parameter>> annotations;
+
+    // Leaf values: rows * columns 32-bit numbers (BOOL, INT or float) in row order.
+    std::vector<DWORD> numbers;
+    std::string string;
+    IDirect3DBaseTexture9 * texture = nullptr;   // one reference held
+    std::vector<Assignment> samplerStates;
+    std::string shaderProfile;
+    std::string shaderEntry;
+
+    bool isLeaf() const { return cls != D3DXPC_STRUCT && elements == 0; }
+    bool isNumeric() const { return type == D3DXPT_BOOL || type == D3DXPT_INT || type == D3DXPT_FLOAT; }
+    bool isTexture() const { return type >= D3DXPT_TEXTURE && type <= D3DXPT_TEXTURECUBE; }
+    bool isSampler() const { return type >= D3DXPT_SAMPLER && type <= D3DXPT_SAMPLERCUBE; }
+    bool isShader() const { return type == D3DXPT_PIXELSHADER || type == D3DXPT_VERTEXSHADER; }
+    UINT componentCount() const { return rows * columns; }
+    // Bytes of the whole value as GetValue reads it.
+    UINT byteSize() const;
+    void setTexture(IDirect3DBaseTexture9 * value);
+    // Leaves in declaration order (the node itself for a leaf).
+    void collectLeaves(std::vector<Parameter *> & out);
+    // Same type, shape and member names: what a shared parameter must match.
+    bool sameLayout(Parameter const & other) const;
+};
+
+struct Pass {
+    std::string name;
+    std::vector<std::unique_ptr<Parameter>> annotations;
+    std::vector<Assignment> assignments;
+    // Version token and end token of the pass's shaders (version 0: none).
+    DWORD vertexShaderTokens[2] = {0, 0x0000FFFF};
+    DWORD pixelShaderTokens[2] = {0, 0x0000FFFF};
+};
+
+struct Technique {
+    std::string name;
+    std::vector<std::unique_ptr<Parameter>> annotations;
+    std::vector<std::unique_ptr<Pass>> passes;
+};
+
+struct Model {
+    std::vector<std::shared_ptr<Parameter>> parameters;
+    std::vector<std::unique_ptr<Technique>> techniques;
+    UINT functions = 0;
+};
+
+// Numbers as a leaf stores them.
+DWORD storeFloat(D3DXPARAMETER_TYPE type, float value);
+float loadFloat(D3DXPARAMETER_TYPE type, DWORD stored);
+
+}  // namespace effect
+}  // namespace d3dx9
+}  // namespace platform

@@ -1,0 +1,80 @@
+#pragma once
+// The text side of effect files: tokens, and the preprocessor that turns a
+// file with its #defines, #ifs and #includes into the tokens the parser reads.
+#include <d3dx9shader.h>
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace d3dx9 {
+namespace effect {
+
+struct Token {
+    enum Kind { Identifier, Number, String, Punct, Newline, End };
+    Kind kind = End;
+    std::string text;   // a string token's text is its contents, unescaped
+    std::shared_ptr<std::string const> file;
+    int line = 0;
+    bool spaceBefore = false;   // blank or line start before it: tells `#define F(x)` from `#define F (x)`
+
+    bool is(char const * punct) const { return kind == Punct && text == punct; }
+};
+
+// A message with the place it is about; what() is "file(line): error: message".
+class SourceError : public std::runtime_error {
+public:
+    SourceError(std::string const & file, int line, std::string const & message);
+};
+
+// Splits text into tokens with a Newline token at the end of every logical
+// line; comments and line continuations are removed.
+std::vector<Token> tokenize(std::string const & text, std::shared_ptr<std::string const> const & file);
+
+class Preprocessor {
+public:
+    // defines: null or ended by a null name. A define without a definition is "1".
+    explicit Preprocessor(D3DXMACRO const * defines);
+
+    // The tokens of a file after preprocessing, without Newline tokens and
+    // ended by an End token. `file` names the source in messages and is the
+    // base for #include ("" for text from memory: the current directory).
+    std::vector<Token> run(std::string const & text, std::string const & file);
+
+private:
+    struct Macro {
+        bool functionLike = false;
+        std::vector<std::string> params;
+        std::vector<Token> body;
+    };
+
+    void processFile(std::string const & text, std::string const & file, int depth);
+    void directive(std::vector<Token> const & line, std::string const & file, int depth);
+    long long evaluateCondition(std::vector<Token> const & tokens, size_t start);
+    void expand(std::vector<Token> const & in, std::vector<Token> & out, std::vector<std::string> & hidden);
+    bool active() const;
+
+    struct Conditional {
+        bool parentActive;
+        bool active;
+        bool taken;
+        bool sawElse;
+        std::shared_ptr<std::string const> file;
+        int line;
+    };
+
+    std::map<std::string, Macro> mMacros;
+    std::vector<Conditional> mConditionals;
+    std::vector<Token> mOutput;
+    size_t mProduced = 0;
+};
+
+// Reads a whole file through the layer's file calls; false when it cannot be opened.
+bool readSourceFile(std::string const & path, std::string & text);
+
+}  // namespace effect
+}  // namespace d3dx9
+}  // namespace platform

@@ -1,0 +1,104 @@
+#pragma once
+// The layer's one mix: every playing secondary buffer of every device,
+// mixed into 16-bit stereo frames on a grid of the mix rate that follows
+// the layer's clock, and handed to the chosen sink.
+#include "dsound.h"
+#include "platform/testing/sound.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace platform {
+namespace dsound {
+
+// What a buffer plays from and where it is. Guarded by the mixer's lock.
+struct BufferState {
+    std::shared_ptr<std::vector<uint8_t>> memory;  // shared by duplicates
+    WAVEFORMATEX format = {};
+    DWORD flags = 0;
+    bool playing = false;
+    bool looping = false;
+    bool lost = false;
+    // While playing: the byte position at grid frame startFrame. Stopped:
+    // the position where play resumes.
+    int64_t startFrame = 0;
+    DWORD startPosition = 0;
+    LONG volume = 0;
+    int32_t gain = 65536;  // 16.16 fixed point
+
+    DWORD size() const { return static_cast<DWORD>(memory->size()); }
+};
+
+// Where mixed frames go.
+class Sink {
+public:
+    virtual ~Sink() = default;
+    virtual void write(int16_t const * samples, size_t frames) = 0;
+};
+
+// The system's audio device, or null when none can be opened.
+std::unique_ptr<Sink> openDeviceSink(DWORD rate);
+
+class Mixer {
+public:
+    static Mixer & instance();
+
+    std::mutex & lock() { return mLock; }
+
+    // The calls below need lock() held.
+
+    // The grid frame of the clock's present.
+    int64_t presentFrame() const;
+    // Mixes every frame before the present that is not mixed yet, then
+    // stops non-looping buffers that have played out.
+    void catchUp();
+    // The byte position of a buffer at the present (catchUp first).
+    DWORD position(BufferState const & buffer) const;
+    void setPosition(BufferState & buffer, DWORD position);
+
+    void add(std::shared_ptr<BufferState> const & buffer);
+    void remove(BufferState const * buffer);
+    std::vector<std::shared_ptr<BufferState>> buffers() const;
+
+    // Devices open; the device sink is open while there is one.
+    void deviceOpened();
+    void deviceClosed();
+
+    // Test control (lock() held).
+    void setSink(platform::testing::SoundSink sink);
+    platform::testing::SoundSink sink() const { return mSinkKind; }
+    void setRate(DWORD rate);
+    DWORD rate() const { return mRate; }
+    std::vector<int16_t> const & captured() const { return mCaptured; }
+    void clearCapture();
+
+private:
+    Mixer() = default;
+    int64_t framePosition(BufferState const & buffer, int64_t frame) const;
+    void mix(int64_t from, int64_t to);
+    void settle();
+    void openSinkIfNeeded();
+    void closeSink();
+    void pump();
+
+    std::mutex mLock;
+    std::vector<std::shared_ptr<BufferState>> mBuffers;
+    DWORD mRate = 44100;
+    int64_t mMixedUntil = -1;  // -1: nothing mixed yet
+    platform::testing::SoundSink mSinkKind = platform::testing::SoundSink::Device;
+    std::vector<int16_t> mCaptured;
+    std::vector<int32_t> mAccumulator;
+    std::vector<int16_t> mOutput;
+    std::unique_ptr<Sink> mDeviceSink;
+    unsigned mDevices = 0;
+    // Drives the mix in real time while the device sink is open.
+    std::thread mPump;
+    bool mPumpStop = false;
+};
+
+}  // namespace dsound
+}  // namespace platform

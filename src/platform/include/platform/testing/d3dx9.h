@@ -1,0 +1,50 @@
+#pragma once
+// Test control of D3DX effects: scripted failures of effect calls and a look
+// at the state assignments a pass holds.
+#include <d3dx9.h>
+
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace testing {
+namespace d3dx9 {
+
+enum class EffectCall {
+    CreateEffect,
+    CreateEffectPool,
+    Begin,
+    BeginPass,
+    CommitChanges,
+    EndPass,
+    End
+};
+
+// The call fails with `result` `times` times, after `after` further calls
+// went through. A failing call changes nothing.
+void failEffectCall(EffectCall call, HRESULT result, int times = 1, int after = 0);
+void clearEffectFailures();
+
+// One `State[index] = value;` of a pass or a sampler state block.
+struct StateAssignment {
+    std::string state;   // as written
+    UINT index = 0;
+    std::string value;   // the value's tokens, joined by single spaces
+    std::string parameter;   // the parameter it refers to (<p>, (p) or p), if any
+    std::string profile;   // compile <profile> entry(...): the target profile
+    std::string entry;   // and the function
+    // Whether BeginPass sets it on the device (render, texture-stage, sampler
+    // states, textures, transforms, null shaders); other assignments are
+    // only kept.
+    bool applied = false;
+};
+
+// The assignments of a pass (a pass handle or name of the current
+// technique) in source order; empty for an unknown pass.
+std::vector<StateAssignment> passAssignments(ID3DXEffect * effect, D3DXHANDLE pass);
+// The sampler_state block of a sampler parameter.
+std::vector<StateAssignment> samplerAssignments(ID3DXEffect * effect, D3DXHANDLE sampler);
+
+}  // namespace d3dx9
+}  // namespace testing
+}  // namespace platform

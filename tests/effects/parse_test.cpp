@@ -1,0 +1,372 @@
+// Reading .fx sources: declarations, values, macros, includes and errors.
+#include "EffectFixture.h"
+#include "support/temp_dir.h"
+
+#include <cstring>
+#include <vector>
+
+using namespace fxtest;
+
+namespace {
+
+std::vector<std::string> parameterNames(ID3DXEffect * effect) {
+    std::vector<std::string> names;
+    D3DXEFFECT_DESC desc{};
+    effect->GetDesc(&desc);
+    for (UINT i = 0; i < desc.Parameters; ++i) {
+        D3DXPARAMETER_DESC p{};
+        effect->GetParameterDesc(effect->GetParameter(nullptr, i), &p);
+        names.push_back(p.Name);
+    }
+    return names;
+}
+
+using ParseTest = EffectTest;
+
+}  // namespace
+
+TEST_F(ParseTest, DeclaresParametersTechniquesAndFunctionsButNotStatics) {
+    Released<ID3DXEffect> effect{create(kMeshEffect)};
+    ASSERT_NE(effect.get(), nullptr) << errors;
+    D3DXEFFECT_DESC desc{};
+    ASSERT_EQ(effect->GetDesc(&desc), D3D_OK);
+    EXPECT_EQ(desc.Techniques, 1u);
+    EXPECT_EQ(desc.Functions, 2u);
+    EXPECT_EQ(parameterNames(effect.get()),
+              (std::vector<std::string>{"mViewProj", "mWorldViewProj", "mWorldMatrixArray", "boneCount", "bAlphaBlend",
+                                        "fade", "tint", "fillColor", "tBase", "sBase", "scaled"}));
+}
+
+TEST_F(ParseTest, ParameterDescriptionsCarryTypeShapeSemanticAndFlags) {
+    Released<ID3DXEffect> effect{create(kMeshEffect)};
+    ASSERT_NE(effect.get(), nullptr) << errors;
+    struct Case {
+        char const * name;
+        char const * semantic;
+        D3DXPARAMETER_CLASS cls;
+        D3DXPARAMETER_TYPE type;
+        UINT rows, columns, elements, annotations;
+        DWORD flags;
+        UINT bytes;
+    } const cases[] = {
+        {"mViewProj", "VIEWPROJECTION", D3DXPC_MATRIX_COLUMNS, D3DXPT_FLOAT, 4, 4, 0, 0, D3DX_PARAMETER_SHARED, 64},
+        {"mWorldViewProj", "WORLDVIEWPROJECTION", D3DXPC_MATRIX_COLUMNS, D3DXPT_FLOAT, 4, 4, 0, 2, 0, 64},
+        {"mWorldMatrixArray", "WORLDMATRIXARRAY", D3DXPC_MATRIX_COLUMNS, D3DXPT_FLOAT, 4, 4, 4, 0, 0, 256},
+        {"boneCount", nullptr, D3DXPC_SCALAR, D3DXPT_INT, 1, 1, 0, 0, 0, 4},
+        {"bAlphaBlend", nullptr, D3DXPC_SCALAR, D3DXPT_BOOL, 1, 1, 0, 0, 0, 4},
+        {"tint", nullptr, D3DXPC_VECTOR, D3DXPT_FLOAT, 1, 3, 0, 0, 0, 12},
+        {"tBase", nullptr, D3DXPC_OBJECT, D3DXPT_TEXTURE, 1, 1, 0, 1, 0, sizeof(void *)},
+        {"sBase", nullptr, D3DXPC_OBJECT, D3DXPT_SAMPLER, 1, 1, 0, 0, 0, sizeof(void *)},
+    };
+    for (Case const & c : cases) {
+        SCOPED_TRACE(c.name);
+        D3DXPARAMETER_DESC d{};
+        ASSERT_EQ(effect->GetParameterDesc(effect->GetParameterByName(nullptr, c.name), &d), D3D_OK);
+        EXPECT_STREQ(d.Name, c.name);
+        if (c.semantic) EXPECT_STREQ(d.Semantic, c.semantic);
+        else EXPECT_EQ(d.Semantic, nullptr);
+        EXPECT_EQ(d.Class, c.cls);
+        EXPECT_EQ(d.Type, c.type);
+        EXPECT_EQ(d.Rows, c.rows);
+        EXPECT_EQ(d.Columns, c.columns);
+        EXPECT_EQ(d.Elements, c.elements);
+        EXPECT_EQ(d.Annotations, c.annotations);
+        EXPECT_EQ(d.Flags, c.flags);
+        EXPECT_EQ(d.Bytes, c.bytes);
+    }
+    // Semantics are found without regard to case.
+    EXPECT_EQ(effect->GetParameterBySemantic(nullptr, "worldviewprojection"),
+              effect->GetParameterByName(nullptr, "mWorldViewProj"));
+}
+
+TEST_F(ParseTest, InitialisersGiveTheStartingValues) {
+    Released<ID3DXEffect> effect{create(kMeshEffect)};
+    ASSERT_NE(effect.get(), nullptr) << errors;
+    INT bones = 0;
+    BOOL blend = FALSE;
+    float fade = 0, scaled = 0;
+    D3DXVECTOR4 color, tint;
+    EXPECT_EQ(effect->GetInt("boneCount", &bones), D3D_OK);
+    EXPECT_EQ(effect->GetBool("bAlphaBlend", &blend), D3D_OK);
+    EXPECT_EQ(effect->GetFloat("fade", &fade), D3D_OK);
+    EXPECT_EQ(effect->GetFloat("scaled", &scaled), D3D_OK);
+    EXPECT_EQ(effect->GetVector("fillColor", &color), D3D_OK);
+    EXPECT_EQ(effect->GetVector("tint", &tint), D3D_OK);
+    EXPECT_EQ(bones, 2);
+    EXPECT_EQ(blend, TRUE);
+    EXPECT_EQ(fade, 0.5f);
+    EXPECT_EQ(scaled, 6.0f);   // a static constant times 3
+    EXPECT_EQ(color, D3DXVECTOR4(1, 0.5f, 0.25f, 1));
+    EXPECT_EQ(tint, D3DXVECTOR4(0.25f, 0.25f, 0.25f, 0));   // one number fills a vector
+
+    Released<ID3DXEffect> lists{create("float4x4 m = { 1,2,3,4, 5,6,7,8, 9,10,11,12, 13,14,15,16 };\n"
+                                       "int2 pair[2] = { {1, 2}, {3, 4} };\n"
+                                       "float negative = -(1.5 + 0.5) * 2;\n"
+                                       "float4 unknown = someFunction(1);\n")};
+    ASSERT_NE(lists.get(), nullptr) << errors;
+    D3DXMATRIX m;
+    EXPECT_EQ(lists->GetMatrix("m", &m), D3D_OK);
+    EXPECT_EQ(m._12, 2.0f);
+    EXPECT_EQ(m._43, 15.0f);
+    INT pair[4] = {};
+    EXPECT_EQ(lists->GetValue("pair", pair, sizeof(pair)), D3D_OK);
+    EXPECT_EQ(pair[3], 4);
+    EXPECT_EQ(lists->GetFloat("negative", &fade), D3D_OK);
+    EXPECT_EQ(fade, -4.0f);
+    // Not a constant: the value stays zero, the file still loads.
+    EXPECT_EQ(lists->GetVector("unknown", &color), D3D_OK);
+    EXPECT_EQ(color, D3DXVECTOR4(0, 0, 0, 0));
+}
+
+TEST_F(ParseTest, AnnotationsBelongToParametersTechniquesAndPasses) {
+    Released<ID3DXEffect> effect{create(kMeshEffect)};
+    ASSERT_NE(effect.get(), nullptr) << errors;
+    LPCSTR text = nullptr;
+    INT number = 0;
+    D3DXHANDLE wvp = effect->GetParameterByName(nullptr, "mWorldViewProj");
+    EXPECT_EQ(effect->GetString(effect->GetAnnotationByName(wvp, "UIName"), &text), D3D_OK);
+    EXPECT_STREQ(text, "WVP");
+    EXPECT_EQ(effect->GetInt(effect->GetAnnotation(wvp, 1), &number), D3D_OK);
+    EXPECT_EQ(number, 2);
+    EXPECT_EQ(effect->GetString(effect->GetAnnotationByName("tBase", "ResourceName"), &text), D3D_OK);
+    EXPECT_STREQ(text, "default.dds");
+
+    D3DXHANDLE main = effect->GetTechniqueByName("Main");
+    EXPECT_EQ(effect->GetString(effect->GetAnnotationByName(main, "group"), &text), D3D_OK);
+    EXPECT_STREQ(text, "opaque");
+    D3DXHANDLE draw = effect->GetPassByName(main, "Draw");
+    EXPECT_EQ(effect->GetInt(effect->GetAnnotationByName(draw, "layer"), &number), D3D_OK);
+    EXPECT_EQ(number, 1);
+    D3DXPARAMETER_DESC d{};
+    EXPECT_EQ(effect->GetParameterDesc(effect->GetAnnotationByName(draw, "layer"), &d), D3D_OK);
+    EXPECT_EQ(d.Flags, static_cast<DWORD>(D3DX_PARAMETER_ANNOTATION));
+    EXPECT_EQ(effect->GetAnnotationByName(draw, "missing"), nullptr);
+    EXPECT_EQ(effect->GetAnnotation(draw, 1), nullptr);
+}
+
+TEST_F(ParseTest, PassesKeepTheirStateAssignmentsAndShaderProfiles) {
+    Released<ID3DXEffect> effect{create(kMeshEffect)};
+    ASSERT_NE(effect.get(), nullptr) << errors;
+    D3DXHANDLE main = effect->GetTechnique(0);
+    D3DXTECHNIQUE_DESC t{};
+    ASSERT_EQ(effect->GetTechniqueDesc(main, &t), D3D_OK);
+    EXPECT_STREQ(t.Name, "Main");
+    EXPECT_EQ(t.Passes, 2u);
+    EXPECT_EQ(t.Annotations, 1u);
+
+    D3DXPASS_DESC draw{}, restore{};
+    ASSERT_EQ(effect->GetPassDesc(effect->GetPass(main, 0), &draw), D3D_OK);
+    ASSERT_EQ(effect->GetPassDesc(effect->GetPass(main, 1), &restore), D3D_OK);
+    EXPECT_STREQ(draw.Name, "Draw");
+    ASSERT_NE(draw.pVertexShaderFunction, nullptr);
+    ASSERT_NE(draw.pPixelShaderFunction, nullptr);
+    EXPECT_EQ(draw.pVertexShaderFunction[0], static_cast<DWORD>(D3DVS_VERSION(2, 0)));
+    EXPECT_EQ(draw.pPixelShaderFunction[0], static_cast<DWORD>(D3DPS_VERSION(2, 0)));
+    EXPECT_EQ(draw.pPixelShaderFunction[1], 0x0000FFFFu);
+    EXPECT_EQ(restore.pVertexShaderFunction, nullptr);
+
+    auto states = fx::passAssignments(effect.get(), effect->GetPass(main, 0));
+    ASSERT_EQ(states.size(), 6u);
+    EXPECT_EQ(states[0].state, "VertexShader");
+    EXPECT_EQ(states[0].profile, "vs_2_0");
+    EXPECT_EQ(states[0].entry, "VS");
+    EXPECT_FALSE(states[0].applied);
+    EXPECT_EQ(states[2].state, "AlphaBlendEnable");
+    EXPECT_EQ(states[2].parameter, "bAlphaBlend");
+    EXPECT_TRUE(states[2].applied);
+    EXPECT_EQ(states[3].value, "SrcAlpha");
+    auto restoring = fx::passAssignments(effect.get(), "Restore");
+    ASSERT_EQ(restoring.size(), 4u);
+    EXPECT_TRUE(restoring[2].applied);   // VertexShader = null
+
+    auto sampler = fx::samplerAssignments(effect.get(), "sBase");
+    ASSERT_EQ(sampler.size(), 3u);
+    EXPECT_EQ(sampler[0].state, "Texture");
+    EXPECT_EQ(sampler[0].parameter, "tBase");
+    EXPECT_EQ(sampler[1].value, "Linear");
+    EXPECT_TRUE(sampler[2].applied);
+}
+
+TEST_F(ParseTest, StructsArraysAndPathsReachEveryMember) {
+    Released<ID3DXEffect> effect{create(R"(
+        struct Light { float3 color : COLOR; float range; float4 corners[2]; };
+        Light light = { 1, 0.5, 0.25, 10, 1, 2, 3, 4, 5, 6, 7, 8 };
+        Light lights[2];
+        typedef float4 Colour;
+        Colour paint = { 0, 1, 0, 1 };
+    )")};
+    ASSERT_NE(effect.get(), nullptr) << errors;
+    D3DXPARAMETER_DESC d{};
+    ASSERT_EQ(effect->GetParameterDesc("light", &d), D3D_OK);
+    EXPECT_EQ(d.Class, D3DXPC_STRUCT);
+    EXPECT_EQ(d.StructMembers, 3u);
+    EXPECT_EQ(d.Bytes, 48u);
+    D3DXHANDLE light = effect->GetParameterByName(nullptr, "light");
+    D3DXHANDLE color = effect->GetParameterByName(light, "color");
+    EXPECT_EQ(color, effect->GetParameter(light, 0));
+    EXPECT_EQ(color, effect->GetParameterBySemantic(light, "COLOR"));
+    EXPECT_EQ(color, effect->GetParameterByName(nullptr, "light.color"));
+
+    float range = 0;
+    D3DXVECTOR4 corner;
+    EXPECT_EQ(effect->GetFloat("light.range", &range), D3D_OK);
+    EXPECT_EQ(range, 10.0f);
+    EXPECT_EQ(effect->GetVector("light.corners[1]", &corner), D3D_OK);
+    EXPECT_EQ(corner, D3DXVECTOR4(5, 6, 7, 8));
+    EXPECT_EQ(effect->SetFloat("lights[1].range", 3.0f), D3D_OK);
+    EXPECT_EQ(effect->GetFloat(effect->GetParameterByName(effect->GetParameter("lights", 1), "range"), &range),
+              D3D_OK);
+    EXPECT_EQ(range, 3.0f);
+    EXPECT_EQ(effect->GetVector("paint", &corner), D3D_OK);
+    EXPECT_EQ(corner, D3DXVECTOR4(0, 1, 0, 1));
+
+    for (char const * bad : {"lights[2].range", "light.missing", "lights[x]", "light..range", "nothing"})
+        EXPECT_EQ(effect->GetParameterByName(nullptr, bad), nullptr) << bad;
+}
+
+// The effect cache compiles with macros that describe the card.
+TEST_F(ParseTest, MacrosDecideWhatIsDeclared) {
+    char const * const source = R"(
+        #if NV3X
+        float nvidiaOnly;
+        #elif defined(ATI) && !defined NO_ATI
+        float atiOnly;
+        #else
+        float generic;
+        #endif
+        #define DECLARE(name, value) float name = value;
+        DECLARE(alpha, 1.5)
+        #ifndef PS_2_X
+        #define PS_2_X ps_2_0
+        #endif
+        float4 PS() : COLOR { return 0; }
+        technique T { pass P { PixelShader = compile PS_2_X PS(); } }
+    )";
+    struct Case {
+        std::vector<D3DXMACRO> defines;
+        char const * declared;
+        char const * profile;
+    } const cases[] = {
+        {{{nullptr, nullptr}}, "generic", "ps_2_0"},
+        {{{"NV3X", "1"}, {"PS_2_X", "ps_2_a"}, {nullptr, nullptr}}, "nvidiaOnly", "ps_2_a"},
+        {{{"NV3X", "0"}, {"ATI", nullptr}, {nullptr, nullptr}}, "atiOnly", "ps_2_0"},
+        {{{"ATI", "1"}, {"NO_ATI", ""}, {"PS_2_X", "ps_2_b"}, {nullptr, nullptr}}, "generic", "ps_2_b"},
+    };
+    for (Case const & c : cases) {
+        SCOPED_TRACE(c.declared);
+        Released<ID3DXEffect> effect{create(source, c.defines.data())};
+        ASSERT_NE(effect.get(), nullptr) << errors;
+        EXPECT_EQ(parameterNames(effect.get()), (std::vector<std::string>{c.declared, "alpha"}));
+        float alpha = 0;
+        effect->GetFloat("alpha", &alpha);
+        EXPECT_EQ(alpha, 1.5f);
+        auto states = fx::passAssignments(effect.get(), effect->GetPass("T", 0));
+        ASSERT_EQ(states.size(), 1u);
+        EXPECT_EQ(states[0].profile, c.profile);
+    }
+}
+
+TEST_F(ParseTest, IncludesAreFoundBesideTheIncludingFile) {
+    TempDir dir;
+    std::string main = dir.write("fx/main.fx", "#include \"common/lights.fxh\"\nfloat own;\n#include <common/lights.fxh>\n");
+    dir.write("fx/common/lights.fxh", "#ifndef LIGHTS\n#define LIGHTS\nfloat lightRange;\n#include \"more.fxh\"\n#endif\n");
+    dir.write("fx/common/more.fxh", "float deeper;\n");
+    ID3DXEffect * raw = nullptr;
+    ID3DXBuffer * buffer = nullptr;
+    ASSERT_EQ(D3DXCreateEffectFromFileA(device, main.c_str(), nullptr, nullptr, 0, nullptr, &raw, &buffer), D3D_OK);
+    Released<ID3DXEffect> effect{raw};
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_EQ(parameterNames(effect.get()), (std::vector<std::string>{"lightRange", "deeper", "own"}));
+}
+
+TEST_F(ParseTest, FileErrorsNameTheFileAndLine) {
+    TempDir dir;
+    std::string path = dir.write("broken.fx", "float a;\n\n#include \"absent.fxh\"\n");
+    std::string loops = dir.write("loop.fx", "#include \"loop.fx\"\n");
+    struct Case {
+        std::string path;
+        HRESULT result;
+        std::string message;
+    } const cases[] = {
+        {path, E_FAIL, path + "(3): error: cannot open include file 'absent.fxh'"},
+        {loops, E_FAIL, "#include nested too deeply"},
+        {dir / "missing.fx", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), dir / "missing.fx"},
+    };
+    for (Case const & c : cases) {
+        SCOPED_TRACE(c.path);
+        ID3DXEffect * effect = nullptr;
+        ID3DXBuffer * buffer = nullptr;
+        EXPECT_EQ(D3DXCreateEffectFromFileA(device, c.path.c_str(), nullptr, nullptr, 0, nullptr, &effect, &buffer),
+                  c.result);
+        EXPECT_EQ(effect, nullptr);
+        ASSERT_NE(buffer, nullptr);
+        std::string text(static_cast<char const *>(buffer->GetBufferPointer()));
+        EXPECT_EQ(buffer->GetBufferSize(), text.size() + 1);
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        buffer->Release();
+    }
+}
+
+TEST_F(ParseTest, SourceThatDoesNotParseLeavesAMessageWithItsLine) {
+    struct Case {
+        char const * source;
+        char const * message;
+    } const cases[] = {
+        {"float4 a;\nfloat4 b\nfloat c;\n", "memory(3): error: syntax error: ';' expected, found 'float'"},
+        {"float a;\nwidget b;\n", "memory(2): error: unknown type 'widget'"},
+        {"float a;\n/* never closed\n\nfloat b;\n", "memory(2): error: unterminated comment"},
+        {"float a;\n#endif\n", "memory(2): error: #endif without #if"},
+        {"float a;\n#if 1\nfloat b;\n", "memory(2): error: #if without #endif"},
+        {"#if 1 / (2 - 2)\n#endif\n", "memory(1): error: division by zero in #if"},
+        {"#ifdef A\n#else\n#else\n#endif\n", "memory(3): error: #else after #else"},
+        {"\n#error shader model 2 required\n", "memory(2): error: #error shader model 2 required"},
+        {"#define F(a, b) a\nfloat F(x);\n", "memory(2): error: macro 'F' expects 2 arguments"},
+        {"technique T {\n  pass P {\n    ZEnable = true;\n  }\n", "memory(4): error: syntax error: '}' expected at end of file"},
+        {"technique T { pass P { ZEnable = ; } }\n", "syntax error: a value expected for 'ZEnable'"},
+        {"float a = 1;\n}\n", "memory(2): error: syntax error: unexpected '}'"},
+        {"string s = \"open\n\";\n", "memory(1): error: newline in string"},
+        {"float a[0];\n", "memory(1): error: value out of range: '0'"},
+        {"float a;\nfloat a;\n", "memory(2): error: redefinition of 'a'"},
+        {"float f(float x) { return x;\n", "memory(1): error: '{' is never closed"},
+        {"float $a;\n", "memory(1): error: unexpected character '$'"},
+        {"#pragma once\n#frobnicate\n", "memory(2): error: unknown preprocessor directive '#frobnicate'"},
+    };
+    for (Case const & c : cases) {
+        SCOPED_TRACE(c.source);
+        EXPECT_EQ(create(c.source), nullptr);
+        EXPECT_EQ(lastResult, E_FAIL);
+        EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+    }
+}
+
+TEST_F(ParseTest, HostileSourcesFailCleanly) {
+    std::string deepParens = "float a = " + std::string(5000, '(') + "1" + std::string(5000, ')') + ";";
+    std::string deepBraces = "float a = " + std::string(5000, '{') + "1" + std::string(5000, '}') + ";";
+    std::string deepIf = "#if " + std::string(5000, '(') + "1" + std::string(5000, ')') + "\n#endif\n";
+    std::string bomb = "#define A0 x x\n";
+    for (int i = 1; i < 40; ++i)
+        bomb += "#define A" + std::to_string(i) + " A" + std::to_string(i - 1) + " A" + std::to_string(i - 1) + "\n";
+    bomb += "A39\n";
+    std::string const sources[] = {
+        deepParens,
+        deepBraces,
+        deepIf,
+        bomb,
+        "float4x4 huge[1000000];",
+        "float4x4 big[60000];",
+        "#define SELF SELF\nSELF float a;",
+        std::string("float a\0;", 9),
+        "technique",
+        "struct",
+        "struct S {",
+        "sampler s = sampler_state { Texture = <",
+        "#define F(x",
+        "float a = float4(1,",
+    };
+    for (std::string const & source : sources) {
+        SCOPED_TRACE(source.substr(0, 40));
+        EXPECT_EQ(create(source), nullptr);
+        EXPECT_EQ(lastResult, E_FAIL);
+        EXPECT_NE(errors.find("error"), std::string::npos);
+    }
+}

@@ -1,0 +1,147 @@
+// RIFF WAVE reading: the file, memory and program resources, damaged files.
+#include "sound_fixtures.h"
+
+#include "engine/sound/wav_sound_streamer.h"
+#include "engine/sound/wave_file.h"
+
+using namespace soundtest;
+using directsound::sound_streamer;
+using directsound::wav_sound_streamer;
+
+namespace {
+
+class WaveTest : public SoundTest {};
+
+std::vector<int16_t> readAllSamples(sound_streamer & s, unsigned chunkBytes) {
+    std::vector<int16_t> out;
+    std::vector<char> buffer(chunkBytes);
+    int64_t got;
+    while ((got = s.read(buffer.data(), chunkBytes)) > 0) {
+        size_t old = out.size();
+        out.resize(old + static_cast<size_t>(got) / 2);
+        std::memcpy(out.data() + old, buffer.data(), static_cast<size_t>(got));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(WaveTest, StreamerDeliversTheDataChunkPastOtherChunks) {
+    std::vector<int16_t> samples = rampSamples(1001, 2);
+    // A LIST chunk before the format and an odd-sized chunk before the data.
+    std::string image = riffWave(chunk("LIST", "INFOabc") + fmtChunk(1, 2, 22050, 16) + chunk("junk", "x") +
+                                 chunk("data", pcmBytes(samples)));
+    std::string path = dir.write("Sounds/Step.wav", image);
+    wav_sound_streamer s(dir / "sounds/step.WAV");
+    ASSERT_TRUE(s.is_valid());
+    ASSERT_NE(s.get_format(), nullptr);
+    EXPECT_EQ(s.get_format()->nSamplesPerSec, 22050u);
+    EXPECT_EQ(s.get_format()->nBlockAlign, 4);
+    EXPECT_EQ(s.get_format()->cbSize, 0);
+    EXPECT_EQ(s.get_size(sound_streamer::samples), 1001);
+    EXPECT_EQ(s.get_size(sound_streamer::milliseconds), 0);
+    EXPECT_EQ(s.get_caps(), 1u);
+    EXPECT_EQ(readAllSamples(s, 1000), samples);
+    char byte;
+    EXPECT_EQ(s.read(&byte, 1), 0);
+    s.seek_to_position(0, sound_streamer::milliseconds);
+    EXPECT_EQ(readAllSamples(s, 4096), samples);
+}
+
+TEST_F(WaveTest, NameThatIsNoFileOpensFromTheProgramResources) {
+    std::vector<int16_t> samples = rampSamples(300, 1);
+    std::string image = wavImage(samples, 1, 11025);
+    platform::testing::addDataResource("WAV", "CLICK", std::vector<unsigned char>(image.begin(), image.end()));
+    wav_sound_streamer s("click");
+    ASSERT_TRUE(s.is_valid());
+    EXPECT_EQ(s.get_size(sound_streamer::samples), 300);
+    EXPECT_EQ(readAllSamples(s, 64), samples);
+
+    platform::testing::addDataResource("WAVE", "BEEP", std::vector<unsigned char>(image.begin(), image.end()));
+    EXPECT_TRUE(wav_sound_streamer("beep").is_valid());
+    EXPECT_FALSE(wav_sound_streamer("missing").is_valid());
+}
+
+TEST_F(WaveTest, DamagedOrUnsupportedFilesAreInvalid) {
+    std::string data = chunk("data", pcmBytes(rampSamples(10, 2)));
+    struct Case {
+        char const * name;
+        std::string image;
+    };
+    std::string good = wavImage(rampSamples(10, 2), 2, 44100);
+    std::string shortFmt = riffWave(chunk("fmt ", std::string(12, '\1')) + data);
+    std::string notWave = "RIFF" + good.substr(4, 4) + "AVI " + good.substr(12);
+    Case const cases[] = {
+        {"empty", ""},
+        {"truncated header", good.substr(0, 10)},
+        {"not a WAVE form", notWave},
+        {"no format", riffWave(data)},
+        {"format too short", shortFmt},
+        {"no data", riffWave(fmtChunk(1, 2, 44100, 16))},
+        {"compressed", riffWave(fmtChunk(2, 2, 44100, 4, std::string(32, '\0')) + data)},
+        {"format without block size", riffWave(fmtChunk(1, 0, 44100, 16) + data)},
+    };
+    for (Case const & c : cases) {
+        wav_sound_streamer s(dir.write(std::string(c.name) + ".wav", c.image));
+        EXPECT_FALSE(s.is_valid()) << c.name;
+        EXPECT_EQ(s.get_format(), nullptr) << c.name;
+        EXPECT_EQ(s.get_size(sound_streamer::samples), 0) << c.name;
+    }
+}
+
+TEST_F(WaveTest, DataSizeIsLimitedToWhatTheFileHolds) {
+    std::string image = wavImage(rampSamples(100, 2), 2, 44100);
+    image.resize(image.size() - 40);  // the header still claims 100 frames
+    wav_sound_streamer s(dir.write("cut.wav", image));
+    ASSERT_TRUE(s.is_valid());
+    EXPECT_EQ(s.get_size(sound_streamer::samples), 90);
+}
+
+TEST_F(WaveTest, MemoryOpenedWaveAdvancesAsItIsRead) {
+    std::vector<int16_t> samples = rampSamples(50, 1);
+    WAVEFORMATEX format = {1, 1, 8000, 16000, 2, 16, 0};
+    directsound::wave_file file;
+    ASSERT_TRUE(file.open_memory(reinterpret_cast<BYTE const *>(samples.data()), 100, format));
+    std::vector<int16_t> first(30), second(30);
+    EXPECT_EQ(file.read(reinterpret_cast<BYTE *>(first.data()), 60), 60);
+    EXPECT_EQ(file.read(reinterpret_cast<BYTE *>(second.data()), 60), 40);
+    EXPECT_EQ(file.read(reinterpret_cast<BYTE *>(second.data()), 60), 0);
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), samples.begin()));
+    EXPECT_TRUE(std::equal(second.begin(), second.begin() + 20, samples.begin() + 30));
+    ASSERT_TRUE(file.reset_file());
+    EXPECT_EQ(file.read(reinterpret_cast<BYTE *>(first.data()), 2), 2);
+    EXPECT_EQ(first[0], samples[0]);
+}
+
+TEST(Mmio, DescendFindsChunksWithinTheirParentOnly) {
+    std::string image = riffWave(chunk("fmt ", std::string(16, 'f')) + chunk("abc ", "odd")) + chunk("data", "zz");
+    MMIOINFO info = {};
+    info.fccIOProc = FOURCC_MEM;
+    info.pchBuffer = image.data();
+    info.cchBuffer = static_cast<LONG>(image.size());
+    HMMIO h = mmioOpenA(nullptr, &info, MMIO_READ);
+    ASSERT_NE(h, nullptr);
+    MMCKINFO riff = {};
+    riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
+    ASSERT_EQ(mmioDescend(h, &riff, nullptr, MMIO_FINDRIFF), MMSYSERR_NOERROR);
+    EXPECT_EQ(riff.dwDataOffset, 8u);
+    MMCKINFO ck = {};
+    ck.ckid = mmioFOURCC('a', 'b', 'c', ' ');
+    ASSERT_EQ(mmioDescend(h, &ck, &riff, MMIO_FINDCHUNK), MMSYSERR_NOERROR);
+    EXPECT_EQ(ck.cksize, 3u);
+    char text[4] = {};
+    EXPECT_EQ(mmioRead(h, text, 3), 3);
+    EXPECT_STREQ(text, "odd");
+    ASSERT_EQ(mmioAscend(h, &ck, 0), MMSYSERR_NOERROR);
+    EXPECT_EQ(mmioSeek(h, 0, SEEK_CUR), static_cast<LONG>(riff.dwDataOffset + riff.cksize));
+    // The data chunk lies after the RIFF chunk, outside it.
+    mmioSeek(h, static_cast<LONG>(riff.dwDataOffset + 4), SEEK_SET);
+    ck.ckid = mmioFOURCC('d', 'a', 't', 'a');
+    EXPECT_EQ(mmioDescend(h, &ck, &riff, MMIO_FINDCHUNK), static_cast<MMRESULT>(MMIOERR_CHUNKNOTFOUND));
+    EXPECT_EQ(mmioClose(h, 0), MMSYSERR_NOERROR);
+
+    MMIOINFO missing = {};
+    char name[] = "/nonexistent/file.wav";
+    EXPECT_EQ(mmioOpenA(name, &missing, MMIO_READ), nullptr);
+    EXPECT_EQ(missing.wErrorRet, static_cast<UINT>(MMIOERR_FILENOTFOUND));
+}
