@@ -85,6 +85,16 @@ protected:
         return result;
     }
 
+    static std::vector<D3DXVECTOR2> uvsOf(ID3DXBaseMesh * mesh, UINT offset) {
+        std::vector<D3DXVECTOR2> result(mesh->GetNumVertices());
+        BYTE * data = nullptr;
+        EXPECT_EQ(mesh->LockVertexBuffer(D3DLOCK_READONLY, reinterpret_cast<void **>(&data)), D3D_OK);
+        for (size_t i = 0; i < result.size(); ++i)
+            std::memcpy(&result[i], data + i * mesh->GetNumBytesPerVertex() + offset, 8);
+        mesh->UnlockVertexBuffer();
+        return result;
+    }
+
     static std::vector<DWORD> attributesOf(ID3DXMesh * mesh) {
         DWORD * a = nullptr;
         EXPECT_EQ(mesh->LockAttributeBuffer(D3DLOCK_READONLY, &a), D3D_OK);

@@ -6,6 +6,7 @@
 #include "d3d9.h"
 #include "d3dx9core.h"
 #include "d3dx9math.h"
+#include "d3dx9xof.h"
 
 // Creation options of a mesh.
 #define D3DXMESH_32BIT 0x001
@@ -188,3 +189,25 @@ HRESULT WINAPI D3DXCreateSphere(LPDIRECT3DDEVICE9 device, FLOAT radius, UINT sli
                                 LPD3DXMESH * mesh, LPD3DXBUFFER * adjacency);
 
 HRESULT WINAPI D3DXCreateSkinInfoFVF(DWORD numVertices, DWORD fvf, DWORD numBones, LPD3DXSKININFO * skinInfo);
+
+// Every mesh of an X file as one mesh, each moved by the frames around it;
+// faces take their material's number as attribute id. Materials and effect
+// instances come one per material (a plain white one when the file has
+// none); texture and effect names point into the same buffer.
+HRESULT WINAPI D3DXLoadMeshFromXA(LPCSTR filename, DWORD options, LPDIRECT3DDEVICE9 device,
+                                  LPD3DXBUFFER * adjacency, LPD3DXBUFFER * materials,
+                                  LPD3DXBUFFER * effectInstances, DWORD * numMaterials, LPD3DXMESH * mesh);
+HRESULT WINAPI D3DXLoadMeshFromXInMemory(LPCVOID memory, DWORD sizeOfMemory, DWORD options,
+                                         LPDIRECT3DDEVICE9 device, LPD3DXBUFFER * adjacency,
+                                         LPD3DXBUFFER * materials, LPD3DXBUFFER * effectInstances,
+                                         DWORD * numMaterials, LPD3DXMESH * mesh);
+// One Mesh data object of an open X file.
+HRESULT WINAPI D3DXLoadMeshFromXof(LPD3DXFILEDATA meshData, DWORD options, LPDIRECT3DDEVICE9 device,
+                                   LPD3DXBUFFER * adjacency, LPD3DXBUFFER * materials,
+                                   LPD3DXBUFFER * effectInstances, DWORD * numMaterials, LPD3DXMESH * mesh);
+// The same with its skin: one bone per SkinWeights object (none for a mesh
+// without skin), weights carried to every vertex split from their vertex.
+HRESULT WINAPI D3DXLoadSkinMeshFromXof(LPD3DXFILEDATA meshData, DWORD options, LPDIRECT3DDEVICE9 device,
+                                       LPD3DXBUFFER * adjacency, LPD3DXBUFFER * materials,
+                                       LPD3DXBUFFER * effectInstances, DWORD * numMaterials,
+                                       LPD3DXSKININFO * skinInfo, LPD3DXMESH * mesh);
