@@ -1,6 +1,7 @@
 #include "windows.h"
 #include "platform/testing/console.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -36,24 +37,48 @@ bool indexOf(std::vector<platform::testing::Monitor> const & monitors, HMONITOR 
     return true;
 }
 
-bool contains(RECT const & r, LONG x, LONG y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
-
 HMONITOR primary(std::vector<platform::testing::Monitor> const & monitors) {
     for (size_t i = 0; i < monitors.size(); ++i)
         if (monitors[i].primary) return handleOf(i);
     return monitors.empty() ? nullptr : handleOf(0);
 }
 
+LONG overlap(RECT const & a, RECT const & b) {
+    LONG w = std::min(a.right, b.right) - std::max(a.left, b.left);
+    LONG h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+LONG distance(RECT const & r, RECT const & window) {
+    LONG dx = std::max<LONG>({0, r.left - window.right, window.left - r.right});
+    LONG dy = std::max<LONG>({0, r.top - window.bottom, window.top - r.bottom});
+    return dx + dy;
+}
+
 }  // namespace
 
 HMONITOR MonitorFromWindow(HWND window, DWORD flags) {
     RECT rect;
-    bool placed = platform::win32::consoleWindowRect(window, &rect);
+    bool placed = platform::win32::windowPlacementRect(window, &rect);
     MonitorList & l = list();
     std::lock_guard<std::mutex> guard(l.lock);
     if (placed) {
-        for (size_t i = 0; i < l.monitors.size(); ++i)
-            if (contains(l.monitors[i].area, rect.left, rect.top)) return handleOf(i);
+        LONG best = 0;
+        HMONITOR found = nullptr;
+        for (size_t i = 0; i < l.monitors.size(); ++i) {
+            LONG shared = overlap(l.monitors[i].area, rect);
+            if (shared > best) {
+                best = shared;
+                found = handleOf(i);
+            }
+        }
+        if (found) return found;
+        if (flags == MONITOR_DEFAULTTONEAREST && !l.monitors.empty()) {
+            size_t nearest = 0;
+            for (size_t i = 1; i < l.monitors.size(); ++i)
+                if (distance(l.monitors[i].area, rect) < distance(l.monitors[nearest].area, rect)) nearest = i;
+            return handleOf(nearest);
+        }
     }
     if (flags == MONITOR_DEFAULTTONULL) return nullptr;
     return primary(l.monitors);
@@ -104,6 +129,45 @@ BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info) {
 }
 
 namespace platform {
+namespace win32 {
+
+void primaryMonitor(RECT * area, RECT * workArea) {
+    MonitorList & l = list();
+    std::lock_guard<std::mutex> guard(l.lock);
+    RECT a = {0, 0, 0, 0}, w = {0, 0, 0, 0};
+    for (size_t i = 0; i < l.monitors.size(); ++i) {
+        if (l.monitors[i].primary || i == 0) {
+            a = l.monitors[i].area;
+            w = l.monitors[i].workArea;
+            if (l.monitors[i].primary) break;
+        }
+    }
+    if (area) *area = a;
+    if (workArea) *workArea = w;
+}
+
+RECT virtualScreen() {
+    MonitorList & l = list();
+    std::lock_guard<std::mutex> guard(l.lock);
+    if (l.monitors.empty()) return {0, 0, 0, 0};
+    RECT r = l.monitors[0].area;
+    for (auto const & m : l.monitors) {
+        r.left = std::min(r.left, m.area.left);
+        r.top = std::min(r.top, m.area.top);
+        r.right = std::max(r.right, m.area.right);
+        r.bottom = std::max(r.bottom, m.area.bottom);
+    }
+    return r;
+}
+
+int monitorCount() {
+    MonitorList & l = list();
+    std::lock_guard<std::mutex> guard(l.lock);
+    return static_cast<int>(l.monitors.size());
+}
+
+}  // namespace win32
+
 namespace testing {
 
 void setMonitors(std::vector<Monitor> const & monitors) {

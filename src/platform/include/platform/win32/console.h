@@ -50,21 +50,10 @@ BOOL GetConsoleScreenBufferInfo(HANDLE console, PCONSOLE_SCREEN_BUFFER_INFO info
 // GetConsoleWindow is not declared here: it is exported by the built-in
 // module "kernel32.dll" and found with GetProcAddress.
 
-// Window placement. Until the layer has a window manager these act on the
-// console window only; any other window fails with ERROR_INVALID_WINDOW_HANDLE.
-#define SWP_NOSIZE 0x0001
-#define SWP_NOMOVE 0x0002
-#define SWP_NOZORDER 0x0004
-#define SWP_NOACTIVATE 0x0010
-BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
-// Minimises the window.
-BOOL CloseWindow(HWND window);
-
 namespace platform {
 namespace win32 {
-// The console window's rectangle; false for any other window.
-bool consoleWindowRect(HWND window, RECT * rect);
 // Called by AllocConsole and FreeConsole: the console window appears and goes.
+// It is a window of the window manager that no thread of the process pumps.
 HWND openConsoleWindow();
 void closeConsoleWindow();
 }  // namespace win32

@@ -19,8 +19,8 @@ typedef MONITORINFO * LPMONITORINFO;
 
 typedef BOOL (CALLBACK * MONITORENUMPROC)(HMONITOR monitor, HDC dc, LPRECT rect, LPARAM data);
 
-// Windows the layer does not place (all but the console window, for now) are
-// taken to lie on no monitor, so the flags decide.
+// The monitor that shares the most area with the window (its normal
+// rectangle while minimised); for a window on none, the flags decide.
 HMONITOR MonitorFromWindow(HWND window, DWORD flags);
 // Calls back once per monitor in list order until the callback returns FALSE.
 // Only a null device context is supported; the clip rectangle, when given,
@@ -28,3 +28,13 @@ HMONITOR MonitorFromWindow(HWND window, DWORD flags);
 BOOL EnumDisplayMonitors(HDC dc, LPCRECT clip, MONITORENUMPROC callback, LPARAM data);
 // Needs cbSize of at least sizeof(MONITORINFO) (40).
 BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info);
+
+namespace platform {
+namespace win32 {
+// The primary monitor's area and work area.
+void primaryMonitor(RECT * area, RECT * workArea);
+// The union of all monitors and their number.
+RECT virtualScreen();
+int monitorCount();
+}  // namespace win32
+}  // namespace platform

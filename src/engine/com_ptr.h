@@ -1,0 +1,33 @@
+#pragma once
+// Holds one reference of a COM interface: copying adds a reference,
+// assignment and destruction release the one held. Empty holds null.
+
+template <class T>
+class com_ptr {
+public:
+    com_ptr() : mPointer(nullptr) {}
+    // Takes over the reference the caller owns (as a creation call returns it).
+    explicit com_ptr(T * pointer) : mPointer(pointer) {}
+    com_ptr(com_ptr const & other) : mPointer(other.mPointer) {
+        if (mPointer) mPointer->AddRef();
+    }
+    com_ptr & operator=(com_ptr const & other) {
+        // Add first: other may hold the only other reference to ours.
+        if (other.mPointer) other.mPointer->AddRef();
+        T * const old = mPointer;
+        mPointer = other.mPointer;
+        if (old) old->Release();
+        return *this;
+    }
+    ~com_ptr() {
+        if (mPointer) mPointer->Release();
+    }
+
+    T * get() const { return mPointer; }
+    T * operator->() const { return mPointer; }
+    T & operator*() const { return *mPointer; }
+    explicit operator bool() const { return mPointer != nullptr; }
+
+private:
+    T * mPointer;
+};

@@ -1,0 +1,3 @@
+#pragma once
+// COM basics: IUnknown and the interface declaration macros.
+#include "unknwn.h"

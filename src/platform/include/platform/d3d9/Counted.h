@@ -1,0 +1,56 @@
+#pragma once
+// Reference counting shared by every object of the reference device.
+#include <d3d9.h>
+
+namespace platform {
+namespace d3d9 {
+
+class Device;
+
+// Two counts, as the runtime keeps them: the application's (AddRef and
+// Release) and the device's own, for bindings and state blocks. The object
+// dies when both are zero. While the application holds it, it holds its
+// device. A sub-object (a texture level, a cube face) shares the counts of
+// its container.
+class Counted {
+public:
+    virtual ~Counted();
+    Counted(Counted const &) = delete;
+    Counted & operator=(Counted const &) = delete;
+
+    ULONG addRef();
+    ULONG release();
+    void bind();
+    void unbind();
+
+    ULONG externalCount() const;
+    Device * owner() const { return device_; }
+    Counted * container() const { return container_; }
+    // Whether Reset must wait until the application lets go of it.
+    virtual bool blocksReset() const { return false; }
+    // Bytes counted against the adapter's video memory.
+    virtual UINT64 videoBytes() const { return 0; }
+
+protected:
+    // held: the application starts with one reference; otherwise the device
+    // owns the object (implicit swap-chain surfaces).
+    Counted(Device * device, Counted * container, bool held);
+
+private:
+    Device * device_;
+    Counted * container_;
+    ULONG external_;
+    ULONG internal_;
+};
+
+// The reference-counting object behind an interface pointer of the device.
+Counted * countedOf(IUnknown * object);
+
+void getDevice(Device * device, IDirect3DDevice9 ** result);
+
+}  // namespace d3d9
+}  // namespace platform
+
+#define PLATFORM_D3D9_REFCOUNT \
+    ULONG AddRef() override { return addRef(); } \
+    ULONG Release() override { return release(); }

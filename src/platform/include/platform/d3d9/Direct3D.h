@@ -1,0 +1,56 @@
+#pragma once
+// The object Direct3DCreate9 returns: adapters from the adapter description.
+#include "platform/testing/d3d9.h"
+
+#include <vector>
+
+namespace platform {
+namespace d3d9 {
+
+class Direct3D final : public IDirect3D9 {
+public:
+    explicit Direct3D(std::vector<testing::d3d9::AdapterDescription> adapters);
+
+    HRESULT QueryInterface(REFIID riid, void ** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    UINT GetAdapterCount() override;
+    HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER9 * identifier) override;
+    UINT GetAdapterModeCount(UINT adapter, D3DFORMAT format) override;
+    HRESULT EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3DDISPLAYMODE * displayMode) override;
+    HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE * mode) override;
+    HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
+                            D3DFORMAT backBufferFormat, BOOL windowed) override;
+    HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat, DWORD usage,
+                              D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) override;
+    HRESULT CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT surfaceFormat, BOOL windowed,
+                                       D3DMULTISAMPLE_TYPE type, DWORD * qualityLevels) override;
+    HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
+                                   D3DFORMAT renderTargetFormat, D3DFORMAT depthStencilFormat) override;
+    HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE deviceType, D3DCAPS9 * caps) override;
+    HMONITOR GetAdapterMonitor(UINT adapter) override;
+    HRESULT CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow, DWORD behaviorFlags,
+                         D3DPRESENT_PARAMETERS * presentationParameters, IDirect3DDevice9 ** returnedDevice) override;
+
+    testing::d3d9::AdapterDescription const & adapter(UINT ordinal) const { return adapters_[ordinal]; }
+    // The caps of a device type on an adapter, filled in; null when there is no such device.
+    bool deviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9 & caps) const;
+    // Checks presentation parameters and fills in what they leave to the
+    // runtime (zero sizes, unknown format, back-buffer count).
+    HRESULT completePresentParameters(UINT adapter, D3DDEVTYPE type, HWND focusWindow,
+                                      D3DPRESENT_PARAMETERS & parameters);
+    // A fullscreen device changes the adapter's display mode; null gives it back.
+    void setFullscreenMode(UINT adapter, D3DDISPLAYMODE const * mode);
+
+private:
+    ~Direct3D() = default;
+    bool hasDisplayFormat(UINT adapter, D3DFORMAT format) const;
+    bool hasDevice(UINT adapter, D3DDEVTYPE type) const;
+
+    ULONG refs_ = 1;
+    std::vector<testing::d3d9::AdapterDescription> adapters_;
+    std::vector<D3DDISPLAYMODE> currentModes_;
+};
+
+}  // namespace d3d9
+}  // namespace platform

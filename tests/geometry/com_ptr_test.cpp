@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "engine/com_ptr.h"
+
+namespace {
+
+// Counts its references and says when the last one goes.
+class Counted {
+public:
+    explicit Counted(bool * destroyed) : mDestroyed(destroyed) {}
+    unsigned long AddRef() { return ++references; }
+    unsigned long Release() {
+        unsigned long const left = --references;
+        if (left == 0) {
+            *mDestroyed = true;
+            delete this;
+        }
+        return left;
+    }
+    unsigned long references = 1;
+
+private:
+    bool * mDestroyed;
+};
+
+}  // namespace
+
+TEST(ComPtr, HoldsExactlyOneReference) {
+    bool destroyed = false;
+    Counted * object = new Counted(&destroyed);
+    {
+        com_ptr<Counted> held(object);  // takes the creation reference
+        EXPECT_EQ(held.get(), object);
+        EXPECT_EQ(object->references, 1u);
+        {
+            com_ptr<Counted> copy(held);
+            EXPECT_EQ(object->references, 2u);
+            com_ptr<Counted> assigned;
+            EXPECT_FALSE(assigned);
+            assigned = copy;
+            EXPECT_TRUE(assigned);
+            EXPECT_EQ(object->references, 3u);
+            assigned = assigned;  // self-assignment keeps the count
+            EXPECT_EQ(object->references, 3u);
+            EXPECT_EQ(&*assigned, object);
+        }
+        EXPECT_EQ(held->references, 1u);
+        EXPECT_FALSE(destroyed);
+    }
+    EXPECT_TRUE(destroyed);
+}
+
+TEST(ComPtr, AssignmentReleasesTheOldObject) {
+    bool firstGone = false, secondGone = false;
+    com_ptr<Counted> a(new Counted(&firstGone));
+    com_ptr<Counted> b(new Counted(&secondGone));
+    a = b;
+    EXPECT_TRUE(firstGone);
+    EXPECT_FALSE(secondGone);
+    EXPECT_EQ(b->references, 2u);
+    a = com_ptr<Counted>();
+    EXPECT_FALSE(a);
+    EXPECT_EQ(b->references, 1u);
+}
