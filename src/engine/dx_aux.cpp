@@ -23,6 +23,70 @@ D3DXVECTOR3 extract_scaling(D3DXMATRIX const & m) {
     return D3DXVECTOR3(D3DXVec3Length(&x), D3DXVec3Length(&y), D3DXVec3Length(&z));
 }
 
+unsigned int get_vtxcount(ID3DXMesh & mesh) {
+    IDirect3DVertexBuffer9 * buffer = nullptr;
+    HRESULT hr = mesh.GetVertexBuffer(&buffer);
+    if (FAILED(hr)) THROW_DX_ERROR(hr, "failed to retrieve vertex buffer");
+    com_ptr<IDirect3DVertexBuffer9> const held(buffer);
+    D3DVERTEXBUFFER_DESC desc;
+    hr = buffer->GetDesc(&desc);
+    if (FAILED(hr)) THROW_DX_ERROR(hr, "failed to get vertex buffer description");
+    DWORD const stride = mesh.GetNumBytesPerVertex();
+    return stride ? desc.Size / stride : 0;
+}
+
+namespace {
+
+// The mesh's vertex buffer, locked for reading while it lives.
+class VertexLock {
+public:
+    explicit VertexLock(ID3DXMesh & mesh) : mMesh(mesh) {
+        void * data = nullptr;
+        HRESULT const hr = mesh.LockVertexBuffer(D3DLOCK_READONLY, &data);
+        if (FAILED(hr)) THROW_DX_ERROR(hr, "failed to lock vertex buffer");
+        mBytes = static_cast<BYTE const *>(data);
+    }
+    ~VertexLock() { mMesh.UnlockVertexBuffer(); }
+    VertexLock(VertexLock const &) = delete;
+    VertexLock & operator=(VertexLock const &) = delete;
+
+    D3DXVECTOR3 const * position(DWORD vertex, DWORD stride) const {
+        return reinterpret_cast<D3DXVECTOR3 const *>(mBytes + static_cast<size_t>(vertex) * stride);
+    }
+
+private:
+    ID3DXMesh & mMesh;
+    BYTE const * mBytes = nullptr;
+};
+
+}  // namespace
+
+// The mesh's own vertex count, not the buffer's room: a buffer may hold more
+// than the mesh uses, and what lies beyond is not the mesh's.
+CAABox calc_bbox(ID3DXMesh & mesh) {
+    DWORD const count = mesh.GetNumVertices();
+    DWORD const stride = mesh.GetNumBytesPerVertex();
+    VertexLock const lock(mesh);
+    CAABox box;
+    HRESULT const hr = D3DXComputeBoundingBox(lock.position(0, stride), count, stride, &box.minimum, &box.maximum);
+    if (FAILED(hr)) THROW_DX_ERROR(hr, "failed to compute bounding box");
+    return box;
+}
+
+CAABox calc_bbox(ID3DXMesh & mesh, D3DXMATRIX const & m) {
+    DWORD const count = mesh.GetNumVertices();
+    DWORD const stride = mesh.GetNumBytesPerVertex();
+    VertexLock const lock(mesh);
+    CAABox box;
+    box.setToInverseLimits();
+    for (DWORD v = 0; v < count; ++v) {
+        D3DXVECTOR3 moved;
+        D3DXVec3TransformCoord(&moved, lock.position(v, stride), &m);
+        box.extend(moved);
+    }
+    return box;
+}
+
 std::pair<D3DXVECTOR3, float> merge_spheres(D3DXVECTOR3 const & c1, float r1, D3DXVECTOR3 const & c2, float r2) {
     D3DXVECTOR3 const between = c2 - c1;
     float const distSq = D3DXVec3LengthSq(&between);

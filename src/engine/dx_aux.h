@@ -18,6 +18,13 @@ bool is_matrix_invalid(D3DXMATRIX const & m);
 // The lengths of the first three rows.
 D3DXVECTOR3 extract_scaling(D3DXMATRIX const & m);
 
+// Vertices the mesh's vertex buffer has room for: its byte size over the
+// mesh's vertex size.
+unsigned int get_vtxcount(ID3DXMesh & mesh);
+// The box around the mesh's vertex positions, as they are or moved by m.
+CAABox calc_bbox(ID3DXMesh & mesh);
+CAABox calc_bbox(ID3DXMesh & mesh, D3DXMATRIX const & m);
+
 // The smallest sphere containing both (centre, radius).
 std::pair<D3DXVECTOR3, float> merge_spheres(D3DXVECTOR3 const & c1, float r1, D3DXVECTOR3 const & c2, float r2);
 

@@ -210,7 +210,9 @@ TEST_F(StatisticsTest, FlushPassesTheFramesSumOrNothingMarker) {
     static char const name[] = "draw_calls";
     static char const sameText[] = "draw_calls";
     static char const other[] = "other_group";
-    int destroyed = 0;
+    // Outlives the test body: the fixture removes the probes after it.
+    static int destroyed;
+    destroyed = 0;
     Probe & probe = add(name, new Probe(&destroyed));
     Probe & elsewhere = add(other, new Probe(&destroyed), 2);
 
@@ -247,7 +249,9 @@ TEST_F(StatisticsTest, CountedAndStandardThroughTheRegistry) {
 TEST_F(StatisticsTest, RegistryOwnsAndDeletesItsData) {
     static char const name[] = "owned";
     static char const twice[] = "owned_twice";
-    int destroyed = 0;
+    // Outlives the test body: the fixture removes the probes after it.
+    static int destroyed;
+    destroyed = 0;
     Probe * first = new Probe(&destroyed);
     add(name, first);
 

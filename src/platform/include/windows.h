@@ -17,3 +17,4 @@
 #include "platform/win32/resources.h"
 #include "platform/win32/input.h"
 #include "platform/win32/message_box.h"
+#include "platform/win32/gdi.h"

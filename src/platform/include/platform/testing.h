@@ -12,3 +12,4 @@
 #include "platform/testing/sound.h"
 #include "platform/testing/windows.h"
 #include "platform/testing/d3dx9.h"
+#include "platform/testing/text.h"

@@ -151,7 +151,9 @@ struct CallRecord {
     // Float arguments: matrices (16 floats), viewport depth range, clear depth, constants.
     std::vector<float> values;
     std::shared_ptr<DrawData const> draw;   // draw calls only
-    std::vector<BYTE> bytes;   // pixel data where a call carries an image (SetCursorProperties)
+    // Pixel data where a call carries an image (SetCursorProperties); the
+    // UTF-8 text of a D3DX font's DrawText.
+    std::vector<BYTE> bytes;
 };
 
 struct Frame {

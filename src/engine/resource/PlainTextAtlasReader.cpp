@@ -1,0 +1,30 @@
+#include "engine/resource/PlainTextAtlasReader.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <windows.h>
+
+#include "engine/Console.h"
+#include "engine/resource/VFSBundle.h"
+#include "utils/ResourcePrefix.h"
+
+void CPlainTextAtlasVfsReader::read(CTextureAtlas & atlas) {
+    std::string const dir = global::getGlobalResourcePrefix() + "game/config/";
+    try {
+        CVFSBundle::Volume * volume = CVFSBundle::instance().getResourceByDir(dir);
+        if (!volume)
+            THROW_VFS_FILE_NOT_FOUND("no volume for '" + dir + "'");
+        auto const bytes = volume->readFile(mFileName);
+        // Parsed only once the whole file is in, so a failed read adds nothing.
+        std::istringstream in(std::string(bytes->begin(), bytes->end()));
+        atlas_detail::read_desc(atlas, in);
+        return;
+    } catch (vfs::EVFSError const &) {
+        // A damaged volume is as good as none: the disk copy still serves.
+        con::getChannel("error") << "VFS read of " << mLabel << " / " << mFileName << " failed" << con::endl;
+    }
+    std::ifstream in(platform::win32::hostPath(dir + mFileName));
+    if (in)
+        atlas_detail::read_desc(atlas, in);
+}
