@@ -1,0 +1,106 @@
+#include "engine/resource/MeshBundle.h"
+
+#include "engine/BaseError.h"
+#include "engine/Console.h"
+#include "engine/com_ptr.h"
+#include "engine/resource/BundleInstance.h"
+#include "engine/resource/PrecacheIterator.h"
+#include "engine/resource/ResourcePath.h"
+#include "engine/resource/ResourcePreload.h"
+
+#include <memory>
+
+namespace {
+
+char const kErrorMesh[] = "error.x";
+
+void fetchMesh(CResourceId const & id) {
+    CMeshBundle::instance().getResourceById(id);
+}
+
+// What a mesh load hands back besides the mesh; none of it is kept.
+struct LoadOutputs {
+    ID3DXBuffer * adjacency = nullptr;
+    ID3DXBuffer * materials = nullptr;
+    ID3DXBuffer * effectInstances = nullptr;
+    DWORD materialCount = 0;
+    ID3DXMesh * mesh = nullptr;
+
+    void reset() { *this = LoadOutputs(); }
+};
+
+}  // namespace
+
+CMeshBundle::CMeshBundle(IDirect3DDevice9 & device, std::string const & dir, std::string const & sub)
+    : mDevice(&device), mVolume(resource::volumeOfDirectory(dir)) {
+    mPrefix = mVolume ? sub : dir + sub;
+}
+
+CMeshBundle::~CMeshBundle() {
+    clear();
+    con::getChannel("resource") << "mesh bundle destroyed" << con::endl;
+}
+
+void CMeshBundle::init(IDirect3DDevice9 & device, std::string const & dir, std::string const & sub) {
+    std::unique_ptr<CMeshBundle> fresh(new CMeshBundle(device, dir, sub));
+    resource::replaceInstance(CSingleton<CMeshBundle>::mSingleInstance, std::move(fresh));
+    CResourcePreload::PrecacheIterator::setFetcher(CResourcePreload::TYPE_MESH, &fetchMesh);
+}
+
+CMeshBundle & CMeshBundle::instance() {
+    return REQUIRE_RESOURCE_INSTANCE(CSingleton<CMeshBundle>::mSingleInstance, "CMeshBundle");
+}
+
+ID3DXMesh * CMeshBundle::loadMesh(std::string const & id) {
+    std::string const path = resource::diskPath(mPrefix, id);
+    con::getChannel("resource") << "Loading mesh `" << path << "'" << con::endl;
+
+    LoadOutputs out;
+    HRESULT hr = E_FAIL;
+    if (auto bytes = resource::readFromVolume(mVolume, mPrefix + id))
+        hr = D3DXLoadMeshFromXInMemory(bytes->data(), static_cast<DWORD>(bytes->size()), D3DXMESH_MANAGED, mDevice,
+                                       &out.adjacency, &out.materials, &out.effectInstances, &out.materialCount,
+                                       &out.mesh);
+    // Owned from here on, whatever the result.
+    com_ptr<ID3DXBuffer> adjacency(out.adjacency), materials(out.materials), effectInstances(out.effectInstances);
+    com_ptr<ID3DXMesh> mesh(out.mesh);
+
+    if (FAILED(hr)) {
+        out.reset();
+        hr = D3DXLoadMeshFromXA(path.c_str(), D3DXMESH_MANAGED, mDevice, &out.adjacency, &out.materials,
+                                &out.effectInstances, &out.materialCount, &out.mesh);
+        adjacency = com_ptr<ID3DXBuffer>(out.adjacency);
+        materials = com_ptr<ID3DXBuffer>(out.materials);
+        effectInstances = com_ptr<ID3DXBuffer>(out.effectInstances);
+        mesh = com_ptr<ID3DXMesh>(out.mesh);
+        if (FAILED(hr))
+            THROW_DX_ERROR(hr, "failed to load mesh '" + path + "'");
+    }
+
+    DWORD const * const faceAdjacency =
+        adjacency ? static_cast<DWORD const *>(adjacency->GetBufferPointer()) : nullptr;
+    hr = mesh->OptimizeInplace(D3DXMESHOPT_VERTEXCACHE, faceAdjacency, nullptr, nullptr, nullptr);
+    if (FAILED(hr))
+        THROW_DX_ERROR(hr, "failed to optimize mesh '" + path + "'");
+
+    mesh->AddRef();  // the cache's reference
+    return mesh.get();
+}
+
+ID3DXMesh * CMeshBundle::loadResource(CResourceId const & id) {
+    CResourcePreload::instance().loading(CResourcePreload::TYPE_MESH, id.getId());
+    try {
+        return loadMesh(id.getId());
+    } catch (EDXError const & e) {
+        con::getChannel("warning") << e.what() << con::endl;
+        if (id.getId() == kErrorMesh)
+            throw;
+    }
+    ID3DXMesh * const fallback = getResourceById(CResourceId(kErrorMesh));
+    fallback->AddRef();  // the reference of the entry under the failed name
+    return fallback;
+}
+
+void CMeshBundle::clearResource(ID3DXMesh * mesh, CResourceId const &) {
+    mesh->Release();
+}
