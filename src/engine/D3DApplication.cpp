@@ -232,7 +232,7 @@ HRESULT CD3DApplication::Create(HINSTANCE instance) {
         windowClass.hInstance = instance;
         windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(101));
         windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = nullptr;
+        windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
         windowClass.lpszMenuName = nullptr;
         windowClass.lpszClassName = "D3D Window";
         // A class left by an earlier application of this process serves as well.

@@ -1,6 +1,7 @@
 // Device contexts, fonts and DIB sections behind GDI handles. Text drawn
 // into a memory DC lands, anti-aliased, in the selected DIB section's bits.
 #include "platform/text/Gdi.h"
+#include "platform/text/Bitmaps.h"
 #include "platform/text/Fonts.h"
 #include "platform/testing/text.h"
 
@@ -15,7 +16,7 @@ namespace text {
 
 namespace {
 
-enum class Kind { Font, Bitmap, Dc };
+enum class Kind { Font, Bitmap, Dc, Brush };
 
 struct Object {
     explicit Object(Kind k) : kind(k) {}
@@ -36,6 +37,8 @@ struct BitmapObject : Object {
     BitmapObject() : Object(Kind::Bitmap) {}
     int width = 0;
     int height = 0;
+    int bitsPerPixel = 32;  // 1 for masks, kept as black and white BGRX
+    bool section = false;   // a DIB section: its bits are the caller's too
     bool topDown = false;
     size_t pitch = 0;
     std::vector<uint8_t> bits;  // 32-bit BGRX; empty for the stock bitmap
@@ -44,6 +47,12 @@ struct BitmapObject : Object {
         size_t row = static_cast<size_t>(topDown ? y : height - 1 - y);
         return bits.data() + row * pitch + static_cast<size_t>(x) * 4;
     }
+};
+
+struct BrushObject : Object {
+    BrushObject() : Object(Kind::Brush) {}
+    COLORREF colour = 0;
+    bool hollow = false;
 };
 
 struct DcObject : Object {
@@ -65,6 +74,7 @@ struct Registry {
     uintptr_t next = 0x4000;
     std::shared_ptr<FontObject> stockFont;
     std::shared_ptr<BitmapObject> stockBitmap;
+    std::shared_ptr<BrushObject> stockBrushes[NULL_BRUSH + 1];
     size_t live = 0;
 
     HGDIOBJ add(std::shared_ptr<Object> object) {
@@ -109,6 +119,15 @@ struct Registry {
         stockBitmap->width = 1;
         stockBitmap->height = 1;
         add(stockBitmap);
+        static COLORREF const greys[] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128),
+                                         RGB(64, 64, 64), RGB(0, 0, 0), RGB(0, 0, 0)};
+        for (int i = WHITE_BRUSH; i <= NULL_BRUSH; ++i) {
+            stockBrushes[i] = std::make_shared<BrushObject>();
+            stockBrushes[i]->stock = true;
+            stockBrushes[i]->colour = greys[i];
+            stockBrushes[i]->hollow = i == NULL_BRUSH;
+            add(stockBrushes[i]);
+        }
     }
 
     HDC newDc(bool screen) {
@@ -374,6 +393,34 @@ std::shared_ptr<FontFace> fontFace(HFONT font) {
     return object ? faceOf(*object) : nullptr;
 }
 
+HBITMAP createBitmap(int width, int height, int bitsPerPixel, uint32_t const * pixels) {
+    if (width <= 0 || height <= 0 || (bitsPerPixel != 1 && bitsPerPixel != 32)) return nullptr;
+    size_t pitch = static_cast<size_t>(width) * 4;
+    if (static_cast<uint64_t>(height) * pitch > kLargestSection) return nullptr;
+    auto bitmap = std::make_shared<BitmapObject>();
+    bitmap->width = width;
+    bitmap->height = height;
+    bitmap->bitsPerPixel = bitsPerPixel;
+    bitmap->topDown = true;
+    bitmap->pitch = pitch;
+    bitmap->bits.assign(static_cast<size_t>(height) * pitch, 0);
+    if (pixels) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                uint32_t argb = pixels[static_cast<size_t>(y) * width + x];
+                if (bitsPerPixel == 1) argb = (argb & 0x00FFFFFF) ? 0x00FFFFFF : 0;
+                uint8_t * p = bitmap->pixel(x, y);
+                p[0] = static_cast<uint8_t>(argb);
+                p[1] = static_cast<uint8_t>(argb >> 8);
+                p[2] = static_cast<uint8_t>(argb >> 16);
+                p[3] = static_cast<uint8_t>(argb >> 24);
+            }
+    }
+    Registry & r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return static_cast<HBITMAP>(r.add(bitmap));
+}
+
 size_t liveObjectCount() {
     Registry & r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
@@ -503,6 +550,7 @@ HBITMAP WINAPI CreateDIBSection(HDC dc, BITMAPINFO const * info, UINT usage, voi
     bitmap->width = h.biWidth;
     bitmap->height = static_cast<int>(height);
     bitmap->topDown = h.biHeight < 0;
+    bitmap->section = true;
     bitmap->pitch = pitch;
     bitmap->bits.assign(static_cast<size_t>(height) * pitch, 0);
 
@@ -639,4 +687,74 @@ int WINAPI MulDiv(int number, int numerator, int denominator) {
     uint64_t quotient = (magnitude + divisor / 2) / divisor;
     if (quotient > static_cast<uint64_t>(INT_MAX) + (negative ? 1 : 0)) return -1;
     return negative ? static_cast<int>(-static_cast<int64_t>(quotient)) : static_cast<int>(quotient);
+}
+
+HGDIOBJ WINAPI GetStockObject(int index) {
+    if (index < WHITE_BRUSH || index > NULL_BRUSH) return nullptr;
+    Registry & r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.ensureStock();
+    return r.stockBrushes[index]->handle;
+}
+
+int WINAPI GetObjectA(HANDLE object, int size, LPVOID buffer) {
+    using namespace platform::text;
+    Registry & r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto found = r.find(object);
+    if (!found || found->kind != Kind::Bitmap) return 0;
+    if (!buffer) return sizeof(BITMAP);
+    if (size < static_cast<int>(sizeof(BITMAP))) return 0;
+    auto & bitmap = static_cast<BitmapObject &>(*found);
+    BITMAP description{};
+    description.bmWidth = bitmap.width;
+    description.bmHeight = bitmap.height;
+    description.bmWidthBytes = static_cast<LONG>(((static_cast<int64_t>(bitmap.width) * bitmap.bitsPerPixel + 15) / 16) * 2);
+    description.bmPlanes = 1;
+    description.bmBitsPixel = static_cast<WORD>(bitmap.bitsPerPixel);
+    description.bmBits = bitmap.section ? bitmap.bits.data() : nullptr;
+    std::memcpy(buffer, &description, sizeof(description));
+    return sizeof(BITMAP);
+}
+
+int WINAPI GetDIBits(HDC dc, HBITMAP handle, UINT start, UINT lines, LPVOID bits, BITMAPINFO * info, UINT usage) {
+    using namespace platform::text;
+    if (!info || usage != DIB_RGB_COLORS || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) return 0;
+    Registry & r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto found = r.find(handle);
+    if (!r.dc(dc) || !found || found->kind != Kind::Bitmap) return 0;
+    auto & bitmap = static_cast<BitmapObject &>(*found);
+    if (bitmap.bits.empty()) return 0;  // the stock bitmap has no pixels
+    BITMAPINFOHEADER & h = info->bmiHeader;
+    if (!bits) {
+        h.biWidth = bitmap.width;
+        h.biHeight = bitmap.height;
+        h.biPlanes = 1;
+        h.biBitCount = static_cast<WORD>(bitmap.bitsPerPixel);
+        h.biCompression = BI_RGB;
+        h.biSizeImage = static_cast<DWORD>(((static_cast<uint64_t>(bitmap.width) * bitmap.bitsPerPixel + 31) / 32) * 4 *
+                                           static_cast<uint64_t>(bitmap.height));
+        return bitmap.height;
+    }
+    if (h.biBitCount != 32 || h.biCompression != BI_RGB || h.biWidth <= 0 || h.biHeight == 0) return 0;
+    // Scan lines count from the bottom of a bottom-up DIB, from the top otherwise.
+    bool topDown = h.biHeight < 0;
+    int64_t const dibHeight = topDown ? -static_cast<int64_t>(h.biHeight) : h.biHeight;
+    if (start >= dibHeight) return 0;
+    int64_t const count = std::min<int64_t>(lines, dibHeight - start);
+    int64_t const columns = std::min<int64_t>(h.biWidth, bitmap.width);
+    auto * out = static_cast<uint8_t *>(bits);
+    size_t const outPitch = static_cast<size_t>(h.biWidth) * 4;
+    for (int64_t i = 0; i < count; ++i) {
+        int64_t scan = start + i;
+        int64_t row = topDown ? scan : dibHeight - 1 - scan;
+        uint8_t * line = out + static_cast<size_t>(i) * outPitch;
+        std::memset(line, 0, outPitch);
+        if (row < 0 || row >= bitmap.height) continue;
+        std::memcpy(line, bitmap.pixel(0, static_cast<int>(row)), static_cast<size_t>(columns) * 4);
+        if (bitmap.bitsPerPixel == 1)
+            for (int64_t x = 0; x < columns; ++x) line[x * 4 + 3] = 0;
+    }
+    return static_cast<int>(count);
 }

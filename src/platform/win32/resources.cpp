@@ -1,6 +1,7 @@
 // The program's resource registry, icons and cursors.
 #include "windows.h"
 #include "platform/testing/windows.h"
+#include "platform/text/Bitmaps.h"
 
 #include <cstring>
 #include <deque>
@@ -126,6 +127,7 @@ HICON loadImage(HINSTANCE instance, Char const * name, bool cursor) {
         }
         image = found->second;
     }
+    image.cursor = cursor;
     uintptr_t handle = r.nextImage;
     r.nextImage += 4;
     r.images[handle] = image;
@@ -258,6 +260,43 @@ BOOL DestroyIcon(HICON icon) {
 }
 
 BOOL DestroyCursor(HCURSOR cursor) { return DestroyIcon(cursor); }
+
+BOOL GetIconInfo(HICON icon, PICONINFO info) {
+    platform::win32::IconImage image;
+    if (!info || !platform::win32::iconImage(icon, &image) || image.width <= 0 || image.height <= 0 ||
+        image.width > 1024 || image.height > 1024) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    size_t const count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    std::vector<uint32_t> colour(count, 0);
+    std::vector<uint32_t> mask(count * (image.monochrome ? 2 : 1), 0xFFFFFFFF);
+    for (size_t i = 0; i < count && i < image.pixels.size(); ++i) {
+        uint32_t pixel = image.pixels[i];
+        bool transparent = (pixel >> 24) == 0;
+        mask[i] = transparent ? 0xFFFFFFFF : 0;
+        colour[i] = transparent ? 0 : pixel;
+        // A monochrome image keeps its colour in the mask's lower half.
+        if (image.monochrome) mask[count + i] = (colour[i] & 0x00FFFFFF) ? 0xFFFFFFFF : 0;
+    }
+    if (image.monochrome)
+        for (size_t i = image.pixels.size(); i < count; ++i) mask[count + i] = 0;
+    HBITMAP maskBitmap =
+        platform::text::createBitmap(image.width, image.height * (image.monochrome ? 2 : 1), 1, mask.data());
+    HBITMAP colourBitmap = image.monochrome ? nullptr : platform::text::createBitmap(image.width, image.height, 32, colour.data());
+    if (!maskBitmap || (!image.monochrome && !colourBitmap)) {
+        if (maskBitmap) DeleteObject(maskBitmap);
+        if (colourBitmap) DeleteObject(colourBitmap);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
+    info->fIcon = image.cursor ? FALSE : TRUE;
+    info->xHotspot = image.cursor ? static_cast<DWORD>(image.hotspotX) : static_cast<DWORD>(image.width / 2);
+    info->yHotspot = image.cursor ? static_cast<DWORD>(image.hotspotY) : static_cast<DWORD>(image.height / 2);
+    info->hbmMask = maskBitmap;
+    info->hbmColor = colourBitmap;
+    return TRUE;
+}
 
 namespace platform {
 namespace testing {

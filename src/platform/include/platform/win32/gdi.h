@@ -188,6 +188,26 @@ struct BITMAPINFO {
     RGBQUAD bmiColors[1];
 };
 
+// A bitmap as GetObject describes it; bmBits is set for DIB sections only.
+struct BITMAP {
+    LONG bmType;
+    LONG bmWidth;
+    LONG bmHeight;
+    LONG bmWidthBytes;  // rows are padded to 16 bits
+    WORD bmPlanes;
+    WORD bmBitsPixel;
+    LPVOID bmBits;
+};
+
+// Stock objects.
+#define WHITE_BRUSH 0
+#define LTGRAY_BRUSH 1
+#define GRAY_BRUSH 2
+#define DKGRAY_BRUSH 3
+#define BLACK_BRUSH 4
+#define NULL_BRUSH 5
+#define HOLLOW_BRUSH NULL_BRUSH
+
 // Device contexts. A memory DC draws into the DIB section selected into it;
 // the screen's DC (GetDC) only measures.
 HDC WINAPI CreateCompatibleDC(HDC dc);
@@ -201,6 +221,18 @@ BOOL WINAPI DeleteObject(HGDIOBJ object);
 // Only 32-bit uncompressed sections; the bits live until DeleteObject.
 HBITMAP WINAPI CreateDIBSection(HDC dc, BITMAPINFO const * info, UINT usage, void ** bits, HANDLE section,
                                 DWORD offset);
+
+// The brushes above; null for any other index. Stock objects survive DeleteObject.
+HGDIOBJ WINAPI GetStockObject(int index);
+// Fills a BITMAP for a bitmap handle and returns its size; 0 for anything else
+// or a buffer too small. With a null buffer, the size it needs.
+int WINAPI GetObjectA(HANDLE object, int size, LPVOID buffer);
+inline int GetObject(HANDLE o, int s, LPVOID b) { return GetObjectA(o, s, b); }
+// Scan lines of a bitmap as a 32-bit uncompressed DIB (bottom-up for a
+// positive height); a 1-bit mask gives white (0x00FFFFFF) for set bits. With
+// null bits only the header is filled in, with the bitmap's own depth.
+// Returns the lines copied, 0 on failure.
+int WINAPI GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO * info, UINT usage);
 
 HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
                          DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,

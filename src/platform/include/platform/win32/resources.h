@@ -74,6 +74,17 @@ inline HCURSOR LoadCursor(HINSTANCE i, LPCSTR n) { return LoadCursorA(i, n); }
 inline HCURSOR LoadCursor(HINSTANCE i, LPCWSTR n) { return LoadCursorW(i, n); }
 // Loaded icons and cursors are shared and live as long as the process.
 BOOL DestroyIcon(HICON icon);
+
+struct ICONINFO {
+    BOOL fIcon;
+    DWORD xHotspot;
+    DWORD yHotspot;
+    HBITMAP hbmMask;   // set bits are transparent
+    HBITMAP hbmColor;  // null for a monochrome image, whose mask is twice as high
+};
+typedef ICONINFO * PICONINFO;
+// New mask and colour bitmaps of the image; the caller deletes both.
+BOOL GetIconInfo(HICON icon, PICONINFO info);
 BOOL DestroyCursor(HCURSOR cursor);
 
 // The pointer: the cursor shape, the display counter of ShowCursor (shown
@@ -134,7 +145,11 @@ struct IconImage {
     int height = 32;
     int hotspotX = 0;
     int hotspotY = 0;
-    std::vector<uint32_t> pixels;  // ARGB rows from the top; may be empty
+    // ARGB rows from the top; alpha 0 is transparent. Empty: all transparent.
+    std::vector<uint32_t> pixels;
+    // Black and white only (any colour but black is white), without a colour bitmap.
+    bool monochrome = false;
+    bool cursor = false;  // set by the registry
 };
 bool findMenuTemplate(HMODULE module, ResourceName const & name, std::vector<MenuTemplateItem> * items);
 bool findDialogTemplate(HMODULE module, ResourceName const & name, DialogTemplate * dialog);
