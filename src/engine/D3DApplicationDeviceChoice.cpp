@@ -8,109 +8,103 @@ D3DAdapterInfo * adapterAt(CD3DEnumerator const & enumeration, UINT index) {
     return pointerAt<D3DAdapterInfo>(*enumeration.adapterInfos, index);
 }
 
+// A device combination with the adapter and device it belongs to and the
+// adapter's desktop mode.
+struct Candidate {
+    D3DAdapterInfo * adapter = nullptr;
+    D3DDeviceInfo * device = nullptr;
+    D3DDeviceCombo * combo = nullptr;
+    D3DDISPLAYMODE desktop{};
+};
+
+// Offers every combination of the allowed device kinds, in enumeration order,
+// on adapters whose desktop mode is known; stops once pick returns true.
+template <typename Pick>
+void offerCombos(IDirect3D9 * d3d, CD3DEnumerator const & enumeration, bool requireHAL, bool requireREF,
+                 Pick pick) {
+    for (UINT a = 0; a < enumeration.adapterInfos->count; ++a) {
+        Candidate c;
+        c.adapter = adapterAt(enumeration, a);
+        if (FAILED(d3d->GetAdapterDisplayMode(c.adapter->adapterOrdinal, &c.desktop))) continue;
+        for (UINT d = 0; d < c.adapter->deviceInfos.count; ++d) {
+            c.device = pointerAt<D3DDeviceInfo>(c.adapter->deviceInfos, d);
+            if (requireHAL && c.device->devType != D3DDEVTYPE_HAL) continue;
+            if (requireREF && c.device->devType != D3DDEVTYPE_REF) continue;
+            for (UINT i = 0; i < c.device->deviceCombos.count; ++i) {
+                c.combo = pointerAt<D3DDeviceCombo>(c.device->deviceCombos, i);
+                if (pick(c)) return;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 bool CD3DApplication::FindBestWindowedMode(bool requireHAL, bool requireREF) {
     if (!enumeration.adapterInfos) return false;
-    D3DAdapterInfo * bestAdapter = nullptr;
-    D3DDeviceInfo * bestDevice = nullptr;
-    D3DDeviceCombo * bestCombo = nullptr;
-    D3DDISPLAYMODE bestDesktop{};
-
-    for (UINT a = 0; a < enumeration.adapterInfos->count; ++a) {
-        D3DAdapterInfo * adapter = adapterAt(enumeration, a);
-        // Each adapter renders windows in the format of its own desktop.
-        D3DDISPLAYMODE desktop;
-        if (FAILED(d3d->GetAdapterDisplayMode(adapter->adapterOrdinal, &desktop))) continue;
-        for (UINT d = 0; d < adapter->deviceInfos.count; ++d) {
-            D3DDeviceInfo * deviceInfo = pointerAt<D3DDeviceInfo>(adapter->deviceInfos, d);
-            if (requireHAL && deviceInfo->devType != D3DDEVTYPE_HAL) continue;
-            if (requireREF && deviceInfo->devType != D3DDEVTYPE_REF) continue;
-            for (UINT c = 0; c < deviceInfo->deviceCombos.count; ++c) {
-                D3DDeviceCombo * combo = pointerAt<D3DDeviceCombo>(deviceInfo->deviceCombos, c);
-                if (!combo->isWindowed || combo->adapterFormat != desktop.Format) continue;
-                bool const hal = combo->devType == D3DDEVTYPE_HAL;
-                bool const sameFormats = combo->backBufferFormat == combo->adapterFormat;
-                if (!bestCombo || (bestCombo->devType != D3DDEVTYPE_HAL && hal) || (hal && sameFormats)) {
-                    bestAdapter = adapter;
-                    bestDevice = deviceInfo;
-                    bestCombo = combo;
-                    bestDesktop = desktop;
-                    if (hal && sameFormats) goto found;
-                }
-            }
+    Candidate best;
+    // Each adapter renders windows in the format of its own desktop.
+    offerCombos(d3d, enumeration, requireHAL, requireREF, [&best](Candidate const & c) {
+        if (!c.combo->isWindowed || c.combo->adapterFormat != c.desktop.Format) return false;
+        bool const hal = c.combo->devType == D3DDEVTYPE_HAL;
+        bool const sameFormats = c.combo->backBufferFormat == c.combo->adapterFormat;
+        if (!best.combo || (best.combo->devType != D3DDEVTYPE_HAL && hal) || (hal && sameFormats)) {
+            best = c;
+            if (hal && sameFormats) return true;
         }
-    }
-found:
-    if (!bestCombo) return false;
+        return false;
+    });
+    if (!best.combo) return false;
 
     settings.isWindowed = true;
-    settings.windowedAdapterInfo = bestAdapter;
-    settings.windowedDeviceInfo = bestDevice;
-    settings.windowedDeviceCombo = bestCombo;
-    settings.windowedDisplayMode = bestDesktop;
+    settings.windowedAdapterInfo = best.adapter;
+    settings.windowedDeviceInfo = best.device;
+    settings.windowedDeviceCombo = best.combo;
+    settings.windowedDisplayMode = best.desktop;
     settings.windowedWidth = windowClient.right - windowClient.left;
     settings.windowedHeight = windowClient.bottom - windowClient.top;
     if (enumeration.appUsesDepthBuffer)
-        settings.windowedDepthStencilFormat = valueAt<D3DFORMAT>(bestCombo->depthStencilFormats, 0);
-    settings.windowedMultisampleType = valueAt<D3DMULTISAMPLE_TYPE>(bestCombo->multiSampleTypes, 0);
+        settings.windowedDepthStencilFormat = valueAt<D3DFORMAT>(best.combo->depthStencilFormats, 0);
+    settings.windowedMultisampleType = valueAt<D3DMULTISAMPLE_TYPE>(best.combo->multiSampleTypes, 0);
     settings.windowedMultisampleQuality = 0;
-    settings.windowedVertexProcessingType = valueAt<VertexProcessingType>(bestCombo->vertexProcessingTypes, 0);
-    settings.windowedPresentInterval = valueAt<UINT>(bestCombo->presentIntervals, 0);
+    settings.windowedVertexProcessingType = valueAt<VertexProcessingType>(best.combo->vertexProcessingTypes, 0);
+    settings.windowedPresentInterval = valueAt<UINT>(best.combo->presentIntervals, 0);
     return true;
 }
 
 bool CD3DApplication::FindBestFullscreenMode(bool requireHAL, bool requireREF) {
     if (!enumeration.adapterInfos) return false;
-    D3DAdapterInfo * bestAdapter = nullptr;
-    D3DDeviceInfo * bestDevice = nullptr;
-    D3DDeviceCombo * bestCombo = nullptr;
-    D3DDISPLAYMODE bestDesktop{};
-
-    for (UINT a = 0; a < enumeration.adapterInfos->count; ++a) {
-        D3DAdapterInfo * adapter = adapterAt(enumeration, a);
-        D3DDISPLAYMODE desktop;
-        if (FAILED(d3d->GetAdapterDisplayMode(adapter->adapterOrdinal, &desktop))) continue;
-        for (UINT d = 0; d < adapter->deviceInfos.count; ++d) {
-            D3DDeviceInfo * deviceInfo = pointerAt<D3DDeviceInfo>(adapter->deviceInfos, d);
-            if (requireHAL && deviceInfo->devType != D3DDEVTYPE_HAL) continue;
-            if (requireREF && deviceInfo->devType != D3DDEVTYPE_REF) continue;
-            for (UINT c = 0; c < deviceInfo->deviceCombos.count; ++c) {
-                D3DDeviceCombo * combo = pointerAt<D3DDeviceCombo>(deviceInfo->deviceCombos, c);
-                if (combo->isWindowed) continue;
-                bool const hal = combo->devType == D3DDEVTYPE_HAL;
-                bool const desktopMatch = combo->adapterFormat == desktop.Format;
-                bool const bufferMatch = combo->backBufferFormat == combo->adapterFormat;
-                if (!bestCombo || (bestCombo->devType != D3DDEVTYPE_HAL && deviceInfo->devType == D3DDEVTYPE_HAL) ||
-                    (hal && bestCombo->adapterFormat != desktop.Format && desktopMatch) ||
-                    (hal && desktopMatch && bufferMatch)) {
-                    bestAdapter = adapter;
-                    bestDevice = deviceInfo;
-                    bestCombo = combo;
-                    bestDesktop = desktop;
-                    if (hal && desktopMatch && bufferMatch) goto found;
-                }
-            }
+    Candidate best;
+    offerCombos(d3d, enumeration, requireHAL, requireREF, [&best](Candidate const & c) {
+        if (c.combo->isWindowed) return false;
+        bool const hal = c.combo->devType == D3DDEVTYPE_HAL;
+        bool const desktopMatch = c.combo->adapterFormat == c.desktop.Format;
+        bool const bufferMatch = c.combo->backBufferFormat == c.combo->adapterFormat;
+        if (!best.combo || (best.combo->devType != D3DDEVTYPE_HAL && c.device->devType == D3DDEVTYPE_HAL) ||
+            (hal && best.combo->adapterFormat != c.desktop.Format && desktopMatch) ||
+            (hal && desktopMatch && bufferMatch)) {
+            best = c;
+            if (hal && desktopMatch && bufferMatch) return true;
         }
-    }
-found:
-    if (!bestCombo) return false;
+        return false;
+    });
+    if (!best.combo) return false;
 
     D3DDISPLAYMODE chosen{};
-    D3DDISPLAYMODE const * modes = static_cast<D3DDISPLAYMODE const *>(bestAdapter->displayModes.items);
-    if (!SelectDisplayMode(chosen, modes, bestAdapter->displayModes.count)) {
+    D3DDISPLAYMODE const * modes = static_cast<D3DDISPLAYMODE const *>(best.adapter->displayModes.items);
+    if (!SelectDisplayMode(chosen, modes, best.adapter->displayModes.count)) {
         chosen = D3DDISPLAYMODE{};
-        for (UINT m = 0; m < bestAdapter->displayModes.count; ++m) {
+        for (UINT m = 0; m < best.adapter->displayModes.count; ++m) {
             D3DDISPLAYMODE const & mode = modes[m];
-            if (mode.Format != bestCombo->adapterFormat) continue;
-            bool const sameSize = mode.Width == bestDesktop.Width && mode.Height == bestDesktop.Height;
-            bool const chosenSameSize = chosen.Width == bestDesktop.Width && chosen.Height == bestDesktop.Height;
-            if (sameSize && mode.RefreshRate == bestDesktop.RefreshRate) {
+            if (mode.Format != best.combo->adapterFormat) continue;
+            bool const sameSize = mode.Width == best.desktop.Width && mode.Height == best.desktop.Height;
+            bool const chosenSameSize = chosen.Width == best.desktop.Width && chosen.Height == best.desktop.Height;
+            if (sameSize && mode.RefreshRate == best.desktop.RefreshRate) {
                 chosen = mode;
                 break;
             } else if (sameSize && mode.RefreshRate > chosen.RefreshRate) {
                 chosen = mode;
-            } else if (mode.Width == bestDesktop.Width && !chosenSameSize) {
+            } else if (mode.Width == best.desktop.Width && !chosenSameSize) {
                 // A mode of the desktop's width only never displaces one of its whole size.
                 chosen = mode;
             } else if (chosen.Width == 0) {
@@ -120,15 +114,15 @@ found:
     }
 
     settings.isWindowed = false;
-    settings.fullscreenAdapterInfo = bestAdapter;
-    settings.fullscreenDeviceInfo = bestDevice;
-    settings.fullscreenDeviceCombo = bestCombo;
+    settings.fullscreenAdapterInfo = best.adapter;
+    settings.fullscreenDeviceInfo = best.device;
+    settings.fullscreenDeviceCombo = best.combo;
     settings.fullscreenDisplayMode = chosen;
     if (enumeration.appUsesDepthBuffer)
-        settings.fullscreenDepthStencilFormat = valueAt<D3DFORMAT>(bestCombo->depthStencilFormats, 0);
-    settings.fullscreenMultisampleType = valueAt<D3DMULTISAMPLE_TYPE>(bestCombo->multiSampleTypes, 0);
+        settings.fullscreenDepthStencilFormat = valueAt<D3DFORMAT>(best.combo->depthStencilFormats, 0);
+    settings.fullscreenMultisampleType = valueAt<D3DMULTISAMPLE_TYPE>(best.combo->multiSampleTypes, 0);
     settings.fullscreenMultisampleQuality = 0;
-    settings.fullscreenVertexProcessingType = valueAt<VertexProcessingType>(bestCombo->vertexProcessingTypes, 0);
+    settings.fullscreenVertexProcessingType = valueAt<VertexProcessingType>(best.combo->vertexProcessingTypes, 0);
     settings.fullscreenPresentInterval = D3DPRESENT_INTERVAL_DEFAULT;
     return true;
 }

@@ -37,6 +37,28 @@ HRESULT readWholeFile(LPCSTR path, std::vector<std::uint8_t> & out) {
     return result;
 }
 
+// A whole image file; an empty one is no image.
+HRESULT readImageFile(LPCSTR path, std::vector<std::uint8_t> & out) {
+    HRESULT const hr = readWholeFile(path, out);
+    if (FAILED(hr)) return hr;
+    return out.empty() ? D3DXERR_INVALIDDATA : D3D_OK;
+}
+
+// Runs image work, turning what it throws into a result: bad image data
+// gives badImage.
+template <typename Work>
+HRESULT imageWork(HRESULT badImage, Work work) {
+    try {
+        return work();
+    } catch (img::ImageError const &) {
+        return badImage;
+    } catch (std::bad_alloc const &) {
+        return E_OUTOFMEMORY;
+    } catch (std::exception const &) {
+        return E_FAIL;
+    }
+}
+
 HRESULT writeWholeFile(LPCSTR path, std::vector<std::uint8_t> const & bytes) {
     HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return HRESULT_FROM_WIN32(GetLastError());
@@ -224,6 +246,21 @@ HRESULT copyIntoSurface(IDirect3DSurface9 * target, img::Level const & level, D3
     return D3D_OK;
 }
 
+// Copies prepared levels into the surfaces getSurface(level, &surface) gives.
+template <typename GetSurface>
+HRESULT fillLevels(UINT count, GetSurface getSurface, std::vector<img::Level> const & levels, D3DFORMAT format) {
+    HRESULT hr = D3D_OK;
+    for (UINT i = 0; i < count && SUCCEEDED(hr); ++i) {
+        IDirect3DSurface9 * surface = nullptr;
+        hr = getSurface(i, &surface);
+        if (SUCCEEDED(hr)) {
+            hr = copyIntoSurface(surface, levels[i], format);
+            surface->Release();
+        }
+    }
+    return hr;
+}
+
 // A surface's memory as a level, whatever its pool or lockability.
 img::Level copyOfSurface(IDirect3DSurface9 * source, D3DFORMAT & format) {
     auto * surface = dynamic_cast<platform::d3d9::Surface *>(source);
@@ -261,7 +298,7 @@ HRESULT createTexture(IDirect3DDevice9 * device, std::uint8_t const * data, std:
     if (texture) *texture = nullptr;
     if (!device || !data || !size || !texture || !validFilter(filter) || !validFilter(mipFilter))
         return D3DERR_INVALIDCALL;
-    try {
+    return imageWork(D3DXERR_INVALIDDATA, [&]() -> HRESULT {
         img::FileFormat const fileFormat = img::detectFormat(data, size);
         img::Image source = img::readImage(data, size);
         if (source.isCube()) return D3DXERR_INVALIDDATA;
@@ -276,14 +313,9 @@ HRESULT createTexture(IDirect3DDevice9 * device, std::uint8_t const * data, std:
                                            nullptr);
         if (FAILED(hr)) return hr;
         UINT const count = std::min<UINT>(created->GetLevelCount(), static_cast<UINT>(levels.size()));
-        for (UINT i = 0; i < count && SUCCEEDED(hr); ++i) {
-            IDirect3DSurface9 * surface = nullptr;
-            hr = created->GetSurfaceLevel(i, &surface);
-            if (SUCCEEDED(hr)) {
-                hr = copyIntoSurface(surface, levels[i], plan.format);
-                surface->Release();
-            }
-        }
+        hr = fillLevels(
+            count, [created](UINT i, IDirect3DSurface9 ** surface) { return created->GetSurfaceLevel(i, surface); },
+            levels, plan.format);
         if (FAILED(hr)) {
             created->Release();
             return hr;
@@ -291,20 +323,14 @@ HRESULT createTexture(IDirect3DDevice9 * device, std::uint8_t const * data, std:
         fillInfo(sourceInfo, info);
         *texture = created;
         return D3D_OK;
-    } catch (img::ImageError const &) {
-        return D3DXERR_INVALIDDATA;
-    } catch (std::bad_alloc const &) {
-        return E_OUTOFMEMORY;
-    } catch (std::exception const &) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT createCubeTexture(IDirect3DDevice9 * device, std::uint8_t const * data, std::size_t size,
                           IDirect3DCubeTexture9 ** cubeTexture) {
     if (cubeTexture) *cubeTexture = nullptr;
     if (!device || !data || !size || !cubeTexture) return D3DERR_INVALIDCALL;
-    try {
+    return imageWork(D3DXERR_INVALIDDATA, [&]() -> HRESULT {
         img::Image source = img::readImage(data, size);
         if (!source.isCube()) return D3DXERR_INVALIDDATA;
         Plan const plan = planFor(device, source, true, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
@@ -319,14 +345,10 @@ HRESULT createCubeTexture(IDirect3DDevice9 * device, std::uint8_t const * data, 
         if (FAILED(hr)) return hr;
         UINT const count = std::min<UINT>(created->GetLevelCount(), plan.levels);
         for (std::uint32_t face = 0; face < 6 && SUCCEEDED(hr); ++face) {
-            for (UINT i = 0; i < count && SUCCEEDED(hr); ++i) {
-                IDirect3DSurface9 * surface = nullptr;
-                hr = created->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(face), i, &surface);
-                if (SUCCEEDED(hr)) {
-                    hr = copyIntoSurface(surface, faces[face][i], plan.format);
-                    surface->Release();
-                }
-            }
+            auto const faceSurface = [created, face](UINT i, IDirect3DSurface9 ** surface) {
+                return created->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(face), i, surface);
+            };
+            hr = fillLevels(count, faceSurface, faces[face], plan.format);
         }
         if (FAILED(hr)) {
             created->Release();
@@ -334,13 +356,7 @@ HRESULT createCubeTexture(IDirect3DDevice9 * device, std::uint8_t const * data, 
         }
         *cubeTexture = created;
         return D3D_OK;
-    } catch (img::ImageError const &) {
-        return D3DXERR_INVALIDDATA;
-    } catch (std::bad_alloc const &) {
-        return E_OUTOFMEMORY;
-    } catch (std::exception const &) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT saveImage(LPCSTR path, D3DXIMAGE_FILEFORMAT fileFormat, img::Image const & image) {
@@ -371,9 +387,8 @@ HRESULT WINAPI D3DXGetImageInfoFromFileInMemory(LPCVOID srcData, UINT srcDataSiz
 
 HRESULT WINAPI D3DXGetImageInfoFromFileA(LPCSTR srcFile, D3DXIMAGE_INFO * srcInfo) {
     std::vector<std::uint8_t> bytes;
-    HRESULT const hr = readWholeFile(srcFile, bytes);
+    HRESULT const hr = readImageFile(srcFile, bytes);
     if (FAILED(hr)) return hr;
-    if (bytes.empty()) return D3DXERR_INVALIDDATA;
     return D3DXGetImageInfoFromFileInMemory(bytes.data(), static_cast<UINT>(bytes.size()), srcInfo);
 }
 
@@ -394,9 +409,8 @@ HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 device, LPCSTR src
     if (texture) *texture = nullptr;
     if (!device || !texture) return D3DERR_INVALIDCALL;
     std::vector<std::uint8_t> bytes;
-    HRESULT const hr = readWholeFile(srcFile, bytes);
+    HRESULT const hr = readImageFile(srcFile, bytes);
     if (FAILED(hr)) return hr;
-    if (bytes.empty()) return D3DXERR_INVALIDDATA;
     return D3DXCreateTextureFromFileInMemoryEx(device, bytes.data(), static_cast<UINT>(bytes.size()), width, height,
                                                mipLevels, usage, format, pool, filter, mipFilter, colorKey, srcInfo,
                                                palette, texture);
@@ -424,16 +438,15 @@ HRESULT WINAPI D3DXCreateCubeTextureFromFileA(LPDIRECT3DDEVICE9 device, LPCSTR s
     if (cubeTexture) *cubeTexture = nullptr;
     if (!device || !cubeTexture) return D3DERR_INVALIDCALL;
     std::vector<std::uint8_t> bytes;
-    HRESULT const hr = readWholeFile(srcFile, bytes);
+    HRESULT const hr = readImageFile(srcFile, bytes);
     if (FAILED(hr)) return hr;
-    if (bytes.empty()) return D3DXERR_INVALIDDATA;
     return createCubeTexture(device, bytes.data(), bytes.size(), cubeTexture);
 }
 
 HRESULT WINAPI D3DXSaveSurfaceToFileA(LPCSTR destFile, D3DXIMAGE_FILEFORMAT destFormat, LPDIRECT3DSURFACE9 srcSurface,
                                       const PALETTEENTRY *, const RECT * srcRect) {
     if (!destFile || !srcSurface) return D3DERR_INVALIDCALL;
-    try {
+    return imageWork(D3DERR_INVALIDCALL, [&]() -> HRESULT {
         D3DFORMAT format = D3DFMT_UNKNOWN;
         img::Level level = copyOfSurface(srcSurface, format);
         if (!img::isConvertible(format)) return D3DERR_INVALIDCALL;
@@ -461,13 +474,7 @@ HRESULT WINAPI D3DXSaveSurfaceToFileA(LPCSTR destFile, D3DXIMAGE_FILEFORMAT dest
         image.height = level.height;
         image.levels.push_back(std::move(level));
         return saveImage(destFile, destFormat, image);
-    } catch (img::ImageError const &) {
-        return D3DERR_INVALIDCALL;
-    } catch (std::bad_alloc const &) {
-        return E_OUTOFMEMORY;
-    } catch (std::exception const &) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT WINAPI D3DXSaveTextureToFileA(LPCSTR destFile, D3DXIMAGE_FILEFORMAT destFormat,
@@ -475,7 +482,7 @@ HRESULT WINAPI D3DXSaveTextureToFileA(LPCSTR destFile, D3DXIMAGE_FILEFORMAT dest
     if (!destFile || !srcTexture) return D3DERR_INVALIDCALL;
     D3DRESOURCETYPE const type = srcTexture->GetType();
     if (type != D3DRTYPE_TEXTURE && type != D3DRTYPE_CUBETEXTURE) return D3DERR_INVALIDCALL;
-    try {
+    return imageWork(D3DERR_INVALIDCALL, [&]() -> HRESULT {
         img::Image image;
         image.faces = type == D3DRTYPE_CUBETEXTURE ? 6 : 1;
         image.levelCount = srcTexture->GetLevelCount();
@@ -505,11 +512,5 @@ HRESULT WINAPI D3DXSaveTextureToFileA(LPCSTR destFile, D3DXIMAGE_FILEFORMAT dest
         image.width = image.levels[0].width;
         image.height = image.levels[0].height;
         return saveImage(destFile, destFormat, image);
-    } catch (img::ImageError const &) {
-        return D3DERR_INVALIDCALL;
-    } catch (std::bad_alloc const &) {
-        return E_OUTOFMEMORY;
-    } catch (std::exception const &) {
-        return E_FAIL;
-    }
+    });
 }

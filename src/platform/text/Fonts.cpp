@@ -2,6 +2,7 @@
 // match fontconfig finds for the family, weight and slant.
 #include "platform/text/Fonts.h"
 #include "platform/testing/text.h"
+#include "platform/win32/utf8.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -105,28 +106,17 @@ std::wstring widen(char const * text, int count, std::vector<size_t> * starts) {
     auto const * s = reinterpret_cast<unsigned char const *>(text);
     size_t i = 0;
     while (i < length) {
-        unsigned c = s[i];
-        int extra = c >= 0xF0 && c < 0xF5 ? 3 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xC2 && c < 0xE0 ? 1 : 0;
-        uint32_t code = extra == 3 ? (c & 0x07) : extra == 2 ? (c & 0x0F) : extra == 1 ? (c & 0x1F) : c;
-        bool valid = extra > 0 && i + static_cast<size_t>(extra) < length;
-        for (int k = 1; valid && k <= extra; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80)
-                valid = false;
-            else
-                code = (code << 6) | (s[i + k] & 0x3F);
-        }
+        uint32_t code;
+        size_t n = platform::win32::decodeUtf8(s + i, length - i, &code);
         // Overlong forms, surrogates and values past the last code point are no characters.
-        if (valid && ((extra == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
-                      (extra == 3 && (code < 0x10000 || code > 0x10FFFF))))
-            valid = false;
-        if (starts) starts->push_back(i);
-        if (valid) {
-            out.push_back(static_cast<wchar_t>(code));
-            i += extra + 1;
-        } else {
-            out.push_back(static_cast<wchar_t>(c));
-            ++i;
+        if ((n == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+            (n == 4 && (code < 0x10000 || code > 0x10FFFF))) {
+            code = s[i];
+            n = 1;
         }
+        if (starts) starts->push_back(i);
+        out.push_back(static_cast<wchar_t>(code));
+        i += n;
     }
     return out;
 }
@@ -136,21 +126,7 @@ std::string narrow(std::wstring const & text) {
     for (wchar_t wc : text) {
         uint32_t c = static_cast<uint32_t>(wc);
         if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
+        platform::win32::appendUtf8(out, c);
     }
     return out;
 }

@@ -99,6 +99,32 @@ std::shared_ptr<FileObject> fileOf(HANDLE handle) {
     return file;
 }
 
+// The file behind a handle when it was opened for writing.
+std::shared_ptr<FileObject> writableFile(HANDLE handle) {
+    std::shared_ptr<FileObject> file = fileOf(handle);
+    if (file && !file->canWrite()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    return file;
+}
+
+// The file a ReadFile or WriteFile call moves bytes through, after checking its arguments.
+std::shared_ptr<FileObject> transferFile(HANDLE handle, void const * buffer, DWORD bytes, LPOVERLAPPED overlapped,
+                                         bool write) {
+    std::shared_ptr<FileObject> file = fileOf(handle);
+    if (!file) return nullptr;
+    if (overlapped || (!buffer && bytes)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (!(write ? file->canWrite() : file->canRead())) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    return file;
+}
+
 HANDLE createFile(std::string const & name, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
     bool const read = (access & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA)) != 0;
     bool const write = (access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA)) != 0;
@@ -229,6 +255,17 @@ bool statPath(char const * name, std::string & host, struct stat & st) {
     return true;
 }
 
+// Existing directory's host path; another kind of file is ERROR_DIRECTORY.
+bool directoryPath(char const * name, std::string & host) {
+    struct stat st;
+    if (!statPath(name, host, st)) return false;
+    if (!S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_DIRECTORY);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES, DWORD creationDisposition,
@@ -246,16 +283,8 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_A
 
 BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped) {
     if (bytesRead) *bytesRead = 0;
-    std::shared_ptr<FileObject> file = fileOf(handle);
+    std::shared_ptr<FileObject> file = transferFile(handle, buffer, bytesToRead, overlapped, false);
     if (!file) return FALSE;
-    if (overlapped || (!buffer && bytesToRead)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (!file->canRead()) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
     DWORD done = 0;
     char * out = static_cast<char *>(buffer);
     while (done < bytesToRead) {
@@ -275,16 +304,8 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead
 
 BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED overlapped) {
     if (bytesWritten) *bytesWritten = 0;
-    std::shared_ptr<FileObject> file = fileOf(handle);
+    std::shared_ptr<FileObject> file = transferFile(handle, buffer, bytesToWrite, overlapped, true);
     if (!file) return FALSE;
-    if (overlapped || (!buffer && bytesToWrite)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (!file->canWrite()) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
     DWORD done = 0;
     char const * in = static_cast<char const *>(buffer);
     while (done < bytesToWrite) {
@@ -343,12 +364,8 @@ BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER result) {
 }
 
 BOOL FlushFileBuffers(HANDLE handle) {
-    std::shared_ptr<FileObject> file = fileOf(handle);
+    std::shared_ptr<FileObject> file = writableFile(handle);
     if (!file) return FALSE;
-    if (!file->canWrite()) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
     if (fsync(file->fd()) != 0) {
         platform::win32::setLastErrorFromErrno();
         return FALSE;
@@ -357,12 +374,8 @@ BOOL FlushFileBuffers(HANDLE handle) {
 }
 
 BOOL SetEndOfFile(HANDLE handle) {
-    std::shared_ptr<FileObject> file = fileOf(handle);
+    std::shared_ptr<FileObject> file = writableFile(handle);
     if (!file) return FALSE;
-    if (!file->canWrite()) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
     off_t position = lseek(file->fd(), 0, SEEK_CUR);
     if (position < 0 || ftruncate(file->fd(), position) != 0) {
         platform::win32::setLastErrorFromErrno();
@@ -401,12 +414,7 @@ BOOL CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES) {
 
 BOOL RemoveDirectoryA(LPCSTR pathName) {
     std::string host;
-    struct stat st;
-    if (!statPath(pathName, host, st)) return FALSE;
-    if (!S_ISDIR(st.st_mode)) {
-        SetLastError(ERROR_DIRECTORY);
-        return FALSE;
-    }
+    if (!directoryPath(pathName, host)) return FALSE;
     if (rmdir(host.c_str()) != 0) {
         files::setLastErrorForPath(host, errno);
         return FALSE;
@@ -532,12 +540,7 @@ UINT GetTempFileNameA(LPCSTR pathName, LPCSTR prefixString, UINT unique, LPSTR t
     if (!tempFileName || !files::checkPath(pathName)) return 0;
     std::string directory = pathName;
     std::string host;
-    struct stat st;
-    if (!statPath(pathName, host, st)) return 0;
-    if (!S_ISDIR(st.st_mode)) {
-        SetLastError(ERROR_DIRECTORY);
-        return 0;
-    }
+    if (!directoryPath(pathName, host)) return 0;
     if (directory.back() != '/' && directory.back() != '\\') directory += '/';
     std::string prefix = prefixString ? std::string(prefixString).substr(0, 3) : std::string();
     if (!files::checkPath((directory + prefix + "0.TMP").c_str())) return 0;
@@ -598,12 +601,7 @@ DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer) {
 
 BOOL SetCurrentDirectoryA(LPCSTR pathName) {
     std::string host;
-    struct stat st;
-    if (!statPath(pathName, host, st)) return FALSE;
-    if (!S_ISDIR(st.st_mode)) {
-        SetLastError(ERROR_DIRECTORY);
-        return FALSE;
-    }
+    if (!directoryPath(pathName, host)) return FALSE;
     if (chdir(host.c_str()) != 0) {
         files::setLastErrorForPath(host, errno);
         return FALSE;

@@ -4,6 +4,7 @@
 #include "windows.h"
 #include "platform/testing/console.h"
 #include "platform/testing/windows.h"
+#include "platform/win32/utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -104,6 +105,33 @@ Window * findOrFail(Manager & m, HWND handle) {
     Window * w = find(m, handle);
     if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return w;
+}
+
+// A window's or class's extra bytes hold values at any byte offset; one that
+// does not fit whole is an invalid index.
+template <typename T>
+bool extraFits(std::vector<unsigned char> const & extra, int index) {
+    if (index >= 0 && static_cast<size_t>(index) + sizeof(T) <= extra.size()) return true;
+    SetLastError(ERROR_INVALID_INDEX);
+    return false;
+}
+
+template <typename T>
+T readExtra(std::vector<unsigned char> const & extra, int index) {
+    if (!extraFits<T>(extra, index)) return 0;
+    T value;
+    std::memcpy(&value, extra.data() + index, sizeof(value));
+    return value;
+}
+
+// Stores the value and gives back the one it replaced.
+template <typename T>
+T swapExtra(std::vector<unsigned char> & extra, int index, T value) {
+    if (!extraFits<T>(extra, index)) return 0;
+    T old;
+    std::memcpy(&old, extra.data() + index, sizeof(old));
+    std::memcpy(extra.data() + index, &value, sizeof(value));
+    return old;
 }
 
 struct Frame {
@@ -684,14 +712,7 @@ ULONG_PTR GetClassLongPtrA(HWND handle, int index) {
     case GCL_STYLE: return c.style;
     case GCLP_WNDPROC: return reinterpret_cast<ULONG_PTR>(c.proc);
     case GCLP_HMODULE: return reinterpret_cast<ULONG_PTR>(c.instance);
-    default:
-        if (index >= 0 && static_cast<size_t>(index) + sizeof(ULONG_PTR) <= c.classExtra.size()) {
-            ULONG_PTR value;
-            std::memcpy(&value, c.classExtra.data() + index, sizeof(value));
-            return value;
-        }
-        SetLastError(ERROR_INVALID_INDEX);
-        return 0;
+    default: return readExtra<ULONG_PTR>(c.classExtra, index);
     }
 }
 
@@ -701,14 +722,7 @@ DWORD GetClassLongA(HWND handle, int index) {
         std::lock_guard<std::mutex> guard(m.lock);
         Window * w = findOrFail(m, handle);
         if (!w) return 0;
-        std::vector<unsigned char> const & extra = w->windowClass->classExtra;
-        if (static_cast<size_t>(index) + sizeof(DWORD) > extra.size()) {
-            SetLastError(ERROR_INVALID_INDEX);
-            return 0;
-        }
-        DWORD value;
-        std::memcpy(&value, extra.data() + index, sizeof(value));
-        return value;
+        return readExtra<DWORD>(w->windowClass->classExtra, index);
     }
     return static_cast<DWORD>(GetClassLongPtrA(handle, index));
 }
@@ -741,14 +755,7 @@ ULONG_PTR SetClassLongPtrA(HWND handle, int index, LONG_PTR value) {
         old = reinterpret_cast<ULONG_PTR>(c.proc);
         c.proc = reinterpret_cast<WNDPROC>(value);
         return old;
-    default:
-        if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= c.classExtra.size()) {
-            std::memcpy(&old, c.classExtra.data() + index, sizeof(old));
-            std::memcpy(c.classExtra.data() + index, &value, sizeof(value));
-            return old;
-        }
-        SetLastError(ERROR_INVALID_INDEX);
-        return 0;
+    default: return static_cast<ULONG_PTR>(swapExtra<LONG_PTR>(c.classExtra, index, value));
     }
 }
 
@@ -842,14 +849,7 @@ LONG_PTR GetWindowLongPtrA(HWND handle, int index) {
     case GWL_EXSTYLE: return static_cast<LONG_PTR>(static_cast<LONG>(w->exStyle));
     case GWL_USERDATA: return w->userData;
     case GWL_ID: return w->id;
-    default:
-        if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= w->extra.size()) {
-            LONG_PTR value;
-            std::memcpy(&value, w->extra.data() + index, sizeof(value));
-            return value;
-        }
-        SetLastError(ERROR_INVALID_INDEX);
-        return 0;
+    default: return readExtra<LONG_PTR>(w->extra, index);
     }
 }
 
@@ -888,14 +888,7 @@ LONG_PTR SetWindowLongPtrA(HWND handle, int index, LONG_PTR value) {
         old = w->id;
         w->id = value;
         return old;
-    default:
-        if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= w->extra.size()) {
-            std::memcpy(&old, w->extra.data() + index, sizeof(old));
-            std::memcpy(w->extra.data() + index, &value, sizeof(value));
-            return old;
-        }
-        SetLastError(ERROR_INVALID_INDEX);
-        return 0;
+    default: return swapExtra<LONG_PTR>(w->extra, index, value);
     }
 }
 
@@ -905,13 +898,7 @@ LONG GetWindowLongA(HWND handle, int index) {
         std::lock_guard<std::mutex> guard(m.lock);
         Window * w = findOrFail(m, handle);
         if (!w) return 0;
-        if (static_cast<size_t>(index) + sizeof(LONG) > w->extra.size()) {
-            SetLastError(ERROR_INVALID_INDEX);
-            return 0;
-        }
-        LONG value;
-        std::memcpy(&value, w->extra.data() + index, sizeof(value));
-        return value;
+        return readExtra<LONG>(w->extra, index);
     }
     return static_cast<LONG>(GetWindowLongPtrA(handle, index));
 }
@@ -922,14 +909,7 @@ LONG SetWindowLongA(HWND handle, int index, LONG value) {
         std::lock_guard<std::mutex> guard(m.lock);
         Window * w = findOrFail(m, handle);
         if (!w) return 0;
-        if (static_cast<size_t>(index) + sizeof(LONG) > w->extra.size()) {
-            SetLastError(ERROR_INVALID_INDEX);
-            return 0;
-        }
-        LONG old;
-        std::memcpy(&old, w->extra.data() + index, sizeof(old));
-        std::memcpy(w->extra.data() + index, &value, sizeof(value));
-        return old;
+        return swapExtra<LONG>(w->extra, index, value);
     }
     // Styles are 32-bit values with the top bit set; keep them unsigned.
     LONG_PTR wide = (index == GWL_STYLE || index == GWL_EXSTYLE)
@@ -1576,49 +1556,18 @@ std::wstring widen(char const * text) {
     std::wstring out;
     if (!text) return out;
     auto const * s = reinterpret_cast<unsigned char const *>(text);
-    while (*s) {
-        unsigned c = *s;
-        int extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 && c < 0xE0 ? 1 : 0;
-        if (c >= 0xF8) extra = 0;
-        unsigned code = extra == 3 ? (c & 0x07) : extra == 2 ? (c & 0x0F) : extra == 1 ? (c & 0x1F) : c;
-        bool valid = extra > 0;
-        for (int i = 1; valid && i <= extra; ++i) {
-            if ((s[i] & 0xC0) != 0x80)
-                valid = false;
-            else
-                code = (code << 6) | (s[i] & 0x3F);
-        }
-        if (valid) {
-            out.push_back(static_cast<wchar_t>(code));
-            s += extra + 1;
-        } else {
-            out.push_back(static_cast<wchar_t>(c));
-            ++s;
-        }
+    size_t length = std::strlen(text);
+    for (size_t i = 0; i < length;) {
+        uint32_t code;
+        i += decodeUtf8(s + i, length - i, &code);
+        out.push_back(static_cast<wchar_t>(code));
     }
     return out;
 }
 
 std::string narrow(std::wstring const & text) {
     std::string out;
-    for (wchar_t wc : text) {
-        auto c = static_cast<uint32_t>(wc);
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
+    for (wchar_t wc : text) appendUtf8(out, static_cast<uint32_t>(wc));
     return out;
 }
 

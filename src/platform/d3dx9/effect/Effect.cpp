@@ -104,6 +104,34 @@ void readMatrix(Parameter const & leaf, D3DXMATRIX & m, bool transpose) {
             (transpose ? m.m[c][r] : m.m[r][c]) = loadFloat(leaf.type, leaf.numbers[r * leaf.columns + c]);
 }
 
+void writeVector(Parameter & leaf, D3DXVECTOR4 const & vector) {
+    float const v[4] = {vector.x, vector.y, vector.z, vector.w};
+    for (size_t i = 0; i < leaf.numbers.size() && i < 4; ++i) leaf.numbers[i] = storeFloat(leaf.type, v[i]);
+}
+
+D3DXVECTOR4 readVector(Parameter const & leaf) {
+    float v[4] = {0, 0, 0, 0};
+    for (size_t i = 0; i < leaf.numbers.size() && i < 4; ++i) v[i] = loadFloat(leaf.type, leaf.numbers[i]);
+    return D3DXVECTOR4(v[0], v[1], v[2], v[3]);
+}
+
+// Walks the first `count` numbers of a parameter's leaves in order, calling
+// visit(leaf, number, position); a leaf that is not numeric fails the call.
+template <typename Visit>
+HRESULT visitNumbers(Parameter * p, UINT count, Visit visit) {
+    std::vector<Parameter *> leaves;
+    p->collectLeaves(leaves);
+    UINT i = 0;
+    for (Parameter * leaf : leaves) {
+        if (!leaf->isNumeric()) return D3DERR_INVALIDCALL;
+        for (DWORD & n : leaf->numbers) {
+            if (i >= count) return D3D_OK;
+            visit(*leaf, n, i++);
+        }
+    }
+    return D3D_OK;
+}
+
 // The bytes of a value as GetValue gives them: 32-bit numbers, object pointers.
 void serialize(Parameter & p, std::vector<BYTE> & out) {
     std::vector<Parameter *> leaves;
@@ -494,49 +522,28 @@ HRESULT Effect::GetFloat(D3DXHANDLE handle, FLOAT * value) {
 HRESULT Effect::SetFloatArray(D3DXHANDLE handle, const FLOAT * values, UINT count) {
     Parameter * p = parameter(handle);
     if (!p || (!values && count)) return D3DERR_INVALIDCALL;
-    std::vector<Parameter *> leaves;
-    p->collectLeaves(leaves);
-    UINT i = 0;
-    for (Parameter * leaf : leaves) {
-        if (!leaf->isNumeric()) return D3DERR_INVALIDCALL;
-        for (DWORD & n : leaf->numbers) {
-            if (i >= count) return D3D_OK;
-            n = storeFloat(leaf->type, values[i++]);
-        }
-    }
-    return D3D_OK;
+    return visitNumbers(p, count,
+                        [values](Parameter & leaf, DWORD & n, UINT i) { n = storeFloat(leaf.type, values[i]); });
 }
 
 HRESULT Effect::GetFloatArray(D3DXHANDLE handle, FLOAT * values, UINT count) {
     Parameter * p = parameter(handle);
     if (!p || (!values && count)) return D3DERR_INVALIDCALL;
-    std::vector<Parameter *> leaves;
-    p->collectLeaves(leaves);
-    UINT i = 0;
-    for (Parameter * leaf : leaves) {
-        if (!leaf->isNumeric()) return D3DERR_INVALIDCALL;
-        for (DWORD n : leaf->numbers) {
-            if (i >= count) return D3D_OK;
-            values[i++] = loadFloat(leaf->type, n);
-        }
-    }
-    return D3D_OK;
+    return visitNumbers(p, count,
+                        [values](Parameter & leaf, DWORD & n, UINT i) { values[i] = loadFloat(leaf.type, n); });
 }
 
 HRESULT Effect::SetVector(D3DXHANDLE handle, const D3DXVECTOR4 * vector) {
     Parameter * leaf = numericLeaf(parameter(handle));
     if (!leaf || !vector) return D3DERR_INVALIDCALL;
-    float const v[4] = {vector->x, vector->y, vector->z, vector->w};
-    for (size_t i = 0; i < leaf->numbers.size() && i < 4; ++i) leaf->numbers[i] = storeFloat(leaf->type, v[i]);
+    writeVector(*leaf, *vector);
     return D3D_OK;
 }
 
 HRESULT Effect::GetVector(D3DXHANDLE handle, D3DXVECTOR4 * vector) {
     Parameter * leaf = numericLeaf(parameter(handle));
     if (!leaf || !vector) return D3DERR_INVALIDCALL;
-    float v[4] = {0, 0, 0, 0};
-    for (size_t i = 0; i < leaf->numbers.size() && i < 4; ++i) v[i] = loadFloat(leaf->type, leaf->numbers[i]);
-    *vector = D3DXVECTOR4(v[0], v[1], v[2], v[3]);
+    *vector = readVector(*leaf);
     return D3D_OK;
 }
 
@@ -544,11 +551,7 @@ HRESULT Effect::SetVectorArray(D3DXHANDLE handle, const D3DXVECTOR4 * vectors, U
     std::vector<Parameter *> elements;
     if (!numericElements(parameter(handle), elements) || count > elements.size() || (!vectors && count))
         return D3DERR_INVALIDCALL;
-    for (UINT e = 0; e < count; ++e) {
-        float const v[4] = {vectors[e].x, vectors[e].y, vectors[e].z, vectors[e].w};
-        for (size_t i = 0; i < elements[e]->numbers.size() && i < 4; ++i)
-            elements[e]->numbers[i] = storeFloat(elements[e]->type, v[i]);
-    }
+    for (UINT e = 0; e < count; ++e) writeVector(*elements[e], vectors[e]);
     return D3D_OK;
 }
 
@@ -556,12 +559,7 @@ HRESULT Effect::GetVectorArray(D3DXHANDLE handle, D3DXVECTOR4 * vectors, UINT co
     std::vector<Parameter *> elements;
     if (!numericElements(parameter(handle), elements) || count > elements.size() || (!vectors && count))
         return D3DERR_INVALIDCALL;
-    for (UINT e = 0; e < count; ++e) {
-        float v[4] = {0, 0, 0, 0};
-        for (size_t i = 0; i < elements[e]->numbers.size() && i < 4; ++i)
-            v[i] = loadFloat(elements[e]->type, elements[e]->numbers[i]);
-        vectors[e] = D3DXVECTOR4(v[0], v[1], v[2], v[3]);
-    }
+    for (UINT e = 0; e < count; ++e) vectors[e] = readVector(*elements[e]);
     return D3D_OK;
 }
 

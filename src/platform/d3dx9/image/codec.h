@@ -120,6 +120,9 @@ void checkDimensions(char const * what, std::uint64_t width, std::uint64_t heigh
 // Pixels of the one picture a single-image file holds: level 0 of face 0.
 std::vector<std::uint32_t> firstPicture(Image const & image);
 
+// A single-image file's picture as one level of tightly packed rows.
+Image singlePicture(ImageInfo const & info, std::vector<std::uint8_t> pixels);
+
 }  // namespace image
 }  // namespace d3dx9
 }  // namespace platform

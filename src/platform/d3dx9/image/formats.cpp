@@ -326,6 +326,20 @@ std::vector<std::uint32_t> firstPicture(Image const & image) {
     return toArgb(image.format, image.levels[0]);
 }
 
+Image singlePicture(ImageInfo const & info, std::vector<std::uint8_t> pixels) {
+    Image image;
+    image.format = info.format;
+    image.width = info.width;
+    image.height = info.height;
+    Level level;
+    level.width = info.width;
+    level.height = info.height;
+    level.pitch = rowPitch(image.format, level.width);
+    level.bytes = std::move(pixels);
+    image.levels.push_back(std::move(level));
+    return image;
+}
+
 }  // namespace image
 }  // namespace d3dx9
 }  // namespace platform

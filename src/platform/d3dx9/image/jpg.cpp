@@ -186,17 +186,7 @@ public:
     Image read(std::uint8_t const * data, std::size_t size) const override {
         Session s;
         decodeOrThrow(s, data, size, false);
-        Image image;
-        image.format = s.info.format;
-        image.width = s.info.width;
-        image.height = s.info.height;
-        Level level;
-        level.width = s.info.width;
-        level.height = s.info.height;
-        level.pitch = rowPitch(image.format, level.width);
-        level.bytes = std::move(s.pixels);
-        image.levels.push_back(std::move(level));
-        return image;
+        return singlePicture(s.info, std::move(s.pixels));
     }
 
     std::vector<std::uint8_t> write(Image const & image) const override {
