@@ -126,7 +126,10 @@ bool COBBBounds::findIntersection(D3DXVECTOR3 const & origin, D3DXVECTOR3 const 
                                   D3DXVECTOR3 * points) const {
     D3DXVECTOR3 o = mRotation.rotate(origin);
     D3DXVECTOR3 const d = mRotation.rotate(direction);
-    o.y += mHeight * 0.5f;
+    // The slabs are centred on the box's middle, half the height above its
+    // floor, so the origin moves down by that much (moving it up would clip
+    // against a box from -height to 0).
+    o.y -= mHeight * 0.5f;
 
     float t0 = FLT_MIN;
     float t1 = FLT_MAX;

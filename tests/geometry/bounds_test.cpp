@@ -209,7 +209,11 @@ TEST(OBBBounds, RayClipping) {
     } const cases[] = {
         {"across at floor level", {-5, 0, 0}, {1, 0, 0}, 2, {-1, 0, 0}, {1, 0, 0}},
         {"across, long direction", {-5, 0, 0.5f}, {4, 0, 0}, 2, {-1, 0, 0.5f}, {1, 0, 0.5f}},
-        {"across along z", {0.5f, -0.5f, 5}, {0, 0, -1}, 2, {0.5f, -0.5f, 1}, {0.5f, -0.5f, -1}},
+        {"across along z", {0.5f, 1.5f, 5}, {0, 0, -1}, 2, {0.5f, 1.5f, 1}, {0.5f, 1.5f, -1}},
+        {"just under the top", {-5, 1.9f, 0}, {1, 0, 0}, 2, {-1, 1.9f, 0}, {1, 1.9f, 0}},
+        {"over the top", {-5, 2.5f, 0}, {1, 0, 0}, 0, {}, {}},
+        {"under the floor", {-5, -0.5f, 0}, {1, 0, 0}, 0, {}, {}},
+        {"down through the box", {0, 5, 0}, {0, -1, 0}, 2, {0, 2, 0}, {0, 0, 0}},
         {"pointing away", {-5, 0, 0}, {-1, 0, 0}, 0, {}, {}},
         {"passing beside", {-5, 0, 3}, {1, 0, 0}, 0, {}, {}},
     };
