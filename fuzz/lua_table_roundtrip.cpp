@@ -3,6 +3,7 @@
 // Lua text (NaN, infinities, functions) must be refused, never written.
 #include "engine/LuaConfig.h"
 #include "engine/LuaTableTextWriter.h"
+#include "../tests/support/lua_values.h"
 
 #include <cmath>
 #include <cstddef>
@@ -14,6 +15,8 @@
 #include <string>
 
 namespace {
+
+using lua_values::sameValue;
 
 class Input {
 public:
@@ -151,34 +154,6 @@ bool hasLiteral(lua_State * L, int index) {
         lua_pop(L, 1);
     }
     return true;
-}
-
-bool sameValue(lua_State * L, int a, int b) {
-    a = lua_absindex(L, a);
-    b = lua_absindex(L, b);
-    if (lua_type(L, a) != LUA_TTABLE || lua_type(L, b) != LUA_TTABLE)
-        return lua_type(L, a) == lua_type(L, b) && lua_rawequal(L, a, b);
-    lua_checkstack(L, 8);
-    int countA = 0;
-    lua_pushnil(L);
-    while (lua_next(L, a)) {
-        ++countA;
-        lua_pushvalue(L, -2);
-        lua_rawget(L, b);
-        bool const same = sameValue(L, -2, -1);
-        lua_pop(L, 2);
-        if (!same) {
-            lua_pop(L, 1);
-            return false;
-        }
-    }
-    int countB = 0;
-    lua_pushnil(L);
-    while (lua_next(L, b)) {
-        ++countB;
-        lua_pop(L, 1);
-    }
-    return countA == countB;
 }
 
 }  // namespace

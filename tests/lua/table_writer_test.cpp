@@ -2,10 +2,13 @@
 #include "lua_fixture.h"
 
 #include "engine/LuaTableTextWriter.h"
+#include "support/lua_values.h"
 
 #include <sstream>
 
 namespace {
+
+using lua_values::sameValue;
 
 enum { kMultiLine = CLuaTableTextWriter::MULTI_LINE, kCount = CLuaTableTextWriter::WRITE_COUNT };
 
@@ -16,34 +19,6 @@ std::string save(luabind::object value, int flags) {
     writer.write(value);
     writer.endHeaderLocal();
     return out.str();
-}
-
-// Same type and value, tables compared entry by entry.
-bool sameValue(lua_State * L, int a, int b) {
-    a = lua_absindex(L, a);
-    b = lua_absindex(L, b);
-    if (lua_type(L, a) != LUA_TTABLE || lua_type(L, b) != LUA_TTABLE)
-        return lua_type(L, a) == lua_type(L, b) && lua_rawequal(L, a, b);
-    int countA = 0;
-    lua_pushnil(L);
-    while (lua_next(L, a)) {
-        ++countA;
-        lua_pushvalue(L, -2);
-        lua_rawget(L, b);
-        bool const same = sameValue(L, -2, -1);
-        lua_pop(L, 2);
-        if (!same) {
-            lua_pop(L, 1);
-            return false;
-        }
-    }
-    int countB = 0;
-    lua_pushnil(L);
-    while (lua_next(L, b)) {
-        ++countB;
-        lua_pop(L, 1);
-    }
-    return countA == countB;
 }
 
 }  // namespace
