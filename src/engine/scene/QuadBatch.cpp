@@ -1,0 +1,55 @@
+#include "engine/scene/QuadBatch.h"
+
+#include "engine/BaseError.h"
+
+namespace scene_quads {
+
+IDirect3DIndexBuffer9 * createQuadIndexBuffer(IDirect3DDevice9 & device, unsigned quads) {
+    IDirect3DIndexBuffer9 * buffer = nullptr;
+    HRESULT result = device.CreateIndexBuffer(quads * 6 * sizeof(WORD), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
+                                              D3DPOOL_MANAGED, &buffer, nullptr);
+    if (FAILED(result)) THROW_DX_ERROR(result, "Failed to create index buffer");
+    WORD * indices = nullptr;
+    result = buffer->Lock(0, 0, reinterpret_cast<void **>(&indices), 0);
+    if (FAILED(result)) {
+        buffer->Release();
+        THROW_DX_ERROR(result, "Failed to lock index buffer");
+    }
+    for (unsigned quad = 0; quad < quads; ++quad) {
+        WORD const first = static_cast<WORD>(4 * quad);
+        *indices++ = first;
+        *indices++ = static_cast<WORD>(first + 1);
+        *indices++ = static_cast<WORD>(first + 2);
+        *indices++ = first;
+        *indices++ = static_cast<WORD>(first + 2);
+        *indices++ = static_cast<WORD>(first + 3);
+    }
+    buffer->Unlock();
+    return buffer;
+}
+
+IDirect3DVertexBuffer9 * createDynamicVertexBuffer(IDirect3DDevice9 & device, unsigned vertices, unsigned stride,
+                                                   DWORD fvf) {
+    IDirect3DVertexBuffer9 * buffer = nullptr;
+    HRESULT result = device.CreateVertexBuffer(vertices * stride, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, fvf,
+                                               D3DPOOL_DEFAULT, &buffer, nullptr);
+    if (FAILED(result)) THROW_DX_ERROR(result, "Failed to create vertex buffer");
+    return buffer;
+}
+
+void * CVertexRing::lock(unsigned vertices) {
+    void * data = nullptr;
+    HRESULT result;
+    if (mCursor != 0 && mCursor + vertices < mCapacity) {
+        result = mBuffer->Lock(mCursor * mStride, vertices * mStride, &data, D3DLOCK_NOOVERWRITE);
+    } else {
+        mCursor = 0;
+        result = mBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD);
+    }
+    if (FAILED(result)) THROW_DX_ERROR(result, "Failed to lock vertex buffer");
+    return data;
+}
+
+void CVertexRing::unlock() { mBuffer->Unlock(); }
+
+}  // namespace scene_quads

@@ -1,0 +1,45 @@
+#pragma once
+// What the batched quad renderers (billboards, decals) share: a 16-bit index
+// buffer of quads (4q, 4q + 1, 4q + 2, 4q, 4q + 2, 4q + 3) and a dynamic
+// vertex buffer filled as a ring.
+#include <d3d9.h>
+
+namespace scene_quads {
+
+// A managed, write-only index buffer of quads quads in the pattern above.
+// Failures throw EDXError "Failed to create index buffer" or "Failed to
+// lock index buffer".
+IDirect3DIndexBuffer9 * createQuadIndexBuffer(IDirect3DDevice9 & device, unsigned quads);
+
+// A dynamic, write-only default-pool vertex buffer of that many vertices;
+// EDXError "Failed to create vertex buffer" when it cannot be made.
+IDirect3DVertexBuffer9 * createDynamicVertexBuffer(IDirect3DDevice9 & device, unsigned vertices, unsigned stride,
+                                                   DWORD fvf);
+
+// The write position in a dynamic vertex buffer during one render call.
+// Each batch goes after the previous one with a no-overwrite lock while it
+// fits below the capacity; otherwise the whole buffer is discarded and the
+// batch starts again at vertex 0, so the GPU is never waited for.
+class CVertexRing {
+public:
+    CVertexRing(IDirect3DVertexBuffer9 & buffer, unsigned capacity, unsigned stride)
+        : mBuffer(&buffer), mCapacity(capacity), mStride(stride), mCursor(0) {}
+
+    // Locks room for the batch's vertices and returns where to write them;
+    // EDXError "Failed to lock vertex buffer" on failure. At most capacity
+    // vertices.
+    void * lock(unsigned vertices);
+    void unlock();
+    // The first vertex of the batch last locked (the base vertex of its draw).
+    unsigned cursor() const { return mCursor; }
+    // Moves past the batch just drawn.
+    void advance(unsigned vertices) { mCursor += vertices; }
+
+private:
+    IDirect3DVertexBuffer9 * mBuffer;
+    unsigned mCapacity;
+    unsigned mStride;
+    unsigned mCursor;
+};
+
+}  // namespace scene_quads
