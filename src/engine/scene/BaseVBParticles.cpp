@@ -20,22 +20,9 @@ CBaseVBParticles::CBaseVBParticles(CLostResetContext & context, CResourceId cons
       mTextureId(textureId),
       mEffectId(effectId),
       mStride(sizeof(SVertexXyzDiffuseTex1)) {
-    IDirect3DDevice9 & device = context.device();
-    HRESULT result = device.CreateIndexBuffer(kMaxQuads * 6 * sizeof(WORD), 0, D3DFMT_INDEX16, D3DPOOL_MANAGED,
-                                              &mIndexBuffer, nullptr);
-    if (FAILED(result)) THROW_DX_ERROR(result, "failed to create particle index buffer");
-    WORD * indices = nullptr;
-    result = mIndexBuffer->Lock(0, 0, reinterpret_cast<void **>(&indices), 0);
-    if (FAILED(result)) {
-        mIndexBuffer->Release();
-        THROW_DX_ERROR(result, "failed to lock particle index buffer");
-    }
-    for (unsigned quad = 0; quad < kMaxQuads; ++quad) {
-        WORD const first = static_cast<WORD>(4 * quad);
-        WORD const pattern[6] = {first, WORD(first + 1), WORD(first + 2), first, WORD(first + 3), WORD(first + 1)};
-        for (WORD index : pattern) *indices++ = index;
-    }
-    mIndexBuffer->Unlock();
+    // Quad i: the triangles (4i, 4i + 1, 4i + 2) and (4i, 4i + 3, 4i + 1).
+    static scene_quads::QuadPattern const pattern = {0, 1, 2, 0, 3, 1};
+    mIndexBuffer = scene_quads::createQuadIndexBuffer(context.device(), kMaxQuads, pattern);
     try {
         mContext->registerListener(*this);
     } catch (...) {

@@ -4,9 +4,12 @@
 
 namespace scene_quads {
 
-IDirect3DIndexBuffer9 * createQuadIndexBuffer(IDirect3DDevice9 & device, unsigned quads) {
+QuadPattern const kQuadPattern = {0, 1, 2, 0, 2, 3};
+
+IDirect3DIndexBuffer9 * createQuadIndexBuffer(IDirect3DDevice9 & device, unsigned quads,
+                                              QuadPattern const & pattern) {
     IDirect3DIndexBuffer9 * buffer = nullptr;
-    HRESULT result = device.CreateIndexBuffer(quads * 6 * sizeof(WORD), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
+    HRESULT result = device.CreateIndexBuffer(quads * 6 * sizeof(WORD), 0, D3DFMT_INDEX16,
                                               D3DPOOL_MANAGED, &buffer, nullptr);
     if (FAILED(result)) THROW_DX_ERROR(result, "Failed to create index buffer");
     WORD * indices = nullptr;
@@ -15,15 +18,8 @@ IDirect3DIndexBuffer9 * createQuadIndexBuffer(IDirect3DDevice9 & device, unsigne
         buffer->Release();
         THROW_DX_ERROR(result, "Failed to lock index buffer");
     }
-    for (unsigned quad = 0; quad < quads; ++quad) {
-        WORD const first = static_cast<WORD>(4 * quad);
-        *indices++ = first;
-        *indices++ = static_cast<WORD>(first + 1);
-        *indices++ = static_cast<WORD>(first + 2);
-        *indices++ = first;
-        *indices++ = static_cast<WORD>(first + 2);
-        *indices++ = static_cast<WORD>(first + 3);
-    }
+    for (unsigned quad = 0; quad < quads; ++quad)
+        for (WORD index : pattern) *indices++ = static_cast<WORD>(4 * quad + index);
     buffer->Unlock();
     return buffer;
 }

@@ -6,10 +6,14 @@
 
 namespace scene_quads {
 
-// A managed, write-only index buffer of quads quads in the pattern above.
-// Failures throw EDXError "Failed to create index buffer" or "Failed to
-// lock index buffer".
-IDirect3DIndexBuffer9 * createQuadIndexBuffer(IDirect3DDevice9 & device, unsigned quads);
+// The indices of quad 0; quad q adds 4q to each.
+typedef WORD QuadPattern[6];
+extern QuadPattern const kQuadPattern;   // 0, 1, 2, 0, 2, 3
+
+// A managed index buffer of quads quads in the pattern. Failures throw
+// EDXError "Failed to create index buffer" or "Failed to lock index buffer".
+IDirect3DIndexBuffer9 * createQuadIndexBuffer(IDirect3DDevice9 & device, unsigned quads,
+                                              QuadPattern const & pattern = kQuadPattern);
 
 // A dynamic, write-only default-pool vertex buffer of that many vertices;
 // EDXError "Failed to create vertex buffer" when it cannot be made.
