@@ -4,6 +4,7 @@
 #include "vfs/volume_writer.h"
 
 #include "engine/BaseError.h"
+#include "engine/Transform.h"
 #include "engine/resource/vfs/VFSErrors.h"
 #include "engine/resource/xfile/XFrame.h"
 
@@ -87,6 +88,18 @@ TEST_F(CharacterTest, ReferencesAreNotFollowed) {
     ASSERT_TRUE(character->isValid());
     EXPECT_EQ(framesUnder(character->getRootNode()).size(), 4u);
     EXPECT_EQ(warnings.text(), "");
+}
+
+TEST_F(CharacterTest, FilesOf64BitFloatsKeepTheirFrameMatrices) {
+    // The same text with doubles declared: frame matrices lock as 16 doubles.
+    std::string file = xwrite::textFile(
+        {frame("R", {frame("Helper", {frameMatrix(translation(0, 5, 0))}), frame("Body", {Strip(3).mesh()})})});
+    file.replace(0, 16, "xof 0303txt 0064");
+    CharacterPtr character = buildFile(file);
+    ASSERT_TRUE(character->isValid());
+    auto const & helper = *character->getRootNode().children[0];
+    EXPECT_EQ(helper.name, "Helper");
+    EXPECT_EQ(helper.matrix, CTransform::translating(0, 5, 0).matrix());
 }
 
 TEST_F(CharacterTest, AMeshWithoutBonesCannotBeConverted) {
