@@ -2,7 +2,7 @@
 // Character files made from scratch by the tests' own writer, a device to
 // build them on, and what a built character is expected to hold.
 #include "characters/xfile_writer.h"
-#include "d3d9/DeviceFixture.h"
+#include "platform_d3d9/DeviceFixture.h"
 #include "device_objects/ChannelCapture.h"
 #include "support/temp_dir.h"
 
