@@ -14,6 +14,7 @@
 #include "engine/scene/Billboarder.h"
 
 #include "platform/testing.h"
+#include "support/headless_device.h"
 
 #include <d3d9.h>
 #include <d3dx9.h>
@@ -50,20 +51,8 @@ public:
         if (!mkdtemp(&pattern[0])) return;
         mDirectory = pattern;
         std::filesystem::current_path(mDirectory);
-        t::resetAll();
-        t::setFrameLogEnabled(false);
-        mD3d = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = 640;
-        pp.BackBufferHeight = 480;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.hDeviceWindow = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x1000));
-        pp.Windowed = TRUE;
-        if (!mD3d || FAILED(mD3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, pp.hDeviceWindow,
-                                               D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &mDevice)))
-            return;
+        mDevice = headlessDevice();
+        if (!mDevice) return;
         std::filesystem::create_directories("fx");
         std::filesystem::create_directories("tex");
         for (char const * name : {"fx/Billboard.fx", "fx/particles.fx", "fx/error.fx"})
@@ -90,9 +79,6 @@ public:
         context.reset();
         destroy<CTextureBundle>();
         destroy<CEffectBundle>();
-        if (mDevice) mDevice->Release();
-        if (mD3d) mD3d->Release();
-        t::resetAll();
         std::error_code ignored;
         std::filesystem::current_path(mPrevious, ignored);
         if (!mDirectory.empty()) std::filesystem::remove_all(mDirectory, ignored);
@@ -124,7 +110,6 @@ private:
 
     std::filesystem::path mPrevious;
     std::filesystem::path mDirectory;
-    IDirect3D9 * mD3d = nullptr;
     IDirect3DDevice9 * mDevice = nullptr;
 };
 
