@@ -6,7 +6,7 @@
 #include "engine/resource/ResourcePreload.h"
 #include "engine/resource/VFSBundle.h"
 #include "engine/resource/vfs/ConfigStream.h"
-#include "../tests/vfs/volume_writer.h"
+#include "vfs/volume_writer.h"
 #include "scratch_dir.h"
 
 #include <windows.h>

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz_device.h"
 #include "scratch_dir.h"
+#include "support/headless_device.h"
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const * data, size_t size) {
     // Includes resolve against the working directory: keep them in the scratch one.
@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const * data, size_t size) {
     D3DXMACRO const defines[] = {{"PS_2_X", "ps_2_0"}, {"NV3X", "0"}, {nullptr, nullptr}};
     ID3DXEffect * effect = nullptr;
     ID3DXBuffer * errors = nullptr;
-    if (SUCCEEDED(D3DXCreateEffect(fuzz_device::device(), data, static_cast<UINT>(size), defines, nullptr, 0,
-                                   nullptr, &effect, &errors))) {
+    if (SUCCEEDED(D3DXCreateEffect(headlessDevice(), data, static_cast<UINT>(size), defines, nullptr, 0, nullptr,
+                                   &effect, &errors))) {
         D3DXHANDLE technique = nullptr;
         UINT passes = 0;
         if (SUCCEEDED(effect->FindNextValidTechnique(nullptr, &technique)) && technique &&

@@ -7,7 +7,7 @@
 #include "engine/LuaConfig.h"
 #include "engine/resource/ResourcePreload.h"
 #include "engine/resource/VFSBundle.h"
-#include "../tests/vfs/volume_writer.h"
+#include "vfs/volume_writer.h"
 #include "scratch_dir.h"
 
 #include <cstddef>

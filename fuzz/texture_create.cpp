@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "fuzz_device.h"
+#include "support/headless_device.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const * data, std::size_t siz
 
     D3DXIMAGE_INFO info{};
     IDirect3DTexture9 * texture = nullptr;
-    if (SUCCEEDED(D3DXCreateTextureFromFileInMemoryEx(fuzz_device::device(), file, fileSize, width, height, mipLevels,
+    if (SUCCEEDED(D3DXCreateTextureFromFileInMemoryEx(headlessDevice(), file, fileSize, width, height, mipLevels,
                                                       0, format, D3DPOOL_MANAGED, filter, mipFilter, colourKey, &info,
                                                       nullptr, &texture))) {
         if (info.Width == 0 || info.Height == 0) std::abort();
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const * data, std::size_t siz
     }
 
     IDirect3DCubeTexture9 * cube = nullptr;
-    if (SUCCEEDED(D3DXCreateCubeTextureFromFileInMemory(fuzz_device::device(), file, fileSize, &cube))) {
+    if (SUCCEEDED(D3DXCreateCubeTextureFromFileInMemory(headlessDevice(), file, fileSize, &cube))) {
         lockLevels(cube);
         cube->Release();
     }

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "fuzz_device.h"
+#include "support/headless_device.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ void wholeFile(std::uint8_t const * data, std::size_t size) {
     ID3DXBuffer * effects = nullptr;
     DWORD count = 0;
     ID3DXMesh * mesh = nullptr;
-    if (SUCCEEDED(D3DXLoadMeshFromXInMemory(data, static_cast<DWORD>(size), D3DXMESH_MANAGED, fuzz_device::device(),
+    if (SUCCEEDED(D3DXLoadMeshFromXInMemory(data, static_cast<DWORD>(size), D3DXMESH_MANAGED, headlessDevice(),
                                             &adjacency, &materials, &effects, &count, &mesh))) {
         checkMaterials(materials, effects, count);
         if (adjacency->GetBufferSize() != mesh->GetNumFaces() * 3 * sizeof(DWORD)) std::abort();
@@ -74,7 +74,7 @@ void skinned(ID3DXFileData * object) {
     DWORD count = 0;
     ID3DXSkinInfo * skin = nullptr;
     ID3DXMesh * mesh = nullptr;
-    if (SUCCEEDED(D3DXLoadSkinMeshFromXof(object, D3DXMESH_MANAGED, fuzz_device::device(), &adjacency, &materials,
+    if (SUCCEEDED(D3DXLoadSkinMeshFromXof(object, D3DXMESH_MANAGED, headlessDevice(), &adjacency, &materials,
                                           &effects, &count, &skin, &mesh))) {
         checkMaterials(materials, effects, count);
         for (DWORD bone = 0; bone < skin->GetNumBones(); ++bone) {

@@ -1,6 +1,6 @@
 #include "windows.h"
 #include "platform/testing/debug.h"
-#include "platform/win32/utf8.h"
+#include "win32/utf8.h"
 
 #include <cstdint>
 #include <cstdio>
