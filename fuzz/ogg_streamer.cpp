@@ -3,8 +3,7 @@
 // for, and seeks in both modes, past the end and before the start. A file
 // that does not open is fine; crashes, hangs and reads out of bounds are not.
 #include "engine/sound/ogg_sound_streamer.h"
-
-#include <unistd.h>
+#include "input_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,17 +13,6 @@
 #include <vector>
 
 namespace {
-
-// One file per process, removed at exit.
-struct TempFile {
-    std::string path = "/tmp/fuzz_ogg_streamer_" + std::to_string(getpid()) + ".ogg";
-    ~TempFile() { std::remove(path.c_str()); }
-};
-
-std::string const & tempPath() {
-    static TempFile const file;
-    return file.path;
-}
 
 // Reads until the end or the cap; checks each piece's count.
 std::int64_t readAll(directsound::sound_streamer & streamer, std::vector<char> & buffer, std::int64_t cap) {
@@ -41,12 +29,10 @@ std::int64_t readAll(directsound::sound_streamer & streamer, std::vector<char> &
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const * data, std::size_t size) {
-    std::FILE * file = std::fopen(tempPath().c_str(), "wb");
-    if (!file) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    std::string const path = fuzz_input::writeFile("ogg", data, size);
+    if (path.empty()) return 0;
 
-    directsound::ogg_sound_streamer streamer(tempPath());
+    directsound::ogg_sound_streamer streamer(path);
     if (!streamer.is_valid()) return 0;
     WAVEFORMATEX const * format = streamer.get_format();
     if (!format || format->nChannels == 0 || format->nBlockAlign != format->nChannels * 2) std::abort();
