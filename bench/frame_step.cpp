@@ -1,11 +1,17 @@
-// Frames per second of an empty frame step on the reference device, with
-// the frame log off: what the framework itself costs each frame.
+// What a frame costs on the reference device: an empty frame step of the
+// framework, and a frame of 1,000 draws with the frame log off, on, and on
+// with what the log used to add to each draw (a copy of every render state,
+// frames kept in a vector erased from the front).
 #include <benchmark/benchmark.h>
 
 #include "engine/D3DApplication.h"
 
+#include <d3d9.h>
 #include <windows.h>
 #include "platform/testing.h"
+
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -41,8 +47,131 @@ void BM_EmptyFrameStep(benchmark::State & state) {
     }
     // A step that finds no elapsed time renders nothing; count only frames.
     state.counters["fps"] = benchmark::Counter(static_cast<double>(game.rendered), benchmark::Counter::kIsRate);
-    platform::testing::d3d9::setFrameLogEnabled(true);
 }
 BENCHMARK(BM_EmptyFrameStep)->Unit(benchmark::kMicrosecond);
+
+struct Vertex {
+    float x, y, z;
+    DWORD colour;
+    float u, v;
+};
+constexpr DWORD kFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+constexpr int kDraws = 1000;
+constexpr size_t kRenderStates = 210;
+constexpr size_t kOldKeptFrames = 256;
+
+enum class Log { Off, On, OnOldStyle };
+
+// A scene of textured quads: per draw a world transform, a texture and a
+// blend state, then an indexed draw of two triangles.
+class Scene {
+public:
+    Scene() {
+        d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
+        D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = 640;
+        pp.BackBufferHeight = 480;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.BackBufferCount = 1;
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        pp.hDeviceWindow = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x1000));
+        pp.Windowed = TRUE;
+        pp.EnableAutoDepthStencil = TRUE;
+        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+        if (!d3d_ || FAILED(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, pp.hDeviceWindow,
+                                               D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device_)))
+            return;
+        device_->CreateVertexBuffer(4 * sizeof(Vertex), D3DUSAGE_WRITEONLY, kFvf, D3DPOOL_MANAGED, &vertices_, nullptr);
+        device_->CreateIndexBuffer(6 * sizeof(WORD), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices_,
+                                   nullptr);
+        Vertex quad[4] = {{0, 0, 0.5f, 0xFFFFFFFF, 0, 1}, {0, 1, 0.5f, 0xFFFFFFFF, 0, 0},
+                          {1, 0, 0.5f, 0xFFFFFFFF, 1, 1}, {1, 1, 0.5f, 0xFFFFFFFF, 1, 0}};
+        WORD const order[6] = {0, 1, 2, 2, 1, 3};
+        void * data = nullptr;
+        vertices_->Lock(0, 0, &data, 0);
+        std::memcpy(data, quad, sizeof(quad));
+        vertices_->Unlock();
+        indices_->Lock(0, 0, &data, 0);
+        std::memcpy(data, order, sizeof(order));
+        indices_->Unlock();
+        for (auto & texture : textures_)
+            device_->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr);
+    }
+
+    ~Scene() {
+        for (auto * texture : textures_)
+            if (texture) texture->Release();
+        if (indices_) indices_->Release();
+        if (vertices_) vertices_->Release();
+        if (device_) device_->Release();
+        if (d3d_) d3d_->Release();
+    }
+
+    bool ready() const { return device_ && vertices_ && indices_ && textures_[3]; }
+
+    bool frame(Log log) {
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        device_->BeginScene();
+        device_->SetFVF(kFvf);
+        device_->SetStreamSource(0, vertices_, 0, sizeof(Vertex));
+        device_->SetIndices(indices_);
+        D3DMATRIX world{};
+        world._11 = world._22 = world._33 = world._44 = 1.0f;
+        bool ok = true;
+        for (int i = 0; i < kDraws; ++i) {
+            world._41 = static_cast<float>(i % 40);
+            world._42 = static_cast<float>(i / 40);
+            device_->SetTransform(D3DTS_WORLD, &world);
+            device_->SetTexture(0, textures_[i % 4]);
+            device_->SetRenderState(D3DRS_ALPHABLENDENABLE, i % 2);
+            renderStates_[D3DRS_ALPHABLENDENABLE] = i % 2;
+            ok &= SUCCEEDED(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2));
+            if (log == Log::OnOldStyle) oldFrame_.emplace_back(renderStates_, renderStates_ + kRenderStates);
+        }
+        device_->EndScene();
+        ok &= SUCCEEDED(device_->Present(nullptr, nullptr, nullptr, nullptr));
+        if (log == Log::OnOldStyle) {
+            oldFrames_.push_back(std::move(oldFrame_));
+            oldFrame_.clear();
+            if (oldFrames_.size() > kOldKeptFrames) oldFrames_.erase(oldFrames_.begin());
+        }
+        return ok;
+    }
+
+private:
+    IDirect3D9 * d3d_ = nullptr;
+    IDirect3DDevice9 * device_ = nullptr;
+    IDirect3DVertexBuffer9 * vertices_ = nullptr;
+    IDirect3DIndexBuffer9 * indices_ = nullptr;
+    IDirect3DTexture9 * textures_[4] = {};
+    DWORD renderStates_[kRenderStates] = {};
+    std::vector<std::vector<DWORD>> oldFrame_;
+    std::vector<std::vector<std::vector<DWORD>>> oldFrames_;
+};
+
+void BM_ThousandDrawFrame(benchmark::State & state, Log log) {
+    namespace t = platform::testing::d3d9;
+    t::setFrameLogEnabled(log != Log::Off);
+    {
+        Scene scene;
+        if (!scene.ready()) {
+            state.SkipWithError("the scene could not be made");
+        } else {
+            for (auto _ : state) {
+                if (!scene.frame(log)) {
+                    state.SkipWithError("a draw failed");
+                    break;
+                }
+            }
+            state.counters["draws"] = benchmark::Counter(static_cast<double>(state.iterations()) * kDraws,
+                                                         benchmark::Counter::kIsRate);
+        }
+    }
+    t::clearFrameLog();
+    t::setFrameLogEnabled(false);
+}
+BENCHMARK_CAPTURE(BM_ThousandDrawFrame, log_off, Log::Off)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ThousandDrawFrame, log_on, Log::On)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ThousandDrawFrame, log_on_old_style, Log::OnOldStyle)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The tests' handles on devices and surfaces.
 #include "platform/d3d9/Device.h"
+#include "platform/d3d9/Hooks.h"
 #include "platform/testing/d3d9.h"
 
 #include <cstring>
@@ -57,8 +58,7 @@ CursorState cursorState(IDirect3DDevice9 * device) {
 
 void resetAll() {
     resetAdapters();
-    clearFrameLog();
-    setFrameLogEnabled(true);
+    platform::d3d9::resetFrameLog();
     clearFailures();
     setClientSizeSource(nullptr);
 }

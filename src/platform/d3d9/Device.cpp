@@ -9,7 +9,7 @@
 namespace platform {
 namespace d3d9 {
 
-using testing::d3d9::Call;
+using testing::d3d9::Op;
 
 namespace {
 
@@ -118,6 +118,7 @@ void Device::releaseSwapChain() {
 }
 
 void Device::resetState() {
+    forgetHistory();
     unbindAll(state_);
     state_.setDefaults(parameters_.EnableAutoDepthStencil != FALSE);
     unbindAll(recordState_);
@@ -149,26 +150,58 @@ ULONG Device::Release() {
 
 // ---------------------------------------------------------------- logging
 
-void Device::log(char const * call, HRESULT result, std::initializer_list<int64_t> args, std::vector<float> values) {
+void Device::log(Op op, HRESULT result, std::initializer_list<int64_t> args, std::vector<float> values) {
     if (!logging() || recording_) return;
     testing::d3d9::CallRecord record;
     record.device = this;
-    record.call = call;
+    record.op = op;
     record.result = result;
     record.args = args;
     record.values = std::move(values);
     d3d9::record(std::move(record));
 }
 
-HRESULT Device::logged(char const * call, HRESULT result, std::initializer_list<int64_t> args) {
-    log(call, result, args);
+HRESULT Device::logged(Op op, HRESULT result, std::initializer_list<int64_t> args) {
+    log(op, result, args);
     return result;
+}
+
+StateHistory * Device::history() {
+    if (!history_) return nullptr;
+    if (!logging() || history_->frame() != openFrame()) {
+        history_.reset();
+        return nullptr;
+    }
+    return history_.get();
+}
+
+size_t Device::attachHistory(testing::d3d9::DrawData & draw) {
+    UINT64 frame = openFrame();
+    if (!history_ || history_->frame() != frame) history_ = std::make_shared<StateHistory>(state_, frame);
+    draw.history = history_;
+    draw.changesBefore = history_->changeCount();
+    size_t bytes = history_->bytes();
+    size_t added = bytes - std::min(bytes, history_->charged);
+    history_->charged = bytes;
+    return added;
+}
+
+size_t Device::attachEffect(testing::d3d9::DrawData & draw) {
+    draw.effect = currentEffectSnapshot();
+    UINT64 frame = openFrame();
+    if (!draw.effect || (draw.effect == loggedEffect_ && loggedEffectFrame_ == frame)) return 0;
+    loggedEffect_ = draw.effect;
+    loggedEffectFrame_ = frame;
+    size_t bytes = sizeof(testing::d3d9::EffectSnapshot) + draw.effect->technique.capacity();
+    for (auto const & p : draw.effect->parameters)
+        bytes += sizeof(p) + p.name.capacity() + p.semantic.capacity() + p.bytes.capacity();
+    return bytes;
 }
 
 // ---------------------------------------------------------------- device status
 
 HRESULT Device::TestCooperativeLevel() {
-    HRESULT scripted = scriptedResult(Call::TestCooperativeLevel);
+    HRESULT scripted = scriptedResult(Op::TestCooperativeLevel);
     if (scripted == D3DERR_DEVICELOST) loss_ = Loss::Lost;
     if (scripted == D3DERR_DEVICENOTRESET) loss_ = Loss::NotReset;
     if (FAILED(scripted)) return scripted;
@@ -252,7 +285,7 @@ HRESULT Device::SetCursorProperties(UINT xHotSpot, UINT yHotSpot, IDirect3DSurfa
     auto * surface = static_cast<Surface *>(cursorBitmap);
     if (!surface || surface->desc().Format != D3DFMT_A8R8G8B8 || xHotSpot >= surface->desc().Width ||
         yHotSpot >= surface->desc().Height)
-        return logged("SetCursorProperties", D3DERR_INVALIDCALL, {xHotSpot, yHotSpot, ptr(cursorBitmap)});
+        return logged(Op::SetCursorProperties, D3DERR_INVALIDCALL, {xHotSpot, yHotSpot, ptr(cursorBitmap)});
     UINT width = surface->desc().Width, height = surface->desc().Height;
     cursor_.hotSpotX = xHotSpot;
     cursor_.hotSpotY = yHotSpot;
@@ -265,7 +298,7 @@ HRESULT Device::SetCursorProperties(UINT xHotSpot, UINT yHotSpot, IDirect3DSurfa
     if (logging()) {
         testing::d3d9::CallRecord record;
         record.device = this;
-        record.call = "SetCursorProperties";
+        record.op = Op::SetCursorProperties;
         record.args = {xHotSpot, yHotSpot, width, height};
         record.bytes.resize(cursor_.pixels.size() * sizeof(DWORD));
         std::memcpy(record.bytes.data(), cursor_.pixels.data(), record.bytes.size());
@@ -277,37 +310,37 @@ HRESULT Device::SetCursorProperties(UINT xHotSpot, UINT yHotSpot, IDirect3DSurfa
 void Device::SetCursorPosition(int x, int y, DWORD flags) {
     cursor_.x = x;
     cursor_.y = y;
-    log("SetCursorPosition", D3D_OK, {x, y, flags});
+    log(Op::SetCursorPosition, D3D_OK, {x, y, flags});
 }
 
 BOOL Device::ShowCursor(BOOL show) {
     BOOL previous = cursor_.visible ? TRUE : FALSE;
     cursor_.visible = show != FALSE;
-    log("ShowCursor", D3D_OK, {show});
+    log(Op::ShowCursor, D3D_OK, {show});
     return previous;
 }
 
 // ---------------------------------------------------------------- reset and present
 
 HRESULT Device::Reset(D3DPRESENT_PARAMETERS * pp) {
-    if (!pp) return logged("Reset", D3DERR_INVALIDCALL, {});
-    HRESULT scripted = scriptedResult(Call::Reset);
+    if (!pp) return logged(Op::Reset, D3DERR_INVALIDCALL, {});
+    HRESULT scripted = scriptedResult(Op::Reset);
     if (FAILED(scripted)) {
         loss_ = scripted == D3DERR_DEVICELOST ? Loss::Lost : Loss::NotReset;
-        return logged("Reset", scripted, {});
+        return logged(Op::Reset, scripted, {});
     }
-    if (loss_ == Loss::Lost) return logged("Reset", D3DERR_DEVICELOST, {});
+    if (loss_ == Loss::Lost) return logged(Op::Reset, D3DERR_DEVICELOST, {});
     // The application must let go of default-pool objects first; a refused
     // Reset leaves the device waiting for another one.
     if (resetBlockingObjectCount() > 0) {
         loss_ = Loss::NotReset;
-        return logged("Reset", D3DERR_INVALIDCALL, {});
+        return logged(Op::Reset, D3DERR_INVALIDCALL, {});
     }
     D3DPRESENT_PARAMETERS completed = *pp;
     HRESULT hr = d3d_->completePresentParameters(adapter_, type_, focusWindow_, completed);
     if (FAILED(hr)) {
         loss_ = Loss::NotReset;
-        return logged("Reset", hr, {});
+        return logged(Op::Reset, hr, {});
     }
     *pp = completed;
     releaseSwapChain();
@@ -316,17 +349,17 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS * pp) {
     createSwapChain();
     updateDisplayMode();
     loss_ = Loss::None;
-    return logged("Reset", D3D_OK, {completed.BackBufferWidth, completed.BackBufferHeight,
+    return logged(Op::Reset, D3D_OK, {completed.BackBufferWidth, completed.BackBufferHeight,
                                     completed.BackBufferFormat, completed.Windowed});
 }
 
 HRESULT Device::Present(const RECT *, const RECT *, HWND, const void *) {
-    HRESULT scripted = scriptedResult(Call::Present);
+    HRESULT scripted = scriptedResult(Op::Present);
     if (scripted == D3DERR_DEVICELOST) lose();
-    if (FAILED(scripted)) return logged("Present", scripted, {});
-    if (inScene_) return logged("Present", D3DERR_INVALIDCALL, {});
-    if (loss_ != Loss::None) return logged("Present", D3DERR_DEVICELOST, {});
-    log("Present", D3D_OK, {});
+    if (FAILED(scripted)) return logged(Op::Present, scripted, {});
+    if (inScene_) return logged(Op::Present, D3DERR_INVALIDCALL, {});
+    if (loss_ != Loss::None) return logged(Op::Present, D3DERR_DEVICELOST, {});
+    log(Op::Present, D3D_OK, {});
     closeFrame();
     return D3D_OK;
 }
@@ -384,7 +417,7 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
         if ((usage & D3DUSAGE_AUTOGENMIPMAP) && levels > 1) return D3DERR_INVALIDCALL;
     }
     if (chainBytes(format, width, height, levels) > kMaxResourceBytes) return E_OUTOFMEMORY;
-    HRESULT scripted = scriptedResult(Call::CreateTexture);
+    HRESULT scripted = scriptedResult(Op::CreateTexture);
     if (FAILED(scripted)) return scripted;
     auto * created = new Texture(this, width, height, levels, usage, format, pool);
     HRESULT hr = finishCreation(created, pool);
@@ -407,7 +440,7 @@ HRESULT Device::CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3D
         if ((usage & D3DUSAGE_AUTOGENMIPMAP) && levels > 1) return D3DERR_INVALIDCALL;
     }
     if (chainBytes(format, edgeLength, edgeLength, levels) * 6 > kMaxResourceBytes) return E_OUTOFMEMORY;
-    HRESULT scripted = scriptedResult(Call::CreateCubeTexture);
+    HRESULT scripted = scriptedResult(Op::CreateCubeTexture);
     if (FAILED(scripted)) return scripted;
     auto * created = new CubeTexture(this, edgeLength, levels, usage, format, pool);
     HRESULT hr = finishCreation(created, pool);
@@ -431,7 +464,7 @@ HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL 
         if (length < vertexSize) return D3DERR_INVALIDCALL;
     }
     if (length > kMaxResourceBytes) return E_OUTOFMEMORY;
-    HRESULT scripted = scriptedResult(Call::CreateVertexBuffer);
+    HRESULT scripted = scriptedResult(Op::CreateVertexBuffer);
     if (FAILED(scripted)) return scripted;
     auto * created = new VertexBuffer(this, length, usage, fvf, pool);
     HRESULT hr = finishCreation(created, pool);
@@ -450,7 +483,7 @@ HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3
     if (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32) return D3DERR_INVALIDCALL;
     if (format == D3DFMT_INDEX32 && caps_.MaxVertexIndex <= 0xFFFF) return D3DERR_INVALIDCALL;
     if (length > kMaxResourceBytes) return E_OUTOFMEMORY;
-    HRESULT scripted = scriptedResult(Call::CreateIndexBuffer);
+    HRESULT scripted = scriptedResult(Op::CreateIndexBuffer);
     if (FAILED(scripted)) return scripted;
     auto * created = new IndexBuffer(this, length, usage, format, pool);
     HRESULT hr = finishCreation(created, pool);
@@ -472,7 +505,7 @@ HRESULT Device::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3
         multisampleQuality >= levels || (lockable && multiSample != D3DMULTISAMPLE_NONE))
         return D3DERR_INVALIDCALL;
     if (surfaceBytes(format, width, height) > kMaxResourceBytes) return E_OUTOFMEMORY;
-    HRESULT scripted = scriptedResult(Call::CreateRenderTarget);
+    HRESULT scripted = scriptedResult(Op::CreateRenderTarget);
     if (FAILED(scripted)) return scripted;
     D3DSURFACE_DESC desc{format,      D3DRTYPE_SURFACE,   D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
                          multiSample, multisampleQuality, width,                 height};
@@ -496,7 +529,7 @@ HRESULT Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT for
         multisampleQuality >= levels)
         return D3DERR_INVALIDCALL;
     if (surfaceBytes(format, width, height) > kMaxResourceBytes) return E_OUTOFMEMORY;
-    HRESULT scripted = scriptedResult(Call::CreateDepthStencilSurface);
+    HRESULT scripted = scriptedResult(Op::CreateDepthStencilSurface);
     if (FAILED(scripted)) return scripted;
     D3DSURFACE_DESC desc{format,      D3DRTYPE_SURFACE,   D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT,
                          multiSample, multisampleQuality, width,                 height};
@@ -519,7 +552,7 @@ HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT f
         !textureFormatSupported(D3DUSAGE_RENDERTARGET, format, D3DRTYPE_SURFACE))
         return D3DERR_INVALIDCALL;
     if (surfaceBytes(format, width, height) > kMaxResourceBytes) return E_OUTOFMEMORY;
-    HRESULT scripted = scriptedResult(Call::CreateOffscreenPlainSurface);
+    HRESULT scripted = scriptedResult(Op::CreateOffscreenPlainSurface);
     if (FAILED(scripted)) return scripted;
     D3DSURFACE_DESC desc{format, D3DRTYPE_SURFACE, 0, pool, D3DMULTISAMPLE_NONE, 0, width, height};
     auto * created = new Surface(this, desc, true, nullptr, nullptr, true);
@@ -545,7 +578,7 @@ HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9 * vertexElements
         for (size_t k = 0; k + 1 < elements.size(); ++k)
             if (elements[k].Usage == e.Usage && elements[k].UsageIndex == e.UsageIndex) return D3DERR_INVALIDCALL;
     }
-    HRESULT scripted = scriptedResult(Call::CreateVertexDeclaration);
+    HRESULT scripted = scriptedResult(Op::CreateVertexDeclaration);
     if (FAILED(scripted)) return scripted;
     *declaration = new VertexDeclaration(this, std::move(elements), 0);
     return D3D_OK;
@@ -586,15 +619,19 @@ HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9 * renderTarget) {
     auto * surface = static_cast<Surface *>(renderTarget);
     if (index >= std::min<DWORD>(caps_.NumSimultaneousRTs, kMaxRenderTargets) || (index == 0 && !surface) ||
         (surface && (!(surface->desc().Usage & D3DUSAGE_RENDERTARGET) || surface->owner() != this)))
-        return logged("SetRenderTarget", D3DERR_INVALIDCALL, {index, ptr(renderTarget)});
+        return logged(Op::SetRenderTarget, D3DERR_INVALIDCALL, {index, ptr(renderTarget)});
     assignBound(renderTargets_[index], surface);
     if (index == 0) {
         // A new first target resets the viewport and the scissor rectangle to its size.
         UINT width = surface->desc().Width, height = surface->desc().Height;
         state_.viewport = {0, 0, width, height, 0.0f, 1.0f};
         state_.scissor = {0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+        if (StateHistory * h = history()) {
+            h->viewport(state_.viewport);
+            h->scissor(state_.scissor);
+        }
     }
-    return logged("SetRenderTarget", D3D_OK, {index, ptr(renderTarget)});
+    return logged(Op::SetRenderTarget, D3D_OK, {index, ptr(renderTarget)});
 }
 
 HRESULT Device::GetRenderTarget(DWORD index, IDirect3DSurface9 ** renderTarget) {
@@ -609,9 +646,9 @@ HRESULT Device::GetRenderTarget(DWORD index, IDirect3DSurface9 ** renderTarget) 
 HRESULT Device::SetDepthStencilSurface(IDirect3DSurface9 * newZStencil) {
     auto * surface = static_cast<Surface *>(newZStencil);
     if (surface && (!(surface->desc().Usage & D3DUSAGE_DEPTHSTENCIL) || surface->owner() != this))
-        return logged("SetDepthStencilSurface", D3DERR_INVALIDCALL, {ptr(newZStencil)});
+        return logged(Op::SetDepthStencilSurface, D3DERR_INVALIDCALL, {ptr(newZStencil)});
     assignBound(depthStencil_, surface);
-    return logged("SetDepthStencilSurface", D3D_OK, {ptr(newZStencil)});
+    return logged(Op::SetDepthStencilSurface, D3D_OK, {ptr(newZStencil)});
 }
 
 HRESULT Device::GetDepthStencilSurface(IDirect3DSurface9 ** zStencilSurface) {
@@ -623,24 +660,25 @@ HRESULT Device::GetDepthStencilSurface(IDirect3DSurface9 ** zStencilSurface) {
 }
 
 HRESULT Device::BeginScene() {
-    if (inScene_) return logged("BeginScene", D3DERR_INVALIDCALL, {});
+    if (inScene_) return logged(Op::BeginScene, D3DERR_INVALIDCALL, {});
     inScene_ = true;
-    return logged("BeginScene", D3D_OK, {});
+    return logged(Op::BeginScene, D3D_OK, {});
 }
 
 HRESULT Device::EndScene() {
-    if (!inScene_) return logged("EndScene", D3DERR_INVALIDCALL, {});
+    if (!inScene_) return logged(Op::EndScene, D3DERR_INVALIDCALL, {});
     inScene_ = false;
-    return logged("EndScene", D3D_OK, {});
+    return logged(Op::EndScene, D3D_OK, {});
 }
 
 // ---------------------------------------------------------------- fixed-function state
 
 HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX * matrix) {
-    if (!matrix || !isValidTransform(state)) return logged("SetTransform", D3DERR_INVALIDCALL, {state});
+    if (!matrix || !isValidTransform(state)) return logged(Op::SetTransform, D3DERR_INVALIDCALL, {state});
     target().transforms[state] = *matrix;
     if (recording_) recordMask_.transforms.set(state);
-    if (logging()) log("SetTransform", D3D_OK, {state}, std::vector<float>(&matrix->m[0][0], &matrix->m[0][0] + 16));
+    else if (StateHistory * h = history()) h->transform(state, *matrix);
+    if (logging()) log(Op::SetTransform, D3D_OK, {state}, std::vector<float>(&matrix->m[0][0], &matrix->m[0][0] + 16));
     return D3D_OK;
 }
 
@@ -651,7 +689,7 @@ HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX * matrix) {
 }
 
 HRESULT Device::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX * matrix) {
-    if (!matrix || !isValidTransform(state)) return logged("MultiplyTransform", D3DERR_INVALIDCALL, {state});
+    if (!matrix || !isValidTransform(state)) return logged(Op::MultiplyTransform, D3DERR_INVALIDCALL, {state});
     // The given matrix comes first: row vectors go through it, then through the current one.
     D3DMATRIX current = state_.transform(state);
     D3DMATRIX product{};
@@ -659,25 +697,27 @@ HRESULT Device::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX *
         for (int c = 0; c < 4; ++c)
             for (int k = 0; k < 4; ++k) product.m[r][c] += matrix->m[r][k] * current.m[k][c];
     state_.transforms[state] = product;
+    if (StateHistory * h = history()) h->transform(state, product);
     if (logging())
-        log("MultiplyTransform", D3D_OK, {state}, std::vector<float>(&matrix->m[0][0], &matrix->m[0][0] + 16));
+        log(Op::MultiplyTransform, D3D_OK, {state}, std::vector<float>(&matrix->m[0][0], &matrix->m[0][0] + 16));
     return D3D_OK;
 }
 
 HRESULT Device::SetViewport(const D3DVIEWPORT9 * viewport) {
-    if (!viewport) return logged("SetViewport", D3DERR_INVALIDCALL, {});
+    if (!viewport) return logged(Op::SetViewport, D3DERR_INVALIDCALL, {});
     Surface * first = renderTargets_[0];
     UINT64 right = static_cast<UINT64>(viewport->X) + viewport->Width;
     UINT64 bottom = static_cast<UINT64>(viewport->Y) + viewport->Height;
     if (viewport->Width == 0 || viewport->Height == 0 || (first && (right > first->desc().Width ||
                                                                     bottom > first->desc().Height)) ||
         !(viewport->MinZ >= 0.0f && viewport->MinZ <= 1.0f && viewport->MaxZ >= 0.0f && viewport->MaxZ <= 1.0f))
-        return logged("SetViewport", D3DERR_INVALIDCALL,
+        return logged(Op::SetViewport, D3DERR_INVALIDCALL,
                       {viewport->X, viewport->Y, viewport->Width, viewport->Height});
     target().viewport = *viewport;
     if (recording_) recordMask_.viewport = true;
+    else if (StateHistory * h = history()) h->viewport(*viewport);
     if (logging())
-        log("SetViewport", D3D_OK, {viewport->X, viewport->Y, viewport->Width, viewport->Height},
+        log(Op::SetViewport, D3D_OK, {viewport->X, viewport->Y, viewport->Width, viewport->Height},
             {viewport->MinZ, viewport->MaxZ});
     return D3D_OK;
 }
@@ -689,12 +729,12 @@ HRESULT Device::GetViewport(D3DVIEWPORT9 * viewport) {
 }
 
 HRESULT Device::SetMaterial(const D3DMATERIAL9 * material) {
-    if (!material) return logged("SetMaterial", D3DERR_INVALIDCALL, {});
+    if (!material) return logged(Op::SetMaterial, D3DERR_INVALIDCALL, {});
     target().material = *material;
     if (recording_) recordMask_.material = true;
     if (logging()) {
         D3DMATERIAL9 const & m = *material;
-        log("SetMaterial", D3D_OK, {},
+        log(Op::SetMaterial, D3D_OK, {},
             {m.Diffuse.r, m.Diffuse.g, m.Diffuse.b, m.Diffuse.a, m.Ambient.r, m.Ambient.g, m.Ambient.b, m.Ambient.a,
              m.Specular.r, m.Specular.g, m.Specular.b, m.Specular.a, m.Emissive.r, m.Emissive.g, m.Emissive.b,
              m.Emissive.a, m.Power});
@@ -709,10 +749,11 @@ HRESULT Device::GetMaterial(D3DMATERIAL9 * material) {
 }
 
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
-    if (state >= kRenderStates) return logged("SetRenderState", D3DERR_INVALIDCALL, {state, value});
+    if (state >= kRenderStates) return logged(Op::SetRenderState, D3DERR_INVALIDCALL, {state, value});
     target().renderStates[state] = value;
     if (recording_) recordMask_.renderStates.set(state);
-    return logged("SetRenderState", D3D_OK, {state, value});
+    else if (StateHistory * h = history()) h->renderState(state, value);
+    return logged(Op::SetRenderState, D3D_OK, {state, value});
 }
 
 HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD * value) {
@@ -741,10 +782,11 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9 * texture) {
         // System-memory and scratch textures cannot be sampled.
         valid = counted && counted->owner() == this && pool != D3DPOOL_SYSTEMMEM && pool != D3DPOOL_SCRATCH;
     }
-    if (!valid) return logged("SetTexture", D3DERR_INVALIDCALL, {stage, ptr(texture)});
+    if (!valid) return logged(Op::SetTexture, D3DERR_INVALIDCALL, {stage, ptr(texture)});
     assignBound(target().textures[slot], texture);
     if (recording_) recordMask_.textures.set(slot);
-    return logged("SetTexture", D3D_OK, {stage, ptr(texture)});
+    else if (StateHistory * h = history()) h->texture(slot, texture);
+    return logged(Op::SetTexture, D3D_OK, {stage, ptr(texture)});
 }
 
 HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD * value) {
@@ -755,10 +797,11 @@ HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
 
 HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
     if (stage >= kStages || type == 0 || type >= kStageStates)
-        return logged("SetTextureStageState", D3DERR_INVALIDCALL, {stage, type, value});
+        return logged(Op::SetTextureStageState, D3DERR_INVALIDCALL, {stage, type, value});
     target().stageStates[stage][type] = value;
     if (recording_) recordMask_.stageStates.set(stage * kStageStates + type);
-    return logged("SetTextureStageState", D3D_OK, {stage, type, value});
+    else if (StateHistory * h = history()) h->stageState(stage, type, value);
+    return logged(Op::SetTextureStageState, D3D_OK, {stage, type, value});
 }
 
 HRESULT Device::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD * value) {
@@ -771,17 +814,19 @@ HRESULT Device::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD *
 HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
     int slot = samplerSlot(sampler);
     if (slot < 0 || type == 0 || type >= kSamplerStates)
-        return logged("SetSamplerState", D3DERR_INVALIDCALL, {sampler, type, value});
+        return logged(Op::SetSamplerState, D3DERR_INVALIDCALL, {sampler, type, value});
     target().samplerStates[slot][type] = value;
     if (recording_) recordMask_.samplerStates.set(slot * kSamplerStates + type);
-    return logged("SetSamplerState", D3D_OK, {sampler, type, value});
+    else if (StateHistory * h = history()) h->samplerState(slot, type, value);
+    return logged(Op::SetSamplerState, D3D_OK, {sampler, type, value});
 }
 
 HRESULT Device::SetScissorRect(const RECT * rect) {
-    if (!rect) return logged("SetScissorRect", D3DERR_INVALIDCALL, {});
+    if (!rect) return logged(Op::SetScissorRect, D3DERR_INVALIDCALL, {});
     target().scissor = *rect;
     if (recording_) recordMask_.scissor = true;
-    return logged("SetScissorRect", D3D_OK, {rect->left, rect->top, rect->right, rect->bottom});
+    else if (StateHistory * h = history()) h->scissor(*rect);
+    return logged(Op::SetScissorRect, D3D_OK, {rect->left, rect->top, rect->right, rect->bottom});
 }
 
 HRESULT Device::GetScissorRect(RECT * rect) {
@@ -796,7 +841,7 @@ HRESULT Device::CreateStateBlock(D3DSTATEBLOCKTYPE type, IDirect3DStateBlock9 **
     if (!stateBlock) return D3DERR_INVALIDCALL;
     *stateBlock = nullptr;
     if (type < D3DSBT_ALL || type > D3DSBT_VERTEXSTATE || recording_) return D3DERR_INVALIDCALL;
-    HRESULT scripted = scriptedResult(Call::CreateStateBlock);
+    HRESULT scripted = scriptedResult(Op::CreateStateBlock);
     if (FAILED(scripted)) return scripted;
     auto * block = new StateBlock(this, StateMask::forType(type));
     copyState(block->state(), state_, block->mask());
@@ -805,8 +850,8 @@ HRESULT Device::CreateStateBlock(D3DSTATEBLOCKTYPE type, IDirect3DStateBlock9 **
 }
 
 HRESULT Device::BeginStateBlock() {
-    if (recording_) return logged("BeginStateBlock", D3DERR_INVALIDCALL, {});
-    log("BeginStateBlock", D3D_OK, {});
+    if (recording_) return logged(Op::BeginStateBlock, D3DERR_INVALIDCALL, {});
+    log(Op::BeginStateBlock, D3D_OK, {});
     // Until EndStateBlock, Set calls go to the block and leave the device alone.
     recording_ = true;
     recordMask_ = StateMask();
@@ -816,8 +861,8 @@ HRESULT Device::BeginStateBlock() {
 HRESULT Device::EndStateBlock(IDirect3DStateBlock9 ** stateBlock) {
     if (!stateBlock) return D3DERR_INVALIDCALL;
     *stateBlock = nullptr;
-    if (!recording_) return logged("EndStateBlock", D3DERR_INVALIDCALL, {});
-    HRESULT scripted = scriptedResult(Call::CreateStateBlock);
+    if (!recording_) return logged(Op::EndStateBlock, D3DERR_INVALIDCALL, {});
+    HRESULT scripted = scriptedResult(Op::CreateStateBlock);
     StateBlock * block = nullptr;
     if (SUCCEEDED(scripted)) {
         block = new StateBlock(this, recordMask_);
@@ -825,9 +870,9 @@ HRESULT Device::EndStateBlock(IDirect3DStateBlock9 ** stateBlock) {
     }
     unbindAll(recordState_);
     recording_ = false;
-    if (FAILED(scripted)) return logged("EndStateBlock", scripted, {});
+    if (FAILED(scripted)) return logged(Op::EndStateBlock, scripted, {});
     *stateBlock = block;
-    return logged("EndStateBlock", D3D_OK, {ptr(static_cast<IDirect3DStateBlock9 *>(block))});
+    return logged(Op::EndStateBlock, D3D_OK, {ptr(static_cast<IDirect3DStateBlock9 *>(block))});
 }
 
 HRESULT Device::captureInto(StateBlock & block) {
@@ -839,18 +884,19 @@ HRESULT Device::captureInto(StateBlock & block) {
 HRESULT Device::applyFrom(StateBlock & block) {
     if (recording_) return D3DERR_INVALIDCALL;
     copyState(state_, block.state(), block.mask());
-    return logged("ApplyStateBlock", D3D_OK, {ptr(static_cast<IDirect3DStateBlock9 *>(&block))});
+    forgetHistory();
+    return logged(Op::ApplyStateBlock, D3D_OK, {ptr(static_cast<IDirect3DStateBlock9 *>(&block))});
 }
 
 // ---------------------------------------------------------------- vertex input
 
 HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9 * declaration) {
     auto * decl = static_cast<VertexDeclaration *>(declaration);
-    if (decl && decl->owner() != this) return logged("SetVertexDeclaration", D3DERR_INVALIDCALL, {ptr(declaration)});
+    if (decl && decl->owner() != this) return logged(Op::SetVertexDeclaration, D3DERR_INVALIDCALL, {ptr(declaration)});
     assignBound(target().declaration, declaration);
     target().fvf = decl ? decl->fvf() : 0;
     if (recording_) recordMask_.vertexFormat = true;
-    return logged("SetVertexDeclaration", D3D_OK, {ptr(declaration)});
+    return logged(Op::SetVertexDeclaration, D3D_OK, {ptr(declaration)});
 }
 
 HRESULT Device::GetVertexDeclaration(IDirect3DVertexDeclaration9 ** declaration) {
@@ -864,7 +910,7 @@ HRESULT Device::SetFVF(DWORD fvf) {
     assignBound(target().declaration, static_cast<IDirect3DVertexDeclaration9 *>(declarationForFvf(fvf)));
     target().fvf = fvf;
     if (recording_) recordMask_.vertexFormat = true;
-    return logged("SetFVF", D3D_OK, {fvf});
+    return logged(Op::SetFVF, D3D_OK, {fvf});
 }
 
 HRESULT Device::GetFVF(DWORD * fvf) {
@@ -876,10 +922,11 @@ HRESULT Device::GetFVF(DWORD * fvf) {
 HRESULT Device::SetVertexShader(IDirect3DVertexShader9 * shader) {
     Counted * counted = countedOf(shader);
     if (shader && (!counted || counted->owner() != this))
-        return logged("SetVertexShader", D3DERR_INVALIDCALL, {ptr(shader)});
+        return logged(Op::SetVertexShader, D3DERR_INVALIDCALL, {ptr(shader)});
     assignBound(target().vertexShader, shader);
     if (recording_) recordMask_.vertexShader = true;
-    return logged("SetVertexShader", D3D_OK, {ptr(shader)});
+    else if (StateHistory * h = history()) h->vertexShader(shader);
+    return logged(Op::SetVertexShader, D3D_OK, {ptr(shader)});
 }
 
 HRESULT Device::GetVertexShader(IDirect3DVertexShader9 ** shader) {
@@ -890,11 +937,11 @@ HRESULT Device::GetVertexShader(IDirect3DVertexShader9 ** shader) {
 
 HRESULT Device::SetVertexShaderConstantF(UINT startRegister, const float * data, UINT count) {
     if (!data || startRegister > kVertexShaderConstants || count > kVertexShaderConstants - startRegister)
-        return logged("SetVertexShaderConstantF", D3DERR_INVALIDCALL, {startRegister, count});
+        return logged(Op::SetVertexShaderConstantF, D3DERR_INVALIDCALL, {startRegister, count});
     std::memcpy(&target().vertexConstants[startRegister * 4], data, count * 4 * sizeof(float));
     if (recording_)
         for (UINT r = 0; r < count; ++r) recordMask_.vertexConstants.set(startRegister + r);
-    if (logging()) log("SetVertexShaderConstantF", D3D_OK, {startRegister, count}, std::vector<float>(data, data + count * 4));
+    if (logging()) log(Op::SetVertexShaderConstantF, D3D_OK, {startRegister, count}, std::vector<float>(data, data + count * 4));
     return D3D_OK;
 }
 
@@ -908,10 +955,11 @@ HRESULT Device::GetVertexShaderConstantF(UINT startRegister, float * data, UINT 
 HRESULT Device::SetPixelShader(IDirect3DPixelShader9 * shader) {
     Counted * counted = countedOf(shader);
     if (shader && (!counted || counted->owner() != this))
-        return logged("SetPixelShader", D3DERR_INVALIDCALL, {ptr(shader)});
+        return logged(Op::SetPixelShader, D3DERR_INVALIDCALL, {ptr(shader)});
     assignBound(target().pixelShader, shader);
     if (recording_) recordMask_.pixelShader = true;
-    return logged("SetPixelShader", D3D_OK, {ptr(shader)});
+    else if (StateHistory * h = history()) h->pixelShader(shader);
+    return logged(Op::SetPixelShader, D3D_OK, {ptr(shader)});
 }
 
 HRESULT Device::GetPixelShader(IDirect3DPixelShader9 ** shader) {
@@ -922,11 +970,11 @@ HRESULT Device::GetPixelShader(IDirect3DPixelShader9 ** shader) {
 
 HRESULT Device::SetPixelShaderConstantF(UINT startRegister, const float * data, UINT count) {
     if (!data || startRegister > kPixelShaderConstants || count > kPixelShaderConstants - startRegister)
-        return logged("SetPixelShaderConstantF", D3DERR_INVALIDCALL, {startRegister, count});
+        return logged(Op::SetPixelShaderConstantF, D3DERR_INVALIDCALL, {startRegister, count});
     std::memcpy(&target().pixelConstants[startRegister * 4], data, count * 4 * sizeof(float));
     if (recording_)
         for (UINT r = 0; r < count; ++r) recordMask_.pixelConstants.set(startRegister + r);
-    if (logging()) log("SetPixelShaderConstantF", D3D_OK, {startRegister, count}, std::vector<float>(data, data + count * 4));
+    if (logging()) log(Op::SetPixelShaderConstantF, D3D_OK, {startRegister, count}, std::vector<float>(data, data + count * 4));
     return D3D_OK;
 }
 
@@ -943,13 +991,13 @@ HRESULT Device::SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer9 * stre
     if (streamNumber >= std::min<UINT>(caps_.MaxStreams, kStreams) || stride > caps_.MaxStreamStride ||
         (offsetInBytes && !(caps_.DevCaps2 & D3DDEVCAPS2_STREAMOFFSET)) ||
         (streamData && (!counted || counted->owner() != this)))
-        return logged("SetStreamSource", D3DERR_INVALIDCALL, {streamNumber, ptr(streamData), offsetInBytes, stride});
+        return logged(Op::SetStreamSource, D3DERR_INVALIDCALL, {streamNumber, ptr(streamData), offsetInBytes, stride});
     StreamBinding & binding = target().streams[streamNumber];
     assignBound(binding.buffer, streamData);
     binding.offset = offsetInBytes;
     binding.stride = stride;
     if (recording_) recordMask_.streams.set(streamNumber);
-    return logged("SetStreamSource", D3D_OK, {streamNumber, ptr(streamData), offsetInBytes, stride});
+    return logged(Op::SetStreamSource, D3D_OK, {streamNumber, ptr(streamData), offsetInBytes, stride});
 }
 
 HRESULT Device::GetStreamSource(UINT streamNumber, IDirect3DVertexBuffer9 ** streamData, UINT * offsetInBytes,
@@ -963,10 +1011,10 @@ HRESULT Device::GetStreamSource(UINT streamNumber, IDirect3DVertexBuffer9 ** str
 }
 
 HRESULT Device::SetStreamSourceFreq(UINT streamNumber, UINT setting) {
-    if (streamNumber >= kStreams) return logged("SetStreamSourceFreq", D3DERR_INVALIDCALL, {streamNumber, setting});
+    if (streamNumber >= kStreams) return logged(Op::SetStreamSourceFreq, D3DERR_INVALIDCALL, {streamNumber, setting});
     target().streams[streamNumber].frequency = setting;
     if (recording_) recordMask_.streamFrequencies.set(streamNumber);
-    return logged("SetStreamSourceFreq", D3D_OK, {streamNumber, setting});
+    return logged(Op::SetStreamSourceFreq, D3D_OK, {streamNumber, setting});
 }
 
 HRESULT Device::GetStreamSourceFreq(UINT streamNumber, UINT * setting) {
@@ -978,10 +1026,10 @@ HRESULT Device::GetStreamSourceFreq(UINT streamNumber, UINT * setting) {
 HRESULT Device::SetIndices(IDirect3DIndexBuffer9 * indexData) {
     Counted * counted = countedOf(indexData);
     if (indexData && (!counted || counted->owner() != this))
-        return logged("SetIndices", D3DERR_INVALIDCALL, {ptr(indexData)});
+        return logged(Op::SetIndices, D3DERR_INVALIDCALL, {ptr(indexData)});
     assignBound(target().indices, indexData);
     if (recording_) recordMask_.indices = true;
-    return logged("SetIndices", D3D_OK, {ptr(indexData)});
+    return logged(Op::SetIndices, D3D_OK, {ptr(indexData)});
 }
 
 HRESULT Device::GetIndices(IDirect3DIndexBuffer9 ** indexData) {

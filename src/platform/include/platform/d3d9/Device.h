@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -145,16 +146,25 @@ private:
     bool textureFormatSupported(DWORD usage, D3DFORMAT format, D3DRESOURCETYPE type) const;
     // The state Set calls write to: the device's, or the block being recorded.
     DeviceState & target() { return recording_ ? recordState_ : state_; }
-    HRESULT logged(char const * call, HRESULT result, std::initializer_list<int64_t> args);
+    HRESULT logged(testing::d3d9::Op op, HRESULT result, std::initializer_list<int64_t> args);
     HRESULT checkResourcePool(D3DPOOL pool, DWORD usage) const;
     HRESULT finishCreation(Counted * object, D3DPOOL pool);
     void updateDisplayMode();
     VertexDeclaration * declarationForFvf(DWORD fvf);
-    void log(char const * call, HRESULT result, std::initializer_list<int64_t> args,
+    void log(testing::d3d9::Op op, HRESULT result, std::initializer_list<int64_t> args,
              std::vector<float> values = {});
     // The draw calls share their checks and the copy of what they draw.
-    HRESULT draw(char const * call, testing::d3d9::DrawData & draw, const BYTE * userVertices, UINT userStride,
+    HRESULT draw(testing::d3d9::Op op, testing::d3d9::DrawData & draw, const BYTE * userVertices, UINT userStride,
                  const void * userIndices, D3DFORMAT userIndexFormat);
+    // Where a change of the device's own state is noted for the log; null
+    // while nothing records (the log is off, no draw of this frame needs it,
+    // or the change goes to a state block being recorded).
+    StateHistory * history();
+    // Bulk changes (a state block applied, a reset): the next draw takes a new snapshot.
+    void forgetHistory() { history_.reset(); }
+    // The history a draw refers to, and the bytes it brings into the log.
+    size_t attachHistory(testing::d3d9::DrawData & draw);
+    size_t attachEffect(testing::d3d9::DrawData & draw);
 
     ULONG refs_ = 1;
     Direct3D * d3d_;
@@ -175,6 +185,9 @@ private:
     StateMask recordMask_;
     std::map<DWORD, VertexDeclaration *> fvfDeclarations_;
     std::set<Counted *> objects_;
+    std::shared_ptr<StateHistory> history_;
+    std::shared_ptr<testing::d3d9::EffectSnapshot const> loggedEffect_;
+    UINT64 loggedEffectFrame_ = 0;
     Loss loss_ = Loss::None;
     bool inScene_ = false;
     testing::d3d9::CursorState cursor_;
