@@ -1,7 +1,8 @@
 // What a frame costs on the reference device: an empty frame step of the
 // framework, and a frame of 1,000 draws with the frame log off, on, and on
-// with what the log used to add to each draw (a copy of every render state,
-// frames kept in a vector erased from the front).
+// the way it used to be kept: every frame of the last 256 whatever its size,
+// each draw with a copy of every render state, frames in a vector erased from
+// the front. The file also builds against the older log, which has no budget.
 #include <benchmark/benchmark.h>
 
 #include "engine/D3DApplication.h"
@@ -11,6 +12,8 @@
 #include "platform/testing.h"
 
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -149,14 +152,28 @@ private:
     std::vector<std::vector<std::vector<DWORD>>> oldFrames_;
 };
 
+// The most memory the process has held, in MiB.
+double peakResidentMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0.0;
+}
+
 void BM_ThousandDrawFrame(benchmark::State & state, Log log) {
     namespace t = platform::testing::d3d9;
     t::setFrameLogEnabled(log != Log::Off);
+#ifdef PLATFORM_TESTING_D3D9_OPS
+    if (log == Log::OnOldStyle) t::setFrameLogBudget(~size_t(0));
+#endif
     {
         Scene scene;
         if (!scene.ready()) {
             state.SkipWithError("the scene could not be made");
         } else {
+            // Timed once the log holds as many frames as it keeps.
+            for (size_t i = 0; i < kOldKeptFrames + 16; ++i) scene.frame(log);
             for (auto _ : state) {
                 if (!scene.frame(log)) {
                     state.SkipWithError("a draw failed");
@@ -165,10 +182,15 @@ void BM_ThousandDrawFrame(benchmark::State & state, Log log) {
             }
             state.counters["draws"] = benchmark::Counter(static_cast<double>(state.iterations()) * kDraws,
                                                          benchmark::Counter::kIsRate);
+            // Mostly what the kept frames hold: run one variant per process for a clean figure.
+            state.counters["peakMiB"] = peakResidentMiB();
         }
     }
     t::clearFrameLog();
     t::setFrameLogEnabled(false);
+#ifdef PLATFORM_TESTING_D3D9_OPS
+    t::setFrameLogBudget(t::kDefaultFrameLogBudget);
+#endif
 }
 BENCHMARK_CAPTURE(BM_ThousandDrawFrame, log_off, Log::Off)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ThousandDrawFrame, log_on, Log::On)->Unit(benchmark::kMicrosecond);

@@ -37,6 +37,9 @@ struct Log {
     size_t first = 0;
     size_t count = 0;
     Frame current;
+    // The call list of a dropped frame, kept for the next open frame: frames
+    // of a steady game are alike, and reusing it spares growing a new one.
+    std::vector<CallRecord> spareCalls;
     size_t bytes = 0;   // closed frames and the open one
     UINT64 presented = 0;
     UINT64 serial = 1;   // the open frame's number, never reused
@@ -47,6 +50,8 @@ struct Log {
     void dropOldest() {
         Frame & oldest = ring[first];
         bytes -= oldest.bytes;
+        oldest.calls.clear();
+        if (oldest.calls.capacity() > spareCalls.capacity()) spareCalls.swap(oldest.calls);
         oldest = Frame();
         first = (first + 1) % kKeptFrames;
         --count;
@@ -328,14 +333,18 @@ void closeFrame() {
     if (log.ring.empty()) log.ring.resize(testing::d3d9::kKeptFrames);
     if (log.count == testing::d3d9::kKeptFrames) log.dropOldest();
     log.current.number = log.presented;
+    size_t calls = log.current.calls.size();
     log.ring[(log.first + log.count) % testing::d3d9::kKeptFrames] = std::move(log.current);
     ++log.count;
     log.current = testing::d3d9::Frame();
+    log.current.calls.swap(log.spareCalls);
+    log.current.calls.reserve(calls);
 }
 
 void resetFrameLog() {
     testing::d3d9::clearFrameLog();
     auto & log = testing::d3d9::theLog();
+    log.spareCalls = std::vector<testing::d3d9::CallRecord>();
     log.switchedOn = testing::d3d9::switchedOnByEnvironment();
     log.budget = testing::d3d9::kDefaultFrameLogBudget;
     log.update();
