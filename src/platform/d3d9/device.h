@@ -148,7 +148,11 @@ private:
     DeviceState & target() { return recording_ ? recordState_ : state_; }
     HRESULT logged(testing::d3d9::Op op, HRESULT result, std::initializer_list<int64_t> args);
     HRESULT checkResourcePool(D3DPOOL pool, DWORD usage) const;
-    HRESULT finishCreation(Counted * object, D3DPOOL pool);
+    // What every resource creation does once its arguments are checked: too
+    // many bytes is out of memory, then a scripted failure, then the object,
+    // which a full video memory refuses in the default pool.
+    template <class Interface, class Make>
+    HRESULT create(testing::d3d9::Op op, UINT64 bytes, D3DPOOL pool, Interface ** result, Make make);
     void updateDisplayMode();
     VertexDeclaration * declarationForFvf(DWORD fvf);
     void log(testing::d3d9::Op op, HRESULT result, std::initializer_list<int64_t> args,
@@ -156,6 +160,11 @@ private:
     // The draw calls share their checks and the copy of what they draw.
     HRESULT draw(testing::d3d9::Op op, testing::d3d9::DrawData & draw, const BYTE * userVertices, UINT userStride,
                  const void * userIndices, D3DFORMAT userIndexFormat);
+    // Shader constants, vertex or pixel: registers of four floats.
+    template <size_t Registers>
+    HRESULT setConstants(testing::d3d9::Op op, std::vector<float> & constants, std::bitset<Registers> & recorded,
+                         UINT startRegister, const float * data, UINT count);
+    HRESULT getConstants(std::vector<float> const & constants, UINT startRegister, float * data, UINT count);
     // Where a change of the device's own state is noted for the log; null
     // while nothing records (the log is off, no draw of this frame needs it,
     // or the change goes to a state block being recorded).
@@ -194,6 +203,13 @@ private:
 };
 
 Device * deviceOf(IDirect3DDevice9 * device);
+
+// Hands an object out with a reference for the caller (null stays null).
+template <class T>
+void handOut(T * object, T ** result) {
+    if (object) object->AddRef();
+    *result = object;
+}
 
 }  // namespace d3d9
 }  // namespace platform

@@ -277,8 +277,16 @@ size_t StateHistory::bytes() const {
            values_.capacity();
 }
 
+size_t StateHistory::takeUncountedBytes() {
+    size_t now = bytes();
+    size_t added = now > countedBytes_ ? now - countedBytes_ : 0;
+    countedBytes_ = now;
+    return added;
+}
+
 void StateHistory::add(Kind kind, UINT slot, UINT key, void const * value, size_t size) {
-    changes_.push_back({kind, static_cast<uint8_t>(slot), static_cast<uint16_t>(key), static_cast<uint32_t>(values_.size())});
+    changes_.push_back(
+        {kind, static_cast<uint8_t>(slot), static_cast<uint16_t>(key), static_cast<uint32_t>(values_.size())});
     auto const * bytes = static_cast<BYTE const *>(value);
     values_.insert(values_.end(), bytes, bytes + size);
 }

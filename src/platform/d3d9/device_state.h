@@ -105,10 +105,10 @@ public:
     // The log's frame the history belongs to; a new frame starts a new one.
     UINT64 frame() const { return frame_; }
     size_t changeCount() const { return changes_.size(); }
-    // Heap and object bytes, for the log's budget.
+    // Heap and object bytes.
     size_t bytes() const;
-    // Bytes already counted against the budget.
-    size_t charged = 0;
+    // The bytes added since the last call: what the log's budget has not counted yet.
+    size_t takeUncountedBytes();
 
     void renderState(UINT state, DWORD value) { add(Kind::Render, 0, state, &value, sizeof(value)); }
     void stageState(UINT stage, UINT type, DWORD value) { add(Kind::Stage, stage, type, &value, sizeof(value)); }
@@ -132,7 +132,9 @@ public:
     IDirect3DPixelShader9 * pixelShader(size_t changes) const;
 
 private:
-    enum class Kind : uint8_t { Render, Stage, Sampler, Texture, Transform, Viewport, Scissor, VertexShader, PixelShader };
+    enum class Kind : uint8_t {
+        Render, Stage, Sampler, Texture, Transform, Viewport, Scissor, VertexShader, PixelShader
+    };
     struct Change {
         Kind kind;
         uint8_t slot;
@@ -147,6 +149,7 @@ private:
     T read(BYTE const * at, T fallback) const;
 
     UINT64 frame_;
+    size_t countedBytes_ = 0;
     DWORD renderStates_[kRenderStates];
     DWORD stageStates_[kStages][kStageStates];
     DWORD samplerStates_[kSamplers][kSamplerStates];
