@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/D3DApplication.h"
+#include "support/headless_device.h"
 
 #include <d3d9.h>
 #include <windows.h>
@@ -69,21 +70,8 @@ enum class Log { Off, On, OnOldStyle };
 // blend state, then an indexed draw of two triangles.
 class Scene {
 public:
-    Scene() {
-        d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = 640;
-        pp.BackBufferHeight = 480;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.hDeviceWindow = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x1000));
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        if (!d3d_ || FAILED(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, pp.hDeviceWindow,
-                                               D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device_)))
-            return;
+    Scene() : device_(headlessDevice(640, 480)) {
+        if (!device_) return;
         device_->CreateVertexBuffer(4 * sizeof(Vertex), D3DUSAGE_WRITEONLY, kFvf, D3DPOOL_MANAGED, &vertices_, nullptr);
         device_->CreateIndexBuffer(6 * sizeof(WORD), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices_,
                                    nullptr);
@@ -102,18 +90,20 @@ public:
     }
 
     ~Scene() {
+        if (!device_) return;
+        device_->SetTexture(0, nullptr);
+        device_->SetStreamSource(0, nullptr, 0, 0);
+        device_->SetIndices(nullptr);
         for (auto * texture : textures_)
             if (texture) texture->Release();
         if (indices_) indices_->Release();
         if (vertices_) vertices_->Release();
-        if (device_) device_->Release();
-        if (d3d_) d3d_->Release();
     }
 
     bool ready() const { return device_ && vertices_ && indices_ && textures_[3]; }
 
     bool frame(Log log) {
-        device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
         device_->BeginScene();
         device_->SetFVF(kFvf);
         device_->SetStreamSource(0, vertices_, 0, sizeof(Vertex));
@@ -142,8 +132,7 @@ public:
     }
 
 private:
-    IDirect3D9 * d3d_ = nullptr;
-    IDirect3DDevice9 * device_ = nullptr;
+    IDirect3DDevice9 * device_;
     IDirect3DVertexBuffer9 * vertices_ = nullptr;
     IDirect3DIndexBuffer9 * indices_ = nullptr;
     IDirect3DTexture9 * textures_[4] = {};
@@ -163,12 +152,12 @@ double peakResidentMiB() {
 
 void BM_ThousandDrawFrame(benchmark::State & state, Log log) {
     namespace t = platform::testing::d3d9;
-    t::setFrameLogEnabled(log != Log::Off);
-#ifdef PLATFORM_TESTING_D3D9_OPS
-    if (log == Log::OnOldStyle) t::setFrameLogBudget(~size_t(0));
-#endif
     {
         Scene scene;
+        t::setFrameLogEnabled(log != Log::Off);
+#ifdef PLATFORM_TESTING_D3D9_OPS
+        if (log == Log::OnOldStyle) t::setFrameLogBudget(~size_t(0));
+#endif
         if (!scene.ready()) {
             state.SkipWithError("the scene could not be made");
         } else {
