@@ -89,12 +89,14 @@ public:
     // Draw calls of one frame, counted with the log on.
     template <class Frame>
     static size_t drawCallsOf(Frame frame) {
-        t::setFrameLogEnabled(true);
+        size_t draws = 0;
+        {
+            t::ScopedFrameLog log;
+            t::clearFrameLog();
+            frame();
+            draws = t::currentFrame().draws().size();
+        }
         t::clearFrameLog();
-        frame();
-        size_t const draws = t::currentFrame().count("DrawIndexedPrimitive");
-        t::clearFrameLog();
-        t::setFrameLogEnabled(false);
         return draws;
     }
 

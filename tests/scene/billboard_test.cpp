@@ -26,16 +26,6 @@ Vertex vertexOf(t::DrawData const & draw, UINT n) {
     return v;
 }
 
-// The buffer objects a frame bound (the renderer keeps them alive).
-IDirect3DVertexBuffer9 * boundVertexBuffer() {
-    auto const calls = t::currentFrame().find("SetStreamSource");
-    return calls.empty() ? nullptr : reinterpret_cast<IDirect3DVertexBuffer9 *>(calls.back()->args[1]);
-}
-IDirect3DIndexBuffer9 * boundIndexBuffer() {
-    auto const calls = t::currentFrame().find("SetIndices");
-    return calls.empty() ? nullptr : reinterpret_cast<IDirect3DIndexBuffer9 *>(calls.back()->args[0]);
-}
-
 class BillboardTest : public SceneTest {
 protected:
     void SetUp() override {
@@ -64,8 +54,8 @@ protected:
 TEST_F(BillboardTest, BuffersAndTheQuadIndexPattern) {
     board->putWorldBill(a, 0xffffffffu, D3DXVECTOR3(0, 0, 5), 1, 1, false, false);
     board->renderBillboards();
-    IDirect3DIndexBuffer9 * indices = boundIndexBuffer();
-    IDirect3DVertexBuffer9 * vertices = boundVertexBuffer();
+    IDirect3DIndexBuffer9 * indices = scenetest::boundIndexBuffer();
+    IDirect3DVertexBuffer9 * vertices = scenetest::boundVertexBuffer();
     ASSERT_NE(indices, nullptr);
     ASSERT_NE(vertices, nullptr);
     D3DINDEXBUFFER_DESC indexDesc;
@@ -92,7 +82,7 @@ TEST_F(BillboardTest, BuffersAndTheQuadIndexPattern) {
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0]->fvf, 0x142u);
     EXPECT_EQ(drawn[0]->stream(0)->stride, 24u);
-    EXPECT_EQ(drawn[0]->vertexShader, nullptr);
+    EXPECT_EQ(drawn[0]->vertexShader(), nullptr);
     EXPECT_EQ(drawn[0]->primitiveCount, 2u);
     EXPECT_EQ(drawn[0]->numVertices, 4u);
     EXPECT_EQ(drawn[0]->startIndex, 0u);
@@ -187,10 +177,16 @@ TEST_F(BillboardTest, SlotsAreKeyedByDepthTestThenTexture) {
         SCOPED_TRACE(i);
         EXPECT_EQ(scenetest::pointerParameter(*drawn[i], "texBase"), texture(expected[i].texture));
         EXPECT_EQ(scenetest::intParameter(*drawn[i], "zTest"), expected[i].zTest);
+        // The effect's pass turns the flag into the depth test.
+        EXPECT_EQ(drawn[i]->renderState(D3DRS_ZENABLE), static_cast<DWORD>(expected[i].zTest));
         EXPECT_EQ(drawn[i]->primitiveCount, 2 * expected[i].quads);
         // The ring cursor: each slot after the previous one.
         EXPECT_EQ(drawn[i]->baseVertexIndex, expected[i].base);
     }
+    // The restore pass puts the depth test back.
+    DWORD zEnable = 0;
+    device->GetRenderState(D3DRS_ZENABLE, &zEnable);
+    EXPECT_EQ(zEnable, static_cast<DWORD>(D3DZB_TRUE));
 }
 
 TEST_F(BillboardTest, RingAppendsWithoutOverwritingAndRestartsWhenFull) {
@@ -203,7 +199,7 @@ TEST_F(BillboardTest, RingAppendsWithoutOverwritingAndRestartsWhenFull) {
     EXPECT_EQ(drawn[0]->baseVertexIndex, 0);
     EXPECT_EQ(drawn[1]->baseVertexIndex, 32000);
     // The second lock kept what the first slot wrote: no discard in between.
-    IDirect3DVertexBuffer9 * vertices = boundVertexBuffer();
+    IDirect3DVertexBuffer9 * vertices = scenetest::boundVertexBuffer();
     Vertex * v = nullptr;
     ASSERT_EQ(vertices->Lock(0, 0, reinterpret_cast<void **>(&v), D3DLOCK_READONLY), D3D_OK);
     EXPECT_EQ(v[0].colour, 1u);

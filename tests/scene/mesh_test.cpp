@@ -181,7 +181,7 @@ TEST_F(MeshTest, RendererKeepsADeclarationWithColourPaletteIndices) {
 
 TEST_F(MeshTest, RendererRefusesADeclarationTheDeviceCannotMake) {
     ID3DXMesh * cached = CMeshBundle::instance().getResourceById(CResourceId("quad.x"));
-    t::failCall(t::Call::CreateVertexDeclaration, E_OUTOFMEMORY);
+    t::failCall(t::Op::CreateVertexDeclaration, E_OUTOFMEMORY);
     try {
         CMeshRenderer renderer(0, *cached);
         ADD_FAILURE() << "no error";

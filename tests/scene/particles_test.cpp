@@ -93,7 +93,7 @@ TEST_F(ParticlesTest, DrawsTheGivenQuadsInOneCallPerPass) {
     EXPECT_EQ(draw.numVertices, 12u);
     EXPECT_EQ(draw.startIndex, 0u);
     EXPECT_EQ(draw.fvf, 0x142u);
-    EXPECT_EQ(draw.vertexShader, nullptr);
+    EXPECT_EQ(draw.vertexShader(), nullptr);
     ASSERT_NE(draw.stream(0), nullptr);
     EXPECT_EQ(draw.stream(0)->stride, 24u);
     // Quad 2's two triangles cover its square: shared corner, opposite, then the others.

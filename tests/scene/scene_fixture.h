@@ -104,6 +104,18 @@ inline void const * pointerParameter(t::DrawData const & draw, char const * name
     return p;
 }
 
+// An object argument of the frame's last call of that op, such as the
+// buffer a renderer bound (the renderer keeps it alive).
+template <class T>
+T * lastBound(t::Op op, size_t argument) {
+    auto const calls = t::currentFrame().find(op);
+    return calls.empty() ? nullptr : reinterpret_cast<T *>(calls.back()->args[argument]);
+}
+inline IDirect3DVertexBuffer9 * boundVertexBuffer() {
+    return lastBound<IDirect3DVertexBuffer9>(t::Op::SetStreamSource, 1);
+}
+inline IDirect3DIndexBuffer9 * boundIndexBuffer() { return lastBound<IDirect3DIndexBuffer9>(t::Op::SetIndices, 0); }
+
 inline void expectMatrixNear(D3DXMATRIX const & actual, D3DXMATRIX const & expected, float tolerance = 1e-4f) {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
@@ -172,12 +184,7 @@ protected:
     }
 
     // The draws of the current frame, whatever their call.
-    static std::vector<t::DrawData const *> draws() {
-        std::vector<t::DrawData const *> out;
-        for (t::CallRecord const & call : t::currentFrame().calls)
-            if (call.draw) out.push_back(call.draw.get());
-        return out;
-    }
+    static std::vector<t::DrawData const *> draws() { return t::currentFrame().draws(); }
 
     // The device loses and regains the device the way the game's reset does.
     void loseAndReset() {

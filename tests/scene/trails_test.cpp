@@ -96,16 +96,7 @@ TEST(StaticTrailsConfig, UnknownNamesAreLoggedAndGiveANullId) {
     EXPECT_EQ(error.text(), "error> Static trail `no such trail' not found\n");
 }
 
-class InstanceTest : public SceneTest {
-protected:
-    // The index buffer and the two streams a frame bound.
-    template <class T>
-    static T * bound(char const * call, size_t argument, int64_t stream = -1) {
-        for (t::CallRecord const * record : t::currentFrame().find(call))
-            if (stream < 0 || record->args[0] == stream) return reinterpret_cast<T *>(record->args[argument]);
-        return nullptr;
-    }
-};
+using InstanceTest = SceneTest;
 
 TEST_F(InstanceTest, IndicesAndTextureCoordinatesRepeatPerCopy) {
     // Two triangles over four 32-byte vertices: position, normal, uv.
@@ -155,7 +146,7 @@ TEST_F(InstanceTest, IndicesAndTextureCoordinatesRepeatPerCopy) {
     EXPECT_EQ(u, 0.75f);
 
     // The whole index buffer: copy 2 is offset by 8 vertices.
-    IDirect3DIndexBuffer9 * buffer = bound<IDirect3DIndexBuffer9>("SetIndices", 0);
+    IDirect3DIndexBuffer9 * buffer = scenetest::boundIndexBuffer();
     ASSERT_NE(buffer, nullptr);
     D3DINDEXBUFFER_DESC desc;
     buffer->GetDesc(&desc);
