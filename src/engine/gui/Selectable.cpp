@@ -1,0 +1,96 @@
+#include "engine/gui/Selectable.h"
+
+#include <algorithm>
+
+namespace gui {
+
+Selectable::Selectable() : selectedFlag(false), group(nullptr) {}
+
+Selectable::Selectable(Selectable const & other) : selectedFlag(other.selectedFlag), group(other.group) {}
+
+Selectable & Selectable::operator=(Selectable const & other) {
+    selectedFlag = other.selectedFlag;
+    group = other.group;
+    return *this;
+}
+
+Selectable::~Selectable() {
+    if (group) group->remove(this);
+    group = nullptr;
+}
+
+void Selectable::select(bool value) {
+    if (selected() == value) return;
+    if (value && group) group->onSelect(this);
+    selectedFlag = value;
+}
+
+void Selectable::setGroup(RadioGroup * g) {
+    if (group) group->remove(this);
+    group = g;
+    if (group) group->add(this);
+}
+
+RadioGroup::RadioGroup(RadioGroup const & other) : members(other.members) {}
+
+RadioGroup & RadioGroup::operator=(RadioGroup const & other) {
+    members = other.members;
+    return *this;
+}
+
+RadioGroup::~RadioGroup() {
+    while (!members.empty()) {
+        Selectable * member = members.front();
+        members.pop_front();
+        // A copy of a group lists members that belong to the original.
+        if (member->group == this) {
+            member->group = nullptr;
+            members.remove(member);
+        }
+    }
+}
+
+Selectable * RadioGroup::selected() const {
+    for (Selectable * member : members)
+        if (member->selected()) return member;
+    return nullptr;
+}
+
+void RadioGroup::unselectAll() {
+    for (Selectable * member : members) member->select(false);
+}
+
+void RadioGroup::selectNext(bool wrap) {
+    if (members.empty()) return;
+    auto it = std::find_if(members.begin(), members.end(), [](Selectable * s) { return s->selected(); });
+    if (it != members.end() && std::next(it) != members.end()) {
+        (*std::next(it))->select(true);
+        return;
+    }
+    if (wrap) members.front()->select(true);
+}
+
+void RadioGroup::selectPrev(bool wrap) {
+    if (members.empty()) return;
+    auto it = std::find_if(members.rbegin(), members.rend(), [](Selectable * s) { return s->selected(); });
+    if (it != members.rend() && std::next(it) != members.rend()) {
+        (*std::next(it))->select(true);
+        return;
+    }
+    if (wrap) members.back()->select(true);
+}
+
+void RadioGroup::add(Selectable * s) {
+    if (!s) return;
+    if (members.empty() || !selected()) s->select(true);
+    members.push_back(s);
+}
+
+void RadioGroup::remove(Selectable * s) { members.remove(s); }
+
+void RadioGroup::onSelect(Selectable * s) {
+    for (Selectable * member : members)
+        if (member != s) member->select(false);
+}
+
+}  // namespace gui
