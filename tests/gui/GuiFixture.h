@@ -37,7 +37,7 @@ bool bAlphaBlend = false;
 sampler sTex = sampler_state { Texture = <tTex1>; };
 technique Interface
 {
-    pass Draw { AlphaBlendEnable = <bAlphaBlend>; }
+    pass Draw { AlphaBlendEnable = <bAlphaBlend>; Texture[0] = <tTex1>; }
     pass Restore { AlphaBlendEnable = false; }
 }
 )fx";
