@@ -52,8 +52,9 @@ void ToolTip::updatePosition(int flags, Point const & p) {
     if (flags & 8) y = p.y;
     if (flags & 4) y = p.y - h;
 
-    if (x + w > view.w) x = std::max(view.w - w, 0);
-    if (y + h > view.h) y = std::max(view.h - h, 0);
+    // A frame larger than the viewport starts at its edge and is cut to it.
+    if (x + w > view.w) x = view.w - w;
+    if (y + h > view.h) y = view.h - h;
     if (x < 0) {
         x = 0;
         w = std::min(w, view.w);
