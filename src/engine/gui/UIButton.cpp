@@ -7,6 +7,16 @@
 
 namespace ui {
 
+namespace {
+
+// By value: the binding would take a held pointer it is given by reference.
+std::shared_ptr<UIButtonStateModifier> buttonModifier(UIButton const & button) { return button.modifier; }
+void setButtonModifier(UIButton & button, std::shared_ptr<UIButtonStateModifier> const & modifier) {
+    button.modifier = modifier;
+}
+
+}  // namespace
+
 UIButton::UIButton()
     : font(0),
       textColor(1, 1, 1, 1),
@@ -59,7 +69,7 @@ void UIButton::bind(lua_State * L) {
             .def_readwrite("rect", &UIButton::rect)
             .def_readwrite("tooltip", &UIButton::tooltip)
             .def_readwrite("shortcut", &UIButton::shortcut)
-            .def_readwrite("modifier", &UIButton::modifier)
+            .property("modifier", &buttonModifier, &setButtonModifier)
             .def_readwrite("autoRepeat", &UIButton::autoRepeat)
             .def_readwrite("repeatDelay", &UIButton::repeatDelay)
             .def_readwrite("repeatSpeed", &UIButton::repeatSpeed)
