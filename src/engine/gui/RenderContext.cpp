@@ -179,7 +179,8 @@ RenderContext::RenderContext(IDirect3DDevice9 & device_, InitParams const & para
       ix(1.0f),
       iy(1.0f),
       colorOut(nullptr),
-      textureOut(nullptr) {
+      textureOut(nullptr),
+      frameEffects() {
     BatchState & state = pushState();
     state.viewport = params.viewport;
     state.worldViewProj = projection(static_cast<float>(params.viewport.w), static_cast<float>(params.viewport.h));
@@ -486,7 +487,21 @@ int RenderContext::capacityOf(int type) const {
     }
 }
 
+ID3DXEffect * RenderContext::effectOf(int type) {
+    // Looked up once per flush: the cache keeps its effects for the frame.
+    ID3DXEffect *& effect = frameEffects[type];
+    if (effect) return effect;
+    std::string const * name = &params.lineEffect;
+    if (type == image_rect) name = &params.imageRectEffect;
+    else if (type == color_triangles) name = &params.colorRectEffect;
+    else if (type == font1_glyphs) name = &params.font1Effect;
+    effect = CEffectBundle::instance().getResourceById(CResourceId(*name));
+    if (!effect) THROW_DX_ERROR(E_FAIL, "DirectX call failed");
+    return effect;
+}
+
 void RenderContext::flush() {
+    for (ID3DXEffect *& effect : frameEffects) effect = nullptr;
     struct Reset {
         RenderContext & rc;
         ~Reset() {
@@ -595,12 +610,7 @@ void RenderContext::renderBucket(BatchState const & state, std::vector<Primitive
         it = fill;
         if (vertices == 0) continue;
 
-        std::string const * name = &params.lineEffect;
-        if (type == image_rect) name = &params.imageRectEffect;
-        else if (type == color_triangles) name = &params.colorRectEffect;
-        else if (type == font1_glyphs) name = &params.font1Effect;
-        ID3DXEffect * effect = CEffectBundle::instance().getResourceById(CResourceId(*name));
-        if (!effect) THROW_DX_ERROR(E_FAIL, "DirectX call failed");
+        ID3DXEffect * effect = effectOf(type);
         check(effect->SetMatrix("mWorldViewProj", &state.worldViewProj), "DirectX call failed");
         if (textured) check(effect->SetTexture("tTex1", &texture(first->textureKey)), "DirectX call failed");
         if (type != font1_glyphs) check(effect->SetBool("bAlphaBlend", first->alphaBlend), "DirectX call failed");

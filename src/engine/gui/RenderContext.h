@@ -27,6 +27,7 @@
 
 class CResourceId;
 class CTextureAtlas;
+struct ID3DXEffect;
 
 namespace global {
 namespace debug {
@@ -186,6 +187,7 @@ private:
     void renderBucket(BatchState const & state, std::vector<Primitive>::iterator first,
                       std::vector<Primitive>::iterator last);
     int capacityOf(int type) const;
+    ID3DXEffect * effectOf(int type);
 
     // Vertex output of the commands while a buffer is locked.
     void putVertex(float x, float y, D3DCOLOR colour);
@@ -208,6 +210,7 @@ private:
 
     std::vector<TextureEntry> textures;
     std::list<BatchState> batches;
+    ID3DXEffect * frameEffects[line_list + 1];
 };
 
 }  // namespace gui
