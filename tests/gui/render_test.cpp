@@ -311,16 +311,30 @@ TEST_F(Rendering, TextureRegistryIsCaseSensitiveAndCutsImages) {
 }
 
 TEST_F(Rendering, DeviceLossReleasesDeviceObjectsAndKeepsTextureNumbers) {
+    writeFile("game/config/gui_atlas.txt", "button b 0.5 0.25 0.25 0.5\n");
+    params.atlasDesc = "gui_atlas.txt";
+    rebuild();
+    auto theme = std::make_shared<gui::Theme>("t");
+    theme->addTTFont(0, gui::TTFontParams());
+    dc->setTheme(theme);
+    ID3DXFont * font = dc->getTTFont(0)->getD3DXFont();
     CLostResetContext context(*device);
     {
         gui::GuiLostReset lostReset(context, *dc);
+        EXPECT_EQ(rc->atlasImage(CResourceId("button")), Image(RectF(0.5f, 0.25f, 0.25f, 0.5f), b));
+        rc->setAtlas(nullptr);
         size_t const live = guitest::t::liveObjectCount(device);
         context.doLostDevice();
         EXPECT_FALSE(rc->isInitialised());
         EXPECT_EQ(guitest::t::resetBlockingObjectCount(device), 0u);
         EXPECT_LT(guitest::t::liveObjectCount(device), live);
+        EXPECT_TRUE(guitest::tt::fontState(font).lost);
         context.doResetDevice();
         EXPECT_TRUE(rc->isInitialised());
+        EXPECT_FALSE(guitest::tt::fontState(font).lost);
+        EXPECT_EQ(guitest::tt::fontState(font).resetDeviceCalls, 2);  // at registration and now
+        // The atlas of the description comes back with the device.
+        EXPECT_EQ(rc->atlasImage(CResourceId("button")), Image(RectF(0.5f, 0.25f, 0.25f, 0.5f), b));
 
         rc->drawImageRect(Rect(0, 0, 4, 4), kWhite, imageOf(b), true);
         guitest::t::clearFrameLog();
