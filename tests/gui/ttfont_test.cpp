@@ -8,7 +8,7 @@
 #include "engine/gui/TTFont.h"
 #include "engine/gui/TTStaticText.h"
 #include "engine/gui/Theme.h"
-#include "text/TextFixture.h"
+#include "platform_text/TextFixture.h"
 
 #include <gtest/gtest.h>
 
