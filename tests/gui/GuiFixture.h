@@ -145,6 +145,14 @@ protected:
         return "?";
     }
 
+    // The D3DX font calls that drew text (not the measuring ones).
+    static std::vector<tt::DrawTextCall> drawnTexts() {
+        std::vector<tt::DrawTextCall> result;
+        for (tt::DrawTextCall const & c : tt::drawTextCalls())
+            if (!(c.format & DT_CALCRECT)) result.push_back(c);
+        return result;
+    }
+
     IDirect3DTexture9 * textureNamed(std::string const & name) {
         return CTextureBundle::instance().getResourceById(CResourceId(name));
     }

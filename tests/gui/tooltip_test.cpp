@@ -42,12 +42,6 @@ protected:
         return r.w;
     }
 
-    static std::vector<tt::DrawTextCall> drawn() {
-        std::vector<tt::DrawTextCall> result;
-        for (tt::DrawTextCall const & c : tt::drawTextCalls())
-            if (!(c.format & DT_CALCRECT)) result.push_back(c);
-        return result;
-    }
 };
 
 TEST_F(ToolTips, HiddenTooltipShowsAfterHalfASecond) {
@@ -121,7 +115,7 @@ TEST_F(ToolTips, DrawnAsAFrameWithTheTextInsideInTheThemeLook) {
     EXPECT_EQ(draws[0].colour(0), 0xFFFF0000u);
     EXPECT_EQ(draws[0].colour(29), 0x7F0000FFu);
 
-    std::vector<tt::DrawTextCall> const text = drawn();
+    std::vector<tt::DrawTextCall> const text = drawnTexts();
     ASSERT_EQ(text.size(), 2u);
     EXPECT_EQ(text[0].rect.left, 50 + 6);
     EXPECT_EQ(text[0].rect.top, 40 + 8);
@@ -149,8 +143,8 @@ TEST_F(ToolTips, SlotShowsOnlyItsOwnersTooltip) {
     EXPECT_EQ(second.get()->rect().position(), Point(100, 100));
     dc->draw();
     flushFrame();
-    ASSERT_EQ(drawn().size(), 1u);
-    EXPECT_EQ(drawn()[0].text, L"second");
+    ASSERT_EQ(drawnTexts().size(), 1u);
+    EXPECT_EQ(drawnTexts()[0].text, L"second");
 
     // Hiding keeps the proxy as owner with nothing to show.
     second.reset();

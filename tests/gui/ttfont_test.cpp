@@ -59,13 +59,6 @@ protected:
         return width;
     }
 
-    // The DrawText calls that drew (not measured).
-    static std::vector<tt::DrawTextCall> drawn() {
-        std::vector<tt::DrawTextCall> result;
-        for (tt::DrawTextCall const & c : tt::drawTextCalls())
-            if (!(c.format & DT_CALCRECT)) result.push_back(c);
-        return result;
-    }
 };
 
 TEST(TrueTypeSizes, PointsBecomePixelsByScreenDpiAndScale) {
@@ -174,7 +167,7 @@ TEST_F(TrueType, ParagraphsAreDrawnOneBelowTheOtherInTheirFonts) {
                    font(1).lineHeight() + font(0).lineHeight()));
     int const height = list.draw(*dc, area, 0);
     flushFrame();
-    std::vector<tt::DrawTextCall> const calls = drawn();
+    std::vector<tt::DrawTextCall> const calls = drawnTexts();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].font, font(1).getD3DXFont());
     EXPECT_EQ(calls[0].rect.top, 20);
@@ -221,7 +214,7 @@ TEST_F(TrueType, WrappedLinesAreKeptUntilTheTextChanges) {
     list.setText(L"ccc ddd", 7);
     EXPECT_TRUE(list.getLines().empty());
     flushFrame();
-    for (tt::DrawTextCall const & c : drawn()) EXPECT_EQ(c.format & DT_WORDBREAK, 0u);
+    for (tt::DrawTextCall const & c : drawnTexts()) EXPECT_EQ(c.format & DT_WORDBREAK, 0u);
 }
 
 TEST_F(TrueType, ParagraphRendererNeedsRoomForOneRealLine) {
@@ -238,8 +231,8 @@ TEST_F(TrueType, ParagraphRendererNeedsRoomForOneRealLine) {
     roomy.render(p);
     EXPECT_FALSE(roomy.hasSpace(p));
     flushFrame();
-    ASSERT_EQ(drawn().size(), 2u);
-    EXPECT_EQ(drawn()[1].rect.top, 10 + line);
+    ASSERT_EQ(drawnTexts().size(), 2u);
+    EXPECT_EQ(drawnTexts()[1].rect.top, 10 + line);
 }
 
 TEST_F(TrueType, StaticTextDrawsInPhysicalPixelsAndSizesItselfToItsText) {
@@ -252,10 +245,10 @@ TEST_F(TrueType, StaticTextDrawsInPhysicalPixelsAndSizesItselfToItsText) {
 
     dc->draw();
     flushFrame();
-    ASSERT_EQ(drawn().size(), 1u);
-    EXPECT_EQ(drawn()[0].rect.left, 45);
-    EXPECT_EQ(drawn()[0].rect.top, 35);
-    EXPECT_EQ(drawn()[0].text, L"Hi");
+    ASSERT_EQ(drawnTexts().size(), 1u);
+    EXPECT_EQ(drawnTexts()[0].rect.left, 45);
+    EXPECT_EQ(drawnTexts()[0].rect.top, 35);
+    EXPECT_EQ(drawnTexts()[0].text, L"Hi");
 
     text.calcRect(*rc);
     EXPECT_EQ(text.rect(), Rect(40, 30, texttest::Reference(32).advance(L"Hi"), font(1).lineHeight()));

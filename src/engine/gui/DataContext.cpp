@@ -293,26 +293,33 @@ void DataContext::update(int milliseconds) {
 
 void DataContext::playSound(CResourceId const & id) { notify(id); }
 
+namespace {
+
+// Each product truncated toward zero.
+Point scaled(Point const & p, float fx, float fy) {
+    return Point(static_cast<int>(static_cast<float>(p.x) * fx), static_cast<int>(static_cast<float>(p.y) * fy));
+}
+
+Rect scaled(Rect const & r, float fx, float fy) {
+    return Rect(scaled(r.position(), fx, fy), scaled(r.size(), fx, fy));
+}
+
+}  // namespace
+
 Point DataContext::logicalToPhysical(Point const & p) const {
-    return Point(static_cast<int>(static_cast<float>(p.x) * renderContext->logicalToPhysicalX()),
-                 static_cast<int>(static_cast<float>(p.y) * renderContext->logicalToPhysicalY()));
+    return scaled(p, renderContext->logicalToPhysicalX(), renderContext->logicalToPhysicalY());
 }
 
 Rect DataContext::logicalToPhysical(Rect const & r) const {
-    float const fx = renderContext->logicalToPhysicalX(), fy = renderContext->logicalToPhysicalY();
-    return Rect(static_cast<int>(static_cast<float>(r.x) * fx), static_cast<int>(static_cast<float>(r.y) * fy),
-                static_cast<int>(static_cast<float>(r.w) * fx), static_cast<int>(static_cast<float>(r.h) * fy));
+    return scaled(r, renderContext->logicalToPhysicalX(), renderContext->logicalToPhysicalY());
 }
 
 Point DataContext::physicalToLogical(Point const & p) const {
-    return Point(static_cast<int>(static_cast<float>(p.x) * renderContext->physicalToLogicalX()),
-                 static_cast<int>(static_cast<float>(p.y) * renderContext->physicalToLogicalY()));
+    return scaled(p, renderContext->physicalToLogicalX(), renderContext->physicalToLogicalY());
 }
 
 Rect DataContext::physicalToLogical(Rect const & r) const {
-    float const fx = renderContext->physicalToLogicalX(), fy = renderContext->physicalToLogicalY();
-    return Rect(static_cast<int>(static_cast<float>(r.x) * fx), static_cast<int>(static_cast<float>(r.y) * fy),
-                static_cast<int>(static_cast<float>(r.w) * fx), static_cast<int>(static_cast<float>(r.h) * fy));
+    return scaled(r, renderContext->physicalToLogicalX(), renderContext->physicalToLogicalY());
 }
 
 // ---------------------------------------------------------------- fonts and theme

@@ -60,25 +60,26 @@ void RadioGroup::unselectAll() {
     for (Selectable * member : members) member->select(false);
 }
 
-void RadioGroup::selectNext(bool wrap) {
-    if (members.empty()) return;
-    auto it = std::find_if(members.begin(), members.end(), [](Selectable * s) { return s->selected(); });
-    if (it != members.end() && std::next(it) != members.end()) {
+namespace {
+
+// Selects the member after the first selected one in [first, last); from
+// the last member, or with none selected, the first one when wrapping.
+template <class Iterator>
+void selectFollowing(Iterator first, Iterator last, bool wrap) {
+    if (first == last) return;
+    Iterator it = std::find_if(first, last, [](Selectable * s) { return s->selected(); });
+    if (it != last && std::next(it) != last) {
         (*std::next(it))->select(true);
         return;
     }
-    if (wrap) members.front()->select(true);
+    if (wrap) (*first)->select(true);
 }
 
-void RadioGroup::selectPrev(bool wrap) {
-    if (members.empty()) return;
-    auto it = std::find_if(members.rbegin(), members.rend(), [](Selectable * s) { return s->selected(); });
-    if (it != members.rend() && std::next(it) != members.rend()) {
-        (*std::next(it))->select(true);
-        return;
-    }
-    if (wrap) members.back()->select(true);
-}
+}  // namespace
+
+void RadioGroup::selectNext(bool wrap) { selectFollowing(members.begin(), members.end(), wrap); }
+
+void RadioGroup::selectPrev(bool wrap) { selectFollowing(members.rbegin(), members.rend(), wrap); }
 
 void RadioGroup::add(Selectable * s) {
     if (!s) return;
