@@ -363,6 +363,20 @@ TEST_F(Routing, HoveredWindowGoingAwayHearsALeaveAtItsCorner) {
     EXPECT_EQ(dc->getHoverWindow(), nullptr);
 }
 
+TEST_F(Routing, LeaveHandlerDestroyingItsWindowEndsTheClimb) {
+    run({{60, 60, 0}});
+    c2->handler = [this](Event & e) {
+        if (e.type == Event::hover_change && !e.entered) c2.reset();
+        return 0;
+    };
+    log.clear();
+    p.reset();  // takes the hovered C2 along: its leave handler destroys it
+    EXPECT_EQ(joined(log), "C2:4-");
+    EXPECT_EQ(c2, nullptr);
+    EXPECT_EQ(dc->getHoverWindow(), nullptr);
+    EXPECT_EQ(c1->parent(), nullptr);
+}
+
 TEST_F(Routing, OnlyTheDepartingWindowOrItsAncestorsClearHoverAndCapture) {
     c1->handler = pressAndRelease(c1.get());
     run({{10, 10, 1}});

@@ -28,21 +28,19 @@ bool sameTimer(std::weak_ptr<Timer> const & a, std::weak_ptr<Timer> const & b) {
 // as capture or hover window.
 class DataContextRouting {
 public:
-    DataContextRouting(std::vector<Window *> & departed_, Event *& routed_, Event * event)
-        : departed(departed_), routed(routed_), previous(routed_), outermost(!routed_) {
-        if (outermost) departed.clear();
-        if (event) routed = event;
+    // event: the event now routed, or null to keep the one routed already.
+    DataContextRouting(DataContext & dc_, Event * event) : dc(dc_), previous(dc_.routedEvent) {
+        if (dc.routingDepth++ == 0) dc.departedWindows.clear();
+        if (event) dc.routedEvent = event;
     }
     ~DataContextRouting() {
-        routed = previous;
-        if (outermost) departed.clear();
+        dc.routedEvent = previous;
+        if (--dc.routingDepth == 0) dc.departedWindows.clear();
     }
 
 private:
-    std::vector<Window *> & departed;
-    Event *& routed;
+    DataContext & dc;
     Event * previous;
-    bool outermost;
 };
 
 DataContext::DataContext(Rect const & r, RenderContext & rc)
@@ -53,7 +51,8 @@ DataContext::DataContext(Rect const & r, RenderContext & rc)
       renderContext(&rc),
       timersPaused(false),
       clock(0),
-      routedEvent(nullptr) {
+      routedEvent(nullptr),
+      routingDepth(0) {
     setRect(r);
 }
 
@@ -81,7 +80,7 @@ void DataContext::processMouse(Point const & point, int buttons) {
 
     if (captureWindow) {
         Event event = Event::mouseSample(point, buttons, captureWindow);
-        DataContextRouting routing(departedWindows, routedEvent, &event);
+        DataContextRouting routing(*this, &event);
         Window * const capture = captureWindow;
         if (capture->onEvent(event) && !departed(capture)) {
             captureWindow = departed(event.target) ? nullptr : event.target;
@@ -91,7 +90,7 @@ void DataContext::processMouse(Point const & point, int buttons) {
 
     {
         Event event = Event::hoverChange(point, false, hoverWindow);
-        DataContextRouting routing(departedWindows, routedEvent, &event);
+        DataContextRouting routing(*this, &event);
         if (findWindowAt(activeRoot(), event) && event.target != hoverWindow) {
             if (hoverWindow) sendEventUp(hoverWindow, event);
             hoverWindow = departed(event.target) ? nullptr : event.target;
@@ -104,7 +103,7 @@ void DataContext::processMouse(Point const & point, int buttons) {
 
     if (captureWindow) return;
     Event event = Event::mouseSample(point, buttons, nullptr);
-    DataContextRouting routing(departedWindows, routedEvent, &event);
+    DataContextRouting routing(*this, &event);
     dispatchMouseEvent(activeRoot(), event);
 }
 
@@ -112,7 +111,7 @@ void DataContext::processKeyboard(int key, int) {
     if (!visible()) return;
     resumeTimers();
     Event event = Event::keyDown(key);
-    DataContextRouting routing(departedWindows, routedEvent, &event);
+    DataContextRouting routing(*this, &event);
     dispatchKeyEvent(activeRoot(), event);
 }
 
@@ -120,7 +119,7 @@ void DataContext::keyPressed(int key, wchar_t character) {
     if (!visible()) return;
     resumeTimers();
     Event event = Event::characterTyped(key, character);
-    DataContextRouting routing(departedWindows, routedEvent, &event);
+    DataContextRouting routing(*this, &event);
     dispatchKeyEvent(activeRoot(), event);
 }
 
@@ -133,11 +132,13 @@ bool DataContext::findWindowAt(Window * w, Event & event) {
 }
 
 bool DataContext::sendEventUp(Window * w, Event & event) {
-    DataContextRouting routing(departedWindows, routedEvent, nullptr);
+    DataContextRouting routing(*this, nullptr);
     while (w) {
         if (w->onEvent(event)) return true;
         if (departed(w)) return false;
-        w = w->parent();
+        Window * const up = w->parent();
+        if (departed(up)) return false;
+        w = up;
     }
     return false;
 }
@@ -177,19 +178,21 @@ bool DataContext::onEvent(Event & event) {
     if (event.type != Event::window_gone) return false;
     Window * const gone = event.window;
     if (!gone) return true;
-    DataContextRouting routing(departedWindows, routedEvent, nullptr);
-    departedWindows.push_back(gone);
+    DataContextRouting routing(*this, nullptr);
     // Only what the departing window is or holds lets go of it.
     auto leaving = [gone](Window * w) { return w && (w == gone || gone->hasChild(w)); };
     if (routedEvent && leaving(routedEvent->target)) routedEvent->target = nullptr;
     if (leaving(captureWindow)) captureWindow = nullptr;
+    modalWindows.remove(gone);
     if (leaving(hoverWindow)) {
         Window * const hovered = hoverWindow;
         hoverWindow = nullptr;
+        // The departing window is still whole while it is told; what goes
+        // away meanwhile is not climbed through.
         Event leave = Event::hoverChange(hovered->rect().position(), false, hovered);
         sendEventUp(hovered, leave);
     }
-    modalWindows.remove(gone);
+    departedWindows.push_back(gone);
     return true;
 }
 

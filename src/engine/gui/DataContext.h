@@ -109,6 +109,7 @@ protected:
 
 private:
     friend class ModalWindow;
+    friend class DataContextRouting;
 
     struct TimerRequest {
         bool start;
@@ -139,6 +140,7 @@ private:
     // window that went away) and the windows that went away.
     Event * routedEvent;
     std::vector<Window *> departedWindows;
+    int routingDepth;
 };
 
 // The window a modal stack belongs to: covers its data context and takes
