@@ -75,8 +75,8 @@ bool DataContext::departed(Window * w) const {
 }
 
 void DataContext::processMouse(Point const & point, int buttons) {
+    resumeTimers();  // input means the focus is back
     if (!visible()) return;
-    resumeTimers();
 
     if (captureWindow) {
         Event event = Event::mouseSample(point, buttons, captureWindow);
@@ -108,16 +108,16 @@ void DataContext::processMouse(Point const & point, int buttons) {
 }
 
 void DataContext::processKeyboard(int key, int) {
+    resumeTimers();  // input means the focus is back
     if (!visible()) return;
-    resumeTimers();
     Event event = Event::keyDown(key);
     DataContextRouting routing(*this, &event);
     dispatchKeyEvent(activeRoot(), event);
 }
 
 void DataContext::keyPressed(int key, wchar_t character) {
+    resumeTimers();  // input means the focus is back
     if (!visible()) return;
-    resumeTimers();
     Event event = Event::characterTyped(key, character);
     DataContextRouting routing(*this, &event);
     dispatchKeyEvent(activeRoot(), event);
