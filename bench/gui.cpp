@@ -1,6 +1,6 @@
 // CPU time per frame of the interface renderer: 10,000 widgets queue an
 // image each into the render context, which batches and flushes them on the
-// reference device with the frame log off. Beside it, the same vertices
+// reference device (its frame log off). Beside it, the same vertices
 // filled into a plain array: the floor the batching is measured against.
 #include <benchmark/benchmark.h>
 
@@ -73,7 +73,6 @@ public:
         std::ofstream("fx/image.fx") << kEffect;
         std::ofstream("fx/error.fx") << kEffect;
 
-        t::setFrameLogEnabled(false);
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
         D3DPRESENT_PARAMETERS pp{};
         pp.BackBufferWidth = 1024;
@@ -121,7 +120,6 @@ public:
         CSingleton<CEffectBundle>::mSingleInstance = nullptr;
         if (device) device->Release();
         if (d3d) d3d->Release();
-        t::setFrameLogEnabled(true);
         std::error_code ignored;
         std::filesystem::current_path(previous, ignored);
         std::filesystem::remove_all(dir, ignored);
@@ -134,14 +132,13 @@ public:
         device->EndScene();
     }
 
-    // Draw calls of one frame, read from the frame log.
+    // Draw calls of one frame, read from the frame log (off while timing).
     size_t drawCalls() {
-        t::setFrameLogEnabled(true);
+        t::ScopedFrameLog log;
         t::clearFrameLog();
         frame();
-        size_t const calls = t::currentFrame().count("DrawPrimitive");
+        size_t const calls = t::currentFrame().count(t::Op::DrawPrimitive);
         t::clearFrameLog();
-        t::setFrameLogEnabled(false);
         return calls;
     }
 

@@ -55,6 +55,7 @@ struct GuiDraw {
     D3DXMATRIX worldViewProj;
     std::vector<std::vector<float>> vertices;  // x, y, z, diffuse bits, (u, v)
     bool scissorTest;
+    RECT scissor;
 
     DWORD colour(size_t i) const {
         DWORD bits;
@@ -110,25 +111,24 @@ protected:
     // The effect draws of the current frame.
     std::vector<GuiDraw> draws() const {
         std::vector<GuiDraw> result;
-        for (t::CallRecord const * call : t::currentFrame().find("DrawPrimitive")) {
-            t::DrawData const & d = *call->draw;
+        for (t::DrawData const * d : t::currentFrame().draws()) {
             GuiDraw draw{};
-            draw.effect = effectName(d.effect ? d.effect->effect : nullptr);
-            draw.type = d.primitiveType;
-            draw.primitives = d.primitiveCount;
-            draw.fvf = d.fvf;
-            t::StreamData const * stream = d.stream(0);
+            draw.effect = effectName(d->effect ? d->effect->effect : nullptr);
+            draw.type = d->primitiveType;
+            draw.primitives = d->primitiveCount;
+            draw.fvf = d->fvf;
+            t::StreamData const * stream = d->stream(0);
             draw.stride = stream ? stream->stride : 0;
-            if (d.effect) {
-                if (auto const * p = d.effect->find("bAlphaBlend")) draw.alphaBlend = p->bytes.size() >= 4 && p->bytes[0];
-                if (auto const * p = d.effect->find("mWorldViewProj"))
-                    if (p->bytes.size() >= sizeof(D3DXMATRIX)) std::memcpy(&draw.worldViewProj, p->bytes.data(), sizeof(D3DXMATRIX));
+            if (d->effect) {
+                if (auto const * p = d->effect->find("bAlphaBlend")) draw.alphaBlend = p->as<BOOL>() != FALSE;
+                if (auto const * p = d->effect->find("mWorldViewProj")) draw.worldViewProj = p->as<D3DXMATRIX>();
             }
-            draw.texture = d.textures[0];
-            draw.scissorTest = d.renderStates.size() > D3DRS_SCISSORTESTENABLE && d.renderStates[D3DRS_SCISSORTESTENABLE];
-            UINT const count = d.primitiveType == D3DPT_LINELIST ? 2 * d.primitiveCount : 3 * d.primitiveCount;
+            draw.texture = d->texture(0);
+            draw.scissorTest = d->renderState(D3DRS_SCISSORTESTENABLE) != FALSE;
+            draw.scissor = d->scissorRect();
+            UINT const count = d->primitiveType == D3DPT_LINELIST ? 2 * d->primitiveCount : 3 * d->primitiveCount;
             for (UINT v = 0; v < count && stream; ++v) {
-                BYTE const * bytes = d.vertexOf(v);
+                BYTE const * bytes = d->vertexOf(v);
                 if (!bytes) break;
                 std::vector<float> values(stream->stride / 4);
                 std::memcpy(values.data(), bytes, values.size() * 4);
@@ -158,6 +158,7 @@ protected:
     }
 
 public:
+    t::ScopedFrameLog frameLog;
     gui::RenderContext::InitParams params;
     std::unique_ptr<gui::RenderContext> rc;
     std::unique_ptr<gui::DataContext> dc;

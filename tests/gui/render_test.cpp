@@ -208,9 +208,10 @@ TEST_F(Rendering, ClipRectanglesBecomeScissorRectanglesOfTheDeviceViewport) {
     EXPECT_FALSE(draws[0].scissorTest);
     EXPECT_TRUE(draws[1].scissorTest);
     EXPECT_FALSE(draws[2].scissorTest);
-    auto const scissors = guitest::t::currentFrame().find("SetScissorRect");
+    auto const scissors = guitest::t::currentFrame().find(guitest::t::Op::SetScissorRect);
     ASSERT_EQ(scissors.size(), 1u);
     EXPECT_EQ(scissors[0]->args, (std::vector<int64_t>{20, 40, 220, 140}));
+    EXPECT_EQ(draws[1].scissor.right, 220);
 
     // The flush leaves one fresh state: the parameter viewport, no clipping.
     rc->drawColorRect(Rect(0, 0, 5, 5), kWhite, kWhite, Point(), false);
@@ -364,9 +365,10 @@ TEST_F(Rendering, TrueTypeTextIsDrawnByItsFontAtTheFlushInQueueOrder) {
 
     std::vector<std::string> calls;
     for (auto const & call : guitest::t::currentFrame().calls)
-        if (call.call == "DrawPrimitive" || call.call == "DrawText") calls.push_back(call.call);
+        if (call.op == guitest::t::Op::DrawPrimitive || call.op == guitest::t::Op::DrawText)
+            calls.push_back(guitest::t::opName(call.op));
     EXPECT_EQ(guitest::joined(calls), "DrawPrimitive DrawText DrawPrimitive");
-    auto const text = guitest::t::currentFrame().find("DrawText");
+    auto const text = guitest::t::currentFrame().find(guitest::t::Op::DrawText);
     ASSERT_EQ(text.size(), 1u);
     EXPECT_EQ(std::string(text[0]->bytes.begin(), text[0]->bytes.end()), "Hello");
     EXPECT_EQ(text[0]->args[1], 10);
