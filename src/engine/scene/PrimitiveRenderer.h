@@ -2,21 +2,12 @@
 // Screen-space triangles and polygon fans for overlays such as selection
 // boxes, drawn from user memory with the effect "primitive.fx".
 #include "engine/LostResetListener.h"
+#include "engine/VertexFormats.h"
 
 #include <d3d9.h>
 #include <d3dx9.h>
 
 class CLostResetContext;
-
-// A pre-transformed vertex: x and y in pixels.
-struct SVertexXyzRhwDiffuseTex1 {
-    float x, y, z;
-    float rhw;
-    D3DCOLOR diffuse;
-    float u, v;
-
-    static DWORD const FVF = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
-};
 
 class CPrimitiveRenderer : public ILostResetListener {
 public:
