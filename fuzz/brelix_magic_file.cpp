@@ -4,7 +4,7 @@
 #include "brelix/binary_reader.h"
 #include "brelix/magic_file.h"
 
-#include <unistd.h>
+#include "temp_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,31 +15,22 @@
 
 namespace {
 
-// One file per process, removed at exit.
-struct TempFile {
-    std::string path = "/tmp/fuzz_brelix_magic_" + std::to_string(getpid()) + ".bin";
-    ~TempFile() { std::remove(path.c_str()); }
-};
-
-std::string const & tempPath() {
-    static TempFile const file;
-    return file.path;
+fuzz_temp::TempFile const & tempFile() {
+    static fuzz_temp::TempFile const file("brelix_magic", ".bin");
+    return file;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const * data, std::size_t size) {
-    std::FILE * file = std::fopen(tempPath().c_str(), "wb");
-    if (!file) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    if (!tempFile().write(data, size)) return 0;
 
     try {
-        brelix::probe_file_type(tempPath());
+        brelix::probe_file_type(tempFile().path());
     } catch (std::runtime_error const &) {
     }
     try {
-        std::unique_ptr<brelix::input_stream> stream = brelix::open_input_file(tempPath());
+        std::unique_ptr<brelix::input_stream> stream = brelix::open_input_file(tempFile().path());
         brelix::binary_reader reader(stream.get());
         std::vector<int> ints;
         std::vector<float> floats;

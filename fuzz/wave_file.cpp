@@ -2,7 +2,7 @@
 // does not open is fine; crashes, hangs and out-of-bounds reads are not.
 #include "engine/sound/wave_file.h"
 
-#include <unistd.h>
+#include "temp_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,27 +12,18 @@
 
 namespace {
 
-// One file per process, removed at exit.
-struct TempFile {
-    std::string path = "/tmp/fuzz_wave_file_" + std::to_string(getpid()) + ".wav";
-    ~TempFile() { std::remove(path.c_str()); }
-};
-
-std::string const & tempPath() {
-    static TempFile const file;
-    return file.path;
+fuzz_temp::TempFile const & tempFile() {
+    static fuzz_temp::TempFile const file("wave_file", ".wav");
+    return file;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const * data, std::size_t size) {
-    std::FILE * file = std::fopen(tempPath().c_str(), "wb");
-    if (!file) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    if (!tempFile().write(data, size)) return 0;
 
     directsound::wave_file wave;
-    if (!wave.open(tempPath())) return 0;
+    if (!wave.open(tempFile().path())) return 0;
     if (!wave.get_format()) std::abort();  // an open file always has a format
     std::vector<BYTE> buffer(4096);
     DWORD total = 0;

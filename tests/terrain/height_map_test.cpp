@@ -54,7 +54,8 @@ TEST_F(HeightMapFile, BadHeadersAreClearErrors) {
         char const * message;
     };
     Case const cases[] = {
-        {"version 3", Payload().header(3, 2, 2), "SHeightMap16Reader: Height-map version 0.3 unsupported. Requires 0.2"},
+        {"version 3", Payload().header(3, 2, 2),
+         "SHeightMap16Reader: Height-map version 0.3 unsupported. Requires 0.2"},
         {"version 258", Payload().header(258, 2, 2),
          "SHeightMap16Reader: Height-map version 1.2 unsupported. Requires 0.2"},
         {"signed", Payload().header(2, 2, 2, 1), "SHeightMap16Reader: requires unsigned 16bit heightmap"},
@@ -133,7 +134,8 @@ TEST(HeightMapRecord, FloatsAreScaledAndClampedTo16Bits) {
 }
 
 TEST(HeightMapRecord, ResamplingSmoothsWithTheKernelAndDropsMissingNeighbours) {
-    std::unique_ptr<SHeightMap16Desc> flat = terraintest::makeMap(4, 4, [](unsigned, unsigned) { return 1000; }, 4, 4, 1);
+    std::unique_ptr<SHeightMap16Desc> flat =
+        terraintest::makeMap(4, 4, [](unsigned, unsigned) { return 1000; }, 4, 4, 1);
     flat->extraValue = 5;
     std::unique_ptr<SHeightMap16Desc> same = flat->resample(4, 4);
     EXPECT_EQ(same->heights, (std::vector<std::uint16_t>{650, 800, 800, 650,  //

@@ -2,12 +2,16 @@
 // textures and export; the grid shader and the buffer iterator.
 #include "TerrainFixture.h"
 
+#include "engine/3DSMeshSave.h"
 #include "engine/BaseError.h"
 #include "engine/BufferIterator.h"
 #include "engine/MeshSave.h"
 #include "engine/terrain/TerrainPatchShader.h"
 
 #include <gtest/gtest.h>
+
+#include <lib3ds/file.h>
+#include <lib3ds/mesh.h>
 
 #include <climits>
 #include <type_traits>
@@ -239,6 +243,31 @@ TEST_F(Patches, ExportedPatchesAreNamedByColumnAndRowAndCentredOnTheOrigin) {
     EXPECT_NEAR(mesh.positions[0].x, -10.0f, 1e-4f);
     EXPECT_NEAR(mesh.positions[0].y, 0.0f, 1e-4f);
     EXPECT_NEAR(mesh.positions[0].z, 40.0f, 1e-4f);
+}
+
+TEST_F(Patches, TheTerrainExportsToA3dsFile) {
+    writeFlatMap("flat.raw", 4, 4, 0, 40, 40, 100);
+    CTerrain & terrain = make(params("flat.raw", "flat.raw", 4, 4, 2));
+    {
+        C3DSMeshSave save("terrain.3ds");
+        terrain.saveMesh(save);
+        save.write();
+    }
+    Lib3dsFile * file = lib3ds_file_load("terrain.3ds");
+    ASSERT_NE(file, nullptr);
+    int meshes = 0;
+    for (Lib3dsMesh * mesh = file->meshes; mesh; mesh = mesh->next, ++meshes) {
+        EXPECT_EQ(std::string(mesh->name).substr(0, 6), "patch_");
+        EXPECT_EQ(mesh->points, 9u);
+        EXPECT_EQ(mesh->faces, 8u);
+    }
+    EXPECT_EQ(meshes, 4);
+    Lib3dsMesh const * last = lib3ds_file_mesh_by_name(file, "patch_1_1");
+    ASSERT_NE(last, nullptr);
+    // Vertex 0 of patch (1, 1) at (20, 0, 20): centred (0, 0, 0) and so unmoved.
+    EXPECT_NEAR(last->pointL[0].pos[0], 0.0f, 1e-4f);
+    EXPECT_NEAR(last->pointL[0].pos[2], 0.0f, 1e-4f);
+    lib3ds_file_free(file);
 }
 
 // ---------------------------------------------------------------- grid shader

@@ -30,6 +30,16 @@ void CHeightMap::setSize(D3DXVECTOR3 const & size) {
     mHeightScale = size.y / 65535.0f;
 }
 
+float CHeightMap::blendRaw(int col, int row, float tx, float tz) const {
+    int const nextCol = col + 1 < static_cast<int>(mWidth) ? col + 1 : col;
+    int const nextRow = row + 1 < static_cast<int>(mHeight) ? row + 1 : row;
+    float const h00 = getHeightRaw(col, row);
+    float const h10 = getHeightRaw(nextCol, row);
+    float const h01 = getHeightRaw(col, nextRow);
+    float const h11 = getHeightRaw(nextCol, nextRow);
+    return (h00 * (1.0f - tx) + h10 * tx) * (1.0f - tz) + (h01 * (1.0f - tx) + h11 * tx) * tz;
+}
+
 bool CHeightMap::projectDown(D3DXVECTOR3 const & in, D3DXVECTOR3 & out) const {
     float const fx = in.x * mSamplesPerUnitX - 0.5f;
     float const fz = in.z * mSamplesPerUnitZ - 0.5f;
@@ -41,17 +51,9 @@ bool CHeightMap::projectDown(D3DXVECTOR3 const & in, D3DXVECTOR3 & out) const {
     }
     int const col = static_cast<int>(fx);
     int const row = static_cast<int>(fz);
-    float const tx = fx - static_cast<float>(col);
-    float const tz = fz - static_cast<float>(row);
-    int const nextCol = col + 1 < static_cast<int>(mWidth) ? col + 1 : col;
-    int const nextRow = row + 1 < static_cast<int>(mHeight) ? row + 1 : row;
-    float const h00 = getHeightRaw(col, row);
-    float const h10 = getHeightRaw(nextCol, row);
-    float const h01 = getHeightRaw(col, nextRow);
-    float const h11 = getHeightRaw(nextCol, nextRow);
     out.x = in.x;
     out.z = in.z;
-    out.y = mHeightScale * ((h00 * (1.0f - tx) + h10 * tx) * (1.0f - tz) + (h01 * (1.0f - tx) + h11 * tx) * tz);
+    out.y = mHeightScale * blendRaw(col, row, fx - static_cast<float>(col), fz - static_cast<float>(row));
     return true;
 }
 
@@ -71,13 +73,7 @@ bool CHeightMap::projectDownBound(D3DXVECTOR3 const & in, D3DXVECTOR3 & out) con
     float const lastRow = static_cast<float>(mHeight - 1);
     int const col = truncX > 0.0f ? static_cast<int>(std::min(truncX, lastCol)) : 0;
     int const row = truncZ > 0.0f ? static_cast<int>(std::min(truncZ, lastRow)) : 0;
-    int const nextCol = col + 1 < static_cast<int>(mWidth) ? col + 1 : col;
-    int const nextRow = row + 1 < static_cast<int>(mHeight) ? row + 1 : row;
-    float const h00 = getHeight(col, row);
-    float const h10 = getHeight(nextCol, row);
-    float const h01 = getHeight(col, nextRow);
-    float const h11 = getHeight(nextCol, nextRow);
-    float const value = (h00 * (1.0f - tx) + h10 * tx) * (1.0f - tz) + (h01 * (1.0f - tx) + h11 * tx) * tz;
+    float const value = blendRaw(col, row, tx, tz) * (1.0f / 65535.0f);
     out = D3DXVECTOR3(u * mSize.x, value * mSize.y, v * mSize.z);
     return true;
 }

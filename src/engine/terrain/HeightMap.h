@@ -56,6 +56,9 @@ public:
     void generateNormals(float extentX, float heightScale, float extentZ, int divisions);
 
 private:
+    // Bilinear blend of the raw samples of a cell and its next column and
+    // row (the cell itself where the grid ends) at fractions tx and tz.
+    float blendRaw(int col, int row, float tx, float tz) const;
     void resize(unsigned width, unsigned height);
     // The last column copies the one before it, then the last row the row before it.
     void repeatLastColumnAndRow();

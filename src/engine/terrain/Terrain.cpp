@@ -293,21 +293,17 @@ void CTerrain::renderTerrain() {
     }
 }
 
-void CTerrain::renderTerrainShadow() {
+void CTerrain::renderAllVisible(char const * effectName) {
     if (mVisiblePatches.empty()) return;
-    ID3DXEffect & effect = effectNamed("terrain_no_morph_gen_shadow.fx");
+    ID3DXEffect & effect = effectNamed(effectName);
     setCommonParameters(effect);
     setPassTextures(effect);
     renderGroup(effect, mVisiblePatches, false);
 }
 
-void CTerrain::renderTerrainReflection() {
-    if (mVisiblePatches.empty()) return;
-    ID3DXEffect & effect = effectNamed("terrain_no_morph_reflection.fx");
-    setCommonParameters(effect);
-    setPassTextures(effect);
-    renderGroup(effect, mVisiblePatches, false);
-}
+void CTerrain::renderTerrainShadow() { renderAllVisible("terrain_no_morph_gen_shadow.fx"); }
+
+void CTerrain::renderTerrainReflection() { renderAllVisible("terrain_no_morph_reflection.fx"); }
 
 void CTerrain::renderTerrainPostProcess() {
     if (mVisiblePatches.empty()) return;

@@ -121,6 +121,8 @@ private:
     // Every pass of the effect over the patches; with unique textures, each
     // patch sets its own before it is drawn.
     void renderGroup(ID3DXEffect & effect, std::vector<CTerrainPatch *> const & patches, bool unique);
+    // Every visible patch, the pass textures set once, unique textures unused.
+    void renderAllVisible(char const * effectName);
     ID3DXEffect & effectNamed(char const * name) const;
 
     CLostResetContext & mContext;

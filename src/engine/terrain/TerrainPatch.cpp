@@ -207,7 +207,8 @@ void CTerrainPatch::saveMesh(IMeshSave & out) const {
     ScopedLock<IDirect3DIndexBuffer9> indexLock(mIndexBuffer, D3DLOCK_READONLY, "Lock failed");
     SVertex const * const vertices = vertexLock.as<SVertex const>();
     std::vector<D3DXVECTOR3> positions(mVertexCount);
-    for (unsigned i = 0; i < mVertexCount; ++i) D3DXVec3TransformCoord(&positions[i], &vertices[i].position, &transform);
+    for (unsigned i = 0; i < mVertexCount; ++i)
+        D3DXVec3TransformCoord(&positions[i], &vertices[i].position, &transform);
     out.processPositionList(positions.data(), static_cast<int>(mVertexCount));
     out.processIndexTriList(indexLock.as<unsigned short const>(), static_cast<int>(mIndexCount));
     out.endMesh();
