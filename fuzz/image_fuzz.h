@@ -2,7 +2,7 @@
 // Shared body of the image reader fuzz targets: describe, decode, and run
 // every decoded level through the pixel conversion, which checks that the
 // levels have the sizes their format needs.
-#include "platform/d3dx9/image.h"
+#include "d3dx9/image/image.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 //
 // libjpeg reports errors by longjmp, so the functions that call it keep no
 // object with a destructor between setjmp and the calls that can jump.
-#include "codec.h"
+#include "d3dx9/image/codec.h"
 
 #include <cstdio>
 #include <jpeglib.h>

@@ -1,5 +1,5 @@
 // Tokens of the binary form: little-endian WORD tokens, some followed by a record.
-#include "lexer.h"
+#include "d3dx9/xfile/lexer.h"
 
 #include <cstring>
 
