@@ -1,9 +1,9 @@
 // Diagnostic text: the text renderer's font, its draws in the frame log,
 // the console sink that shows the previous frame's lines, and labels at
 // world points.
-#include "d3d9/DeviceFixture.h"
+#include "platform_d3d9/DeviceFixture.h"
 #include "lua/lua_fixture.h"
-#include "text/TextFixture.h"
+#include "platform_text/TextFixture.h"
 
 #include "engine/BaseError.h"
 #include "engine/Camera.h"
