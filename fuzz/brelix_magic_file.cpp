@@ -3,8 +3,7 @@
 // out-of-bounds reads and unchecked allocations are not.
 #include "brelix/binary_reader.h"
 #include "brelix/magic_file.h"
-
-#include "temp_file.h"
+#include "input_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,24 +12,16 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-fuzz_temp::TempFile const & tempFile() {
-    static fuzz_temp::TempFile const file("brelix_magic", ".bin");
-    return file;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const * data, std::size_t size) {
-    if (!tempFile().write(data, size)) return 0;
+    std::string const path = fuzz_input::writeFile("bin", data, size);
+    if (path.empty()) return 0;
 
     try {
-        brelix::probe_file_type(tempFile().path());
+        brelix::probe_file_type(path);
     } catch (std::runtime_error const &) {
     }
     try {
-        std::unique_ptr<brelix::input_stream> stream = brelix::open_input_file(tempFile().path());
+        std::unique_ptr<brelix::input_stream> stream = brelix::open_input_file(path);
         brelix::binary_reader reader(stream.get());
         std::vector<int> ints;
         std::vector<float> floats;

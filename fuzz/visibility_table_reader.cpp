@@ -4,7 +4,7 @@
 #include "engine/resource/ResourceId.h"
 #include "engine/terrain/TerrainPVS.h"
 
-#include "temp_file.h"
+#include "input_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,20 +12,12 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-fuzz_temp::TempFile const & tempFile() {
-    static fuzz_temp::TempFile const file("visibility_table", ".pvs");
-    return file;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const * data, std::size_t size) {
-    if (!tempFile().write(data, size)) return 0;
+    std::string const path = fuzz_input::writeFile("pvs", data, size);
+    if (path.empty()) return 0;
 
     CTerrainPVS * pvs = new CTerrainPVS;
-    bool const loaded = pvs->load(CResourceId(tempFile().path()));
+    bool const loaded = pvs->load(CResourceId(path));
     if (!loaded && (pvs->getCellsX() != 0 || !pvs->getBits().empty())) std::abort();
     if (loaded && pvs->getBits().size() != CTerrainPVS::byteCount(pvs->getCellsX(), pvs->getCellsZ(), pvs->getLevels()))
         std::abort();

@@ -1,8 +1,7 @@
 // Opens arbitrary bytes as a WAVE file and reads all of its data. A file that
 // does not open is fine; crashes, hangs and out-of-bounds reads are not.
 #include "engine/sound/wave_file.h"
-
-#include "temp_file.h"
+#include "input_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,20 +9,12 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-fuzz_temp::TempFile const & tempFile() {
-    static fuzz_temp::TempFile const file("wave_file", ".wav");
-    return file;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const * data, std::size_t size) {
-    if (!tempFile().write(data, size)) return 0;
+    std::string const path = fuzz_input::writeFile("wav", data, size);
+    if (path.empty()) return 0;
 
     directsound::wave_file wave;
-    if (!wave.open(tempFile().path())) return 0;
+    if (!wave.open(path)) return 0;
     if (!wave.get_format()) std::abort();  // an open file always has a format
     std::vector<BYTE> buffer(4096);
     DWORD total = 0;
