@@ -18,10 +18,10 @@
 #include "utils/FrameTime.h"
 #include "utils/ResourcePrefix.h"
 
+#include "support/headless_device.h"
+
 #include <d3d9.h>
 #include <unistd.h>
-
-#include "platform/testing.h"
 
 #include <cmath>
 #include <filesystem>
@@ -73,36 +73,15 @@ std::string mapFile(unsigned side) {
     return name;
 }
 
-// A device without a frame log and its lost/reset context.
+// The shared headless device (frame log off) and a lost/reset context.
 class Device {
 public:
     Device() {
-        platform::testing::d3d9::setFrameLogEnabled(false);
-        mD3d = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = 640;
-        pp.BackBufferHeight = 480;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.hDeviceWindow = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x1000));
-        pp.Windowed = TRUE;
-        if (mD3d)
-            mD3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, pp.hDeviceWindow,
-                               D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &mDevice);
-        if (mDevice) mContext.reset(new CLostResetContext(*mDevice));
-    }
-    ~Device() {
-        mContext.reset();
-        if (mDevice) mDevice->Release();
-        if (mD3d) mD3d->Release();
-        platform::testing::d3d9::setFrameLogEnabled(true);
+        if (IDirect3DDevice9 * device = headlessDevice(640, 480)) mContext.reset(new CLostResetContext(*device));
     }
     CLostResetContext * context() const { return mContext.get(); }
 
 private:
-    IDirect3D9 * mD3d = nullptr;
-    IDirect3DDevice9 * mDevice = nullptr;
     std::unique_ptr<CLostResetContext> mContext;
 };
 

@@ -42,32 +42,27 @@ inline char const * const kTerrainEffects[] = {
 
 // A patch draw as the frame log recorded it.
 struct PatchDraw {
-    t::CallRecord const * call;
+    t::DrawData const * data;
 
-    t::DrawData const & draw() const { return *call->draw; }
+    t::DrawData const & draw() const { return *data; }
     // World x and z of the patch's first vertex: its origin.
-    float originX() const { return draw().stream(0)->floatAt(0, 0); }
-    float originZ() const { return draw().stream(0)->floatAt(0, 8); }
-    void const * effect() const { return draw().effect ? draw().effect->effect : nullptr; }
+    float originX() const { return data->stream(0)->floatAt(0, 0); }
+    float originZ() const { return data->stream(0)->floatAt(0, 8); }
+    void const * effect() const { return data->effect ? data->effect->effect : nullptr; }
     t::EffectParameterValue const * parameter(char const * name) const {
-        return draw().effect ? draw().effect->find(name) : nullptr;
+        return data->effect ? data->effect->find(name) : nullptr;
     }
-    void const * texture(char const * name) const {
-        t::EffectParameterValue const * value = parameter(name);
-        void const * pointer = nullptr;
-        if (value && value->bytes.size() == sizeof pointer) std::memcpy(&pointer, value->bytes.data(), sizeof pointer);
-        return pointer;
+    template <class T>
+    T value(char const * name) const {
+        t::EffectParameterValue const * p = parameter(name);
+        return p ? p->as<T>() : T{};
     }
+    void const * texture(char const * name) const { return value<void const *>(name); }
+    D3DXMATRIX matrix(char const * name) const { return value<D3DXMATRIX>(name); }
     std::vector<float> floats(char const * name) const {
-        t::EffectParameterValue const * value = parameter(name);
-        std::vector<float> out(value ? value->bytes.size() / 4 : 0);
-        if (!out.empty()) std::memcpy(out.data(), value->bytes.data(), out.size() * 4);
-        return out;
-    }
-    int integer(char const * name) const {
-        t::EffectParameterValue const * value = parameter(name);
-        int out = -1;
-        if (value && value->bytes.size() == 4) std::memcpy(&out, value->bytes.data(), 4);
+        t::EffectParameterValue const * p = parameter(name);
+        std::vector<float> out(p ? p->bytes.size() / 4 : 0);
+        if (!out.empty()) std::memcpy(out.data(), p->bytes.data(), out.size() * 4);
         return out;
     }
 };
@@ -154,7 +149,7 @@ protected:
 
     static std::vector<PatchDraw> patchDraws() {
         std::vector<PatchDraw> draws;
-        for (t::CallRecord const * call : t::currentFrame().find("DrawIndexedPrimitive")) draws.push_back({call});
+        for (t::DrawData const * draw : t::currentFrame().draws()) draws.push_back({draw});
         return draws;
     }
 

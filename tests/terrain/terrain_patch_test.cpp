@@ -340,15 +340,15 @@ TEST_F(PatchShader, BadGridsAndFailingCreationsAreErrors) {
     EXPECT_NO_THROW(CTerrainPatchShader(device, 255, 255));
 
     struct Case {
-        t::Call call;
+        t::Op op;
         char const * message;
     };
     Case const cases[] = {
-        {t::Call::CreateIndexBuffer, "Failed to create index buffer"},
-        {t::Call::CreateVertexDeclaration, "Failed to create vertex decl"},
+        {t::Op::CreateIndexBuffer, "Failed to create index buffer"},
+        {t::Op::CreateVertexDeclaration, "Failed to create vertex decl"},
     };
     for (Case const & c : cases) {
-        t::failCall(c.call, E_OUTOFMEMORY);
+        t::failCall(c.op, E_OUTOFMEMORY);
         try {
             CTerrainPatchShader shader(device, 2, 2);
             ADD_FAILURE() << c.message;
@@ -359,7 +359,7 @@ TEST_F(PatchShader, BadGridsAndFailingCreationsAreErrors) {
         t::clearFailures();
     }
     CTerrainPatchShader shader(device, 2, 2);
-    t::failCall(t::Call::CreateVertexBuffer, E_OUTOFMEMORY, 1, 1);  // the position stream
+    t::failCall(t::Op::CreateVertexBuffer, E_OUTOFMEMORY, 1, 1);  // the position stream
     try {
         shader.onResetDevice();
         ADD_FAILURE() << "no error";
@@ -398,16 +398,16 @@ TEST_F(PatchShader, TheBufferIteratorWalksAStridedRange) {
 TEST_F(Patches, PatchBuffersThatCannotBeMadeAreErrors) {
     writeFlatMap("flat.raw", 4, 4, 0, 40, 40, 100);
     struct Case {
-        t::Call call;
+        t::Op op;
         char const * message;
     };
     Case const cases[] = {
-        {t::Call::CreateVertexBuffer, "CreateVertexBuffer failed"},
-        {t::Call::CreateIndexBuffer, "CreateIndexBuffer failed"},
+        {t::Op::CreateVertexBuffer, "CreateVertexBuffer failed"},
+        {t::Op::CreateIndexBuffer, "CreateIndexBuffer failed"},
     };
     for (Case const & c : cases) {
         size_t const before = t::liveObjectCount(device);
-        t::failCall(c.call, D3DERR_OUTOFVIDEOMEMORY, 1, 1);  // the second patch
+        t::failCall(c.op, D3DERR_OUTOFVIDEOMEMORY, 1, 1);  // the second patch
         try {
             make(params("flat.raw", "flat.raw", 4, 4, 2));
             ADD_FAILURE() << c.message;

@@ -27,12 +27,6 @@ std::string messageOf(std::function<void()> const & call) {
     return "no error";
 }
 
-D3DXMATRIX matrixOf(std::vector<float> const & floats) {
-    D3DXMATRIX m;
-    std::memcpy(&m, floats.data(), sizeof m);
-    return m;
-}
-
 TEST_F(TerrainTest, A256MapOf16SegmentsMakes16By16Patches) {
     ChannelCapture debug("debug");
     writeFlatMap("visible.raw", 256, 256, 1000, 2560, 2560, 500);
@@ -133,18 +127,18 @@ TEST_F(TerrainTest, PassesAreKeptByTheirNamesAndRepeatsAndBoundByTheirNumbers) {
     PatchDraw const & d = draws[0];
     EXPECT_EQ(d.texture("texBase"), texture("base.dds"));
     EXPECT_EQ(d.texture("texLightMapBase"), texture("baselight.dds"));
-    EXPECT_EQ(matrixOf(d.floats("mBase"))._11, 8.0f);
+    EXPECT_EQ(d.matrix("mBase")._11, 8.0f);
     EXPECT_EQ(d.texture("tex1"), nullptr);
     EXPECT_EQ(d.texture("texLightMap1"), nullptr);
     EXPECT_EQ(d.texture("tDetail"), nullptr);
     EXPECT_EQ(d.texture("texLightMap2"), texture("twolight.dds"));
-    EXPECT_EQ(matrixOf(d.floats("mDetailTextureMatrix"))._11, 4.0f);
-    EXPECT_EQ(matrixOf(d.floats("mDetailTextureMatrix"))._22, 2.0f);
+    EXPECT_EQ(d.matrix("mDetailTextureMatrix")._11, 4.0f);
+    EXPECT_EQ(d.matrix("mDetailTextureMatrix")._22, 2.0f);
     EXPECT_EQ(d.texture("tex3"), nullptr);
     EXPECT_EQ(d.texture("texLightMap3"), nullptr);
     EXPECT_EQ(d.texture("tex5"), texture("three.dds"));
     EXPECT_EQ(d.texture("texLightMap5"), texture("threelight.dds"));
-    EXPECT_EQ(matrixOf(d.floats("mTexTransform5"))._22, 6.0f);
+    EXPECT_EQ(d.matrix("mTexTransform5")._22, 6.0f);
 }
 
 // Four patches in a row, 100 units each, seen along +x from 50 units before
@@ -204,7 +198,7 @@ TEST_F(TerrainLevels, TheMainPassDrawsFourGroupsWithTheirEffects) {
         EXPECT_EQ(d.floats("detailCoefs"), (std::vector<float>{100, 0.125f, 0, 0}));
         EXPECT_EQ(d.floats("detailIntensityCompensator"), std::vector<float>{0.75f});
         D3DXMATRIX const expected = camera.getViewMatrix() * camera.getProjectionMatrix();
-        EXPECT_EQ(matrixOf(d.floats("mViewProjection")), expected);
+        EXPECT_EQ(d.matrix("mViewProjection"), expected);
     }
 }
 
@@ -259,7 +253,7 @@ TEST_F(TerrainLevels, TheOtherPassesDrawEveryVisiblePatch) {
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(draws[i].effect(), effect("terrain_no_morph_post_process.fx"));
         EXPECT_EQ(draws[i].originX(), order[i]);
-        EXPECT_EQ(draws[i].integer("shaderIndex"), i < 3 ? 0 : 1);
+        EXPECT_EQ(draws[i].value<int>("shaderIndex"), i < 3 ? 0 : 1);
     }
     EXPECT_EQ(draws[3].texture("tex2"), texture("unique.dds"));
 
@@ -273,7 +267,7 @@ TEST_F(TerrainLevels, TheOtherPassesDrawEveryVisiblePatch) {
     draws = patchDraws();
     ASSERT_EQ(draws.size(), 4u);
     EXPECT_EQ(draws[0].effect(), plain);
-    EXPECT_EQ(matrixOf(draws[0].floats("mBase"))._11, 8.0f);
+    EXPECT_EQ(draws[0].matrix("mBase")._11, 8.0f);
     EXPECT_EQ(draws[0].texture("texBase"), nullptr);
     EXPECT_EQ(draws[0].floats("detailCoefs"), (std::vector<float>{0, 0, 0, 0}));
     plain->Release();
@@ -304,7 +298,7 @@ TEST_F(TerrainTest, AMapSmallerThanOnePatchHasNoPatchesAndDrawsNothing) {
     terrain.renderTerrainShadow();
     terrain.renderTerrainReflection();
     terrain.renderTerrainPostProcess();
-    EXPECT_EQ(t::currentFrame().count("DrawIndexedPrimitive"), 0u);
+    EXPECT_EQ(t::currentFrame().count(t::Op::DrawIndexedPrimitive), 0u);
     EXPECT_FALSE(terrain.isVisibleOnTerrain(D3DXVECTOR3(4, 0, 4), 100));
     // The ground still answers.
     D3DXVECTOR3 ground;
@@ -404,7 +398,7 @@ TEST_F(TerrainTest, IndexLabelsMarkTheVisiblePatches) {
     terrain.displayIndexLabels(info);
     info.renderAfterAll();
     std::vector<std::string> labels;
-    for (t::CallRecord const * call : t::currentFrame().find("DrawText"))
+    for (t::CallRecord const * call : t::currentFrame().find(t::Op::DrawText))
         labels.emplace_back(call->bytes.begin(), call->bytes.end());
     EXPECT_EQ(labels, (std::vector<std::string>{"(0,0)"}));
 }

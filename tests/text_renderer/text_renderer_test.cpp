@@ -43,7 +43,7 @@ protected:
     // The text of the font draws (not the measuring calls) in the frame log.
     static std::vector<std::string> drawnTexts() {
         std::vector<std::string> texts;
-        for (t::CallRecord const * call : t::currentFrame().find("DrawText"))
+        for (t::CallRecord const * call : t::currentFrame().find(t::Op::DrawText))
             texts.emplace_back(call->bytes.begin(), call->bytes.end());
         return texts;
     }
@@ -119,7 +119,7 @@ TEST_F(TextRendererTest, TextIsMeasuredThenDrawnIntoTheRestOfTheViewport) {
     EXPECT_EQ(calls[1].colour, 0xFF00FF00u);
     EXPECT_EQ(calls[1].font, renderer.getFont());
 
-    std::vector<t::CallRecord const *> const draws = t::currentFrame().find("DrawText");
+    std::vector<t::CallRecord const *> const draws = t::currentFrame().find(t::Op::DrawText);
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(std::string(draws[0]->bytes.begin(), draws[0]->bytes.end()), "frame\t12");
 }
