@@ -11,20 +11,8 @@ namespace {
 using scenetest::SceneTest;
 namespace t = platform::testing::d3d9;
 
-struct Vertex {
-    float x, y, z;
-    DWORD colour;
-    float u, v;
-};
-
-// The n-th vertex written for the draw (from its base vertex on).
-Vertex vertexOf(t::DrawData const & draw, UINT n) {
-    Vertex v{};
-    t::StreamData const * stream = draw.stream(0);
-    if (BYTE const * bytes = stream ? stream->vertex(draw.baseVertexIndex + static_cast<INT>(n)) : nullptr)
-        std::memcpy(&v, bytes, sizeof(v));
-    return v;
-}
+using Vertex = scenetest::QuadVertex;
+using scenetest::vertexOf;
 
 class BillboardTest : public SceneTest {
 protected:

@@ -130,6 +130,22 @@ inline D3DXVECTOR3 positionAt(t::DrawData const & draw, UINT n, UINT stream = 0,
     return p;
 }
 
+// A vertex of the batched quad renderers (position, colour, one texture coordinate).
+struct QuadVertex {
+    float x, y, z;
+    DWORD colour;
+    float u, v;
+};
+
+// The n-th vertex written for the draw (from its base vertex on).
+inline QuadVertex vertexOf(t::DrawData const & draw, UINT n) {
+    QuadVertex v{};
+    t::StreamData const * stream = draw.stream(0);
+    if (BYTE const * bytes = stream ? stream->vertex(draw.baseVertexIndex + static_cast<INT>(n)) : nullptr)
+        std::memcpy(&v, bytes, sizeof(v));
+    return v;
+}
+
 inline void expectNear(D3DXVECTOR3 const & actual, D3DXVECTOR3 const & expected, float tolerance = 1e-4f) {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);

@@ -2,13 +2,11 @@
 
 #include "engine/BaseError.h"
 #include "engine/Camera.h"
-#include "engine/EffectRenderPass.h"
 #include "engine/LostResetContext.h"
 #include "engine/VertexFormats.h"
 #include "engine/resource/EffectBundle.h"
 #include "engine/resource/ResourceId.h"
 #include "engine/resource/TextureBundle.h"
-#include "engine/scene/GeometryCounters.h"
 #include "engine/scene/QuadBatch.h"
 
 #include <stdexcept>
@@ -65,37 +63,18 @@ CBillboarder::SSlot::SSlot(SSlot const &) { throw std::logic_error("SSlot copy!"
 CBillboarder::SSlot & CBillboarder::SSlot::operator=(SSlot const &) { throw std::logic_error("SSlot assign!"); }
 
 CBillboarder::CBillboarder(CLostResetContext & context, CCamera const & camera, float const & interpolation)
-    : mIndexBuffer(scene_quads::createQuadIndexBuffer(context.device(), kMaxQuads)),
-      mVertexBuffer(nullptr),
+    : mQuads(context.device(), kMaxQuads, kMaxVertices),
       mCamera(camera),
       mInterpolation(interpolation),
       mContext(context) {
-    try {
-        mContext.registerListener(*this);
-    } catch (...) {
-        mIndexBuffer->Release();
-        throw;
-    }
+    mContext.registerListener(*this);
 }
 
-CBillboarder::~CBillboarder() {
-    mContext.removeListener(*this);
-    onLostDevice();
-    mIndexBuffer->Release();
-}
+CBillboarder::~CBillboarder() { mContext.removeListener(*this); }
 
-void CBillboarder::onResetDevice() {
-    if (!mVertexBuffer)
-        mVertexBuffer = scene_quads::createDynamicVertexBuffer(mContext.device(), kMaxVertices,
-                                                               sizeof(SVertexXyzDiffuseTex1),
-                                                               SVertexXyzDiffuseTex1::FVF);
-}
+void CBillboarder::onResetDevice() { mQuads.create(); }
 
-void CBillboarder::onLostDevice() {
-    if (!mVertexBuffer) return;
-    mVertexBuffer->Release();
-    mVertexBuffer = nullptr;
-}
+void CBillboarder::onLostDevice() { mQuads.release(); }
 
 void CBillboarder::put(Bucket & bucket, bool zTest, CResourceId const & texture, SBillboard const & record) {
     std::unique_ptr<SSlot> & slot = bucket[SlotKey(zTest ? 1 : 0, texture.getId())];
@@ -165,7 +144,7 @@ void CBillboarder::renderDynamicLights() {
 void CBillboarder::renderSensors() { renderBucket(mSensors, kSensorEffect, false); }
 
 void CBillboarder::renderBucket(Bucket const & bucket, char const * effectName, bool interpolate) {
-    if (!mVertexBuffer) return;
+    if (!mQuads.ready()) return;
     bool anything = false;
     for (auto const & entry : bucket) anything = anything || !entry.second->records.empty();
     if (!anything) return;
@@ -179,36 +158,18 @@ void CBillboarder::renderBucket(Bucket const & bucket, char const * effectName, 
                            mCamera.getZNear() * 1.001f,
                            mInterpolation,
                            &mCamera};
-    IDirect3DDevice9 & device = mContext.device();
-    UINT const stride = sizeof(SVertexXyzDiffuseTex1);
-    scene_quads::CVertexRing ring(*mVertexBuffer, kMaxVertices, stride);
+    scene_quads::CVertexRing ring = mQuads.ring();
     for (auto const & entry : bucket) {
         std::vector<SBillboard> const & records = entry.second->records;
         if (records.empty()) continue;
         effect->SetMatrix("mWorldViewProj", &mCamera.getViewProjectionMatrix());
         effect->SetTexture("texBase", getTexture(entry.first.second));
         effect->SetBool("zTest", entry.first.first != 0);
-
-        UINT const count = static_cast<UINT>(records.size());
-        UINT const vertices = 4 * count;
-        auto * out = static_cast<SVertexXyzDiffuseTex1 *>(ring.lock(vertices));
-        for (SBillboard const & record : records) {
-            frame.write(record, interpolate, out);
-            out += 4;
-        }
-        ring.unlock();
-
-        device.SetVertexShader(nullptr);
-        device.SetFVF(SVertexXyzDiffuseTex1::FVF);
-        device.SetIndices(mIndexBuffer);
-        device.SetStreamSource(0, mVertexBuffer, 0, stride);
-        for (CEffectRenderPass pass(*effect, D3DXFX_DONOTSAVESTATE); pass; ++pass) {
-            HRESULT result = device.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, static_cast<INT>(ring.cursor()), 0,
-                                                         vertices, 0, 2 * count);
-            if (FAILED(result)) THROW_DX_ERROR(result, "DrawIndexedPrimitive failed");
-            scene_stats::countGeometry(scene_stats::Geometry::Static, vertices, vertices * stride);
-            scene_stats::countDrawCall(scene_stats::Geometry::Static);
-        }
-        ring.advance(vertices);
+        mQuads.drawQuads(ring, *effect, static_cast<unsigned>(records.size()), [&](SVertexXyzDiffuseTex1 * out) {
+            for (SBillboard const & record : records) {
+                frame.write(record, interpolate, out);
+                out += 4;
+            }
+        });
     }
 }

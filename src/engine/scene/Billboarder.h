@@ -10,6 +10,7 @@
 // render call; sensors stay until beginBillboards. A slot holds at most
 // kSlotCapacity records: further puts are dropped.
 #include "engine/LostResetListener.h"
+#include "engine/scene/QuadBatch.h"
 
 #include <d3d9.h>
 #include <d3dx9.h>
@@ -110,8 +111,7 @@ private:
     // world2 quads between their two positions.
     void renderBucket(Bucket const & bucket, char const * effectName, bool interpolate);
 
-    IDirect3DIndexBuffer9 * mIndexBuffer;
-    IDirect3DVertexBuffer9 * mVertexBuffer;   // null while the device is lost
+    scene_quads::CQuadBuffers mQuads;
     CCamera const & mCamera;
     float const & mInterpolation;
     CLostResetContext & mContext;

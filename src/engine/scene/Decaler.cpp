@@ -2,14 +2,11 @@
 
 #include "engine/BaseError.h"
 #include "engine/Camera.h"
-#include "engine/EffectRenderPass.h"
 #include "engine/LostResetContext.h"
 #include "engine/VertexFormats.h"
 #include "engine/resource/EffectBundle.h"
 #include "engine/resource/ResourceId.h"
 #include "engine/resource/TextureBundle.h"
-#include "engine/scene/GeometryCounters.h"
-#include "engine/scene/QuadBatch.h"
 #include "engine/terrain/Terrain.h"
 
 #include <cmath>
@@ -26,38 +23,19 @@ void empty(CDecaler::Bucket & bucket) {
 
 CDecaler::CDecaler(CLostResetContext & context, CTerrain const & terrain, CCamera const & camera,
                    float const & interpolation)
-    : mIndexBuffer(scene_quads::createQuadIndexBuffer(context.device(), kMaxQuads)),
-      mVertexBuffer(nullptr),
+    : mQuads(context.device(), kMaxQuads, kMaxVertices),
       mTerrain(terrain),
       mCamera(camera),
       mInterpolation(interpolation),
       mContext(context) {
-    try {
-        mContext.registerListener(*this);
-    } catch (...) {
-        mIndexBuffer->Release();
-        throw;
-    }
+    mContext.registerListener(*this);
 }
 
-CDecaler::~CDecaler() {
-    mContext.removeListener(*this);
-    onLostDevice();
-    mIndexBuffer->Release();
-}
+CDecaler::~CDecaler() { mContext.removeListener(*this); }
 
-void CDecaler::onResetDevice() {
-    if (!mVertexBuffer)
-        mVertexBuffer = scene_quads::createDynamicVertexBuffer(mContext.device(), kMaxVertices,
-                                                               sizeof(SVertexXyzDiffuseTex1),
-                                                               SVertexXyzDiffuseTex1::FVF);
-}
+void CDecaler::onResetDevice() { mQuads.create(); }
 
-void CDecaler::onLostDevice() {
-    if (!mVertexBuffer) return;
-    mVertexBuffer->Release();
-    mVertexBuffer = nullptr;
-}
+void CDecaler::onLostDevice() { mQuads.release(); }
 
 void CDecaler::put(CResourceId const & texture, SDecal const & record, bool oneFrame) {
     std::unique_ptr<Slot> & slot = (oneFrame ? mOneFrame : mPersistent)[texture.getId()];
@@ -101,7 +79,7 @@ void CDecaler::clearAllSlots() {
 }
 
 void CDecaler::renderDecals() {
-    if (mVertexBuffer) {
+    if (mQuads.ready()) {
         ID3DXEffect * effect = CEffectBundle::instance().getResourceById(CResourceId(kDecalEffect));
         if (effect) {
             renderBucket(mPersistent, *effect);
@@ -111,7 +89,7 @@ void CDecaler::renderDecals() {
     empty(mOneFrame);
 }
 
-void CDecaler::writeQuad(SDecal const & record, float t, void * out) const {
+void CDecaler::writeQuad(SDecal const & record, float t, SVertexXyzDiffuseTex1 * vertex) const {
     static float const u[4] = {0, 1, 1, 0};
     static float const v[4] = {0, 0, 1, 1};
     D3DXVECTOR3 centre;
@@ -135,7 +113,6 @@ void CDecaler::writeQuad(SDecal const & record, float t, void * out) const {
     // The diamond's offsets, turned about the vertical axis as a row vector
     // times the rotation matrix.
     float const offsets[4][2] = {{size, 0}, {0, size}, {-size, 0}, {0, -size}};
-    auto * vertex = static_cast<SVertexXyzDiffuseTex1 *>(out);
     for (int i = 0; i < 4; ++i) {
         float const x = offsets[i][0];
         float const z = offsets[i][1];
@@ -152,34 +129,17 @@ void CDecaler::renderBucket(Bucket const & bucket, ID3DXEffect & effect) {
     for (auto const & entry : bucket) anything = anything || !entry.second->empty();
     if (!anything) return;
     effect.SetMatrix("mWorldViewProj", &mCamera.getViewProjectionMatrix());
-    IDirect3DDevice9 & device = mContext.device();
-    UINT const stride = sizeof(SVertexXyzDiffuseTex1);
     float const t = mInterpolation;
-    scene_quads::CVertexRing ring(*mVertexBuffer, kMaxVertices, stride);
+    scene_quads::CVertexRing ring = mQuads.ring();
     for (auto const & entry : bucket) {
         Slot const & records = *entry.second;
         if (records.empty()) continue;
         effect.SetTexture("tBase", getTexture(entry.first));
-        UINT const count = static_cast<UINT>(records.size());
-        UINT const vertices = 4 * count;
-        BYTE * out = static_cast<BYTE *>(ring.lock(vertices));
-        for (SDecal const & record : records) {
-            writeQuad(record, t, out);
-            out += 4 * stride;
-        }
-        ring.unlock();
-
-        device.SetVertexShader(nullptr);
-        device.SetFVF(SVertexXyzDiffuseTex1::FVF);
-        device.SetIndices(mIndexBuffer);
-        device.SetStreamSource(0, mVertexBuffer, 0, stride);
-        for (CEffectRenderPass pass(effect, D3DXFX_DONOTSAVESTATE); pass; ++pass) {
-            HRESULT result = device.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, static_cast<INT>(ring.cursor()), 0,
-                                                         vertices, 0, 2 * count);
-            if (FAILED(result)) THROW_DX_ERROR(result, "DrawIndexedPrimitive failed");
-            scene_stats::countGeometry(scene_stats::Geometry::Static, vertices, vertices * stride);
-            scene_stats::countDrawCall(scene_stats::Geometry::Static);
-        }
-        ring.advance(vertices);
+        mQuads.drawQuads(ring, effect, static_cast<unsigned>(records.size()), [&](SVertexXyzDiffuseTex1 * out) {
+            for (SDecal const & record : records) {
+                writeQuad(record, t, out);
+                out += 4;
+            }
+        });
     }
 }

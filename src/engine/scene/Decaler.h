@@ -11,6 +11,7 @@
 // decal, the renderDecals that draws a one-frame decal, or clearAllSlots).
 // Emptying a bucket never reads its records.
 #include "engine/LostResetListener.h"
+#include "engine/scene/QuadBatch.h"
 
 #include <d3d9.h>
 #include <d3dx9.h>
@@ -78,10 +79,9 @@ public:
 private:
     void put(CResourceId const & texture, SDecal const & record, bool oneFrame);
     void renderBucket(Bucket const & bucket, ID3DXEffect & effect);
-    void writeQuad(SDecal const & record, float t, void * out) const;
+    void writeQuad(SDecal const & record, float t, SVertexXyzDiffuseTex1 * out) const;
 
-    IDirect3DIndexBuffer9 * mIndexBuffer;
-    IDirect3DVertexBuffer9 * mVertexBuffer;   // null while the device is lost
+    scene_quads::CQuadBuffers mQuads;
     CTerrain const & mTerrain;
     CCamera const & mCamera;
     float const & mInterpolation;

@@ -1,6 +1,8 @@
 #include "engine/scene/QuadBatch.h"
 
 #include "engine/BaseError.h"
+#include "engine/EffectRenderPass.h"
+#include "engine/scene/GeometryCounters.h"
 
 namespace scene_quads {
 
@@ -47,5 +49,48 @@ void * CVertexRing::lock(unsigned vertices) {
 }
 
 void CVertexRing::unlock() { mBuffer->Unlock(); }
+
+}  // namespace scene_quads
+
+namespace scene_quads {
+
+CQuadBuffers::CQuadBuffers(IDirect3DDevice9 & device, unsigned quads, unsigned vertices)
+    : mDevice(device),
+      mIndexBuffer(createQuadIndexBuffer(device, quads)),
+      mVertexBuffer(nullptr),
+      mVertexCapacity(vertices) {}
+
+CQuadBuffers::~CQuadBuffers() {
+    release();
+    mIndexBuffer->Release();
+}
+
+void CQuadBuffers::create() {
+    if (!mVertexBuffer)
+        mVertexBuffer = createDynamicVertexBuffer(mDevice, mVertexCapacity, sizeof(SVertexXyzDiffuseTex1),
+                                                  SVertexXyzDiffuseTex1::FVF);
+}
+
+void CQuadBuffers::release() {
+    if (mVertexBuffer) mVertexBuffer->Release();
+    mVertexBuffer = nullptr;
+}
+
+void CQuadBuffers::draw(CVertexRing & ring, ID3DXEffect & effect, unsigned count) {
+    UINT const stride = sizeof(SVertexXyzDiffuseTex1);
+    UINT const vertices = 4 * count;
+    mDevice.SetVertexShader(nullptr);
+    mDevice.SetFVF(SVertexXyzDiffuseTex1::FVF);
+    mDevice.SetIndices(mIndexBuffer);
+    mDevice.SetStreamSource(0, mVertexBuffer, 0, stride);
+    for (CEffectRenderPass pass(effect, D3DXFX_DONOTSAVESTATE); pass; ++pass) {
+        HRESULT result = mDevice.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, static_cast<INT>(ring.cursor()), 0,
+                                                      vertices, 0, 2 * count);
+        if (FAILED(result)) THROW_DX_ERROR(result, "DrawIndexedPrimitive failed");
+        scene_stats::countGeometry(scene_stats::Geometry::Static, vertices, vertices * stride);
+        scene_stats::countDrawCall(scene_stats::Geometry::Static);
+    }
+    ring.advance(vertices);
+}
 
 }  // namespace scene_quads

@@ -1,8 +1,11 @@
 #pragma once
 // What the batched quad renderers (billboards, decals) share: a 16-bit index
 // buffer of quads (4q, 4q + 1, 4q + 2, 4q, 4q + 2, 4q + 3) and a dynamic
-// vertex buffer filled as a ring.
+// vertex buffer filled as a ring, one indexed draw per slot and effect pass.
+#include "engine/VertexFormats.h"
+
 #include <d3d9.h>
+#include <d3dx9.h>
 
 namespace scene_quads {
 
@@ -44,6 +47,43 @@ private:
     unsigned mCapacity;
     unsigned mStride;
     unsigned mCursor;
+};
+
+// The two buffers of a quad renderer: the index buffer lives as long as the
+// renderer, the vertex buffer (SVertexXyzDiffuseTex1) between a reset and a
+// loss of the device.
+class CQuadBuffers {
+public:
+    CQuadBuffers(IDirect3DDevice9 & device, unsigned quads, unsigned vertices);
+    ~CQuadBuffers();
+    CQuadBuffers(CQuadBuffers const &) = delete;
+    CQuadBuffers & operator=(CQuadBuffers const &) = delete;
+
+    // The vertex buffer, made unless it exists; released again.
+    void create();
+    void release();
+    bool ready() const { return mVertexBuffer != nullptr; }
+    // A ring over the vertex buffer, which must exist, for one render call.
+    CVertexRing ring() const { return CVertexRing(*mVertexBuffer, mVertexCapacity, sizeof(SVertexXyzDiffuseTex1)); }
+
+    // count quads written by write(SVertexXyzDiffuseTex1 *) into the ring,
+    // then drawn in every pass of the effect with the statistics of static
+    // geometry; a failing draw is an EDXError "DrawIndexedPrimitive failed".
+    template <class Write>
+    void drawQuads(CVertexRing & ring, ID3DXEffect & effect, unsigned count, Write && write) {
+        auto * out = static_cast<SVertexXyzDiffuseTex1 *>(ring.lock(4 * count));
+        write(out);
+        ring.unlock();
+        draw(ring, effect, count);
+    }
+
+private:
+    void draw(CVertexRing & ring, ID3DXEffect & effect, unsigned count);
+
+    IDirect3DDevice9 & mDevice;
+    IDirect3DIndexBuffer9 * mIndexBuffer;
+    IDirect3DVertexBuffer9 * mVertexBuffer;
+    unsigned mVertexCapacity;
 };
 
 }  // namespace scene_quads
