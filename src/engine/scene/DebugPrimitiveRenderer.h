@@ -39,6 +39,7 @@ public:
     void renderQueuedPrimitives(CCamera & camera);
     void resetPrimitives();
 
+    IDirect3DDevice9 & getDevice() const { return *mDevice; }
     std::list<SSphere> const & getSpheres() const { return mSpheres; }
     std::list<SBox> const & getBoxes() const { return mBoxes; }
 
