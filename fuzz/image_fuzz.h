@@ -37,4 +37,15 @@ inline void readAnything(std::uint8_t const * data, std::size_t size) {
     }
 }
 
+// Reads the input only when it is of the one kind, so the time goes to
+// that kind's decoder.
+inline void readOnly(img::FileFormat kind, std::uint8_t const * data, std::size_t size) {
+    try {
+        if (img::detectFormat(data, size) != kind) return;
+    } catch (img::ImageError const &) {
+        return;
+    }
+    readAnything(data, size);
+}
+
 }  // namespace image_fuzz

@@ -113,6 +113,7 @@ TEST(HostileImages, BadFilesFailWithAnImageError) {
         {"JPG start marker only", {0xff, 0xd8, 0xff}},
         {"JPG cut in the header", truncated(validJpg(), 100)},
         {"JPG cut in the pixels", truncated(validJpg(), validJpg().size() * 2 / 3)},
+        {"JPG pixels cut by the end marker", Bytes{truncated(validJpg(), validJpg().size() * 2 / 3)}.append({0xff, 0xd9}).data},
     };
     for (Case const & c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
 
 using namespace meshtest;
@@ -371,4 +372,100 @@ TEST_F(MeshLoad, PlainMeshFromAnOpenFileHasAnEmptySkin) {
                                       skin.out(), skinned.out()),
               D3D_OK);
     EXPECT_EQ(skin->GetNumBones(), 0u);
+}
+
+namespace {
+
+// Faces that name their vertices out of order, a vertex no face uses (3), and
+// a vertex (1) whose two faces give it different normals.
+const char kOrderedBody[] = R"(
+Mesh Ordered {
+ 5;
+ 0.0;0.0;0.0;,
+ 1.0;0.0;0.0;,
+ 0.0;1.0;0.0;,
+ 5.0;5.0;5.0;,
+ 1.0;1.0;0.0;;
+ 2;
+ 3;0,2,1;,
+ 3;1,2,4;;
+ MeshNormals {
+  3;
+  0.0;0.0;-1.0;,
+  0.0;0.0;1.0;,
+  0.0;0.0;-1.0;;
+  2;
+  3;0,0,0;,
+  3;1,2,1;;
+ }
+ MeshTextureCoords {
+  5;
+  0.0;0.0;,
+  0.1;0.0;,
+  0.2;0.0;,
+  0.3;0.0;,
+  0.4;0.0;;
+ }
+ XSkinMeshHeader {
+  1;
+  1;
+  1;
+ }
+ SkinWeights {
+  "only";
+  2;
+  1,3;
+  0.25,0.75;
+  1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;;
+ }
+}
+)";
+
+}  // namespace
+
+TEST_F(MeshLoad, FileVerticesKeepTheirIndicesAndSplitsComeAfterThem) {
+    auto const bytes = xfixture::withHeader("txt ", "0032", xfixture::bytesOf(kOrderedBody));
+    auto check = [&](ID3DXMesh * mesh) {
+        // Vertex 1 meets +z in the second face: its copy is vertex 5. Vertex 2
+        // has -z twice, given by two normal entries of the same value.
+        EXPECT_EQ(indicesOf(mesh), (std::vector<DWORD>{0, 2, 1, 5, 2, 4}));
+        ASSERT_EQ(mesh->GetNumVertices(), 6u);
+        auto const positions = vectorsOf(mesh);
+        EXPECT_EQ(positions, (std::vector<D3DXVECTOR3>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 5, 5}, {1, 1, 0}, {1, 0, 0}}));
+        auto const normals = vectorsOf(mesh, 12);
+        EXPECT_EQ(normals[1], D3DXVECTOR3(0, 0, -1));
+        EXPECT_EQ(normals[5], D3DXVECTOR3(0, 0, 1));
+        EXPECT_EQ(normals[4], D3DXVECTOR3(0, 0, 1));
+        auto const uvs = uvsOf(mesh, 24);
+        EXPECT_EQ(uvs[3], D3DXVECTOR2(0.3f, 0.0f));
+        EXPECT_EQ(uvs[5], D3DXVECTOR2(0.1f, 0.0f));
+    };
+    {
+        SCOPED_TRACE("whole file");
+        Loaded loaded;
+        ASSERT_EQ(loadInMemory(bytes, loaded), D3D_OK);
+        check(loaded.mesh.get());
+    }
+    SCOPED_TRACE("skinned mesh object");
+    Held<ID3DXFile> file;
+    ASSERT_EQ(D3DXFileCreate(file.out()), D3D_OK);
+    D3DXF_FILELOADMEMORY memory{bytes.data(), bytes.size()};
+    Held<ID3DXFileEnumObject> objects;
+    ASSERT_EQ(file->CreateEnumObject(&memory, D3DXF_FILELOAD_FROMMEMORY, objects.out()), D3D_OK);
+    Held<ID3DXFileData> object;
+    ASSERT_EQ(objects->GetChild(0, object.out()), D3D_OK);
+    Held<ID3DXSkinInfo> skin;
+    Held<ID3DXMesh> mesh;
+    ASSERT_EQ(D3DXLoadSkinMeshFromXof(object.get(), D3DXMESH_MANAGED, device, nullptr, nullptr, nullptr, nullptr,
+                                      skin.out(), mesh.out()),
+              D3D_OK);
+    check(mesh.get());
+    // The weight of vertex 1 goes with its copy; the unused vertex keeps its own.
+    ASSERT_EQ(skin->GetNumBoneInfluences(0), 3u);
+    std::vector<DWORD> vertices(3);
+    std::vector<float> weights(3);
+    ASSERT_EQ(skin->GetBoneInfluence(0, vertices.data(), weights.data()), D3D_OK);
+    std::map<DWORD, float> influence;
+    for (size_t i = 0; i < 3; ++i) influence[vertices[i]] = weights[i];
+    EXPECT_EQ(influence, (std::map<DWORD, float>{{1, 0.25f}, {3, 0.75f}, {5, 0.25f}}));
 }

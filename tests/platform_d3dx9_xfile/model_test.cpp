@@ -142,7 +142,9 @@ std::string canonical(Object const & o) {
 
 // Objects match when their types, names, ids, data and children match.
 void expectSameTree(Object const & a, Object const & b, std::string const & path) {
-    ASSERT_EQ(a.type, b.type) << path;
+    // Templates a file declares are its own, so types compare by name and id.
+    ASSERT_EQ(a.type->name, b.type->name) << path;
+    EXPECT_TRUE(a.type->id == b.type->id) << path;
     EXPECT_EQ(a.name, b.name) << path;
     EXPECT_EQ(a.hasId, b.hasId) << path;
     EXPECT_EQ(canonical(a), canonical(b)) << path;
@@ -268,6 +270,187 @@ TEST(XFileModel, BinaryFormParsesToTheSameObjects) {
     EXPECT_EQ(binary->format(), Format::Binary);
     ASSERT_EQ(text->roots().size(), binary->roots().size());
     for (size_t i = 0; i < text->roots().size(); ++i) expectSameTree(*text->roots()[i], *binary->roots()[i], "root");
+}
+
+// A skinned character with a template of the file's own, as text and as the
+// token stream a binary writer gives for it.
+char const kSkinned[] = R"(
+template Labels {
+ <4A3BF5B0-1C7E-4E2D-9D3A-6F1E2B3C4D5E>
+ DWORD count;
+ array STRING names[count];
+}
+Labels { 2; "hip", "knee";; }
+Frame Root {
+ FrameTransformMatrix {
+  1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, 0.0,0.0,1.0,0.0, 0.0,2.5,0.0,1.0;;
+ }
+ Frame Knee {
+  FrameTransformMatrix {
+   0.0,1.0,0.0,0.0, -1.0,0.0,0.0,0.0, 0.0,0.0,1.0,0.0, 0.0,1.0,0.0,1.0;;
+  }
+ }
+ Mesh Leg {
+  3;
+  0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;;
+  1;
+  3;0,1,2;;
+  MeshMaterialList {
+   1; 1; 0;;
+   Material {
+    1.0;0.5;0.25;1.0;; 2.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;;
+    TextureFilename { "leg.dds"; }
+   }
+  }
+  XSkinMeshHeader { 2; 2; 1; }
+  SkinWeights {
+   "Root";
+   2;
+   0,1;
+   1.0,0.5;
+   1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, 0.0,0.0,1.0,0.0, 0.0,-2.5,0.0,1.0;;
+  }
+  SkinWeights {
+   "Knee";
+   2;
+   1,2;
+   0.5,1.0;
+   1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, 0.0,0.0,1.0,0.0, 0.0,-3.5,0.0,1.0;;
+  }
+ }
+}
+)";
+
+// Writes binary X-file tokens one by one. The terminator after a name or a
+// string is `terminatorSize` bytes: 2 as most writers give it, or 4.
+class TokenWriter {
+public:
+    enum : uint16_t { Name = 1, String = 2, Guid = 5, Ints = 6, Floats = 7, Open = 10, Close = 11 };
+    enum : uint16_t { LBracket = 14, RBracket = 15, Comma = 19, Semicolon = 20, Template = 31 };
+    enum : uint16_t { Dword = 41, Lpstr = 49, Array = 52 };
+
+    explicit TokenWriter(unsigned terminatorSize) : terminatorSize_(terminatorSize) {}
+
+    TokenWriter & token(uint16_t t) {
+        word(t);
+        return *this;
+    }
+    TokenWriter & name(std::string const & s) {
+        word(Name);
+        text(s);
+        return *this;
+    }
+    // A name ended by a terminator, as a template member's.
+    TokenWriter & name(std::string const & s, uint16_t terminator) {
+        name(s);
+        return terminate(terminator);
+    }
+    TokenWriter & string(std::string const & s, uint16_t terminator = Semicolon) {
+        word(String);
+        text(s);
+        return terminate(terminator);
+    }
+    TokenWriter & guid(uint32_t a, uint16_t b, uint16_t c, std::vector<uint8_t> const & d) {
+        word(Guid);
+        dword(a);
+        word(b);
+        word(c);
+        bytes_.insert(bytes_.end(), d.begin(), d.end());
+        return *this;
+    }
+    TokenWriter & ints(std::vector<uint32_t> const & values) {
+        word(Ints);
+        dword(static_cast<uint32_t>(values.size()));
+        for (uint32_t v : values) dword(v);
+        return *this;
+    }
+    TokenWriter & floats(std::vector<float> const & values) {
+        word(Floats);
+        dword(static_cast<uint32_t>(values.size()));
+        for (float v : values) {
+            uint32_t bits;
+            std::memcpy(&bits, &v, 4);
+            dword(bits);
+        }
+        return *this;
+    }
+    Bytes file() const {
+        Bytes out = bytesOf("xof 0303bin 0032");
+        out.insert(out.end(), bytes_.begin(), bytes_.end());
+        return out;
+    }
+
+private:
+    TokenWriter & terminate(uint16_t terminator) {
+        if (terminatorSize_ == 4) dword(terminator);
+        else word(terminator);
+        return *this;
+    }
+    void word(uint16_t v) {
+        bytes_.push_back(static_cast<unsigned char>(v));
+        bytes_.push_back(static_cast<unsigned char>(v >> 8));
+    }
+    void dword(uint32_t v) {
+        word(static_cast<uint16_t>(v));
+        word(static_cast<uint16_t>(v >> 16));
+    }
+    void text(std::string const & s) {
+        dword(static_cast<uint32_t>(s.size()));
+        bytes_.insert(bytes_.end(), s.begin(), s.end());
+    }
+
+    unsigned terminatorSize_;
+    Bytes bytes_;
+};
+
+Bytes skinnedTokens(unsigned terminatorSize) {
+    using T = TokenWriter;
+    std::vector<float> const identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    auto matrix = [&](float x, float y) {
+        std::vector<float> m = identity;
+        m.insert(m.end(), {x, y, 0, 1});
+        return m;
+    };
+    T w(terminatorSize);
+    w.token(T::Template).name("Labels").token(T::Open);
+    w.guid(0x4A3BF5B0, 0x1C7E, 0x4E2D, {0x9D, 0x3A, 0x6F, 0x1E, 0x2B, 0x3C, 0x4D, 0x5E});
+    w.token(T::Dword).name("count", T::Semicolon);
+    w.token(T::Array).token(T::Lpstr).name("names").token(T::LBracket).name("count").token(T::RBracket);
+    w.token(T::Semicolon).token(T::Close);
+    w.name("Labels").token(T::Open).ints({2}).string("hip", T::Comma).string("knee").token(T::Close);
+
+    w.name("Frame").name("Root").token(T::Open);
+    w.name("FrameTransformMatrix").token(T::Open).floats(matrix(0, 2.5f)).token(T::Close);
+    w.name("Frame").name("Knee").token(T::Open);
+    w.name("FrameTransformMatrix").token(T::Open).floats({0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1});
+    w.token(T::Close).token(T::Close);
+    w.name("Mesh").name("Leg").token(T::Open);
+    w.ints({3}).floats({0, 0, 0, 1, 0, 0, 0, 1, 0}).ints({1, 3, 0, 1, 2});
+    w.name("MeshMaterialList").token(T::Open).ints({1, 1, 0});
+    w.name("Material").token(T::Open).floats({1, 0.5f, 0.25f, 1, 2, 0, 0, 0, 0, 0, 0});
+    w.name("TextureFilename").token(T::Open).string("leg.dds").token(T::Close);
+    w.token(T::Close).token(T::Close);
+    w.name("XSkinMeshHeader").token(T::Open).ints({2, 2, 1}).token(T::Close);
+    w.name("SkinWeights").token(T::Open).string("Root").ints({2, 0, 1}).floats({1, 0.5f});
+    w.floats(matrix(0, -2.5f)).token(T::Close);
+    w.name("SkinWeights").token(T::Open).string("Knee").ints({2, 1, 2}).floats({0.5f, 1});
+    w.floats(matrix(0, -3.5f)).token(T::Close);
+    w.token(T::Close).token(T::Close);
+    return w.file();
+}
+
+TEST(XFileModel, StringTerminatorsOfTwoAndFourBytesReadAsTheText) {
+    auto text = parseText(kSkinned);
+    ASSERT_EQ(text->roots().size(), 2u);
+    for (unsigned terminatorSize : {2u, 4u}) {
+        SCOPED_TRACE(terminatorSize);
+        Bytes const file = skinnedTokens(terminatorSize);
+        std::shared_ptr<Document> binary;
+        ASSERT_NO_THROW(binary = parse(file.data(), file.size(), standardTemplates()));
+        ASSERT_EQ(binary->roots().size(), text->roots().size());
+        for (size_t i = 0; i < text->roots().size(); ++i)
+            expectSameTree(*text->roots()[i], *binary->roots()[i], "root");
+    }
 }
 
 TEST(XFileModel, SixtyFourBitFilesLayFloatsOutAsDoubles) {

@@ -102,5 +102,9 @@ TEST(Win32Debug, DebugOutputIsCaptured) {
     OutputDebugStringA("one ");
     OutputDebugStringA("two");
     EXPECT_EQ(platform::testing::capturedDebugOutput(), "one two");
+    // Wide text reaches the terminal or log file as UTF-8.
+    platform::testing::clearDebugOutput();
+    OutputDebugStringW(L"caf\u00e9 \u20ac \U0001F600");
+    EXPECT_EQ(platform::testing::capturedDebugOutput(), "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80");
     platform::testing::captureDebugOutput(false);
 }

@@ -1,14 +1,16 @@
 // Meshes from X files: positions, polygons (split into fans of triangles),
 // normals per face corner, texture coordinates, materials with texture file
-// names and effect instances, and skin weights. Vertices that meet with
-// different normals are split; a whole file is one mesh, each part moved by
-// the matrices of the frames around it.
+// names and effect instances, and skin weights. Vertices keep the file's
+// order; one that meets different normals is split; a whole file is one
+// mesh, each part moved by the matrices of the frames around it.
 #include "d3dx9/mesh/mesh.h"
 
 #include <d3dx9xof.h>
 #include <rmxfguid.h>
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -504,19 +506,49 @@ struct Outputs {
     }
 };
 
-// Builds the mesh and the outputs from what was read; nothing is handed
-// out unless everything was made.
-HRESULT build(MeshData const & data, DWORD options, IDirect3DDevice9 * device, Outputs const & out) {
-    // One vertex per position and normal that meet at a corner.
-    std::map<std::pair<DWORD, DWORD>, DWORD> vertexOf;
-    std::vector<Corner> vertices;
-    std::vector<DWORD> indices;
+// The normal of a corner as bits, so that equal normals compare equal and
+// any value (NaN too) can key a map.
+std::array<uint32_t, 3> normalKey(MeshData const & data, DWORD normal) {
+    std::array<uint32_t, 3> key{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    if (normal != kNoNormal) std::memcpy(key.data(), &data.normals[normal], sizeof key);
+    return key;
+}
+
+// Every file vertex keeps its own index, used or not, so callers can match
+// the mesh with the file. A vertex whose corners need different normals gets
+// a copy for each further normal, numbered after the file's vertices.
+void numberVertices(MeshData const & data, std::vector<Corner> & vertices, std::vector<DWORD> & indices) {
+    DWORD const fileCount = static_cast<DWORD>(data.positions.size());
+    vertices.assign(fileCount, Corner{0, kNoNormal});
+    for (DWORD v = 0; v < fileCount; ++v) vertices[v].position = v;
+    std::vector<bool> claimed(fileCount, false);
+    std::map<std::pair<DWORD, std::array<uint32_t, 3>>, DWORD> copies;
+    indices.clear();
     indices.reserve(data.corners.size());
     for (Corner const & c : data.corners) {
-        auto inserted = vertexOf.insert({{c.position, c.normal}, static_cast<DWORD>(vertices.size())});
+        if (!claimed[c.position]) {
+            claimed[c.position] = true;
+            vertices[c.position].normal = c.normal;
+            indices.push_back(c.position);
+            continue;
+        }
+        std::array<uint32_t, 3> const key = normalKey(data, c.normal);
+        if (key == normalKey(data, vertices[c.position].normal)) {
+            indices.push_back(c.position);
+            continue;
+        }
+        auto inserted = copies.insert({{c.position, key}, static_cast<DWORD>(vertices.size())});
         if (inserted.second) vertices.push_back(c);
         indices.push_back(inserted.first->second);
     }
+}
+
+// Builds the mesh and the outputs from what was read; nothing is handed
+// out unless everything was made.
+HRESULT build(MeshData const & data, DWORD options, IDirect3DDevice9 * device, Outputs const & out) {
+    std::vector<Corner> vertices;
+    std::vector<DWORD> indices;
+    numberVertices(data, vertices, indices);
     DWORD fvf = D3DFVF_XYZ | (data.hasNormals ? D3DFVF_NORMAL : 0) | (data.hasTexCoords ? D3DFVF_TEX1 : 0);
     DWORD count = static_cast<DWORD>(vertices.size());
     DWORD faces = static_cast<DWORD>(data.triangleMaterial.size());
