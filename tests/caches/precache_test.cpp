@@ -38,8 +38,8 @@ TEST_F(EnginePrecache, ARecordedListLoadsEveryKindAgain) {
     std::string const list = recorded();
     EXPECT_EQ(list, "! c.vfs\nA knight.brl\nN step.wav\nS knight.x\n");
 
-    // The next run: fresh caches, this list's engine objects fetched from
-    // the last entry back.
+    // The next run: fresh caches, the list fetched from the last entry back
+    // (without its volume line: c/ has no volume to open).
     CResourcePreload::init(false);
     initCaches();
     std::istringstream in(list.substr(list.find('\n') + 1));
