@@ -8,6 +8,7 @@
 #include "engine/resource/TextureAtlas.h"
 #include "engine/resource/TextureBundle.h"
 #include "engine/resource/vfs/ConfigStream.h"
+#include "engine/scene/SceneScope.h"
 #include "utils/ResourcePrefix.h"
 
 #include <algorithm>
@@ -157,14 +158,10 @@ void CAnimatedScreen::render() {
 void CAnimatedScreen::present(float progress) {
     IDirect3DDevice9 & device = mContext->device();
     device.Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFFFF8000, 1.0f, 0);
-    device.BeginScene();
     mProgress = clamp01(progress);
-    try {
+    {
+        CSceneScope scene(device);
         render();
-    } catch (...) {
-        device.EndScene();
-        throw;
     }
-    device.EndScene();
     device.Present(nullptr, nullptr, nullptr, nullptr);
 }

@@ -3,6 +3,7 @@
 #include "engine/LostResetContext.h"
 #include "engine/resource/DirectSoundBundle.h"
 #include "engine/resource/EffectBundle.h"
+#include "engine/scene/SceneScope.h"
 #include "engine/scene/reanimator/LooseFrameStream.h"
 #include "engine/scene/reanimator/Renderer.h"
 #include "engine/scene/reanimator/SolidFrameStream.h"
@@ -55,14 +56,8 @@ void Reanimator::render() {
 void Reanimator::present() {
     IDirect3DDevice9 & device = mContext->device();
     device.Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFFFF8000, 1.0f, 0);
-    device.BeginScene();
-    try {
-        render();
-    } catch (...) {
-        device.EndScene();
-        throw;
-    }
-    device.EndScene();
+    CSceneScope scene(device);
+    render();
 }
 
 float Reanimator::time() const {
