@@ -171,10 +171,10 @@ TEST_F(Capture, TargetsFollowTheDevice) {
     EXPECT_EQ(t::resetBlockingObjectCount(device), 0u);
 
     struct Case {
-        t::Call call;
+        t::Op call;
         char const * message;
-    } const cases[] = {{t::Call::CreateTexture, "Failed to create render target texture"},
-                       {t::Call::CreateDepthStencilSurface, "Failed to create render target depth-stencil"}};
+    } const cases[] = {{t::Op::CreateTexture, "Failed to create render target texture"},
+                       {t::Op::CreateDepthStencilSurface, "Failed to create render target depth-stencil"}};
     for (Case const & c : cases) {
         t::failCall(c.call, D3DERR_OUTOFVIDEOMEMORY);
         try {

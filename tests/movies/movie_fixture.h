@@ -88,8 +88,7 @@ protected:
     // without a texture).
     static D3DCOLOR shownColour(t::DrawData const & draw) {
         t::EffectParameterValue const * p = draw.effect ? draw.effect->find("tex_0") : nullptr;
-        IDirect3DTexture9 * texture = nullptr;
-        if (p && p->bytes.size() >= sizeof texture) std::memcpy(&texture, p->bytes.data(), sizeof texture);
+        IDirect3DTexture9 * const texture = p ? p->as<IDirect3DTexture9 *>() : nullptr;
         if (!texture) return 0;
         D3DLOCKED_RECT locked;
         if (FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY))) return 0;
@@ -98,13 +97,8 @@ protected:
         return colour;
     }
 
-    // The movie draws of the open frame.
-    static std::vector<t::DrawData const *> draws() {
-        std::vector<t::DrawData const *> out;
-        for (t::CallRecord const * call : t::currentFrame().find("DrawPrimitiveUP"))
-            if (call->draw) out.push_back(call->draw.get());
-        return out;
-    }
+    // The draws of the open frame.
+    static std::vector<t::DrawData const *> draws() { return t::currentFrame().draws(); }
 
     std::unique_ptr<CLostResetContext> context;
 };

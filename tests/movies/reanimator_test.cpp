@@ -109,9 +109,7 @@ TEST_F(Movies, TheQuadShowsTheImageInTheCornerOfItsTexture) {
     }
     D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);
-    D3DXMATRIX drawnMatrix;
-    std::memcpy(&drawnMatrix, draw.effect->find("matrix_world_view_projection")->bytes.data(), sizeof drawnMatrix);
-    EXPECT_EQ(drawnMatrix, identity);
+    EXPECT_EQ(draw.effect->find("matrix_world_view_projection")->as<D3DXMATRIX>(), identity);
     // The effect lets go of the frame after the draw.
     IDirect3DBaseTexture9 * held = nullptr;
     getEffect("video_playback.fx")->GetTexture("tex_0", &held);
@@ -123,13 +121,13 @@ TEST_F(Movies, PresentClearsDepthAndDrawsInASceneOfItsOwn) {
     Reanimator movie(*context, "m.mov", "", 40);
     t::clearFrameLog();
     movie.present();
-    std::vector<std::string> calls;
+    std::vector<t::Op> calls;
     for (t::CallRecord const & call : t::currentFrame().calls)
-        if (call.call == "Clear" || call.call == "BeginScene" || call.call == "EndScene" ||
-            call.call == "DrawPrimitiveUP" || call.call == "Present")
-            calls.push_back(call.call);
-    EXPECT_EQ(calls, (std::vector<std::string>{"Clear", "BeginScene", "DrawPrimitiveUP", "EndScene"}));
-    t::CallRecord const & clear = *t::currentFrame().find("Clear").front();
+        if (call.op == t::Op::Clear || call.op == t::Op::BeginScene || call.op == t::Op::EndScene ||
+            call.op == t::Op::DrawPrimitiveUP || call.op == t::Op::Present)
+            calls.push_back(call.op);
+    EXPECT_EQ(calls, (std::vector<t::Op>{t::Op::Clear, t::Op::BeginScene, t::Op::DrawPrimitiveUP, t::Op::EndScene}));
+    t::CallRecord const & clear = *t::currentFrame().find(t::Op::Clear).front();
     EXPECT_EQ(clear.args[1], D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
     EXPECT_EQ(static_cast<DWORD>(clear.args[2]), 0xFFFF8000u);
 }

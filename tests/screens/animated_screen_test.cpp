@@ -176,14 +176,15 @@ TEST_F(AnimatedScreenTest, PresentDrawsAWholeFrame) {
     screen.present(3.0f);
     EXPECT_EQ(screen.getProgress(), 1.0f);
     t::Frame const & frame = t::lastFrame();
-    std::vector<std::string> calls;
+    std::vector<t::Op> calls;
     for (t::CallRecord const & call : frame.calls)
-        if (call.call == "Clear" || call.call == "BeginScene" || call.call == "EndScene" ||
-            call.call == "DrawPrimitiveUP" || call.call == "Present")
-            calls.push_back(call.call);
-    EXPECT_EQ(calls, (std::vector<std::string>{"Clear", "BeginScene", "DrawPrimitiveUP", "DrawPrimitiveUP",
-                                               "DrawPrimitiveUP", "EndScene", "Present"}));
-    t::CallRecord const & clear = *frame.find("Clear").front();
+        if (call.op == t::Op::Clear || call.op == t::Op::BeginScene || call.op == t::Op::EndScene ||
+            call.op == t::Op::DrawPrimitiveUP || call.op == t::Op::Present)
+            calls.push_back(call.op);
+    EXPECT_EQ(calls, (std::vector<t::Op>{t::Op::Clear, t::Op::BeginScene, t::Op::DrawPrimitiveUP,
+                                         t::Op::DrawPrimitiveUP, t::Op::DrawPrimitiveUP, t::Op::EndScene,
+                                         t::Op::Present}));
+    t::CallRecord const & clear = *frame.find(t::Op::Clear).front();
     // Count, flags, colour and stencil; the depth among the values.
     EXPECT_EQ(clear.args[1], D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
     EXPECT_EQ(static_cast<DWORD>(clear.args[2]), 0xFFFF8000u);

@@ -62,25 +62,15 @@ protected:
 
     IDirect3DTexture9 * texture(std::string const & name) { return getTexture(name); }
 
-    // The user-pointer draws of the open frame.
-    static std::vector<t::DrawData const *> draws() {
-        std::vector<t::DrawData const *> out;
-        for (t::CallRecord const * call : t::currentFrame().find("DrawPrimitiveUP")) out.push_back(call->draw.get());
-        return out;
-    }
+    // The draws of the open frame.
+    static std::vector<t::DrawData const *> draws() { return t::currentFrame().draws(); }
 
-    static QuadVertex vertex(t::DrawData const & draw, int n) {
-        QuadVertex v{};
-        std::memcpy(&v, draw.stream(0)->vertex(n), sizeof v);
-        return v;
-    }
+    static QuadVertex vertex(t::DrawData const & draw, int n) { return draw.vertexAs<QuadVertex>(n); }
 
     template <class T>
     static T parameter(t::DrawData const & draw, char const * name) {
-        T value{};
         t::EffectParameterValue const * p = draw.effect ? draw.effect->find(name) : nullptr;
-        if (p && p->bytes.size() >= sizeof(T)) std::memcpy(&value, p->bytes.data(), sizeof(T));
-        return value;
+        return p ? p->as<T>() : T{};
     }
 
     // Where the draw's matrix puts a point of the unit square.
