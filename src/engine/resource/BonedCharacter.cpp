@@ -2,6 +2,7 @@
 
 #include "engine/BaseError.h"
 #include "engine/Console.h"
+#include "engine/resource/BonedCharacterBundle.h"
 #include "engine/resource/xfile/XFrame.h"
 
 #include <algorithm>
@@ -13,9 +14,6 @@ namespace {
 
 DWORD const kUnusedSlot = 0xFFFFFFFF;
 DWORD const kNoNeighbour = 0xFFFFFFFF;
-
-// The palette the character cache allows one draw.
-unsigned const kPaletteLimit = 24;
 
 // Frames deeper than this are left out of the name dump.
 int const kMaxDumpDepth = 16;
@@ -79,7 +77,10 @@ CBonedCharacter::~CBonedCharacter() {
 }
 
 unsigned CBonedCharacter::paletteLimit() {
-    return kPaletteLimit;
+    // A character built outside the cache (a tool, a test) gets the palette
+    // every cache starts with.
+    CBonedCharacterBundle const * cache = CBonedCharacterBundle::instanceOrNull();
+    return static_cast<unsigned>(cache ? cache->getPaletteSize() : CBonedCharacterBundle::kDefaultPaletteSize);
 }
 
 void CBonedCharacter::acceptSkinnedMesh(ID3DXBuffer & adjacency, ID3DXSkinInfo & skinInfo, ID3DXMesh & mesh) {
