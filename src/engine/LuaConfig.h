@@ -4,7 +4,7 @@
 // constants; other parts of the engine add their records through
 // registration functions taking the state.
 #include "engine/LuaHeaders.h"
-#include "utils/Singleton.h"
+#include "utils/CSingleton.h"
 
 #include <cstddef>
 #include <string>

@@ -5,7 +5,7 @@
 // Statistics are keyed by the address of their name, not its text: every
 // call for one statistic passes the same string constant.
 #include "engine/StatisticData.h"
-#include "utils/Singleton.h"
+#include "utils/CSingleton.h"
 
 #include <cstdint>
 #include <map>

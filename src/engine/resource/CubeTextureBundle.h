@@ -3,7 +3,7 @@
 // disk. There is no default cube map: a missing one is an EDXError.
 #include "engine/resource/BundleVolume.h"
 #include "engine/resource/StorageResourceBundle.h"
-#include "utils/Singleton.h"
+#include "utils/CSingleton.h"
 
 #include <d3d9.h>
 

@@ -5,7 +5,7 @@
 // with "error.fx", which is then cached under the failed name as well.
 #include "engine/com_ptr.h"
 #include "engine/resource/StorageResourceBundle.h"
-#include "utils/Singleton.h"
+#include "utils/CSingleton.h"
 
 #include <d3d9.h>
 #include <d3dx9.h>

@@ -5,7 +5,7 @@
 // well.
 #include "engine/resource/BundleVolume.h"
 #include "engine/resource/StorageResourceBundle.h"
-#include "utils/Singleton.h"
+#include "utils/CSingleton.h"
 
 #include <d3d9.h>
 #include <d3dx9.h>

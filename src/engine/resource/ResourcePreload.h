@@ -5,7 +5,7 @@
 // List format: one entry per line, the kind's letter, one blank and the id,
 // each line ended by "\n". Reading skips empty lines and lines beginning
 // with '#'.
-#include "utils/OwningSingleton.h"
+#include "utils/Singleton.h"
 
 #include <iosfwd>
 #include <string>

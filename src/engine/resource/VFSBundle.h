@@ -6,7 +6,7 @@
 
 #include "engine/resource/StorageResourceBundle.h"
 #include "engine/resource/vfs/Volume.h"
-#include "utils/Singleton.h"
+#include "utils/CSingleton.h"
 
 class CVFSBundle : public CStorageResourceBundle<vfs::CVolume<vfs::CBlowIFStream, vfs::CCompressedFile> *> {
 public:
