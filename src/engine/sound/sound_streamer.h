@@ -29,4 +29,8 @@ public:
     virtual int64_t read(char * buffer, unsigned size) = 0;
 };
 
+// The byte value of silence in PCM data of the format: unsigned 8-bit
+// samples are centred on 0x80, 16-bit ones on 0.
+inline int silence_byte(WAVEFORMATEX const & format) { return format.wBitsPerSample == 8 ? 0x80 : 0; }
+
 }  // namespace directsound
