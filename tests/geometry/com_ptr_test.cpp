@@ -40,7 +40,8 @@ TEST(ComPtr, HoldsExactlyOneReference) {
             assigned = copy;
             EXPECT_TRUE(assigned);
             EXPECT_EQ(object->references, 3u);
-            assigned = assigned;  // self-assignment keeps the count
+            com_ptr<Counted> const & itself = assigned;
+            assigned = itself;  // self-assignment keeps the count
             EXPECT_EQ(object->references, 3u);
             EXPECT_EQ(&*assigned, object);
         }

@@ -2,6 +2,12 @@
 // The cache of 2D textures, read from the volume of their directory or from
 // disk. A missing texture is answered with "default_texture.dds", which is
 // then cached under the missing name as well.
+//
+// Process-wide: made by the static init, on the game's main thread (after
+// CVFSBundle::init), which owns it; a later init replaces and destroys it,
+// and it is not destroyed at exit. Main thread only: the device it loads
+// into is not shared with other threads. Tests reset it by deleting
+// CSingleton<CTextureBundle>::mSingleInstance and setting it to null, or by init.
 #include "engine/com_ptr.h"
 #include "engine/resource/BundleVolume.h"
 #include "engine/resource/StorageResourceBundle.h"

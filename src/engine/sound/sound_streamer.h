@@ -8,7 +8,9 @@ namespace directsound {
 
 class sound_streamer {
 public:
-    enum seek_mode {
+    // Of type int, so a caller's value outside the two is well defined and
+    // simply answered with 0.
+    enum seek_mode : int {
         samples = 1,       // sample frames: one sample of every channel
         milliseconds = 2,
     };
