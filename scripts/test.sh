@@ -12,7 +12,7 @@ bash scripts/install-deps.sh
 
 jobs=$(nproc)
 export CC=clang CXX=clang++
-configure=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORE_BENCH=OFF)
+configure=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORE_BENCH=OFF -DCORE_TEST_PCH=ON)
 
 build=build/ci-asan
 cmake -S . -B "$build" "${configure[@]}" -DCORE_SANITIZE=ON -DCORE_FUZZ=ON
