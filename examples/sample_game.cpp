@@ -7,6 +7,7 @@
 // lost device).
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include "engine/StringTable.h"
 #include "utils/RleCompression.h"
 #include "utils/TextConversion.h"
+#include "utils/Utf8.h"
 
 #include "platform/testing/d3d9.h"
 #include "platform/testing/windows.h"
@@ -32,9 +34,9 @@
 namespace {
 
 std::string narrow(std::wstring const & text) {
-    // The console is 8-bit; show non-ASCII characters as '?'.
+    // Console lines are 8-bit; the terminal or log file reads them as UTF-8.
     std::string out;
-    for (wchar_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
+    for (wchar_t c : text) utf8::encode(static_cast<std::uint32_t>(c), out);
     return out;
 }
 
@@ -127,8 +129,8 @@ protected:
             // The display is taken away for a while: the next present loses
             // the device, which can be reset on the second test.
             con::getChannel("info") << "frame " << mMoved << ": the device will be lost" << con::endl;
-            t::d3d9::failCall(t::d3d9::Call::Present, D3DERR_DEVICELOST);
-            t::d3d9::failCall(t::d3d9::Call::TestCooperativeLevel, D3DERR_DEVICENOTRESET, 1, 1);
+            t::d3d9::failCall(t::d3d9::Op::Present, D3DERR_DEVICELOST);
+            t::d3d9::failCall(t::d3d9::Op::TestCooperativeLevel, D3DERR_DEVICENOTRESET, 1, 1);
         } else if (mMoved == mFrames * 3 / 4 || mMoved == mFrames * 3 / 4 + 5) {
             // Alt+Enter, through the accelerator table.
             con::getChannel("info") << "frame " << mMoved << ": the player presses Alt+Enter" << con::endl;

@@ -9,10 +9,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
+bash scripts/check-platform-includes.sh
 
 jobs=$(nproc)
 export CC=clang CXX=clang++
-configure=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORE_BENCH=OFF -DCORE_TEST_PCH=ON)
+configure=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORE_BENCH=OFF -DCORE_TEST_PCH=ON -DCORE_TEST_PER_PROGRAM=ON)
 
 build=build/ci-asan
 cmake -S . -B "$build" "${configure[@]}" -DCORE_SANITIZE=ON -DCORE_FUZZ=ON

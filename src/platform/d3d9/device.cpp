@@ -1,0 +1,401 @@
+#include "d3d9/device.h"
+#include "d3d9/direct3d.h"
+#include "d3d9/formats.h"
+#include "d3d9/hooks.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+namespace d3d9 {
+
+using testing::d3d9::objectArg;
+using testing::d3d9::Op;
+
+Device * deviceOf(IDirect3DDevice9 * device) { return dynamic_cast<Device *>(device); }
+
+Device::Device(Direct3D * d3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
+               D3DCAPS9 const & caps, D3DPRESENT_PARAMETERS const & parameters)
+    : d3d_(d3d),
+      adapter_(adapter),
+      type_(type),
+      focusWindow_(focusWindow),
+      behaviorFlags_(behaviorFlags),
+      caps_(caps),
+      parameters_(parameters) {
+    d3d_->AddRef();
+    cursor_.visible = false;
+    resetState();
+    createSwapChain();
+    updateDisplayMode();
+}
+
+Device::~Device() {
+    unbindAll(recordState_);
+    unbindAll(state_);
+    releaseSwapChain();
+    for (auto & entry : fvfDeclarations_) entry.second->unbind();
+    fvfDeclarations_.clear();
+    if (!parameters_.Windowed) d3d_->setFullscreenMode(adapter_, nullptr);
+    d3d_->Release();
+}
+
+testing::d3d9::AdapterDescription const & Device::adapterDescription() const { return d3d_->adapter(adapter_); }
+
+void Device::updateDisplayMode() {
+    if (parameters_.Windowed) {
+        d3d_->setFullscreenMode(adapter_, nullptr);
+        return;
+    }
+    D3DDISPLAYMODE mode{parameters_.BackBufferWidth, parameters_.BackBufferHeight,
+                        parameters_.FullScreen_RefreshRateInHz, displayFormatOf(parameters_.BackBufferFormat)};
+    if (mode.RefreshRate == 0) {
+        for (auto const & m : adapterDescription().modes)
+            if (m.Format == mode.Format && m.Width == mode.Width && m.Height == mode.Height)
+                mode.RefreshRate = std::max(mode.RefreshRate, m.RefreshRate);
+    }
+    d3d_->setFullscreenMode(adapter_, &mode);
+}
+
+void Device::createSwapChain() {
+    D3DSURFACE_DESC desc{parameters_.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
+                         parameters_.MultiSampleType, parameters_.MultiSampleQuality, parameters_.BackBufferWidth,
+                         parameters_.BackBufferHeight};
+    bool lockable = (parameters_.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0;
+    for (UINT i = 0; i < parameters_.BackBufferCount; ++i)
+        backBuffers_.push_back(new Surface(this, desc, lockable, nullptr, nullptr, false));
+    if (parameters_.EnableAutoDepthStencil) {
+        D3DSURFACE_DESC depth = desc;
+        depth.Format = parameters_.AutoDepthStencilFormat;
+        depth.Usage = D3DUSAGE_DEPTHSTENCIL;
+        bool lockableDepth = depth.Format == D3DFMT_D16_LOCKABLE || depth.Format == D3DFMT_D32F_LOCKABLE;
+        autoDepthStencil_ = new Surface(this, depth, lockableDepth, nullptr, nullptr, false);
+    }
+    assignBound(renderTargets_[0], backBuffers_[0]);
+    assignBound(depthStencil_, autoDepthStencil_);
+    state_.viewport = {0, 0, parameters_.BackBufferWidth, parameters_.BackBufferHeight, 0.0f, 1.0f};
+    state_.scissor = {0, 0, static_cast<LONG>(parameters_.BackBufferWidth),
+                      static_cast<LONG>(parameters_.BackBufferHeight)};
+}
+
+void Device::releaseSwapChain() {
+    for (auto & target : renderTargets_) assignBound(target, static_cast<Surface *>(nullptr));
+    assignBound(depthStencil_, static_cast<Surface *>(nullptr));
+    for (Surface * buffer : backBuffers_) buffer->unbind();
+    backBuffers_.clear();
+    if (autoDepthStencil_) autoDepthStencil_->unbind();
+    autoDepthStencil_ = nullptr;
+}
+
+void Device::resetState() {
+    forgetHistory();
+    unbindAll(state_);
+    state_.setDefaults(parameters_.EnableAutoDepthStencil != FALSE);
+    unbindAll(recordState_);
+    recording_ = false;
+    inScene_ = false;
+}
+
+// ---------------------------------------------------------------- IUnknown
+
+HRESULT Device::QueryInterface(REFIID riid, void ** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (riid == IID_IUnknown || riid == IID_IDirect3DDevice9) {
+        AddRef();
+        *object = static_cast<IDirect3DDevice9 *>(this);
+        return S_OK;
+    }
+    return E_NOINTERFACE;
+}
+
+ULONG Device::AddRef() { return ++refs_; }
+
+ULONG Device::Release() {
+    if (refs_ == 0) return 0;
+    ULONG remaining = --refs_;
+    if (remaining == 0) delete this;
+    return remaining;
+}
+
+// ---------------------------------------------------------------- logging
+
+void Device::log(Op op, HRESULT result, std::initializer_list<int64_t> args, std::vector<float> values) {
+    if (!logging() || recording_) return;
+    testing::d3d9::CallRecord record;
+    record.device = this;
+    record.op = op;
+    record.result = result;
+    record.args = args;
+    record.values = std::move(values);
+    d3d9::record(std::move(record));
+}
+
+HRESULT Device::logged(Op op, HRESULT result, std::initializer_list<int64_t> args) {
+    log(op, result, args);
+    return result;
+}
+
+StateHistory * Device::history() {
+    if (!history_) return nullptr;
+    if (!logging() || history_->frame() != openFrame()) {
+        history_.reset();
+        return nullptr;
+    }
+    return history_.get();
+}
+
+size_t Device::attachHistory(testing::d3d9::DrawData & draw) {
+    UINT64 frame = openFrame();
+    if (!history_ || history_->frame() != frame) history_ = std::make_shared<StateHistory>(state_, frame);
+    draw.history = history_;
+    draw.changesBefore = history_->changeCount();
+    return history_->takeUncountedBytes();
+}
+
+size_t Device::attachEffect(testing::d3d9::DrawData & draw) {
+    draw.effect = currentEffectSnapshot();
+    UINT64 frame = openFrame();
+    if (!draw.effect || (draw.effect == loggedEffect_ && loggedEffectFrame_ == frame)) return 0;
+    loggedEffect_ = draw.effect;
+    loggedEffectFrame_ = frame;
+    size_t bytes = sizeof(testing::d3d9::EffectSnapshot) + draw.effect->technique.capacity();
+    for (auto const & p : draw.effect->parameters)
+        bytes += sizeof(p) + p.name.capacity() + p.semantic.capacity() + p.bytes.capacity();
+    return bytes;
+}
+
+// ---------------------------------------------------------------- device status
+
+HRESULT Device::TestCooperativeLevel() {
+    HRESULT scripted = scriptedResult(Op::TestCooperativeLevel);
+    if (scripted == D3DERR_DEVICELOST) loss_ = Loss::Lost;
+    if (scripted == D3DERR_DEVICENOTRESET) loss_ = Loss::NotReset;
+    if (FAILED(scripted)) return scripted;
+    switch (loss_) {
+    case Loss::Lost: return D3DERR_DEVICELOST;
+    case Loss::NotReset: return D3DERR_DEVICENOTRESET;
+    default: return D3D_OK;
+    }
+}
+
+void Device::lose() {
+    loss_ = Loss::Lost;
+    inScene_ = false;
+}
+
+void Device::makeResettable() {
+    if (loss_ == Loss::Lost) loss_ = Loss::NotReset;
+}
+
+UINT64 Device::videoBytesInUse() const {
+    UINT64 total = 0;
+    for (Counted * object : objects_) total += object->videoBytes();
+    return total;
+}
+
+bool Device::fitsVideoMemory(UINT64 bytes) const {
+    return videoBytesInUse() + bytes <= adapterDescription().videoMemoryBytes;
+}
+
+UINT Device::GetAvailableTextureMem() {
+    UINT64 budget = adapterDescription().videoMemoryBytes;
+    UINT64 used = videoBytesInUse();
+    UINT64 available = used >= budget ? 0 : budget - used;
+    // Reported to the nearest megabyte.
+    available = (available + (1u << 19)) >> 20 << 20;
+    return static_cast<UINT>(std::min<UINT64>(available, 0xFFFFFFFFu));
+}
+
+HRESULT Device::EvictManagedResources() { return D3D_OK; }
+
+HRESULT Device::GetDirect3D(IDirect3D9 ** d3d) {
+    if (!d3d) return D3DERR_INVALIDCALL;
+    handOut<IDirect3D9>(d3d_, d3d);
+    return D3D_OK;
+}
+
+HRESULT Device::GetDeviceCaps(D3DCAPS9 * caps) {
+    if (!caps) return D3DERR_INVALIDCALL;
+    *caps = caps_;
+    return D3D_OK;
+}
+
+HRESULT Device::GetDisplayMode(UINT swapChain, D3DDISPLAYMODE * mode) {
+    if (swapChain != 0 || !mode) return D3DERR_INVALIDCALL;
+    return d3d_->GetAdapterDisplayMode(adapter_, mode);
+}
+
+HRESULT Device::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS * parameters) {
+    if (!parameters) return D3DERR_INVALIDCALL;
+    *parameters = {adapter_, type_, focusWindow_, behaviorFlags_};
+    return D3D_OK;
+}
+
+size_t Device::liveObjectCount() const {
+    size_t n = 0;
+    for (Counted * object : objects_)
+        if (object->externalCount() > 0) ++n;
+    return n;
+}
+
+size_t Device::resetBlockingObjectCount() const {
+    size_t n = 0;
+    for (Counted * object : objects_)
+        if (object->externalCount() > 0 && object->blocksReset()) ++n;
+    return n;
+}
+
+// ---------------------------------------------------------------- cursor
+
+HRESULT Device::SetCursorProperties(UINT xHotSpot, UINT yHotSpot, IDirect3DSurface9 * cursorBitmap) {
+    auto * surface = static_cast<Surface *>(cursorBitmap);
+    if (!surface || surface->desc().Format != D3DFMT_A8R8G8B8 || xHotSpot >= surface->desc().Width ||
+        yHotSpot >= surface->desc().Height)
+        return logged(Op::SetCursorProperties, D3DERR_INVALIDCALL, {xHotSpot, yHotSpot, objectArg(cursorBitmap)});
+    UINT width = surface->desc().Width, height = surface->desc().Height;
+    cursor_.hotSpotX = xHotSpot;
+    cursor_.hotSpotY = yHotSpot;
+    cursor_.width = width;
+    cursor_.height = height;
+    cursor_.pixels.assign(static_cast<size_t>(width) * height, 0);
+    for (UINT y = 0; y < height; ++y)
+        std::memcpy(&cursor_.pixels[static_cast<size_t>(y) * width], surface->bits() + static_cast<size_t>(y) * surface->pitch(),
+                    width * sizeof(DWORD));
+    if (logging()) {
+        testing::d3d9::CallRecord record;
+        record.device = this;
+        record.op = Op::SetCursorProperties;
+        record.args = {xHotSpot, yHotSpot, width, height};
+        record.bytes.resize(cursor_.pixels.size() * sizeof(DWORD));
+        std::memcpy(record.bytes.data(), cursor_.pixels.data(), record.bytes.size());
+        d3d9::record(std::move(record));
+    }
+    return D3D_OK;
+}
+
+void Device::SetCursorPosition(int x, int y, DWORD flags) {
+    cursor_.x = x;
+    cursor_.y = y;
+    log(Op::SetCursorPosition, D3D_OK, {x, y, flags});
+}
+
+BOOL Device::ShowCursor(BOOL show) {
+    BOOL previous = cursor_.visible ? TRUE : FALSE;
+    cursor_.visible = show != FALSE;
+    log(Op::ShowCursor, D3D_OK, {show});
+    return previous;
+}
+
+// ---------------------------------------------------------------- reset and present
+
+HRESULT Device::Reset(D3DPRESENT_PARAMETERS * pp) {
+    if (!pp) return logged(Op::Reset, D3DERR_INVALIDCALL, {});
+    HRESULT scripted = scriptedResult(Op::Reset);
+    if (FAILED(scripted)) {
+        loss_ = scripted == D3DERR_DEVICELOST ? Loss::Lost : Loss::NotReset;
+        return logged(Op::Reset, scripted, {});
+    }
+    if (loss_ == Loss::Lost) return logged(Op::Reset, D3DERR_DEVICELOST, {});
+    // The application must let go of default-pool objects first; a refused
+    // Reset leaves the device waiting for another one.
+    if (resetBlockingObjectCount() > 0) {
+        loss_ = Loss::NotReset;
+        return logged(Op::Reset, D3DERR_INVALIDCALL, {});
+    }
+    D3DPRESENT_PARAMETERS completed = *pp;
+    HRESULT hr = d3d_->completePresentParameters(adapter_, type_, focusWindow_, completed);
+    if (FAILED(hr)) {
+        loss_ = Loss::NotReset;
+        return logged(Op::Reset, hr, {});
+    }
+    *pp = completed;
+    releaseSwapChain();
+    parameters_ = completed;
+    resetState();
+    createSwapChain();
+    updateDisplayMode();
+    loss_ = Loss::None;
+    return logged(Op::Reset, D3D_OK, {completed.BackBufferWidth, completed.BackBufferHeight,
+                                    completed.BackBufferFormat, completed.Windowed});
+}
+
+HRESULT Device::Present(const RECT *, const RECT *, HWND, const void *) {
+    HRESULT scripted = scriptedResult(Op::Present);
+    if (scripted == D3DERR_DEVICELOST) lose();
+    if (FAILED(scripted)) return logged(Op::Present, scripted, {});
+    if (inScene_) return logged(Op::Present, D3DERR_INVALIDCALL, {});
+    if (loss_ != Loss::None) return logged(Op::Present, D3DERR_DEVICELOST, {});
+    log(Op::Present, D3D_OK, {});
+    closeFrame();
+    return D3D_OK;
+}
+
+HRESULT Device::GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE, IDirect3DSurface9 ** surface) {
+    if (!surface) return D3DERR_INVALIDCALL;
+    *surface = nullptr;
+    if (swapChain != 0 || backBuffer >= backBuffers_.size()) return D3DERR_INVALIDCALL;
+    handOut<IDirect3DSurface9>(backBuffers_[backBuffer], surface);
+    return D3D_OK;
+}
+
+// ---------------------------------------------------------------- targets and scenes
+
+HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9 * renderTarget) {
+    auto * surface = static_cast<Surface *>(renderTarget);
+    if (index >= std::min<DWORD>(caps_.NumSimultaneousRTs, kMaxRenderTargets) || (index == 0 && !surface) ||
+        (surface && (!(surface->desc().Usage & D3DUSAGE_RENDERTARGET) || surface->owner() != this)))
+        return logged(Op::SetRenderTarget, D3DERR_INVALIDCALL, {index, objectArg(renderTarget)});
+    assignBound(renderTargets_[index], surface);
+    if (index == 0) {
+        // A new first target resets the viewport and the scissor rectangle to its size.
+        UINT width = surface->desc().Width, height = surface->desc().Height;
+        state_.viewport = {0, 0, width, height, 0.0f, 1.0f};
+        state_.scissor = {0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+        if (StateHistory * h = history()) {
+            h->viewport(state_.viewport);
+            h->scissor(state_.scissor);
+        }
+    }
+    return logged(Op::SetRenderTarget, D3D_OK, {index, objectArg(renderTarget)});
+}
+
+HRESULT Device::GetRenderTarget(DWORD index, IDirect3DSurface9 ** renderTarget) {
+    if (!renderTarget) return D3DERR_INVALIDCALL;
+    *renderTarget = nullptr;
+    if (index >= std::min<DWORD>(caps_.NumSimultaneousRTs, kMaxRenderTargets)) return D3DERR_INVALIDCALL;
+    if (!renderTargets_[index]) return D3DERR_NOTFOUND;
+    handOut<IDirect3DSurface9>(renderTargets_[index], renderTarget);
+    return D3D_OK;
+}
+
+HRESULT Device::SetDepthStencilSurface(IDirect3DSurface9 * newZStencil) {
+    auto * surface = static_cast<Surface *>(newZStencil);
+    if (surface && (!(surface->desc().Usage & D3DUSAGE_DEPTHSTENCIL) || surface->owner() != this))
+        return logged(Op::SetDepthStencilSurface, D3DERR_INVALIDCALL, {objectArg(newZStencil)});
+    assignBound(depthStencil_, surface);
+    return logged(Op::SetDepthStencilSurface, D3D_OK, {objectArg(newZStencil)});
+}
+
+HRESULT Device::GetDepthStencilSurface(IDirect3DSurface9 ** zStencilSurface) {
+    if (!zStencilSurface) return D3DERR_INVALIDCALL;
+    *zStencilSurface = nullptr;
+    if (!depthStencil_) return D3DERR_NOTFOUND;
+    handOut<IDirect3DSurface9>(depthStencil_, zStencilSurface);
+    return D3D_OK;
+}
+
+HRESULT Device::BeginScene() {
+    if (inScene_) return logged(Op::BeginScene, D3DERR_INVALIDCALL, {});
+    inScene_ = true;
+    return logged(Op::BeginScene, D3D_OK, {});
+}
+
+HRESULT Device::EndScene() {
+    if (!inScene_) return logged(Op::EndScene, D3DERR_INVALIDCALL, {});
+    inScene_ = false;
+    return logged(Op::EndScene, D3D_OK, {});
+}
+
+}  // namespace d3d9
+}  // namespace platform
