@@ -387,8 +387,7 @@ HRESULT makePart(MeshLocks const & source, DWORD faceBegin, DWORD faceEnd, DWORD
     }
     hr = mesh->OptimizeInplace(optimisation, partAdjacency.data(), nullptr, nullptr, nullptr);
     if (FAILED(hr)) return hr;
-    mesh->AddRef();
-    *part = mesh.get();
+    *part = mesh.detach();
     return D3D_OK;
 }
 
@@ -439,10 +438,8 @@ HRESULT CBonedCharacter::internalSplitMesh(ID3DXMesh * mesh, DWORD splitAttribut
                           vertexSize, device.get(), D3DXMESHOPT_ATTRSORT, &b);
         com_ptr<ID3DXMesh> second(b);
         if (FAILED(hr)) return hr;
-        if (first) first->AddRef();
-        if (second) second->AddRef();
-        *meshA = first.get();
-        *meshB = second.get();
+        *meshA = first.detach();
+        *meshB = second.detach();
         return D3D_OK;
     } catch (std::bad_alloc const &) {
         return E_OUTOFMEMORY;
