@@ -18,6 +18,7 @@
 #include "engine/gui/Theme.h"
 #include "engine/resource/ResourcePreload.h"
 #include "engine/resource/vfs/KeyMaterial.h"
+#include "engine/scene/AnimatedScreen.h"
 #include "engine/scene/StaticTrails.h"
 #include "engine/sound/ds9_factory.h"
 #include "engine/terrain/TerrainParams.h"
@@ -34,11 +35,6 @@ struct Registration {
     explicit Registration(CLuaConfig::BindFunction bind) { CLuaConfig::registerBindings(bind); }
 };
 
-// A step that creates the Lua state alone.
-struct LuaState {
-    LuaState() { CLuaConfig::createInstance(); }
-};
-
 }  // namespace
 
 startup::CExitReport::~CExitReport() {
@@ -47,10 +43,11 @@ startup::CExitReport::~CExitReport() {
 
 extern "C" void coreSetExitHook(startup::ExitHook hook) { gExitHook = hook; }
 
-// 1. The Lua state, with the value types.
+// 1. "AnimatedScreenParams"; this first registration creates the Lua state
+// with the value types.
 template <>
 CLuaConfig * CSingleton<CLuaConfig>::mSingleInstance = nullptr;
-LuaState const step1;
+Registration const step1(&CAnimatedScreen::Params::bind);
 
 // 2. The preload recorder instance, deleted at exit.
 template <>

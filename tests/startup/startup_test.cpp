@@ -76,7 +76,7 @@ luabind::object evaluate(std::string const & source) {
 TEST(Startup, LoadingCreatesTheLuaStateWithEveryRecordButTheHudRecords) {
     ASSERT_NE(CSingleton<CLuaConfig>::mSingleInstance, nullptr);
     for (char const * name :
-         {"ApplicationParams", "_AppOptions", "TerrainParams", "LODLevelParams", "TextRendererParams", "StaticTrail",
+         {"AnimatedScreenParams", "ApplicationParams", "_AppOptions", "TerrainParams", "LODLevelParams", "TextRendererParams", "StaticTrail",
           "addTrailToManager", "RenderContexParams", "Theme", "gui.FontIds", "vec2", "vec3", "vec4", "quaternion",
           "color", "bounds", "res", "gstring", "include", "cprint", "lng_res"}) {
         EXPECT_NE(typeOf(name), "nil") << name;
