@@ -1,5 +1,6 @@
-# Runs the sample game and checks what it says it did: input received, a lost
-# device reset, fullscreen and back, frame statistics, and its last line.
+# Runs the sample game and checks what it says it did: its world built from
+# a script, input received, a lost device reset, fullscreen and back, frame
+# statistics with draw calls, and its last line.
 execute_process(COMMAND ${GAME} ${DATA} 60
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 50)
 set(out "${out}${err}")
@@ -8,6 +9,10 @@ if(NOT rc EQUAL 0)
 endif()
 foreach(expected
     "device objects restored for 640x480 windowed"
+    "Executing `scripts/terrain.lua'"
+    "world: terrain of 4x4 patches, 16 billboards"
+    "frame 1 drew 17 calls"
+    "draw calls per frame: "
     "typed 'w'"
     "left button down"
     "wheel at"

@@ -7,8 +7,11 @@
 // lost device).
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -27,6 +30,8 @@
 #include "utils/RleCompression.h"
 #include "utils/TextConversion.h"
 #include "utils/Utf8.h"
+
+#include "sample_world.h"
 
 #include "platform/testing/d3d9.h"
 #include "platform/testing/windows.h"
@@ -73,6 +78,10 @@ public:
         if (time > 0)
             info << "average: " << std::to_string(static_cast<float>(mRendered) / time).c_str() << " fps" << con::endl;
         if (frameStats[0]) info << "last sample: " << frameStats << con::endl;
+        if (mDrawFrames > 0)
+            info << "draw calls per frame: " << mDrawsMin << " to " << mDrawsMax << ", "
+                 << std::to_string(static_cast<double>(mDrawsTotal) / mDrawFrames).c_str() << " on average"
+                 << con::endl;
         info << "device resets: " << mResets << ", input events: " << mInputEvents << con::endl;
     }
 
@@ -83,6 +92,16 @@ protected:
     }
 
     HRESULT InitDeviceObjects() override {
+        if (!mWorld) {
+            try {
+                SampleWorld::writeData(*device);
+                mWorld = std::make_unique<SampleWorld>(*device);
+            } catch (std::exception const & e) {
+                con::getChannel("error") << "the world could not be built: " << e.what() << con::endl;
+                return E_FAIL;
+            }
+            con::getChannel("info") << "world: " << mWorld->describe() << con::endl;
+        }
         con::getChannel("debug") << "device objects created" << con::endl;
         return S_OK;
     }
@@ -92,16 +111,19 @@ protected:
         con::getChannel("debug") << "device objects restored for " << backBufferDesc.Width << "x"
                                  << backBufferDesc.Height << (windowed ? " windowed" : " fullscreen") << con::endl;
         if (mInvalidated) ++mResets;
+        if (mWorld) mWorld->resetDevice();
         return S_OK;
     }
 
     HRESULT InvalidateDeviceObjects() override {
         mInvalidated = true;
+        if (mWorld) mWorld->lostDevice();
         con::getChannel("debug") << "device objects invalidated" << con::endl;
         return S_OK;
     }
 
     HRESULT DeleteDeviceObjects() override {
+        mWorld.reset();
         con::getChannel("debug") << "device objects deleted" << con::endl;
         return S_OK;
     }
@@ -113,6 +135,7 @@ protected:
 
     HRESULT FrameMove() override {
         ++mMoved;
+        if (mWorld) mWorld->move(mMoved);
         namespace t = platform::testing;
         if (mMoved == mFrames / 4) {
             // The player presses a key, clicks and scrolls.
@@ -145,7 +168,20 @@ protected:
         ++mRendered;
         D3DCOLOR const colour = D3DCOLOR_XRGB(0, (mRendered * 2) & 0xFF, 0x40);
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, 1.0f, 0);
-        if (SUCCEEDED(device->BeginScene())) device->EndScene();
+        // The frame log is the witness of what the last frame drew.
+        namespace d3d = platform::testing::d3d9;
+        if (mRendered > 1) {
+            unsigned const draws = static_cast<unsigned>(d3d::lastFrame().draws().size());
+            mDrawsMin = mDrawFrames ? std::min(mDrawsMin, draws) : draws;
+            mDrawsMax = std::max(mDrawsMax, draws);
+            mDrawsTotal += draws;
+            ++mDrawFrames;
+            if (mRendered == 2) con::getChannel("info") << "frame 1 drew " << draws << " calls" << con::endl;
+        }
+        if (SUCCEEDED(device->BeginScene())) {
+            if (mWorld) mWorld->render();
+            device->EndScene();
+        }
         if (mRendered == mFrames && hWnd) PostMessage(hWnd, WM_CLOSE, 0, 0);
         return S_OK;
     }
@@ -206,6 +242,8 @@ private:
     int mResets = 0;
     int mInputEvents = 0;
     bool mInvalidated = false;
+    unsigned mDrawsMin = 0, mDrawsMax = 0, mDrawsTotal = 0, mDrawFrames = 0;
+    std::unique_ptr<SampleWorld> mWorld;
     CKeyboard mKeyboard;
     CMouse mMouse;
 };
@@ -257,6 +295,15 @@ int main(int argc, char ** argv) {
     con::getChannel("debug") << "rle: " << static_cast<unsigned>(heights.size()) << " bytes packed into "
                              << static_cast<unsigned>(packed.size()) << con::endl;
 
+    // The game's data is written by the game itself into a scratch
+    // directory, which is its working directory from here on.
+    std::filesystem::path const scratch =
+        std::filesystem::temp_directory_path() / ("sample_game_" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::create_directories(scratch);
+    std::filesystem::path const home = std::filesystem::current_path();
+    std::filesystem::current_path(scratch);
+    platform::testing::d3d9::setFrameLogEnabled(true);
+
     // The game itself: window, device and frames.
     registerResources();
     int exitCode = 0;
@@ -272,6 +319,9 @@ int main(int argc, char ** argv) {
             game.logStatistics();
         }
     }
+
+    std::filesystem::current_path(home);
+    std::filesystem::remove_all(scratch);
 
     releaseMutex("sample_game_instance");
     con::getChannel("debug") << "released mutex sample_game_instance" << con::endl;

@@ -1,0 +1,174 @@
+#include "sample_world.h"
+
+#include "brelix/magic_file.h"
+#include "engine/Camera.h"
+#include "engine/Console.h"
+#include "engine/LostResetContext.h"
+#include "engine/LuaConfig.h"
+#include "engine/resource/EffectBundle.h"
+#include "engine/resource/ResourceId.h"
+#include "engine/resource/ResourcePreload.h"
+#include "engine/resource/TextureBundle.h"
+#include "engine/resource/VFSBundle.h"
+#include "engine/scene/Billboarder.h"
+#include "engine/terrain/HeightMap16.h"
+#include "engine/terrain/Terrain.h"
+#include "engine/terrain/TerrainParams.h"
+#include "utils/FrameTime.h"
+#include "utils/ResourcePrefix.h"
+
+#include <d3dx9.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// The effects carry the parameters the renderers set; their passes hold the
+// states. The reference device runs no shader code.
+char const kTerrainEffect[] = R"fx(
+texture texBase; texture texLightMapBase; texture tex1; texture texLightMap1;
+texture tDetail; texture texLightMap2; texture tex3; texture texLightMap3;
+texture tex4; texture texLightMap4; texture tex5; texture texLightMap5; texture tex2;
+float4x4 mBase; float4x4 mNoiseTextureMatrix0; float4x4 mDetailTextureMatrix;
+float4x4 mTexTransform3; float4x4 mTexTransform4; float4x4 mTexTransform5;
+float4x4 mUnique; float4x4 mViewProjection;
+float4 detailCoefs; float detailIntensityCompensator; int shaderIndex;
+technique T { pass Draw { ZEnable = true; } pass Restore { ZEnable = true; } }
+)fx";
+
+char const kBillboardEffect[] = R"fx(
+texture tTex0; float4x4 mViewProjection;
+technique T { pass Draw { ZEnable = true; AlphaBlendEnable = true; } pass Restore { AlphaBlendEnable = false; } }
+)fx";
+
+char const kFallbackEffect[] = "technique Fallback { pass P { ZEnable = true; } }\n";
+
+// The level designer's description of the terrain.
+char const kTerrainScript[] = R"lua(
+local p = TerrainParams()
+p.visibleHeightMap = "hills.raw"
+p.heightMap = "hills.raw"
+p.heightMapSize = vec2(64, 64)
+p.numSegmentsPerPatch = 16
+p.basePassTexture = "grass.dds"
+p.basePassRepeat = vec2(8, 8)
+p.LOD:setLevelDistances({150, 400})
+p.LOD.detailFalloff = 0.125
+return p
+)lua";
+
+void writeText(std::string const & path, char const * text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+void writeTexture(IDirect3DDevice9 & device, std::string const & path, D3DCOLOR colour) {
+    IDirect3DTexture9 * texture = nullptr;
+    if (FAILED(device.CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr))) return;
+    D3DLOCKED_RECT locked;
+    if (SUCCEEDED(texture->LockRect(0, &locked, nullptr, 0))) {
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) static_cast<DWORD *>(locked.pBits)[y * locked.Pitch / 4 + x] = colour;
+        texture->UnlockRect(0);
+    }
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    D3DXSaveTextureToFileA(path.c_str(), D3DXIFF_DDS, texture, nullptr);
+    texture->Release();
+}
+
+// Rolling hills, 640 world units square, 80 units high.
+void writeHeightMap(std::string const & path) {
+    unsigned const size = 64;
+    std::unique_ptr<SHeightMap16Desc> map = SHeightMap16Desc::create(size, size);
+    for (unsigned r = 0; r < size; ++r)
+        for (unsigned c = 0; c < size; ++c) {
+            double const h = 0.5 + 0.25 * std::sin(c * 0.2) + 0.25 * std::cos(r * 0.15);
+            map->heights[c + r * size] = static_cast<std::uint16_t>(h * 65535.0);
+        }
+    map->minCorner = D3DXVECTOR3(0, 0, 0);
+    map->maxCorner = D3DXVECTOR3(640, 640, 80);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    SHeightMap16Writer(brelix::open_output_file(path, brelix::plain_file)).write(*map);
+}
+
+}  // namespace
+
+void SampleWorld::writeData(IDirect3DDevice9 & device) {
+    writeText("fx/error.fx", kFallbackEffect);
+    for (char const * name :
+         {"terrain_no_morph.fx", "terrain_no_morph_detail.fx", "terrain_no_morph_unique.fx",
+          "terrain_no_morph_unique_detail.fx", "terrain_no_morph_gen_shadow.fx", "terrain_no_morph_reflection.fx",
+          "terrain_no_morph_post_process.fx"})
+        writeText(std::string("fx/") + name, kTerrainEffect);
+    writeText("fx/Billboard.fx", kBillboardEffect);
+    writeTexture(device, "tex/default_texture.dds", 0xffff00ff);
+    writeTexture(device, "tex/grass.dds", 0xff2f7f2f);
+    writeTexture(device, "tex/flare.dds", 0x80ffd070);
+    writeHeightMap("maps/hills.raw");
+    writeText("scripts/terrain.lua", kTerrainScript);
+}
+
+SampleWorld::SampleWorld(IDirect3DDevice9 & device)
+    : mContext(std::make_unique<CLostResetContext>(device)), mCamera(std::make_unique<CCamera>()) {
+    CResourcePreload::init(false);
+    CVFSBundle::init("");
+    CEffectBundle::init(device, "fx/");
+    CTextureBundle::init(device, "tex/", "");
+
+    // The terrain's parameters come from its script; its maps are found
+    // under the global resource prefix.
+    CLuaConfig * lua = CLuaConfig::createInstance();
+    lua->exec("!scripts/terrain.lua");
+    STerrainParams const params = luabind::object_cast<STerrainParams>(lua->pop());
+    global::setGlobalResourcePrefix("maps/");
+    mCamera->setProjectionParams(D3DX_PI / 3, 4.0f / 3.0f, 1, 2000);
+    move(0);
+    mTerrain = std::make_unique<CTerrain>(*mContext, *mCamera, params);
+    mBillboards = std::make_unique<CBillboarder>(*mContext, *mCamera, mInterpolation);
+}
+
+SampleWorld::~SampleWorld() {
+    mBillboards.reset();
+    mTerrain.reset();
+    mContext.reset();
+    global::setGlobalResourcePrefix("");
+}
+
+void SampleWorld::lostDevice() { mContext->doLostDevice(); }
+
+void SampleWorld::resetDevice() { mContext->doResetDevice(); }
+
+void SampleWorld::move(int frame) {
+    // Circling the middle of the map, looking at it from above.
+    float const angle = frame * 0.05f;
+    D3DXVECTOR3 const eye(320 + 300 * std::cos(angle), 250, 320 + 300 * std::sin(angle));
+    D3DXVECTOR3 const at(320, 40, 320), up(0, 1, 0);
+    D3DXMATRIX view, world;
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixInverse(&world, nullptr, &view);
+    mCamera->setCameraMatrix(world);
+    if (mTerrain) mTerrain->update(CFrameTime());
+    if (mBillboards) {
+        // Glowing markers over the hills, in one texture: one draw.
+        mBillboards->beginBillboards();
+        CResourceId const flare(std::string("flare.dds"));
+        for (int i = 0; i < 16; ++i) {
+            float const x = 40.0f + 40.0f * i, z = 320.0f + 200.0f * std::sin(i + frame * 0.1f);
+            mBillboards->putWorldBill(flare, 0xffffffff, D3DXVECTOR3(x, 90, z), 8, 8,
+                                      false, true);
+        }
+        mBillboards->endBillboards();
+    }
+}
+
+void SampleWorld::render() {
+    mTerrain->renderTerrain();
+    mBillboards->renderBillboards();
+}
+
+std::string SampleWorld::describe() const {
+    iVec2 const patches = mTerrain->getPatchCount();
+    return "terrain of " + std::to_string(patches.x) + "x" + std::to_string(patches.y) + " patches, 16 billboards";
+}
