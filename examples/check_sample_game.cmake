@@ -10,6 +10,8 @@ endif()
 foreach(expected
     "device objects restored for 640x480 windowed"
     "Executing `scripts/terrain.lua'"
+    "loading 0%"
+    "loading 100%"
     "world: terrain of 4x4 patches, 16 billboards"
     "frame 1 drew 17 calls"
     "draw calls per frame: "
@@ -22,6 +24,7 @@ foreach(expected
     "now windowed"
     "farewell = Goodbye, café closes"
     "frames rendered: 60"
+    "music streaming at the end: yes"
     "device resets: 3"
     "final cleanup")
   string(FIND "${out}" "${expected}" at)

@@ -82,6 +82,7 @@ public:
             info << "draw calls per frame: " << mDrawsMin << " to " << mDrawsMax << ", "
                  << std::to_string(static_cast<double>(mDrawsTotal) / mDrawFrames).c_str() << " on average"
                  << con::endl;
+        info << "music streaming at the end: " << (mMusicAtEnd ? "yes" : "no") << con::endl;
         info << "device resets: " << mResets << ", input events: " << mInputEvents << con::endl;
     }
 
@@ -95,7 +96,7 @@ protected:
         if (!mWorld) {
             try {
                 SampleWorld::writeData(*device);
-                mWorld = std::make_unique<SampleWorld>(*device);
+                mWorld = std::make_unique<SampleWorld>(*device, hWnd);
             } catch (std::exception const & e) {
                 con::getChannel("error") << "the world could not be built: " << e.what() << con::endl;
                 return E_FAIL;
@@ -182,7 +183,10 @@ protected:
             if (mWorld) mWorld->render();
             device->EndScene();
         }
-        if (mRendered == mFrames && hWnd) PostMessage(hWnd, WM_CLOSE, 0, 0);
+        if (mRendered == mFrames && hWnd) {
+            mMusicAtEnd = mWorld && mWorld->musicPlaying();
+            PostMessage(hWnd, WM_CLOSE, 0, 0);
+        }
         return S_OK;
     }
 
@@ -242,6 +246,7 @@ private:
     int mResets = 0;
     int mInputEvents = 0;
     bool mInvalidated = false;
+    bool mMusicAtEnd = false;
     unsigned mDrawsMin = 0, mDrawsMax = 0, mDrawsTotal = 0, mDrawFrames = 0;
     std::unique_ptr<SampleWorld> mWorld;
     CKeyboard mKeyboard;

@@ -10,7 +10,12 @@
 #include "engine/resource/ResourcePreload.h"
 #include "engine/resource/TextureBundle.h"
 #include "engine/resource/VFSBundle.h"
+#include "engine/scene/AnimatedScreen.h"
 #include "engine/scene/Billboarder.h"
+#include "engine/sound/ds9_factory.h"
+#include "engine/sound/streaming_sound.h"
+#include "engine/sound/wav_sound_streamer.h"
+#include "engine/sound/wave_file.h"
 #include "engine/terrain/HeightMap16.h"
 #include "engine/terrain/Terrain.h"
 #include "engine/terrain/TerrainParams.h"
@@ -20,6 +25,9 @@
 #include <d3dx9.h>
 
 #include <cmath>
+#include <cstdint>
+#include <dsound.h>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 
@@ -43,7 +51,24 @@ texture tTex0; float4x4 mViewProjection;
 technique T { pass Draw { ZEnable = true; AlphaBlendEnable = true; } pass Restore { AlphaBlendEnable = false; } }
 )fx";
 
+char const kScreenEffect[] = R"fx(
+float4x4 mWorldViewProj; texture tTex0; float4 color;
+technique Screen { pass Draw { ZEnable = false; } pass Restore { ZEnable = true; } }
+)fx";
+
 char const kFallbackEffect[] = "technique Fallback { pass P { ZEnable = true; } }\n";
+
+// The loading screen: a picture with a progress bar over it.
+char const kLoadingScript[] = R"lua(
+local p = AnimatedScreenParams()
+p.type = 1
+p.background = "loading.dds"
+p.foreground = "bar.dds"
+p.effect = "screen.fx"
+p.position = vec2(0.1, 0.85)
+p.size = vec2(0.8, 0.05)
+return p
+)lua";
 
 // The level designer's description of the terrain.
 char const kTerrainScript[] = R"lua(
@@ -93,6 +118,28 @@ void writeHeightMap(std::string const & path) {
     SHeightMap16Writer(brelix::open_output_file(path, brelix::plain_file)).write(*map);
 }
 
+// Two seconds of a quiet 220 Hz tone, 16-bit stereo at 22050 Hz.
+void writeMusic(std::string const & path) {
+    WAVEFORMATEX format = {};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = 2;
+    format.nSamplesPerSec = 22050;
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = 4;
+    format.nAvgBytesPerSec = 22050 * 4;
+    std::vector<std::int16_t> samples;
+    for (int i = 0; i < 2 * 22050; ++i) {
+        auto const value = static_cast<std::int16_t>(2000 * std::sin(i * 2 * D3DX_PI * 220 / 22050));
+        samples.push_back(value);
+        samples.push_back(value);
+    }
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    directsound::wave_file file;
+    if (!file.create(path, format)) return;
+    file.write(reinterpret_cast<BYTE const *>(samples.data()), static_cast<DWORD>(samples.size() * 2));
+    file.close();
+}
+
 }  // namespace
 
 void SampleWorld::writeData(IDirect3DDevice9 & device) {
@@ -103,33 +150,63 @@ void SampleWorld::writeData(IDirect3DDevice9 & device) {
           "terrain_no_morph_post_process.fx"})
         writeText(std::string("fx/") + name, kTerrainEffect);
     writeText("fx/Billboard.fx", kBillboardEffect);
+    writeText("fx/screen.fx", kScreenEffect);
+    writeTexture(device, "tex/loading.dds", 0xff203040);
+    writeTexture(device, "tex/bar.dds", 0xffe0e0e0);
+    writeText("scripts/loading.lua", kLoadingScript);
     writeTexture(device, "tex/default_texture.dds", 0xffff00ff);
     writeTexture(device, "tex/grass.dds", 0xff2f7f2f);
     writeTexture(device, "tex/flare.dds", 0x80ffd070);
     writeHeightMap("maps/hills.raw");
     writeText("scripts/terrain.lua", kTerrainScript);
+    writeMusic("sound/music.wav");
 }
 
-SampleWorld::SampleWorld(IDirect3DDevice9 & device)
+SampleWorld::SampleWorld(IDirect3DDevice9 & device, HWND window)
     : mContext(std::make_unique<CLostResetContext>(device)), mCamera(std::make_unique<CCamera>()) {
     CResourcePreload::init(false);
     CVFSBundle::init("");
     CEffectBundle::init(device, "fx/");
     CTextureBundle::init(device, "tex/", "");
 
+    // A loading screen while the rest loads, presented between the steps.
+    CLuaConfig * lua = CLuaConfig::createInstance();
+    lua->exec("!scripts/loading.lua");
+    CAnimatedScreen loading(*mContext, luabind::object_cast<CAnimatedScreen::Params>(lua->pop()));
+    auto progress = [&loading](float value) {
+        loading.present(value);
+        con::getChannel("info") << "loading " << static_cast<int>(value * 100) << "%" << con::endl;
+    };
+    progress(0.0f);
+
     // The terrain's parameters come from its script; its maps are found
     // under the global resource prefix.
-    CLuaConfig * lua = CLuaConfig::createInstance();
     lua->exec("!scripts/terrain.lua");
     STerrainParams const params = luabind::object_cast<STerrainParams>(lua->pop());
     global::setGlobalResourcePrefix("maps/");
     mCamera->setProjectionParams(D3DX_PI / 3, 4.0f / 3.0f, 1, 2000);
     move(0);
+    progress(0.25f);
     mTerrain = std::make_unique<CTerrain>(*mContext, *mCamera, params);
+    progress(0.75f);
     mBillboards = std::make_unique<CBillboarder>(*mContext, *mCamera, mInterpolation);
+
+    // The music streams from its file while the game runs, looping.
+    directsound::dsound_context * sound =
+        directsound::ds9_factory::get_instance().get_directsound(0, window, DSSCL_PRIORITY);
+    if (sound) {
+        mMusic = std::make_unique<directsound::streaming_sound>(
+            *sound, *new directsound::wav_sound_streamer("sound/music.wav"));
+        mMusic->play(true);
+    } else {
+        con::getChannel("warning") << "no sound device: the game is silent" << con::endl;
+    }
+    progress(1.0f);
 }
 
 SampleWorld::~SampleWorld() {
+    if (mMusic) mMusic->stop();
+    mMusic.reset();
     mBillboards.reset();
     mTerrain.reset();
     mContext.reset();
@@ -167,6 +244,8 @@ void SampleWorld::render() {
     mTerrain->renderTerrain();
     mBillboards->renderBillboards();
 }
+
+bool SampleWorld::musicPlaying() const { return mMusic && mMusic->is_playing(); }
 
 std::string SampleWorld::describe() const {
     iVec2 const patches = mTerrain->getPatchCount();

@@ -12,14 +12,18 @@ class CBillboarder;
 class CCamera;
 class CLostResetContext;
 class CTerrain;
+namespace directsound {
+class streaming_sound;
+}
 
 class SampleWorld {
 public:
     // Writes the world's files into the working directory.
     static void writeData(IDirect3DDevice9 & device);
 
-    // Loads the caches and builds the world on the device.
-    explicit SampleWorld(IDirect3DDevice9 & device);
+    // Loads the caches and builds the world on the device; its music plays
+    // through the sound device of the window.
+    SampleWorld(IDirect3DDevice9 & device, HWND window);
     ~SampleWorld();
     SampleWorld(SampleWorld const &) = delete;
     SampleWorld & operator=(SampleWorld const &) = delete;
@@ -32,11 +36,13 @@ public:
     void render();
 
     std::string describe() const;
+    bool musicPlaying() const;
 
 private:
     std::unique_ptr<CLostResetContext> mContext;
     std::unique_ptr<CCamera> mCamera;
     std::unique_ptr<CTerrain> mTerrain;
     std::unique_ptr<CBillboarder> mBillboards;
+    std::unique_ptr<directsound::streaming_sound> mMusic;
     float mInterpolation = 1.0f;
 };
