@@ -12,6 +12,8 @@
 #include "engine/resource/VFSBundle.h"
 #include "engine/scene/AnimatedScreen.h"
 #include "engine/scene/Billboarder.h"
+#include "engine/scene/BaseVBParticles.h"
+#include "engine/VertexFormats.h"
 #include "engine/sound/ds9_factory.h"
 #include "engine/sound/streaming_sound.h"
 #include "engine/sound/wav_sound_streamer.h"
@@ -118,6 +120,41 @@ void writeHeightMap(std::string const & path) {
     SHeightMap16Writer(brelix::open_output_file(path, brelix::plain_file)).write(*map);
 }
 
+}  // namespace
+
+// The game's own particle system: sparks rising from the middle of the map
+// and falling back, written as quads facing the camera's z axis.
+class SampleSparks : public CBaseVBParticles {
+public:
+    static int const kCount = 64;
+
+    SampleSparks(CLostResetContext & context, CCamera const & camera, float const & value)
+        : CBaseVBParticles(context, CResourceId(std::string("spark.dds")), CResourceId(std::string("Sparks.fx")),
+                           camera, value, 0) {}
+
+    void render(int frame) {
+        if (!mVertexBuffer) return;  // the device is lost
+        SVertexXyzDiffuseTex1 * v = nullptr;
+        if (FAILED(mVertexBuffer->Lock(0, 4 * kCount * mStride, reinterpret_cast<void **>(&v), D3DLOCK_DISCARD)))
+            return;
+        for (int i = 0; i < kCount; ++i) {
+            float const t = std::fmod(frame * 0.03f + i * 0.37f, 2.0f);
+            float const angle = i * 2.4f;
+            float const x = 320 + 30 * t * std::cos(angle), z = 320 + 30 * t * std::sin(angle);
+            float const y = 90 + 60 * t - 30 * t * t;
+            DWORD const colour = 0xffffa040;
+            *v++ = SVertexXyzDiffuseTex1{x - 1, y - 1, z, colour, 0, 1};
+            *v++ = SVertexXyzDiffuseTex1{x + 1, y + 1, z, colour, 1, 0};
+            *v++ = SVertexXyzDiffuseTex1{x + 1, y - 1, z, colour, 1, 1};
+            *v++ = SVertexXyzDiffuseTex1{x - 1, y + 1, z, colour, 0, 0};
+        }
+        mVertexBuffer->Unlock();
+        renderContent(kCount);
+    }
+};
+
+namespace {
+
 // Two seconds of a quiet 220 Hz tone, 16-bit stereo at 22050 Hz.
 void writeMusic(std::string const & path) {
     WAVEFORMATEX format = {};
@@ -151,6 +188,8 @@ void SampleWorld::writeData(IDirect3DDevice9 & device) {
         writeText(std::string("fx/") + name, kTerrainEffect);
     writeText("fx/Billboard.fx", kBillboardEffect);
     writeText("fx/screen.fx", kScreenEffect);
+    writeText("fx/Sparks.fx", kBillboardEffect);
+    writeTexture(device, "tex/spark.dds", 0xffffffff);
     writeTexture(device, "tex/loading.dds", 0xff203040);
     writeTexture(device, "tex/bar.dds", 0xffe0e0e0);
     writeText("scripts/loading.lua", kLoadingScript);
@@ -190,6 +229,7 @@ SampleWorld::SampleWorld(IDirect3DDevice9 & device, HWND window)
     mTerrain = std::make_unique<CTerrain>(*mContext, *mCamera, params);
     progress(0.75f);
     mBillboards = std::make_unique<CBillboarder>(*mContext, *mCamera, mInterpolation);
+    mSparks = std::make_unique<SampleSparks>(*mContext, *mCamera, mInterpolation);
 
     // The music streams from its file while the game runs, looping.
     directsound::dsound_context * sound =
@@ -207,6 +247,7 @@ SampleWorld::SampleWorld(IDirect3DDevice9 & device, HWND window)
 SampleWorld::~SampleWorld() {
     if (mMusic) mMusic->stop();
     mMusic.reset();
+    mSparks.reset();
     mBillboards.reset();
     mTerrain.reset();
     mContext.reset();
@@ -219,6 +260,7 @@ void SampleWorld::resetDevice() { mContext->doResetDevice(); }
 
 void SampleWorld::move(int frame) {
     // Circling the middle of the map, looking at it from above.
+    mFrame = frame;
     float const angle = frame * 0.05f;
     D3DXVECTOR3 const eye(320 + 300 * std::cos(angle), 250, 320 + 300 * std::sin(angle));
     D3DXVECTOR3 const at(320, 40, 320), up(0, 1, 0);
@@ -243,11 +285,13 @@ void SampleWorld::move(int frame) {
 void SampleWorld::render() {
     mTerrain->renderTerrain();
     mBillboards->renderBillboards();
+    mSparks->render(mFrame);
 }
 
 bool SampleWorld::musicPlaying() const { return mMusic && mMusic->is_playing(); }
 
 std::string SampleWorld::describe() const {
     iVec2 const patches = mTerrain->getPatchCount();
-    return "terrain of " + std::to_string(patches.x) + "x" + std::to_string(patches.y) + " patches, 16 billboards";
+    return "terrain of " + std::to_string(patches.x) + "x" + std::to_string(patches.y) + " patches, 16 billboards, " +
+           std::to_string(SampleSparks::kCount) + " sparks";
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The sample game's world: a terrain from a height map, described by a Lua
-// script, and camera-facing billboards above it. The world writes its own
+// script, camera-facing billboards above it, a fountain of sparks and
+// streaming music. The world writes its own
 // data (effects, textures, the height map, the script) into the working
 // directory, as a game's tools would have made them.
 #include <d3d9.h>
@@ -12,6 +13,7 @@ class CBillboarder;
 class CCamera;
 class CLostResetContext;
 class CTerrain;
+class SampleSparks;
 namespace directsound {
 class streaming_sound;
 }
@@ -43,6 +45,8 @@ private:
     std::unique_ptr<CCamera> mCamera;
     std::unique_ptr<CTerrain> mTerrain;
     std::unique_ptr<CBillboarder> mBillboards;
+    std::unique_ptr<SampleSparks> mSparks;
     std::unique_ptr<directsound::streaming_sound> mMusic;
     float mInterpolation = 1.0f;
+    int mFrame = 0;
 };
