@@ -1,5 +1,5 @@
 # Runs the sample game and checks what it says it did: its world built from
-# a script, input received, a lost device reset, fullscreen and back, frame
+# a script, its HUD's button and tooltip, input received, a lost device reset, fullscreen and back, frame
 # statistics with draw calls, and its last line.
 execute_process(COMMAND ${GAME} ${DATA} 60
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 50)
@@ -13,11 +13,17 @@ foreach(expected
     "loading 0%"
     "loading 100%"
     "world: terrain of 4x4 patches, 16 billboards, 64 sparks"
-    "frame 1 drew 18 calls"
+    "frame 1 drew 19 calls"
     "draw calls per frame: "
     "typed 'w'"
     "left button down"
     "wheel at"
+    "Executing `scripts/hud.lua'"
+    "hud: mouse over the button"
+    "hud: tooltip shown"
+    "hud: button pressed"
+    "hud: button clicked"
+    "interface callbacks fired: "
     "the device will be lost"
     "now fullscreen"
     "device objects restored for 1024x768 fullscreen"

@@ -31,6 +31,7 @@
 #include "utils/TextConversion.h"
 #include "utils/Utf8.h"
 
+#include "sample_hud.h"
 #include "sample_world.h"
 
 #include "platform/testing/d3d9.h"
@@ -82,6 +83,7 @@ public:
             info << "draw calls per frame: " << mDrawsMin << " to " << mDrawsMax << ", "
                  << std::to_string(static_cast<double>(mDrawsTotal) / mDrawFrames).c_str() << " on average"
                  << con::endl;
+        info << "interface callbacks fired: " << mHudCallbacks << con::endl;
         info << "music streaming at the end: " << (mMusicAtEnd ? "yes" : "no") << con::endl;
         info << "device resets: " << mResets << ", input events: " << mInputEvents << con::endl;
     }
@@ -149,6 +151,14 @@ protected:
             POINT screen = {320, 240};
             ClientToScreen(hWnd, &screen);
             t::injectMouseWheel(hWnd, WHEEL_DELTA, screen.x, screen.y);
+        } else if (mMoved == mFrames / 4 + 2) {
+            // The player rests the mouse on the HUD's button...
+            t::injectMouseMove(hWnd, 570, 40);
+        } else if (mMoved == mFrames / 4 + 14) {
+            // ... until its tooltip shows, and clicks it.
+            t::injectMouseButton(hWnd, t::MouseButton::Left, true, 570, 40);
+            t::injectMouseButton(hWnd, t::MouseButton::Left, false, 570, 40);
+            t::injectMouseMove(hWnd, 300, 300);
         } else if (mMoved == mFrames / 2) {
             // The display is taken away for a while: the next present loses
             // the device, which can be reset on the second test.
@@ -185,6 +195,7 @@ protected:
         }
         if (mRendered == mFrames && hWnd) {
             mMusicAtEnd = mWorld && mWorld->musicPlaying();
+            mHudCallbacks = mWorld ? mWorld->hud().callbacks() : 0;
             PostMessage(hWnd, WM_CLOSE, 0, 0);
         }
         return S_OK;
@@ -192,6 +203,9 @@ protected:
 
     LRESULT MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
         mKeyboard.onMsgProc(window, message, wParam, lParam);
+        if (mWorld && (message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN || message == WM_LBUTTONUP))
+            mWorld->hud().mouse(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)),
+                                (wParam & MK_LBUTTON) ? 1 : 0);
         mMouse.onMsgProc(window, message, wParam, lParam);
         if (message == WM_COMMAND) {
             switch (LOWORD(wParam)) {
@@ -247,6 +261,7 @@ private:
     int mInputEvents = 0;
     bool mInvalidated = false;
     bool mMusicAtEnd = false;
+    int mHudCallbacks = 0;
     unsigned mDrawsMin = 0, mDrawsMax = 0, mDrawsTotal = 0, mDrawFrames = 0;
     std::unique_ptr<SampleWorld> mWorld;
     CKeyboard mKeyboard;
@@ -311,6 +326,7 @@ int main(int argc, char ** argv) {
 
     // The game itself: window, device and frames.
     registerResources();
+    SampleHud::registerRecords();
     int exitCode = 0;
     {
         SampleGame game(frames);

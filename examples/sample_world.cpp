@@ -1,5 +1,7 @@
 #include "sample_world.h"
 
+#include "sample_hud.h"
+
 #include "brelix/magic_file.h"
 #include "engine/Camera.h"
 #include "engine/Console.h"
@@ -199,6 +201,7 @@ void SampleWorld::writeData(IDirect3DDevice9 & device) {
     writeHeightMap("maps/hills.raw");
     writeText("scripts/terrain.lua", kTerrainScript);
     writeMusic("sound/music.wav");
+    SampleHud::writeData(device);
 }
 
 SampleWorld::SampleWorld(IDirect3DDevice9 & device, HWND window)
@@ -230,6 +233,7 @@ SampleWorld::SampleWorld(IDirect3DDevice9 & device, HWND window)
     progress(0.75f);
     mBillboards = std::make_unique<CBillboarder>(*mContext, *mCamera, mInterpolation);
     mSparks = std::make_unique<SampleSparks>(*mContext, *mCamera, mInterpolation);
+    mHud = std::make_unique<SampleHud>(device, *mContext);
 
     // The music streams from its file while the game runs, looping.
     directsound::dsound_context * sound =
@@ -247,6 +251,7 @@ SampleWorld::SampleWorld(IDirect3DDevice9 & device, HWND window)
 SampleWorld::~SampleWorld() {
     if (mMusic) mMusic->stop();
     mMusic.reset();
+    mHud.reset();
     mSparks.reset();
     mBillboards.reset();
     mTerrain.reset();
@@ -261,6 +266,7 @@ void SampleWorld::resetDevice() { mContext->doResetDevice(); }
 void SampleWorld::move(int frame) {
     // Circling the middle of the map, looking at it from above.
     mFrame = frame;
+    if (mHud) mHud->update(50);
     float const angle = frame * 0.05f;
     D3DXVECTOR3 const eye(320 + 300 * std::cos(angle), 250, 320 + 300 * std::sin(angle));
     D3DXVECTOR3 const at(320, 40, 320), up(0, 1, 0);
@@ -286,6 +292,7 @@ void SampleWorld::render() {
     mTerrain->renderTerrain();
     mBillboards->renderBillboards();
     mSparks->render(mFrame);
+    mHud->render();
 }
 
 bool SampleWorld::musicPlaying() const { return mMusic && mMusic->is_playing(); }

@@ -1,7 +1,7 @@
 #pragma once
 // The sample game's world: a terrain from a height map, described by a Lua
 // script, camera-facing billboards above it, a fountain of sparks and
-// streaming music. The world writes its own
+// streaming music, and the HUD over it. The world writes its own
 // data (effects, textures, the height map, the script) into the working
 // directory, as a game's tools would have made them.
 #include <d3d9.h>
@@ -13,6 +13,7 @@ class CBillboarder;
 class CCamera;
 class CLostResetContext;
 class CTerrain;
+class SampleHud;
 class SampleSparks;
 namespace directsound {
 class streaming_sound;
@@ -39,6 +40,7 @@ public:
 
     std::string describe() const;
     bool musicPlaying() const;
+    SampleHud & hud() { return *mHud; }
 
 private:
     std::unique_ptr<CLostResetContext> mContext;
@@ -46,6 +48,7 @@ private:
     std::unique_ptr<CTerrain> mTerrain;
     std::unique_ptr<CBillboarder> mBillboards;
     std::unique_ptr<SampleSparks> mSparks;
+    std::unique_ptr<SampleHud> mHud;
     std::unique_ptr<directsound::streaming_sound> mMusic;
     float mInterpolation = 1.0f;
     int mFrame = 0;
