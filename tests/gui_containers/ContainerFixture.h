@@ -1,11 +1,13 @@
 #pragma once
-// The interface fixture of the gui tests, with the drawn quads read back
-// from the frame log as rectangles: each run of six vertices of a triangle
-// list is one rectangle (an image, a fill or a border strip).
-#include "gui/GuiFixture.h"
+// The widgets' fixture (interface, theme, fonts, sounds, mouse and clock),
+// with the drawn quads read back from the frame log as rectangles: each run
+// of six vertices of a triangle list is one rectangle (an image, a fill or a
+// border strip).
+#include "gui_widgets/WidgetFixture.h"
 
-#include "engine/gui/DataContext.h"
-#include "engine/gui/RenderContext.h"
+#include "engine/LuaConfig.h"
+#include "engine/gui/GuiBindings.h"
+#include "engine/gui/UIConfig.h"
 
 #include <string>
 #include <vector>
@@ -41,11 +43,20 @@ inline std::string rectText(gui::Rect const & r) {
     return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.w) + "," + std::to_string(r.h);
 }
 
-class ContainerTest : public GuiTest {
+class ContainerTest : public widgettest::WidgetTest {
 protected:
     void SetUp() override {
-        GuiTest::SetUp();
-        makeInterface();
+        WidgetTest::SetUp();
+        // Once per process, as the library does at load (the HUD records when
+        // the game asks for them).
+        static bool const bound = [] {
+            CLuaConfig::registerBindings(&gui::bindFontIds);
+            CLuaConfig::registerBindings(&gui::bindGuiConfig);
+            CLuaConfig::registerBindings(&ui::bindUIConfig);
+            return true;
+        }();
+        (void)bound;
+        L = CLuaConfig::createInstance()->getState();
     }
 
     // One frame of the whole interface: the quads it drew.
@@ -54,14 +65,9 @@ protected:
         return quadsOf(flushFrame());
     }
 
-    // "x,y,w,h" of every quad, in drawing order.
-    std::string drawnRects() {
-        std::string text;
-        for (Quad const & q : drawFrame()) text += (text.empty() ? "" : " ") + rectText(q.rect);
-        return text;
-    }
-
     gui::Image whole(std::string const & texture) { return gui::Image::fromFile(texture, *rc); }
+
+    lua_State * L = nullptr;
 };
 
 }  // namespace guitest
