@@ -11,6 +11,7 @@
 #include "engine/gui/Target.h"
 #include "engine/gui/Theme.h"
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -39,15 +40,21 @@ class WidgetTest : public guitest::GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
+        // Room for a few hundred glyphs and images a frame.
+        params.font1Verts = 1200;
+        params.imageRectVerts = 1200;
         makeInterface();
         theme = std::make_shared<gui::Theme>("widgets");
         theme->addTTFont(0, gui::TTFontParams());
         dc->setTheme(theme);
         dc->addListener(sounds);
-        // Glyphs 8 pixels wide and 10 high; ' ' to '~', the blank 4 wide.
+        // Glyphs 8 pixels wide and 10 high; ' ' to '~', the blank 4 wide. The
+        // left texture coordinate of a glyph is its code / 256, so the drawn
+        // text can be read back from the frame.
         std::vector<gui::Glyph> glyphs;
         int const font = rc->registerTexture(CResourceId("font.dds"));
-        for (int c = 32; c < 127; ++c) glyphs.push_back(gui::Glyph{c == 32 ? 4 : 8, gui::RectF(0, 0, 0.03f, 0.04f), font});
+        for (int c = 32; c < 127; ++c)
+            glyphs.push_back(gui::Glyph{c == 32 ? 4 : 8, gui::RectF(c / 256.0f, 0, 1 / 256.0f, 0.04f), font});
         dc->setFont(gui::DataContext::font_menu, std::make_unique<gui::Font>(glyphs, 32, 10));
         guiChannel = std::make_unique<ChannelCapture>("gui");
     }
@@ -94,6 +101,30 @@ protected:
             for (UINT q = 0; q < d.primitives / 2; ++q) names.push_back(name);
         }
         return names;
+    }
+
+    // A line of bitmap-font text read back from the frame: the glyphs drawn
+    // at one height, in drawing order.
+    struct DrawnLine {
+        int x;
+        int y;
+        std::wstring text;
+        DWORD colour;
+    };
+    std::vector<DrawnLine> drawnText() {
+        std::vector<DrawnLine> lines;
+        for (guitest::GuiDraw const & d : flushFrame()) {
+            if (d.effect != "font.fx") continue;
+            for (std::size_t v = 0; v + 6 <= d.vertices.size(); v += 6) {
+                int const x = static_cast<int>(d.vertices[v][0]);
+                int const y = static_cast<int>(d.vertices[v][1]);
+                wchar_t const c = static_cast<wchar_t>(d.vertices[v][4] * 256.0f + 0.5f);
+                auto line = std::find_if(lines.begin(), lines.end(), [y](DrawnLine const & l) { return l.y == y; });
+                if (line == lines.end()) line = lines.insert(lines.end(), DrawnLine{x, y, L"", d.colour(v)});
+                line->text += c;
+            }
+        }
+        return lines;
     }
 
     std::shared_ptr<gui::Theme> theme;

@@ -1,0 +1,62 @@
+#pragma once
+// Widget tests whose records come from Lua: the engine's state with the gui
+// bindings, the HUD records and the widgets' parameter records, registered
+// once per process as the library and the game do.
+#include "gui_widgets/WidgetFixture.h"
+
+#include "engine/LuaConfig.h"
+#include "engine/gui/GuiBindings.h"
+#include "engine/gui/ScrollTextControl.h"
+#include "engine/gui/TextControl.h"
+#include "engine/gui/UIConfig.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace widgettest {
+
+class WidgetLuaTest : public WidgetTest {
+protected:
+    void SetUp() override {
+        WidgetTest::SetUp();
+        static bool const bound = [] {
+            CLuaConfig::registerBindings(&gui::bindFontIds);
+            CLuaConfig::registerBindings(&gui::bindGuiConfig);
+            CLuaConfig::registerBindings(&gui::STextControlParams::bind);
+            CLuaConfig::registerBindings(&gui::SScrollTextControlParams::bind);
+            CLuaConfig::registerBindings(&ui::bindUIConfig);
+            return true;
+        }();
+        (void)bound;
+        L = CLuaConfig::createInstance()->getState();
+        top = lua_gettop(L);
+    }
+    void TearDown() override {
+        lua_settop(L, top);
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        WidgetTest::TearDown();
+    }
+
+    void run(std::string const & chunk) {
+        if (luaL_dostring(L, chunk.c_str()) != 0) {
+            std::string const message = lua_tostring(L, -1);
+            lua_pop(L, 1);
+            throw std::runtime_error(message);
+        }
+    }
+    luabind::object eval(std::string const & expression) {
+        run("return " + expression);
+        luabind::object value(luabind::from_stack(L, -1));
+        lua_pop(L, 1);
+        return value;
+    }
+    template <class T>
+    T value(std::string const & expression) {
+        return luabind::object_cast<T>(eval(expression));
+    }
+
+    lua_State * L = nullptr;
+    int top = 0;
+};
+
+}  // namespace widgettest
