@@ -1,13 +1,12 @@
 #pragma once
-// The widgets' fixture (interface, theme, fonts, sounds, mouse and clock),
-// with the drawn quads read back from the frame log as rectangles: each run
-// of six vertices of a triangle list is one rectangle (an image, a fill or a
-// border strip).
-#include "gui_widgets/WidgetFixture.h"
+// The widgets' fixture (interface, theme, fonts, sounds, mouse, clock and
+// Lua records), with the drawn quads read back from the frame log as
+// rectangles: each run of six vertices of a triangle list is one rectangle
+// (an image, a fill or a border strip).
+#include "gui_widgets/WidgetLua.h"
 
 #include "engine/LuaConfig.h"
-#include "engine/gui/GuiBindings.h"
-#include "engine/gui/UIConfig.h"
+#include "engine/gui/ContainerBindings.h"
 
 #include <string>
 #include <vector>
@@ -43,20 +42,15 @@ inline std::string rectText(gui::Rect const & r) {
     return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.w) + "," + std::to_string(r.h);
 }
 
-class ContainerTest : public widgettest::WidgetTest {
+class ContainerTest : public widgettest::WidgetLuaTest {
 protected:
     void SetUp() override {
-        WidgetTest::SetUp();
-        // Once per process, as the library does at load (the HUD records when
-        // the game asks for them).
+        WidgetLuaTest::SetUp();
         static bool const bound = [] {
-            CLuaConfig::registerBindings(&gui::bindFontIds);
-            CLuaConfig::registerBindings(&gui::bindGuiConfig);
-            CLuaConfig::registerBindings(&ui::bindUIConfig);
+            CLuaConfig::registerBindings(&gui::bindContainerParams);
             return true;
         }();
         (void)bound;
-        L = CLuaConfig::createInstance()->getState();
     }
 
     // One frame of the whole interface: the quads it drew.
@@ -66,8 +60,6 @@ protected:
     }
 
     gui::Image whole(std::string const & texture) { return gui::Image::fromFile(texture, *rc); }
-
-    lua_State * L = nullptr;
 };
 
 }  // namespace guitest
