@@ -63,8 +63,7 @@ bool ScrollWindow::cellOf(int index, Rect & cell) const {
     return true;
 }
 
-void ScrollWindow::place(int index) {
-    Window * const w = elements[static_cast<size_t>(index)];
+void ScrollWindow::showInCell(Window * w, int index) const {
     Rect cell;
     if (cellOf(index, cell)) {
         w->setGlobalRect(cell);

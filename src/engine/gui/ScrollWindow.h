@@ -67,9 +67,11 @@ protected:
     // The cell of an index on the page; false off the page or past the
     // cells given.
     bool cellOf(int index, Rect & cell) const;
-    // In its cell and shown when on the page (and given a cell), hidden
-    // otherwise.
-    void place(int index);
+    // The element of the index in its cell and shown when on the page (and
+    // given a cell), hidden otherwise.
+    void place(int index) { showInCell(elements[static_cast<size_t>(index)], index); }
+    // Any window in the cell of an index, or hidden.
+    void showInCell(Window * w, int index) const;
     void placeElements();
     bool contains(Window * w) const;
 

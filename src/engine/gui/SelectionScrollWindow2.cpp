@@ -43,13 +43,7 @@ void SelectionScrollWindow2::placeLooks() {
         Window * const away = i == selected ? w : look;
         away->setVisible(false);
         away->setGlobalRect(Rect());
-        Rect cell;
-        if (cellOf(i, cell)) {
-            shown->setGlobalRect(cell);
-            shown->setVisible(true);
-        } else {
-            shown->setVisible(false);
-        }
+        showInCell(shown, i);
     }
 }
 
