@@ -6,6 +6,7 @@
 
 #include "engine/LuaConfig.h"
 #include "engine/gui/GuiBindings.h"
+#include "engine/gui/MultibuttonDialog.h"
 #include "engine/gui/ScrollTextControl.h"
 #include "engine/gui/TextControl.h"
 #include "engine/gui/UIConfig.h"
@@ -24,6 +25,7 @@ protected:
             CLuaConfig::registerBindings(&gui::bindGuiConfig);
             CLuaConfig::registerBindings(&gui::STextControlParams::bind);
             CLuaConfig::registerBindings(&gui::SScrollTextControlParams::bind);
+            CLuaConfig::registerBindings(&gui::SMultibuttonDialogParams::bind);
             CLuaConfig::registerBindings(&ui::bindUIConfig);
             return true;
         }();

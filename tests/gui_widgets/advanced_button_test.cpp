@@ -3,7 +3,10 @@
 // double clicks, auto-repeat, shortcut texts and disabled state.
 #include "gui_widgets/WidgetFixture.h"
 
+#include "engine/gui/Button.h"
 #include "engine/gui/ButtonAdvanced.h"
+#include "engine/gui/CheckBox.h"
+#include "engine/gui/EditBox.h"
 #include "engine/gui/TTFont.h"
 #include "engine/gui/TTStaticText.h"
 
@@ -250,6 +253,30 @@ TEST_F(AdvancedButtons, DestroyedWhileItsDoubleClickTimerRuns) {
     b.reset();
     advance(8000, 1000);
     EXPECT_EQ(clicks.got.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AdvancedButtons, WidgetsOutliveTheirDataContext) {
+    ui::UIButton c = config();
+    c.autoRepeat = true;
+    c.text = L"Go";
+    c.tooltip = L"tip";
+    auto advanced = button(c);
+    auto plain = std::make_unique<gui::Button>(dc.get(), Rect(100, 100, 20, 20), *dc, true);
+    auto check = std::make_unique<gui::CheckBox>(dc.get(), Rect(150, 100, 20, 20), *dc, c, true, true);
+    auto edit = std::make_unique<gui::EditBox>(dc.get(), Rect(200, 100, 20, 20), *dc, c, 5, true);
+    click(in);         // the double-click timer runs
+    mouse(in, 1);      // the repeat delay runs, the tooltip is shown
+    mouse(Point(105, 105), 0);
+    mouse(Point(105, 105), 1);
+    dc.reset();
+    advanced.reset();
+    plain.reset();
+    check.reset();
+    edit.reset();
 }
 
 }  // namespace

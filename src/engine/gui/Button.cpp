@@ -24,7 +24,8 @@ Button::Button(Window * parent, Rect const & r, DataContext & dc, Image const & 
 Button::Button(Window * parent, Rect const & r, DataContext & dc, bool autoRepeat)
     : Button(parent, r, dc, Image(), Image(), Image(), true, autoRepeat) {}
 
-Button::~Button() { repeat.release(*dataContext); }
+// Touches nothing of the data context, which may be gone already.
+Button::~Button() { repeat.release(); }
 
 void Button::createTimers() {
     repeat.create(500, 200, Target0([this] { onDelayFinished(); }), Target0([this] { onRepeatEvent(); }));

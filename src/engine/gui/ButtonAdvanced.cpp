@@ -33,9 +33,10 @@ ButtonAdvanced::ButtonAdvanced(Window * parent, Rect const & r, DataContext & dc
     doubleClickTimer->registerListener(Target0([this] { onDoubleclickFinished(); }));
 }
 
+// Touches nothing of the data context, which may be gone already: it holds
+// timers weakly and drops running ones that are let go.
 ButtonAdvanced::~ButtonAdvanced() {
-    repeat.release(dataCtx());
-    // The data context holds timers weakly: a running one is dropped.
+    repeat.release();
     doubleClickTimer.reset();
 }
 

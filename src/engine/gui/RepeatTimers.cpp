@@ -30,8 +30,7 @@ void RepeatTimers::stop(DataContext & dc) {
     dc.stopTimer(repeatTimer);
 }
 
-void RepeatTimers::release(DataContext & dc) {
-    stop(dc);
+void RepeatTimers::release() {
     delayTimer.reset();
     repeatTimer.reset();
 }

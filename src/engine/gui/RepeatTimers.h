@@ -29,8 +29,9 @@ public:
     void delayFinished(DataContext & dc);
     // Release: both stop.
     void stop(DataContext & dc);
-    // Stops both and lets them go.
-    void release(DataContext & dc);
+    // Lets both go; the data context, which holds timers weakly, drops
+    // them. It need not exist any more.
+    void release();
 
     std::shared_ptr<Timer> delayTimer;
     std::shared_ptr<Timer> repeatTimer;
