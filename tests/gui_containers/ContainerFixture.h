@@ -6,7 +6,6 @@
 #include "gui_widgets/WidgetLua.h"
 
 #include "engine/LuaConfig.h"
-#include "engine/gui/ContainerBindings.h"
 
 #include <string>
 #include <vector>
@@ -44,15 +43,6 @@ inline std::string rectText(gui::Rect const & r) {
 
 class ContainerTest : public widgettest::WidgetLuaTest {
 protected:
-    void SetUp() override {
-        WidgetLuaTest::SetUp();
-        static bool const bound = [] {
-            CLuaConfig::registerBindings(&gui::bindContainerParams);
-            return true;
-        }();
-        (void)bound;
-    }
-
     // One frame of the whole interface: the quads it drew.
     std::vector<Quad> drawFrame() {
         dc->draw();

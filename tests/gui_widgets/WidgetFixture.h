@@ -111,9 +111,10 @@ protected:
         std::wstring text;
         DWORD colour;
     };
-    std::vector<DrawnLine> drawnText() {
+    std::vector<DrawnLine> drawnText() { return drawnText(flushFrame()); }
+    static std::vector<DrawnLine> drawnText(std::vector<guitest::GuiDraw> const & frame) {
         std::vector<DrawnLine> lines;
-        for (guitest::GuiDraw const & d : flushFrame()) {
+        for (guitest::GuiDraw const & d : frame) {
             if (d.effect != "font.fx") continue;
             for (std::size_t v = 0; v + 6 <= d.vertices.size(); v += 6) {
                 int const x = static_cast<int>(d.vertices[v][0]);

@@ -10,8 +10,8 @@
 #include "engine/gui/ScrollTextControl.h"
 #include "engine/gui/TextControl.h"
 #include "engine/gui/UIConfig.h"
+#include "support/lua_script.h"
 
-#include <stdexcept>
 #include <string>
 
 namespace widgettest {
@@ -23,9 +23,7 @@ protected:
         static bool const bound = [] {
             CLuaConfig::registerBindings(&gui::bindFontIds);
             CLuaConfig::registerBindings(&gui::bindGuiConfig);
-            CLuaConfig::registerBindings(&gui::STextControlParams::bind);
-            CLuaConfig::registerBindings(&gui::SScrollTextControlParams::bind);
-            CLuaConfig::registerBindings(&gui::SMultibuttonDialogParams::bind);
+            CLuaConfig::registerBindings(&gui::bindWidgetParams);
             CLuaConfig::registerBindings(&ui::bindUIConfig);
             return true;
         }();
@@ -39,19 +37,8 @@ protected:
         WidgetTest::TearDown();
     }
 
-    void run(std::string const & chunk) {
-        if (luaL_dostring(L, chunk.c_str()) != 0) {
-            std::string const message = lua_tostring(L, -1);
-            lua_pop(L, 1);
-            throw std::runtime_error(message);
-        }
-    }
-    luabind::object eval(std::string const & expression) {
-        run("return " + expression);
-        luabind::object value(luabind::from_stack(L, -1));
-        lua_pop(L, 1);
-        return value;
-    }
+    void run(std::string const & chunk) { lua_script::run(L, chunk); }
+    luabind::object eval(std::string const & expression) { return lua_script::eval(L, expression); }
     template <class T>
     T value(std::string const & expression) {
         return luabind::object_cast<T>(eval(expression));

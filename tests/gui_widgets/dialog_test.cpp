@@ -93,7 +93,7 @@ TEST_F(Dialogs, EntriesBeyondTheListenersAndListenersBeyondTheEntries) {
     SMultibuttonDialogParams p = params();
     MultibuttonDialog dialog(dc.get(), dc.get(), listeners, p);
     EXPECT_EQ(dialog.getButtons().size(), 3u);
-    for (std::string const & table : {"nil", "{}", "42", "'text'"}) {
+    for (char const * table : {"nil", "{}", "42", "'text'"}) {
         SCOPED_TRACE(table);
         SMultibuttonDialogParams q = params(table);
         MultibuttonDialog empty(dc.get(), dc.get(), listeners, q);
