@@ -16,7 +16,7 @@
 
 namespace widgettest {
 
-class WidgetLuaTest : public WidgetTest {
+class WidgetLuaTest : public WidgetTest, protected lua_script::Scripted {
 protected:
     void SetUp() override {
         WidgetTest::SetUp();
@@ -28,24 +28,12 @@ protected:
             return true;
         }();
         (void)bound;
-        L = CLuaConfig::createInstance()->getState();
-        top = lua_gettop(L);
+        attachState();
     }
     void TearDown() override {
-        lua_settop(L, top);
-        lua_gc(L, LUA_GCCOLLECT, 0);
+        detachState();
         WidgetTest::TearDown();
     }
-
-    void run(std::string const & chunk) { lua_script::run(L, chunk); }
-    luabind::object eval(std::string const & expression) { return lua_script::eval(L, expression); }
-    template <class T>
-    T value(std::string const & expression) {
-        return luabind::object_cast<T>(eval(expression));
-    }
-
-    lua_State * L = nullptr;
-    int top = 0;
 };
 
 }  // namespace widgettest
