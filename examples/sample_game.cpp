@@ -2,9 +2,9 @@
 // grows with the library. Usage: sample_game [data directory] [frames]
 //
 // There is no screen and no user here: the game runs on the layer's
-// reference device and headless window manager, and plays the user's part
-// itself through the layer's control header (its resources, its input, a
-// lost device).
+// reference device and headless window manager, registers its resources as
+// its resource script would, and plays the user's part itself through the
+// layer's control header (its input, a lost device).
 #include <windows.h>
 
 #include <cstdio>
@@ -26,6 +26,7 @@
 #include "utils/RleCompression.h"
 #include "utils/TextConversion.h"
 
+#include "platform/resources.h"
 #include "platform/testing/d3d9.h"
 #include "platform/testing/windows.h"
 
@@ -43,13 +44,13 @@ WORD const kCommandToggleFullscreen = 40002;
 
 // The program's resources, as its resource script would give them.
 void registerResources() {
-    namespace t = platform::testing;
-    t::addIconResource(101);
-    t::addMenuResource(141, {{"&File", 0, 0, {{"E&xit", kCommandExit, 0, {}}}}});
-    t::addAcceleratorResource(113, {{FVIRTKEY | FALT, VK_RETURN, kCommandToggleFullscreen}});
-    t::Dialog settingsDialog;
+    namespace r = platform::resources;
+    r::addIcon(101);
+    r::addMenu(141, {{"&File", 0, 0, {{"E&xit", kCommandExit, 0, {}}}}});
+    r::addAccelerators(113, {{FVIRTKEY | FALT, VK_RETURN, kCommandToggleFullscreen}});
+    r::Dialog settingsDialog;
     settingsDialog.caption = "Direct3D Settings";
-    t::addDialogResource(144, settingsDialog);
+    r::addDialog(144, settingsDialog);
 }
 
 class SampleGame : public CD3DApplication, private IKeyboardListener, private IMouseListener {

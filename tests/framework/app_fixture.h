@@ -11,6 +11,7 @@
 #include "engine/D3DApplication.h"
 
 #include <windows.h>
+#include "platform/resources.h"
 #include "platform/testing.h"
 
 #include <cstdlib>
@@ -141,10 +142,11 @@ protected:
         t::resetMessageBoxes();
         t::setMessageWaitLimit(5000);
         t::clearResources();
-        t::addIconResource(101);
-        t::addMenuResource(141, {{"&File", 0, 0, {{"E&xit", 40001, 0, {}}}}});
-        t::addAcceleratorResource(113, {{FVIRTKEY | FALT, VK_RETURN, 40002}});
-        t::addDialogResource(144, t::Dialog{});
+        namespace r = platform::resources;
+        r::addIcon(101);
+        r::addMenu(141, {{"&File", 0, 0, {{"E&xit", 40001, 0, {}}}}});
+        r::addAccelerators(113, {{FVIRTKEY | FALT, VK_RETURN, 40002}});
+        r::addDialog(144, r::Dialog{});
     }
 
     static HINSTANCE instance() { return GetModuleHandleA(nullptr); }
