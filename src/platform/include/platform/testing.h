@@ -1,5 +1,6 @@
 #pragma once
 // The layer's control header for tests. Nothing in the engine includes it.
+#include "platform/testing/under_test.h"
 #include "platform/testing/clock.h"
 #include "platform/testing/debug.h"
 #include "platform/testing/modules.h"

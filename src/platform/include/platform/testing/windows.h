@@ -1,6 +1,7 @@
 #pragma once
 // Test control of the window manager: the program's resources, the user's
 // input, the message loop's waits, message boxes and popup menus.
+#include "platform/testing/under_test.h"
 #include "platform/win32/types.h"
 #include "platform/win32/input.h"
 #include "platform/win32/menu.h"
