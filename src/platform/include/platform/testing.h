@@ -6,6 +6,7 @@
 #include "platform/testing/modules.h"
 #include "platform/testing/files.h"
 #include "platform/testing/dialogs.h"
+#include "platform/testing/shell.h"
 #include "platform/testing/console.h"
 #include "platform/testing/crash.h"
 #include "platform/testing/sync.h"
