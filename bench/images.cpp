@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <d3dx9.h>
 
-#include "platform/d3dx9/image.h"
+#include "d3dx9/image/image.h"
 #include "platform/testing.h"
 
 #include <cstdlib>

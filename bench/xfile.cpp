@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/d3dx9/xfile.h"
+#include "d3dx9/xfile/xfile.h"
 
 namespace {
 

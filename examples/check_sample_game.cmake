@@ -18,6 +18,7 @@ foreach(expected
     "now fullscreen"
     "device objects restored for 1024x768 fullscreen"
     "now windowed"
+    "farewell = Goodbye, café closes"
     "frames rendered: 60"
     "device resets: 4"
     "final cleanup")

@@ -7,6 +7,7 @@
 // layer's control header (its input, a lost device).
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -26,6 +27,7 @@
 #include "engine/StringTable.h"
 #include "utils/RleCompression.h"
 #include "utils/TextConversion.h"
+#include "utils/Utf8.h"
 
 #include "platform/resources.h"
 #include "platform/testing/d3d9.h"
@@ -35,9 +37,9 @@
 namespace {
 
 std::string narrow(std::wstring const & text) {
-    // The console is 8-bit; show non-ASCII characters as '?'.
+    // Console lines are 8-bit; the terminal or log file reads them as UTF-8.
     std::string out;
-    for (wchar_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
+    for (wchar_t c : text) utf8::encode(static_cast<std::uint32_t>(c), out);
     return out;
 }
 

@@ -3,8 +3,7 @@
 // out-of-bounds reads and unchecked allocations are not.
 #include "brelix/binary_reader.h"
 #include "brelix/magic_file.h"
-
-#include <unistd.h>
+#include "input_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,33 +12,16 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// One file per process, removed at exit.
-struct TempFile {
-    std::string path = "/tmp/fuzz_brelix_magic_" + std::to_string(getpid()) + ".bin";
-    ~TempFile() { std::remove(path.c_str()); }
-};
-
-std::string const & tempPath() {
-    static TempFile const file;
-    return file.path;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const * data, std::size_t size) {
-    std::FILE * file = std::fopen(tempPath().c_str(), "wb");
-    if (!file) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    std::string const path = fuzz_input::writeFile("bin", data, size);
+    if (path.empty()) return 0;
 
     try {
-        brelix::probe_file_type(tempPath());
+        brelix::probe_file_type(path);
     } catch (std::runtime_error const &) {
     }
     try {
-        std::unique_ptr<brelix::input_stream> stream = brelix::open_input_file(tempPath());
+        std::unique_ptr<brelix::input_stream> stream = brelix::open_input_file(path);
         brelix::binary_reader reader(stream.get());
         std::vector<int> ints;
         std::vector<float> floats;

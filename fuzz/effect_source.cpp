@@ -5,32 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/testing.h"
 #include "scratch_dir.h"
-
-namespace {
-
-IDirect3DDevice9 * theDevice() {
-    static IDirect3DDevice9 * device = [] {
-        // No Present ever closes a frame here.
-        platform::testing::d3d9::setFrameLogEnabled(false);
-        IDirect3D9 * d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = 64;
-        pp.BackBufferHeight = 64;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.hDeviceWindow = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x1000));
-        pp.Windowed = TRUE;
-        IDirect3DDevice9 * created = nullptr;
-        d3d->CreateDevice(0, D3DDEVTYPE_HAL, pp.hDeviceWindow, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &created);
-        return created;
-    }();
-    return device;
-}
-
-}  // namespace
+#include "support/headless_device.h"
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const * data, size_t size) {
     // Includes resolve against the working directory: keep them in the scratch one.
@@ -38,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const * data, size_t size) {
     D3DXMACRO const defines[] = {{"PS_2_X", "ps_2_0"}, {"NV3X", "0"}, {nullptr, nullptr}};
     ID3DXEffect * effect = nullptr;
     ID3DXBuffer * errors = nullptr;
-    if (SUCCEEDED(D3DXCreateEffect(theDevice(), data, static_cast<UINT>(size), defines, nullptr, 0, nullptr, &effect,
-                                   &errors))) {
+    if (SUCCEEDED(D3DXCreateEffect(headlessDevice(), data, static_cast<UINT>(size), defines, nullptr, 0, nullptr,
+                                   &effect, &errors))) {
         D3DXHANDLE technique = nullptr;
         UINT passes = 0;
         if (SUCCEEDED(effect->FindNextValidTechnique(nullptr, &technique)) && technique &&

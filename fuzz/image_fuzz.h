@@ -2,7 +2,7 @@
 // Shared body of the image reader fuzz targets: describe, decode, and run
 // every decoded level through the pixel conversion, which checks that the
 // levels have the sizes their format needs.
-#include "platform/d3dx9/image.h"
+#include "d3dx9/image/image.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +35,17 @@ inline void readAnything(std::uint8_t const * data, std::size_t size) {
         if (img::isConvertible(image.format) && level.width * level.height <= 4096)
             img::toArgb(image.format, level);
     }
+}
+
+// Reads the input only when it is of the one kind, so the time goes to
+// that kind's decoder.
+inline void readOnly(img::FileFormat kind, std::uint8_t const * data, std::size_t size) {
+    try {
+        if (img::detectFormat(data, size) != kind) return;
+    } catch (img::ImageError const &) {
+        return;
+    }
+    readAnything(data, size);
 }
 
 }  // namespace image_fuzz

@@ -1,8 +1,7 @@
 // Opens arbitrary bytes as a WAVE file and reads all of its data. A file that
 // does not open is fine; crashes, hangs and out-of-bounds reads are not.
 #include "engine/sound/wave_file.h"
-
-#include <unistd.h>
+#include "input_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,29 +9,12 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// One file per process, removed at exit.
-struct TempFile {
-    std::string path = "/tmp/fuzz_wave_file_" + std::to_string(getpid()) + ".wav";
-    ~TempFile() { std::remove(path.c_str()); }
-};
-
-std::string const & tempPath() {
-    static TempFile const file;
-    return file.path;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const * data, std::size_t size) {
-    std::FILE * file = std::fopen(tempPath().c_str(), "wb");
-    if (!file) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    std::string const path = fuzz_input::writeFile("wav", data, size);
+    if (path.empty()) return 0;
 
     directsound::wave_file wave;
-    if (!wave.open(tempPath())) return 0;
+    if (!wave.open(path)) return 0;
     if (!wave.get_format()) std::abort();  // an open file always has a format
     std::vector<BYTE> buffer(4096);
     DWORD total = 0;

@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
+bash scripts/check-platform-includes.sh
 
 jobs=$(nproc)
 build=build/sanitize

@@ -24,6 +24,8 @@ CCamera::~CCamera() = default;
 
 void CCamera::update(CFrameTime const &) {}
 
+void CCamera::lua_serialize(luabind::object &, bool) {}
+
 void CCamera::updateMatrices() {
     // A singular camera matrix leaves the previous view.
     D3DXMatrixInverse(&mViewMatrix, nullptr, &mCameraMatrix);

@@ -6,6 +6,7 @@
 
 #include <d3d9.h>
 #include <d3dx9.h>
+#include <luabind/object_fwd.hpp>
 
 class CCamera {
 public:
@@ -15,6 +16,9 @@ public:
     virtual ~CCamera();
 
     virtual void update(CFrameTime const & time);
+    // For game cameras that keep their state in a Lua table; the base camera
+    // has nothing to keep.
+    virtual void lua_serialize(luabind::object & table, bool save);
 
     // The camera's world transform; its translation row is the position.
     void setCameraMatrix(D3DXMATRIX const & matrix);

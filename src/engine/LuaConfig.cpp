@@ -8,6 +8,8 @@
 #include "engine/resource/ResourceId.h"
 
 #include <d3dx9math.h>
+#include <luabind/detail/class_registry.hpp>
+#include <luabind/detail/object_rep.hpp>
 
 #include <cstdint>
 #include <cstdio>
@@ -71,6 +73,34 @@ std::size_t userdataShift() {
         return (kAlignment - at % kAlignment) % kAlignment;
     }();
     return shift;
+}
+
+// The binding library finds an operator through the first operand and stops
+// the process (a failed assertion) when that is no bound object, as in
+// 2 * v or 1 < v; the guard makes such an expression the script's error.
+int guardedOperator(lua_State * L) {
+    if (!luabind::detail::get_instance(L, 1))
+        return luaL_error(L, "no operator of a bound class takes a %s as its first operand", luaL_typename(L, 1));
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+// Every bound class shares one metatable for its instances.
+void guardOperators(lua_State * L) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, luabind::detail::class_registry::get_registry(L)->cpp_instance());
+    for (char const * name : {"__add", "__sub", "__mul", "__div", "__mod", "__pow", "__unm", "__concat", "__len", "__eq",
+                              "__lt", "__le"}) {
+        lua_getfield(L, -1, name);
+        if (lua_iscfunction(L, -1)) {
+            lua_pushcclosure(L, &guardedOperator, 1);
+            lua_setfield(L, -2, name);
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
 }
 
 int luaPanic(lua_State * L) {
@@ -144,6 +174,7 @@ CLuaConfig::CLuaConfig() : mAllocShift(userdataShift()), mState(lua_newstate(&sh
     openLibrary(mState, LUA_MATHLIBNAME, luaopen_math);
     openLibrary(mState, LUA_IOLIBNAME, luaopen_io);
     luabind::open(mState);
+    guardOperators(mState);
 
     CLuaPathTrack::registerFunc(mState);
     lua_register(mState, "cprint", &luaConsolePrint);

@@ -47,6 +47,18 @@ CTransform CTransform::rotating(D3DXQUATERNION const & rotation) {
     return CTransform(nullTranslation(), rotation, identityScale());
 }
 
+CTransform CTransform::scaling(float s) {
+    return CTransform(nullTranslation(), identityRotation(), D3DXVECTOR3(s, s, s));
+}
+
+CTransform CTransform::scaling(float x, float y, float z) {
+    return CTransform(nullTranslation(), identityRotation(), D3DXVECTOR3(x, y, z));
+}
+
+CTransform CTransform::translating(float x, float y, float z) {
+    return CTransform(D3DXVECTOR3(x, y, z), identityRotation(), identityScale());
+}
+
 D3DXQUATERNION CTransform::rotationAxisAngle(D3DXVECTOR3 const & axis, float angle) {
     D3DXQUATERNION q;
     D3DXQuaternionRotationAxis(&q, &axis, angle);
@@ -57,6 +69,18 @@ void CTransform::scaleBy(D3DXVECTOR3 const & scale) {
     mScale.x *= scale.x;
     mScale.y *= scale.y;
     mScale.z *= scale.z;
+}
+
+void CTransform::scaleBy(float s) {
+    mScale *= s;
+}
+
+void CTransform::translateBy(D3DXVECTOR3 const & offset) {
+    mTranslation += offset;
+}
+
+void CTransform::rotateBy(D3DXQUATERNION const & q) {
+    D3DXQuaternionMultiply(&mRotation, &mRotation, &q);
 }
 
 void CTransform::identify() {

@@ -32,6 +32,9 @@ public:
     static CTransform scaling(D3DXVECTOR3 const & scale);
     static CTransform translating(D3DXVECTOR3 const & translation);
     static CTransform rotating(D3DXQUATERNION const & rotation);
+    static CTransform scaling(float s);
+    static CTransform scaling(float x, float y, float z);
+    static CTransform translating(float x, float y, float z);
     static D3DXQUATERNION rotationAxisAngle(D3DXVECTOR3 const & axis, float angle);
 
     D3DXVECTOR3 & translation() { return mTranslation; }
@@ -46,6 +49,10 @@ public:
     void setScale(float scale) { mScale = D3DXVECTOR3(scale, scale, scale); }
     // Component-wise product.
     void scaleBy(D3DXVECTOR3 const & scale);
+    void scaleBy(float s);
+    void translateBy(D3DXVECTOR3 const & offset);
+    // This rotation, then q.
+    void rotateBy(D3DXQUATERNION const & q);
 
     void identify();
     D3DXQUATERNION rotationConjugate() const;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "d3dx_math/near.h"
+#include "platform_d3dx9/near.h"
 #include "engine/Camera.h"
+#include "engine/LuaConfig.h"
+#include "engine/LuaUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -217,4 +219,38 @@ TEST(Camera, CopiesCarryEveryParameter) {
         EXPECT_EQ(c->getAspect(), 2.0f);
         EXPECT_EQ(c->getViewportExtent(), D3DXVECTOR2(800, 600));
     }
+}
+
+namespace {
+
+// A game camera that keeps its field of view in a Lua table through the
+// camera's hook; the base camera's hook keeps nothing.
+class SavedCamera : public CCamera {
+public:
+    void lua_serialize(luabind::object & table, bool save) override {
+        CCamera::lua_serialize(table, save);
+        if (save)
+            table["fov"] = getFOV();
+        else
+            setProjectionParams(luabind::object_cast<float>(table["fov"]), getAspect(), getZNear(), getZFar());
+    }
+};
+
+}  // namespace
+
+TEST(Camera, LuaHookIsAVirtualThatKeepsNothingInTheBase) {
+    lua_State * const state = CLuaConfig::createInstance()->getState();
+    luabind::object table = luabind::newtable(state);
+    CCamera plain;
+    static_cast<CCamera &>(plain).lua_serialize(table, true);
+    plain.lua_serialize(table, false);
+    EXPECT_TRUE(utils::isTableEmpty(table));
+    EXPECT_FLOAT_EQ(plain.getFOV(), 1.5707964f);
+
+    SavedCamera saved;
+    saved.setProjectionParams(0.8f, 1.0f, 1.0f, 100.0f);
+    static_cast<CCamera &>(saved).lua_serialize(table, true);
+    SavedCamera restored;
+    static_cast<CCamera &>(restored).lua_serialize(table, false);
+    EXPECT_FLOAT_EQ(restored.getFOV(), 0.8f);
 }

@@ -1,6 +1,6 @@
 // The effect pass walk: drawn passes, the restore pass, failures.
 #include "ChannelCapture.h"
-#include "d3d9/DeviceFixture.h"
+#include "platform_d3d9/DeviceFixture.h"
 #include "engine/BaseError.h"
 #include "engine/EffectRenderPass.h"
 

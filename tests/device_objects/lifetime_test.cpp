@@ -1,6 +1,6 @@
 // Device events through CDXObject, CDXObjectContainer and CLostResetContext.
 #include "ChannelCapture.h"
-#include "d3d9/DeviceFixture.h"
+#include "platform_d3d9/DeviceFixture.h"
 #include "engine/DXObjectContainer.h"
 #include "engine/LostResetContext.h"
 

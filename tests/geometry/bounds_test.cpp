@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "d3dx_math/near.h"
+#include "platform_d3dx9/near.h"
 #include "engine/Bounds.h"
 #include "engine/OBBBounds.h"
 

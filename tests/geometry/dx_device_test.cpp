@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "d3d9/DeviceFixture.h"
+#include "platform_d3d9/DeviceFixture.h"
 #include "engine/BaseError.h"
 #include "engine/dx_aux.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/recording_context.h"
-#include "d3dx_math/near.h"
+#include "platform_d3dx9/near.h"
 #include "engine/D3DXStream.h"
 #include "engine/Transform.h"
 

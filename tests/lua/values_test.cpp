@@ -82,3 +82,12 @@ TEST_F(LuaTest, StandardLibrariesOfTheConfigurationAreOpen) {
     EXPECT_EQ(number("#string.rep('ab', 3) + math.floor(2.5) + #table.concat({'x', 'y'})"), 6 + 2 + 2);
     EXPECT_EQ(luabind::type(eval("io.open")), LUA_TFUNCTION);
 }
+
+TEST_F(LuaTest, OperatorsOfBoundObjectsFailAsScriptErrors) {
+    // A plain value as the first operand once stopped the whole process.
+    for (char const * expression : {"2 * vec3(1, 2, 3)", "1 < vec2(1, 2)", "{} <= color(1, 1, 1, 1)", "'x' .. res('a')",
+                                    "vec3 < vec3(0, 0, 0)", "vec3(1, 2, 3) * 2", "-vec4(1, 2, 3, 4)"}) {
+        EXPECT_THROW(eval(expression), ELuaError) << expression;
+    }
+    EXPECT_EQ(number("#{vec3(1, 2, 3)}"), 1);
+}

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "d3d9/DeviceFixture.h"
+#include "platform_d3d9/DeviceFixture.h"
 #include "engine/resource/TextureMemory.h"
 
 TEST(TextureMemory, EstimateSumsEveryLevelsBlocks) {

@@ -2,7 +2,7 @@
 // A device, a scratch working directory (volumes are found relative to it),
 // the preload recorder and the volume cache, as the game sets them up before
 // its Direct3D caches; helpers that write the fixture files.
-#include "d3d9/DeviceFixture.h"
+#include "platform_d3d9/DeviceFixture.h"
 #include "device_objects/ChannelCapture.h"
 #include "support/temp_dir.h"
 #include "vfs/volume_writer.h"

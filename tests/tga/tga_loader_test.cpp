@@ -1,6 +1,6 @@
 // The TGA loader as the game uses it: pixels of an image file read on the
 // processor, shared between copies, with clear errors.
-#include "d3d9/DeviceFixture.h"
+#include "platform_d3d9/DeviceFixture.h"
 #include "device_objects/ChannelCapture.h"
 #include "support/temp_dir.h"
 

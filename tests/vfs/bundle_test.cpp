@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
+#include "engine/resource/PrecacheIterator.h"
 #include "engine/resource/ResourcePreload.h"
 #include "engine/resource/VFSBundle.h"
 #include "engine/resource/vfs/ConfigStream.h"
@@ -87,6 +89,23 @@ TEST_F(VolumeCache, FailuresCacheNothingAndTheNextRequestTriesAgain) {
 
     VolumeWriter().file("hit.wav", "wave").write("sounds.vfs");
     EXPECT_EQ(asText(*cache.getResourceByDir("sounds")->readFile("hit.wav")), "wave");
+}
+
+TEST_F(VolumeCache, RecordedPreloadListOpensItsVolumes) {
+    VolumeWriter().file("a", "preloaded").write("textures.vfs");
+    std::istringstream list("! textures.vfs\n");
+    CResourcePreload::PrecacheIterator it(list);
+    while (!it.done()) {
+        it.fetch();
+        it.step();
+    }
+    CVFSBundle::Volume * volume = CVFSBundle::instance().findResource(CResourceId("textures.vfs"));
+    ASSERT_NE(volume, nullptr);
+    EXPECT_EQ(asText(*volume->readFile("a")), "preloaded");
+
+    std::istringstream missing("! sounds.vfs\n");
+    CResourcePreload::PrecacheIterator failing(missing);
+    EXPECT_THROW(failing.fetch(), vfs::EVFSFileNotFound);
 }
 
 TEST_F(VolumeCache, UseBeforeInitIsAClearError) {

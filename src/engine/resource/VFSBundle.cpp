@@ -4,9 +4,14 @@
 #include <vector>
 
 #include "engine/resource/BundleInstance.h"
+#include "engine/resource/PrecacheIterator.h"
 #include "engine/resource/ResourcePreload.h"
 
 namespace {
+
+void fetchVolume(CResourceId const & id) {
+    CVFSBundle::instance().getResourceById(id);
+}
 
 // Volumes live to the end of the process: other caches keep plain pointers
 // to them, so neither clearing the cache nor a new cache closes one.
@@ -24,6 +29,7 @@ CVFSBundle::~CVFSBundle() = default;
 void CVFSBundle::init(std::string key) {
     resource::replaceInstance(CSingleton<CVFSBundle>::mSingleInstance,
                               std::unique_ptr<CVFSBundle>(new CVFSBundle(std::move(key))));
+    CResourcePreload::PrecacheIterator::setFetcher(CResourcePreload::TYPE_VOLUME, &fetchVolume);
 }
 
 CVFSBundle & CVFSBundle::instance() {

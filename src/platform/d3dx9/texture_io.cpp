@@ -4,8 +4,8 @@
 #include <d3dx9.h>
 #include <windows.h>
 
-#include "platform/d3d9/Resources.h"
-#include "platform/d3dx9/image.h"
+#include "d3d9/resources.h"
+#include "d3dx9/image/image.h"
 
 #include <algorithm>
 #include <cstring>

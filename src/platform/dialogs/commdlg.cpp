@@ -1,5 +1,5 @@
 #include "commdlg.h"
-#include "platform/dialogs/script.h"
+#include "dialogs/script.h"
 
 #include <cstring>
 #include <string>

@@ -7,7 +7,7 @@
 
 #include "dialogs/dialog_host.h"
 #include "platform/testing/dialogs.h"
-#include "platform/text/Fonts.h"
+#include "text/fonts.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "platform/dialogs/script.h"
+#include "dialogs/script.h"
 #include "dialogs/dialog_host.h"
 
 #include <deque>

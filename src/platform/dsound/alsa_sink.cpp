@@ -1,5 +1,5 @@
 // The system's audio device through ALSA.
-#include "platform/dsound/mixer.h"
+#include "dsound/mixer.h"
 
 #include <alsa/asoundlib.h>
 

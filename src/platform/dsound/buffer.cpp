@@ -1,5 +1,5 @@
-#include "platform/dsound/buffer.h"
-#include "platform/dsound/mixer.h"
+#include "dsound/buffer.h"
+#include "dsound/mixer.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
 // Device enumeration and creation, the device object and the test controls.
-#include "platform/dsound/buffer.h"
-#include "platform/dsound/mixer.h"
+#include "dsound/buffer.h"
+#include "dsound/mixer.h"
 #include "platform/testing/sound.h"
 
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "platform/dsound/mixer.h"
+#include "dsound/mixer.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,5 +1,5 @@
 #include "shlobj.h"
-#include "platform/dialogs/script.h"
+#include "dialogs/script.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
 // 8-bit and wide text: the 8-bit side is UTF-8.
 #include "windows.h"
-#include "platform/win32/utf8.h"
+#include "win32/utf8.h"
 
 #include <cstring>
 #include <string>

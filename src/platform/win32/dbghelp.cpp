@@ -2,7 +2,7 @@
 // a fatal-signal handler, so it formats into a fixed buffer of its own and
 // calls nothing that allocates once it has started.
 #include <dbghelp.h>
-#include "platform/win32/crash_report.h"
+#include "win32/crash_report.h"
 
 #include <execinfo.h>
 #include <signal.h>

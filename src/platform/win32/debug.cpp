@@ -1,6 +1,8 @@
 #include "windows.h"
 #include "platform/testing/debug.h"
+#include "win32/utf8.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -30,12 +32,14 @@ void OutputDebugStringA(LPCSTR text) {
     }
 }
 
+// The debugger's output here is the process's standard error, a terminal or
+// a file that reads UTF-8.
 void OutputDebugStringW(LPCWSTR text) {
     if (!text) return;
     std::string narrow;
     for (; *text; ++text) {
-        wchar_t c = *text;
-        narrow += c < 0x80 ? static_cast<char>(c) : '?';
+        uint32_t code = static_cast<uint32_t>(*text);
+        platform::win32::appendUtf8(narrow, code > 0x10FFFF || (code >= 0xD800 && code < 0xE000) ? 0xFFFD : code);
     }
     OutputDebugStringA(narrow.c_str());
 }

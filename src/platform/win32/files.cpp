@@ -1,5 +1,5 @@
 #include "windows.h"
-#include "platform/win32/file_internals.h"
+#include "win32/file_internals.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

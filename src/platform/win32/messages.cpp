@@ -1,7 +1,7 @@
 // Per-thread message queues, message sending and the message loop calls.
 #include "windows.h"
 #include "platform/testing/windows.h"
-#include "platform/win32/waitable.h"
+#include "win32/waitable.h"
 
 #include <chrono>
 #include <condition_variable>

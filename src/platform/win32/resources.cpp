@@ -1,7 +1,7 @@
 // The program's resource registry, icons and cursors.
 #include "windows.h"
 #include "platform/testing/windows.h"
-#include "platform/text/Bitmaps.h"
+#include "text/bitmaps.h"
 
 #include <cstring>
 #include <deque>

@@ -1,6 +1,6 @@
 #include "windows.h"
 #include "platform/testing/crash.h"
-#include "platform/win32/crash_report.h"
+#include "win32/crash_report.h"
 
 #include <signal.h>
 #include <sys/mman.h>

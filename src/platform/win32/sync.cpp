@@ -1,6 +1,6 @@
 #include "windows.h"
-#include "platform/win32/crash_report.h"
-#include "platform/win32/waitable.h"
+#include "win32/crash_report.h"
+#include "win32/waitable.h"
 #include "platform/testing/sync.h"
 
 #include <pthread.h>

@@ -1,4 +1,4 @@
-#include "platform/win32/utf8.h"
+#include "win32/utf8.h"
 
 namespace platform {
 namespace win32 {

@@ -4,7 +4,7 @@
 #include "windows.h"
 #include "platform/testing/console.h"
 #include "platform/testing/windows.h"
-#include "platform/win32/utf8.h"
+#include "win32/utf8.h"
 
 #include <algorithm>
 #include <cstring>

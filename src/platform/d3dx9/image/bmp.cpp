@@ -1,7 +1,7 @@
 // BMP: palettised (1, 4 and 8 bits) and direct-colour (16, 24 and 32 bits,
 // plain or with bit fields) bitmaps, bottom-up or top-down. Palettised
 // images come out as X8R8G8B8, since textures carry no palette.
-#include "codec.h"
+#include "d3dx9/image/codec.h"
 
 #include <algorithm>
 #include <cstring>

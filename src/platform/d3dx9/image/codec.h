@@ -1,7 +1,7 @@
 #pragma once
 // The one interface every image file format sits behind, and the bounds-
 // checked byte access the own readers share.
-#include "platform/d3dx9/image.h"
+#include "d3dx9/image/image.h"
 
 #include <cstring>
 

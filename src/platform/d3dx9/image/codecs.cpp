@@ -1,6 +1,6 @@
 // Chooses the codec of a file by its content and of a save by its format.
-#include "platform/d3dx9/image.h"
-#include "codec.h"
+#include "d3dx9/image/image.h"
+#include "d3dx9/image/codec.h"
 
 #include <string>
 

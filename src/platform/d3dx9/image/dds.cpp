@@ -1,6 +1,6 @@
 // DDS: 2D textures and cube maps with their mip chains; DXT blocks are kept
 // as they are. Volume textures and texture arrays are refused.
-#include "codec.h"
+#include "d3dx9/image/codec.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // DXT1-5 blocks to and from A8R8G8B8 texels. The encoder is a plain one:
 // endpoints from the bounding box of the block's colours (and alphas), each
 // texel taking the nearest value between them.
-#include "platform/d3dx9/image.h"
+#include "d3dx9/image/image.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Resampling of A8R8G8B8 pixels: resizing and mip chains.
-#include "platform/d3dx9/image.h"
+#include "d3dx9/image/image.h"
 
 #include <algorithm>
 

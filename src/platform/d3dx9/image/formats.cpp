@@ -1,7 +1,7 @@
 // Pixel formats: sizes, and conversion of every uncompressed format to and
 // from A8R8G8B8 through the channel masks of its layout.
-#include "platform/d3dx9/image.h"
-#include "codec.h"
+#include "d3dx9/image/image.h"
+#include "d3dx9/image/codec.h"
 
 #include <algorithm>
 

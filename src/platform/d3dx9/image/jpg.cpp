@@ -1,10 +1,12 @@
 // JPG through libjpeg. Greyscale images come out as L8, colour ones as
-// X8R8G8B8; CMYK is refused. A file that ends early is an error rather than
-// a grey-filled picture. Saving writes baseline RGB at quality 90.
+// X8R8G8B8; CMYK is refused. Image data that ends early, at the end of the
+// file or at a marker, is an error rather than a grey-filled picture (and a
+// few bytes cannot stand for a huge one). Saving writes baseline RGB at
+// quality 90.
 //
 // libjpeg reports errors by longjmp, so the functions that call it keep no
 // object with a destructor between setjmp and the calls that can jump.
-#include "codec.h"
+#include "d3dx9/image/codec.h"
 
 #include <cstdio>
 #include <jpeglib.h>
@@ -41,7 +43,7 @@ void onError(j_common_ptr c) {
 }
 
 void onMessage(j_common_ptr c, int level) {
-    if (level < 0 && c->err->msg_code == JWRN_JPEG_EOF) onError(c);
+    if (level < 0 && (c->err->msg_code == JWRN_JPEG_EOF || c->err->msg_code == JWRN_HIT_MARKER)) onError(c);
 }
 
 void onProgress(j_common_ptr c) {

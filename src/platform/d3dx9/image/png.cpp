@@ -5,7 +5,7 @@
 //
 // libpng reports errors by longjmp, so the functions that call it keep no
 // object with a destructor between setjmp and the calls that can jump.
-#include "codec.h"
+#include "d3dx9/image/codec.h"
 
 #include <png.h>
 

@@ -2,7 +2,7 @@
 // alpha) images, plain or run-length encoded, stored from either corner.
 // The pixel bytes of a TGA already have the little-endian layout of the
 // matching D3D format; only row order and compression differ.
-#include "codec.h"
+#include "d3dx9/image/codec.h"
 
 #include <algorithm>
 #include <cstring>

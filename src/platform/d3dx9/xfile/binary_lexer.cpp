@@ -1,5 +1,5 @@
 // Tokens of the binary form: little-endian WORD tokens, some followed by a record.
-#include "lexer.h"
+#include "d3dx9/xfile/lexer.h"
 
 #include <cstring>
 
@@ -50,6 +50,8 @@ public:
         Token t;
         if (p_ >= end_) return t;
         tokenStart_ = p_;
+        bool const afterText = afterText_;
+        afterText_ = false;
         uint16_t code = readWord();
         switch (code) {
         case kName:
@@ -59,6 +61,7 @@ public:
             t.type = code == kName ? Tok::Name : Tok::String;
             t.text = std::string_view(reinterpret_cast<char const *>(p_), n);
             p_ += n;
+            afterText_ = true;
             return t;
         }
         case kInteger:
@@ -94,8 +97,13 @@ public:
         case kOAngle: return simple(Tok::LAngle);
         case kCAngle: return simple(Tok::RAngle);
         case kDot: return simple(Tok::Dot);
-        case kComma: return simple(Tok::Comma);
-        case kSemicolon: return simple(Tok::Semicolon);
+        case kComma:
+        case kSemicolon:
+            // The terminator after a name or string is a WORD in most files
+            // and a DWORD in others; no token is 0, so a zero word after it
+            // is the DWORD's upper half.
+            if (afterText && remaining() >= 2 && p_[0] == 0 && p_[1] == 0) p_ += 2;
+            return simple(code == kComma ? Tok::Comma : Tok::Semicolon);
         case kTemplate: return simple(Tok::Template);
         case kArray: return simple(Tok::Array);
         case kWord: return primitive(Primitive::Word);
@@ -157,6 +165,7 @@ private:
     unsigned char const * end_;
     unsigned char const * tokenStart_ = begin_;
     unsigned floatSize_;
+    bool afterText_ = false;  // the last token was a name or a string
 };
 
 }  // namespace

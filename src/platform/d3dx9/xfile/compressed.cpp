@@ -3,7 +3,7 @@
 // blocks of at most 32 KB of output: WORD uncompressed size, WORD size of the
 // rest of the block, the signature "CK" and one raw deflate stream. Each
 // block's deflate history continues from the output of the blocks before it.
-#include "lexer.h"
+#include "d3dx9/xfile/lexer.h"
 
 #include <zlib.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Tokens of the X-file grammar, shared by the text and the binary form.
-#include "platform/d3dx9/xfile.h"
+#include "d3dx9/xfile/xfile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The grammar of X files over either token stream: templates, data objects
 // laid out after their templates, nested objects and data references.
-#include "lexer.h"
+#include "d3dx9/xfile/lexer.h"
 
 #include <cstring>
 #include <limits>

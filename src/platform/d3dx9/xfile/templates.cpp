@@ -1,5 +1,5 @@
 // Template sets and the standard templates.
-#include "platform/d3dx9/xfile.h"
+#include "d3dx9/xfile/xfile.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Tokens of the text form: names, numbers, quoted strings, <GUID>s and
 // punctuation, with // and # comments to the end of the line.
-#include "lexer.h"
+#include "d3dx9/xfile/lexer.h"
 
 #include <cctype>
 #include <charconv>

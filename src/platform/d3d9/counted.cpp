@@ -1,0 +1,63 @@
+#include "d3d9/counted.h"
+#include "d3d9/device.h"
+
+namespace platform {
+namespace d3d9 {
+
+Counted::Counted(Device * device, Counted * container, bool held)
+    : device_(device), container_(container), external_(held ? 1 : 0), internal_(held ? 0 : 1) {
+    if (container_) return;
+    device_->registerObject(this);
+    if (held) device_->AddRef();
+}
+
+Counted::~Counted() {
+    if (!container_) device_->unregisterObject(this);
+}
+
+ULONG Counted::addRef() {
+    if (container_) return container_->addRef();
+    if (external_++ == 0) device_->AddRef();
+    return external_;
+}
+
+ULONG Counted::release() {
+    if (container_) return container_->release();
+    if (external_ == 0) return 0;
+    ULONG remaining = --external_;
+    if (remaining == 0) {
+        Device * device = device_;
+        if (internal_ == 0) delete this;
+        device->Release();
+    }
+    return remaining;
+}
+
+void Counted::bind() {
+    if (container_) {
+        container_->bind();
+        return;
+    }
+    ++internal_;
+}
+
+void Counted::unbind() {
+    if (container_) {
+        container_->unbind();
+        return;
+    }
+    if (internal_ == 0) return;
+    if (--internal_ == 0 && external_ == 0) delete this;
+}
+
+ULONG Counted::externalCount() const { return container_ ? container_->externalCount() : external_; }
+
+Counted * countedOf(IUnknown * object) { return object ? dynamic_cast<Counted *>(object) : nullptr; }
+
+void getDevice(Device * device, IDirect3DDevice9 ** result) {
+    device->AddRef();
+    *result = device;
+}
+
+}  // namespace d3d9
+}  // namespace platform

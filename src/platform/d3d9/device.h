@@ -1,0 +1,186 @@
+#pragma once
+// The reference device: every call is checked as the runtime checks it,
+// resources have real memory, and state changes and draws go to the frame log.
+#include "d3d9/device_state.h"
+#include "d3d9/resources.h"
+#include "platform/testing/d3d9.h"
+
+#include <initializer_list>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace platform {
+namespace d3d9 {
+
+class Direct3D;
+
+class Device final : public IDirect3DDevice9 {
+public:
+    // parameters: already completed by Direct3D::completePresentParameters.
+    Device(Direct3D * d3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
+           D3DCAPS9 const & caps, D3DPRESENT_PARAMETERS const & parameters);
+
+    HRESULT QueryInterface(REFIID riid, void ** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT TestCooperativeLevel() override;
+    UINT GetAvailableTextureMem() override;
+    HRESULT EvictManagedResources() override;
+    HRESULT GetDirect3D(IDirect3D9 ** d3d) override;
+    HRESULT GetDeviceCaps(D3DCAPS9 * caps) override;
+    HRESULT GetDisplayMode(UINT swapChain, D3DDISPLAYMODE * mode) override;
+    HRESULT GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS * parameters) override;
+    HRESULT SetCursorProperties(UINT xHotSpot, UINT yHotSpot, IDirect3DSurface9 * cursorBitmap) override;
+    void SetCursorPosition(int x, int y, DWORD flags) override;
+    BOOL ShowCursor(BOOL show) override;
+    HRESULT Reset(D3DPRESENT_PARAMETERS * presentationParameters) override;
+    HRESULT Present(const RECT * sourceRect, const RECT * destRect, HWND destWindowOverride,
+                    const void * dirtyRegion) override;
+    HRESULT GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type,
+                          IDirect3DSurface9 ** surface) override;
+    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          IDirect3DTexture9 ** texture, HANDLE * sharedHandle) override;
+    HRESULT CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DCubeTexture9 ** cubeTexture, HANDLE * sharedHandle) override;
+    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                               IDirect3DVertexBuffer9 ** vertexBuffer, HANDLE * sharedHandle) override;
+    HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DIndexBuffer9 ** indexBuffer, HANDLE * sharedHandle) override;
+    HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                               DWORD multisampleQuality, BOOL lockable, IDirect3DSurface9 ** surface,
+                               HANDLE * sharedHandle) override;
+    HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                                      DWORD multisampleQuality, BOOL discard, IDirect3DSurface9 ** surface,
+                                      HANDLE * sharedHandle) override;
+    HRESULT UpdateSurface(IDirect3DSurface9 * sourceSurface, const RECT * sourceRect,
+                          IDirect3DSurface9 * destinationSurface, const POINT * destPoint) override;
+    HRESULT GetRenderTargetData(IDirect3DSurface9 * renderTarget, IDirect3DSurface9 * destSurface) override;
+    HRESULT StretchRect(IDirect3DSurface9 * sourceSurface, const RECT * sourceRect, IDirect3DSurface9 * destSurface,
+                        const RECT * destRect, D3DTEXTUREFILTERTYPE filter) override;
+    HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                        IDirect3DSurface9 ** surface, HANDLE * sharedHandle) override;
+    HRESULT SetRenderTarget(DWORD renderTargetIndex, IDirect3DSurface9 * renderTarget) override;
+    HRESULT GetRenderTarget(DWORD renderTargetIndex, IDirect3DSurface9 ** renderTarget) override;
+    HRESULT SetDepthStencilSurface(IDirect3DSurface9 * newZStencil) override;
+    HRESULT GetDepthStencilSurface(IDirect3DSurface9 ** zStencilSurface) override;
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+    HRESULT Clear(DWORD count, const D3DRECT * rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX * matrix) override;
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX * matrix) override;
+    HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX * matrix) override;
+    HRESULT SetViewport(const D3DVIEWPORT9 * viewport) override;
+    HRESULT GetViewport(D3DVIEWPORT9 * viewport) override;
+    HRESULT SetMaterial(const D3DMATERIAL9 * material) override;
+    HRESULT GetMaterial(D3DMATERIAL9 * material) override;
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD * value) override;
+    HRESULT CreateStateBlock(D3DSTATEBLOCKTYPE type, IDirect3DStateBlock9 ** stateBlock) override;
+    HRESULT BeginStateBlock() override;
+    HRESULT EndStateBlock(IDirect3DStateBlock9 ** stateBlock) override;
+    HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture9 ** texture) override;
+    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9 * texture) override;
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD * value) override;
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
+    HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD * value) override;
+    HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override;
+    HRESULT SetScissorRect(const RECT * rect) override;
+    HRESULT GetScissorRect(RECT * rect) override;
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVertex, UINT primitiveCount) override;
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE primitiveType, INT baseVertexIndex, UINT minVertexIndex,
+                                 UINT numVertices, UINT startIndex, UINT primitiveCount) override;
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveCount, const void * vertexStreamZeroData,
+                            UINT vertexStreamZeroStride) override;
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT minVertexIndex, UINT numVertices,
+                                   UINT primitiveCount, const void * indexData, D3DFORMAT indexDataFormat,
+                                   const void * vertexStreamZeroData, UINT vertexStreamZeroStride) override;
+    HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9 * vertexElements,
+                                    IDirect3DVertexDeclaration9 ** declaration) override;
+    HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9 * declaration) override;
+    HRESULT GetVertexDeclaration(IDirect3DVertexDeclaration9 ** declaration) override;
+    HRESULT SetFVF(DWORD fvf) override;
+    HRESULT GetFVF(DWORD * fvf) override;
+    HRESULT CreateVertexShader(const DWORD * function, IDirect3DVertexShader9 ** shader) override;
+    HRESULT SetVertexShader(IDirect3DVertexShader9 * shader) override;
+    HRESULT GetVertexShader(IDirect3DVertexShader9 ** shader) override;
+    HRESULT SetVertexShaderConstantF(UINT startRegister, const float * constantData, UINT vector4fCount) override;
+    HRESULT GetVertexShaderConstantF(UINT startRegister, float * constantData, UINT vector4fCount) override;
+    HRESULT SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer9 * streamData, UINT offsetInBytes,
+                            UINT stride) override;
+    HRESULT GetStreamSource(UINT streamNumber, IDirect3DVertexBuffer9 ** streamData, UINT * offsetInBytes,
+                            UINT * stride) override;
+    HRESULT SetStreamSourceFreq(UINT streamNumber, UINT setting) override;
+    HRESULT GetStreamSourceFreq(UINT streamNumber, UINT * setting) override;
+    HRESULT SetIndices(IDirect3DIndexBuffer9 * indexData) override;
+    HRESULT GetIndices(IDirect3DIndexBuffer9 ** indexData) override;
+    HRESULT CreatePixelShader(const DWORD * function, IDirect3DPixelShader9 ** shader) override;
+    HRESULT SetPixelShader(IDirect3DPixelShader9 * shader) override;
+    HRESULT GetPixelShader(IDirect3DPixelShader9 ** shader) override;
+    HRESULT SetPixelShaderConstantF(UINT startRegister, const float * constantData, UINT vector4fCount) override;
+    HRESULT GetPixelShaderConstantF(UINT startRegister, float * constantData, UINT vector4fCount) override;
+
+    // Layer-internal.
+    void registerObject(Counted * object) { objects_.insert(object); }
+    void unregisterObject(Counted * object) { objects_.erase(object); }
+    size_t liveObjectCount() const;
+    size_t resetBlockingObjectCount() const;
+    void lose();
+    void makeResettable();
+    testing::d3d9::CursorState const & cursor() const { return cursor_; }
+    D3DCAPS9 const & caps() const { return caps_; }
+    HRESULT captureInto(StateBlock & block);
+    HRESULT applyFrom(StateBlock & block);
+
+private:
+    enum class Loss { None, Lost, NotReset };
+
+    ~Device();
+    testing::d3d9::AdapterDescription const & adapterDescription() const;
+    void createSwapChain();
+    void releaseSwapChain();
+    void resetState();
+    UINT64 videoBytesInUse() const;
+    bool fitsVideoMemory(UINT64 bytes) const;
+    bool textureFormatSupported(DWORD usage, D3DFORMAT format, D3DRESOURCETYPE type) const;
+    // The state Set calls write to: the device's, or the block being recorded.
+    DeviceState & target() { return recording_ ? recordState_ : state_; }
+    HRESULT logged(char const * call, HRESULT result, std::initializer_list<int64_t> args);
+    HRESULT checkResourcePool(D3DPOOL pool, DWORD usage) const;
+    HRESULT finishCreation(Counted * object, D3DPOOL pool);
+    void updateDisplayMode();
+    VertexDeclaration * declarationForFvf(DWORD fvf);
+    void log(char const * call, HRESULT result, std::initializer_list<int64_t> args,
+             std::vector<float> values = {});
+    // The draw calls share their checks and the copy of what they draw.
+    HRESULT draw(char const * call, testing::d3d9::DrawData & draw, const BYTE * userVertices, UINT userStride,
+                 const void * userIndices, D3DFORMAT userIndexFormat);
+
+    ULONG refs_ = 1;
+    Direct3D * d3d_;
+    UINT adapter_;
+    D3DDEVTYPE type_;
+    HWND focusWindow_;
+    DWORD behaviorFlags_;
+    D3DCAPS9 caps_;
+    D3DPRESENT_PARAMETERS parameters_;
+    std::vector<Surface *> backBuffers_;
+    Surface * autoDepthStencil_ = nullptr;
+    static constexpr UINT kMaxRenderTargets = 4;
+    Surface * renderTargets_[kMaxRenderTargets] = {};
+    Surface * depthStencil_ = nullptr;
+    DeviceState state_;
+    bool recording_ = false;
+    DeviceState recordState_;
+    StateMask recordMask_;
+    std::map<DWORD, VertexDeclaration *> fvfDeclarations_;
+    std::set<Counted *> objects_;
+    Loss loss_ = Loss::None;
+    bool inScene_ = false;
+    testing::d3d9::CursorState cursor_;
+};
+
+Device * deviceOf(IDirect3DDevice9 * device);
+
+}  // namespace d3d9
+}  // namespace platform

@@ -1,0 +1,433 @@
+// Clearing, drawing and surface copies of the reference device.
+#include "d3d9/device.h"
+#include "d3d9/formats.h"
+#include "d3d9/hooks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace platform {
+namespace d3d9 {
+
+using testing::d3d9::DrawData;
+using testing::d3d9::StreamData;
+
+namespace {
+
+struct Area {
+    LONG left, top, right, bottom;
+    bool empty() const { return right <= left || bottom <= top; }
+};
+
+Area intersect(Area a, Area b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+
+void fill(Surface & surface, Area area, std::vector<BYTE> const & texel) {
+    area = intersect(area, {0, 0, static_cast<LONG>(surface.desc().Width), static_cast<LONG>(surface.desc().Height)});
+    if (area.empty()) return;
+    size_t size = texel.size();
+    for (LONG y = area.top; y < area.bottom; ++y) {
+        BYTE * row = surface.bits() + static_cast<size_t>(y) * surface.pitch();
+        if (size == 4) {
+            DWORD value;
+            std::memcpy(&value, texel.data(), 4);
+            DWORD * p = reinterpret_cast<DWORD *>(row) + area.left;
+            std::fill(p, p + (area.right - area.left), value);
+        } else if (size == 2) {
+            WORD value;
+            std::memcpy(&value, texel.data(), 2);
+            WORD * p = reinterpret_cast<WORD *>(row) + area.left;
+            std::fill(p, p + (area.right - area.left), value);
+        } else {
+            for (LONG x = area.left; x < area.right; ++x) std::memcpy(row + x * size, texel.data(), size);
+        }
+    }
+}
+
+// Writes depth and/or stencil into every texel of the area, keeping the other part.
+void fillDepth(Surface & surface, Area area, bool depth, float z, bool stencil, DWORD s) {
+    area = intersect(area, {0, 0, static_cast<LONG>(surface.desc().Width), static_cast<LONG>(surface.desc().Height)});
+    if (area.empty()) return;
+    D3DFORMAT format = surface.desc().Format;
+    FormatInfo info = formatInfo(format);
+    DWORD depthValue = 0, depthMask = 0, stencilValue = 0, stencilMask = 0;
+    switch (format) {
+    case D3DFMT_D16: case D3DFMT_D16_LOCKABLE:
+        depthValue = static_cast<DWORD>(std::lround(z * 65535.0));
+        depthMask = 0xFFFF;
+        break;
+    case D3DFMT_D15S1:
+        depthValue = static_cast<DWORD>(std::lround(z * 32767.0)) << 1;
+        depthMask = 0xFFFE;
+        stencilValue = s & 1;
+        stencilMask = 1;
+        break;
+    case D3DFMT_D24S8: case D3DFMT_D24X8: case D3DFMT_D24X4S4: case D3DFMT_D24FS8:
+        depthValue = static_cast<DWORD>(std::lround(z * 16777215.0)) << 8;
+        depthMask = 0xFFFFFF00u;
+        stencilMask = (1u << info.stencilBits) - 1;
+        stencilValue = s & stencilMask;
+        break;
+    case D3DFMT_D32:
+        depthValue = static_cast<DWORD>(std::llround(z * 4294967295.0));
+        depthMask = 0xFFFFFFFFu;
+        break;
+    case D3DFMT_D32F_LOCKABLE:
+        std::memcpy(&depthValue, &z, sizeof(z));
+        depthMask = 0xFFFFFFFFu;
+        break;
+    default:
+        return;
+    }
+    DWORD keep = ~((depth ? depthMask : 0) | (stencil ? stencilMask : 0));
+    DWORD value = (depth ? depthValue : 0) | (stencil ? stencilValue : 0);
+    for (LONG y = area.top; y < area.bottom; ++y) {
+        BYTE * row = surface.bits() + static_cast<size_t>(y) * surface.pitch();
+        for (LONG x = area.left; x < area.right; ++x) {
+            if (info.blockBytes == 2) {
+                WORD * p = reinterpret_cast<WORD *>(row) + x;
+                *p = static_cast<WORD>((*p & keep) | value);
+            } else {
+                DWORD * p = reinterpret_cast<DWORD *>(row) + x;
+                *p = (*p & keep) | value;
+            }
+        }
+    }
+}
+
+// Copies a rectangle between surfaces of the same format (whole blocks for DXT).
+void copyRect(Surface & from, RECT const & fromRect, Surface & to, POINT toPoint) {
+    FormatInfo info = formatInfo(from.desc().Format);
+    UINT block = info.blockSize;
+    UINT columns = (static_cast<UINT>(fromRect.right - fromRect.left) + block - 1) / block;
+    UINT rows = (static_cast<UINT>(fromRect.bottom - fromRect.top) + block - 1) / block;
+    size_t bytes = static_cast<size_t>(columns) * info.blockBytes;
+    for (UINT r = 0; r < rows; ++r) {
+        BYTE const * source = from.bits() + static_cast<size_t>(fromRect.top / block + r) * from.pitch() +
+                              static_cast<size_t>(fromRect.left / block) * info.blockBytes;
+        BYTE * dest = to.bits() + static_cast<size_t>(toPoint.y / block + r) * to.pitch() +
+                      static_cast<size_t>(toPoint.x / block) * info.blockBytes;
+        std::memcpy(dest, source, bytes);
+    }
+}
+
+bool inside(RECT const & r, D3DSURFACE_DESC const & desc) {
+    return r.left >= 0 && r.top >= 0 && r.right > r.left && r.bottom > r.top &&
+           static_cast<UINT>(r.right) <= desc.Width && static_cast<UINT>(r.bottom) <= desc.Height;
+}
+
+RECT whole(D3DSURFACE_DESC const & desc) {
+    return {0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
+}
+
+bool blockAligned(RECT const & r, D3DSURFACE_DESC const & desc) {
+    if (!isCompressedFormat(desc.Format)) return true;
+    auto aligned = [](LONG v, UINT size) { return v % 4 == 0 || static_cast<UINT>(v) == size; };
+    return aligned(r.left, desc.Width) && aligned(r.right, desc.Width) && aligned(r.top, desc.Height) &&
+           aligned(r.bottom, desc.Height);
+}
+
+}  // namespace
+
+HRESULT Device::Clear(DWORD count, const D3DRECT * rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
+    auto done = [&](HRESULT hr) {
+        if (logging()) {
+            testing::d3d9::CallRecord record;
+            record.device = this;
+            record.call = "Clear";
+            record.result = hr;
+            record.args = {count, flags, color, stencil};
+            for (DWORD i = 0; rects && i < count; ++i)
+                record.args.insert(record.args.end(), {rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2});
+            record.values = {z};
+            d3d9::record(std::move(record));
+        }
+        return hr;
+    };
+    if ((count && !rects) || !(flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) ||
+        (flags & ~DWORD(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)))
+        return done(D3DERR_INVALIDCALL);
+    if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depthStencil_) return done(D3DERR_INVALIDCALL);
+    if ((flags & D3DCLEAR_STENCIL) && formatInfo(depthStencil_->desc().Format).stencilBits == 0)
+        return done(D3DERR_INVALIDCALL);
+    if ((flags & D3DCLEAR_ZBUFFER) && !(z >= 0.0f && z <= 1.0f)) return done(D3DERR_INVALIDCALL);
+
+    // Clears stay inside the viewport, and inside the scissor rectangle while it is on.
+    D3DVIEWPORT9 const & vp = state_.viewport;
+    Area bounds{static_cast<LONG>(vp.X), static_cast<LONG>(vp.Y), static_cast<LONG>(vp.X + vp.Width),
+                static_cast<LONG>(vp.Y + vp.Height)};
+    if (state_.renderStates[D3DRS_SCISSORTESTENABLE])
+        bounds = intersect(bounds, {state_.scissor.left, state_.scissor.top, state_.scissor.right,
+                                    state_.scissor.bottom});
+    std::vector<Area> areas;
+    if (count == 0)
+        areas.push_back(bounds);
+    else
+        for (DWORD i = 0; i < count; ++i)
+            areas.push_back(intersect(bounds, {rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2}));
+
+    if (flags & D3DCLEAR_TARGET) {
+        for (Surface * target : renderTargets_) {
+            if (!target) continue;
+            std::vector<BYTE> texel;
+            if (!packColor(target->desc().Format, color, texel)) texel.assign(formatInfo(target->desc().Format).blockBytes, 0);
+            for (Area const & area : areas) fill(*target, area, texel);
+        }
+    }
+    if (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) {
+        for (Area const & area : areas)
+            fillDepth(*depthStencil_, area, (flags & D3DCLEAR_ZBUFFER) != 0, z, (flags & D3DCLEAR_STENCIL) != 0,
+                      stencil);
+    }
+    return done(D3D_OK);
+}
+
+HRESULT Device::draw(char const * call, DrawData & d, const BYTE * userVertices, UINT userStride,
+                     const void * userIndices, D3DFORMAT userIndexFormat) {
+    bool user = userVertices != nullptr;
+    d.userPointer = user;
+    d.vertexCount = verticesForPrimitives(d.primitiveType, d.primitiveCount);
+    auto fail = [&](HRESULT hr) {
+        if (logging()) {
+            testing::d3d9::CallRecord record;
+            record.device = this;
+            record.call = call;
+            record.result = hr;
+            record.args = {d.primitiveType, d.primitiveCount};
+            d3d9::record(std::move(record));
+        }
+        return hr;
+    };
+    if (!inScene_ || d.vertexCount == 0 || d.primitiveCount > caps_.MaxPrimitiveCount) return fail(D3DERR_INVALIDCALL);
+    auto * declaration = static_cast<VertexDeclaration *>(state_.declaration);
+    if (!declaration) return fail(D3DERR_INVALIDCALL);
+
+    // The indices drawn, and the range of vertex numbers they reach.
+    std::vector<UINT> indices;
+    if (d.indexed) {
+        const BYTE * source = nullptr;
+        D3DFORMAT format = userIndexFormat;
+        if (user) {
+            if (!userIndices || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32)) return fail(D3DERR_INVALIDCALL);
+            source = static_cast<const BYTE *>(userIndices) + 0;
+        } else {
+            auto * buffer = static_cast<IndexBuffer *>(state_.indices);
+            if (!buffer) return fail(D3DERR_INVALIDCALL);
+            format = buffer->format();
+            UINT size = format == D3DFMT_INDEX16 ? 2 : 4;
+            UINT64 end = (static_cast<UINT64>(d.startIndex) + d.vertexCount) * size;
+            if (end > buffer->bytes().size()) return fail(D3DERR_INVALIDCALL);
+            source = buffer->bytes().data() + static_cast<size_t>(d.startIndex) * size;
+        }
+        d.indexFormat = format;
+        indices.resize(d.vertexCount);
+        for (UINT i = 0; i < d.vertexCount; ++i) {
+            if (format == D3DFMT_INDEX16) {
+                WORD value;
+                std::memcpy(&value, source + i * 2, 2);
+                indices[i] = value;
+            } else {
+                DWORD value;
+                std::memcpy(&value, source + i * 4, 4);
+                indices[i] = value;
+            }
+        }
+    }
+    INT64 first, last;   // vertex numbers, last exclusive
+    if (d.indexed) {
+        UINT lo = d.minVertexIndex, hi = d.minVertexIndex + d.numVertices;
+        for (UINT index : indices) {
+            lo = std::min(lo, index);
+            hi = std::max(hi, index + 1);
+        }
+        INT64 base = user ? 0 : d.baseVertexIndex;
+        first = base + lo;
+        last = base + hi;
+    } else {
+        first = user ? 0 : d.startVertex;
+        last = first + d.vertexCount;
+    }
+    if (first < 0) return fail(D3DERR_INVALIDCALL);
+
+    std::vector<D3DVERTEXELEMENT9> elements(declaration->elements().begin(), declaration->elements().end() - 1);
+    std::vector<UINT> used;
+    for (auto const & e : elements)
+        if (std::find(used.begin(), used.end(), e.Stream) == used.end()) used.push_back(e.Stream);
+    std::sort(used.begin(), used.end());
+
+    bool copy = logging();
+    for (UINT stream : used) {
+        StreamData data;
+        data.stream = stream;
+        data.firstVertex = static_cast<INT>(first);
+        const BYTE * base = nullptr;
+        UINT64 available = 0;
+        bool perInstance = false;
+        if (user) {
+            if (stream != 0 || userStride == 0) return fail(D3DERR_INVALIDCALL);
+            data.stride = userStride;
+            base = userVertices;
+            available = static_cast<UINT64>(last) * userStride;
+        } else {
+            StreamBinding const & binding = state_.streams[stream];
+            auto * buffer = static_cast<VertexBuffer *>(binding.buffer);
+            if (!buffer) return fail(D3DERR_INVALIDCALL);
+            data.stride = binding.stride;
+            UINT64 size = buffer->bytes().size();
+            if (binding.offset > size) return fail(D3DERR_INVALIDCALL);
+            base = buffer->bytes().data() + binding.offset;
+            available = size - binding.offset;
+            perInstance = (binding.frequency & D3DSTREAMSOURCE_INSTANCEDATA) != 0;
+        }
+        UINT64 begin = static_cast<UINT64>(first) * data.stride;
+        UINT64 end = static_cast<UINT64>(last) * data.stride;
+        if (data.stride == 0) end = begin + 1;
+        // Instance data is read with its own divider; only what exists is copied.
+        if (perInstance) end = std::min(end, available);
+        else if (end > available) return fail(D3DERR_INVALIDCALL);
+        if (copy && data.stride > 0 && end > begin) data.bytes.assign(base + begin, base + end);
+        d.streams.push_back(std::move(data));
+    }
+
+    if (copy) {
+        d.fvf = state_.fvf;
+        d.elements = std::move(elements);
+        d.indices = std::move(indices);
+        for (UINT i = 0; i < 8; ++i) d.textures[i] = state_.textures[i];
+        d.vertexShader = state_.vertexShader;
+        d.pixelShader = state_.pixelShader;
+        d.renderStates.assign(state_.renderStates, state_.renderStates + kRenderStates);
+        d.effect = currentEffectSnapshot();
+        testing::d3d9::CallRecord record;
+        record.device = this;
+        record.call = call;
+        record.result = D3D_OK;
+        if (!d.indexed && !user) record.args = {d.primitiveType, d.startVertex, d.primitiveCount};
+        else if (!user) record.args = {d.primitiveType, d.baseVertexIndex, d.minVertexIndex, d.numVertices,
+                                       d.startIndex, d.primitiveCount};
+        else if (!d.indexed) record.args = {d.primitiveType, d.primitiveCount, userStride};
+        else record.args = {d.primitiveType, d.minVertexIndex, d.numVertices, d.primitiveCount, d.indexFormat,
+                            userStride};
+        record.draw = std::make_shared<DrawData>(std::move(d));
+        d3d9::record(std::move(record));
+    }
+    if (user) {
+        // Drawing from user memory leaves stream 0 (and the indices) unset.
+        assignBound(state_.streams[0].buffer, static_cast<IDirect3DVertexBuffer9 *>(nullptr));
+        state_.streams[0].offset = state_.streams[0].stride = 0;
+        if (userIndices) assignBound(state_.indices, static_cast<IDirect3DIndexBuffer9 *>(nullptr));
+    }
+    return D3D_OK;
+}
+
+HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVertex, UINT primitiveCount) {
+    DrawData d;
+    d.primitiveType = primitiveType;
+    d.primitiveCount = primitiveCount;
+    d.startVertex = startVertex;
+    return draw("DrawPrimitive", d, nullptr, 0, nullptr, D3DFMT_UNKNOWN);
+}
+
+HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE primitiveType, INT baseVertexIndex, UINT minVertexIndex,
+                                     UINT numVertices, UINT startIndex, UINT primitiveCount) {
+    DrawData d;
+    d.primitiveType = primitiveType;
+    d.primitiveCount = primitiveCount;
+    d.indexed = true;
+    d.baseVertexIndex = baseVertexIndex;
+    d.minVertexIndex = minVertexIndex;
+    d.numVertices = numVertices;
+    d.startIndex = startIndex;
+    return draw("DrawIndexedPrimitive", d, nullptr, 0, nullptr, D3DFMT_UNKNOWN);
+}
+
+HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveCount, const void * vertexStreamZeroData,
+                                UINT vertexStreamZeroStride) {
+    if (!vertexStreamZeroData) return logged("DrawPrimitiveUP", D3DERR_INVALIDCALL, {primitiveType, primitiveCount});
+    DrawData d;
+    d.primitiveType = primitiveType;
+    d.primitiveCount = primitiveCount;
+    return draw("DrawPrimitiveUP", d, static_cast<const BYTE *>(vertexStreamZeroData), vertexStreamZeroStride,
+                nullptr, D3DFMT_UNKNOWN);
+}
+
+HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT minVertexIndex, UINT numVertices,
+                                       UINT primitiveCount, const void * indexData, D3DFORMAT indexDataFormat,
+                                       const void * vertexStreamZeroData, UINT vertexStreamZeroStride) {
+    if (!vertexStreamZeroData || !indexData)
+        return logged("DrawIndexedPrimitiveUP", D3DERR_INVALIDCALL, {primitiveType, primitiveCount});
+    DrawData d;
+    d.primitiveType = primitiveType;
+    d.primitiveCount = primitiveCount;
+    d.indexed = true;
+    d.minVertexIndex = minVertexIndex;
+    d.numVertices = numVertices;
+    return draw("DrawIndexedPrimitiveUP", d, static_cast<const BYTE *>(vertexStreamZeroData), vertexStreamZeroStride,
+                indexData, indexDataFormat);
+}
+
+// ---------------------------------------------------------------- surface copies
+
+HRESULT Device::UpdateSurface(IDirect3DSurface9 * sourceSurface, const RECT * sourceRect,
+                              IDirect3DSurface9 * destinationSurface, const POINT * destPoint) {
+    auto * from = static_cast<Surface *>(sourceSurface);
+    auto * to = static_cast<Surface *>(destinationSurface);
+    if (!from || !to || from->desc().Pool != D3DPOOL_SYSTEMMEM || to->desc().Pool != D3DPOOL_DEFAULT ||
+        from->desc().Format != to->desc().Format || from->locked() || to->locked() ||
+        from->desc().MultiSampleType != D3DMULTISAMPLE_NONE || to->desc().MultiSampleType != D3DMULTISAMPLE_NONE)
+        return D3DERR_INVALIDCALL;
+    RECT source = sourceRect ? *sourceRect : whole(from->desc());
+    POINT point = destPoint ? *destPoint : POINT{0, 0};
+    RECT dest{point.x, point.y, point.x + (source.right - source.left), point.y + (source.bottom - source.top)};
+    if (!inside(source, from->desc()) || !inside(dest, to->desc()) || !blockAligned(source, from->desc()) ||
+        !blockAligned(dest, to->desc()))
+        return D3DERR_INVALIDCALL;
+    copyRect(*from, source, *to, point);
+    return D3D_OK;
+}
+
+HRESULT Device::GetRenderTargetData(IDirect3DSurface9 * renderTarget, IDirect3DSurface9 * destSurface) {
+    auto * from = static_cast<Surface *>(renderTarget);
+    auto * to = static_cast<Surface *>(destSurface);
+    if (!from || !to || !(from->desc().Usage & D3DUSAGE_RENDERTARGET) || to->desc().Pool != D3DPOOL_SYSTEMMEM ||
+        from->desc().Format != to->desc().Format || from->desc().Width != to->desc().Width ||
+        from->desc().Height != to->desc().Height || from->desc().MultiSampleType != D3DMULTISAMPLE_NONE ||
+        to->locked())
+        return D3DERR_INVALIDCALL;
+    copyRect(*from, whole(from->desc()), *to, POINT{0, 0});
+    return D3D_OK;
+}
+
+HRESULT Device::StretchRect(IDirect3DSurface9 * sourceSurface, const RECT * sourceRect, IDirect3DSurface9 * destSurface,
+                            const RECT * destRect, D3DTEXTUREFILTERTYPE) {
+    auto * from = static_cast<Surface *>(sourceSurface);
+    auto * to = static_cast<Surface *>(destSurface);
+    if (!from || !to || from == to || from->desc().Pool != D3DPOOL_DEFAULT || to->desc().Pool != D3DPOOL_DEFAULT ||
+        from->desc().Format != to->desc().Format || isCompressedFormat(from->desc().Format) ||
+        isDepthFormat(from->desc().Format))
+        return logged("StretchRect", D3DERR_INVALIDCALL, {});
+    RECT source = sourceRect ? *sourceRect : whole(from->desc());
+    RECT dest = destRect ? *destRect : whole(to->desc());
+    if (!inside(source, from->desc()) || !inside(dest, to->desc())) return logged("StretchRect", D3DERR_INVALIDCALL, {});
+    // Nearest texel: the copy keeps the format, only the size changes.
+    UINT bytes = formatInfo(from->desc().Format).blockBytes;
+    LONG sw = source.right - source.left, sh = source.bottom - source.top;
+    LONG dw = dest.right - dest.left, dh = dest.bottom - dest.top;
+    for (LONG y = 0; y < dh; ++y) {
+        LONG sy = source.top + static_cast<LONG>((static_cast<INT64>(y) * sh) / dh);
+        BYTE const * sourceRow = from->bits() + static_cast<size_t>(sy) * from->pitch();
+        BYTE * destRow = to->bits() + static_cast<size_t>(dest.top + y) * to->pitch();
+        for (LONG x = 0; x < dw; ++x) {
+            LONG sx = source.left + static_cast<LONG>((static_cast<INT64>(x) * sw) / dw);
+            std::memcpy(destRow + static_cast<size_t>(dest.left + x) * bytes, sourceRow + static_cast<size_t>(sx) * bytes,
+                        bytes);
+        }
+    }
+    return logged("StretchRect", D3D_OK, {source.left, source.top, source.right, source.bottom, dest.left, dest.top,
+                                          dest.right, dest.bottom});
+}
+
+}  // namespace d3d9
+}  // namespace platform

@@ -1,0 +1,289 @@
+#include "d3d9/device_state.h"
+#include "d3d9/device.h"
+
+#include <cstring>
+
+namespace platform {
+namespace d3d9 {
+
+namespace {
+
+DWORD floatBits(float value) {
+    DWORD bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+// Render states that belong to the pixel and to the vertex part of the pipeline.
+const D3DRENDERSTATETYPE kPixelRenderStates[] = {
+    D3DRS_ZENABLE, D3DRS_FILLMODE, D3DRS_SHADEMODE, D3DRS_ZWRITEENABLE, D3DRS_ALPHATESTENABLE, D3DRS_LASTPIXEL,
+    D3DRS_SRCBLEND, D3DRS_DESTBLEND, D3DRS_ZFUNC, D3DRS_ALPHAREF, D3DRS_ALPHAFUNC, D3DRS_DITHERENABLE,
+    D3DRS_FOGSTART, D3DRS_FOGEND, D3DRS_FOGDENSITY, D3DRS_ALPHABLENDENABLE, D3DRS_DEPTHBIAS, D3DRS_STENCILENABLE,
+    D3DRS_STENCILFAIL, D3DRS_STENCILZFAIL, D3DRS_STENCILPASS, D3DRS_STENCILFUNC, D3DRS_STENCILREF,
+    D3DRS_STENCILMASK, D3DRS_STENCILWRITEMASK, D3DRS_TEXTUREFACTOR, D3DRS_WRAP0, D3DRS_WRAP1, D3DRS_WRAP2,
+    D3DRS_WRAP3, D3DRS_WRAP4, D3DRS_WRAP5, D3DRS_WRAP6, D3DRS_WRAP7, D3DRS_WRAP8, D3DRS_WRAP9, D3DRS_WRAP10,
+    D3DRS_WRAP11, D3DRS_WRAP12, D3DRS_WRAP13, D3DRS_WRAP14, D3DRS_WRAP15, D3DRS_COLORWRITEENABLE,
+    D3DRS_BLENDOP, D3DRS_SCISSORTESTENABLE, D3DRS_SLOPESCALEDEPTHBIAS, D3DRS_ANTIALIASEDLINEENABLE,
+    D3DRS_TWOSIDEDSTENCILMODE, D3DRS_CCW_STENCILFAIL, D3DRS_CCW_STENCILZFAIL, D3DRS_CCW_STENCILPASS,
+    D3DRS_CCW_STENCILFUNC, D3DRS_COLORWRITEENABLE1, D3DRS_COLORWRITEENABLE2, D3DRS_COLORWRITEENABLE3,
+    D3DRS_BLENDFACTOR, D3DRS_SRGBWRITEENABLE, D3DRS_SEPARATEALPHABLENDENABLE, D3DRS_SRCBLENDALPHA,
+    D3DRS_DESTBLENDALPHA, D3DRS_BLENDOPALPHA};
+
+const D3DRENDERSTATETYPE kVertexRenderStates[] = {
+    D3DRS_CULLMODE, D3DRS_FOGENABLE, D3DRS_FOGCOLOR, D3DRS_FOGTABLEMODE, D3DRS_FOGSTART, D3DRS_FOGEND,
+    D3DRS_FOGDENSITY, D3DRS_RANGEFOGENABLE, D3DRS_AMBIENT, D3DRS_COLORVERTEX, D3DRS_FOGVERTEXMODE,
+    D3DRS_CLIPPING, D3DRS_LIGHTING, D3DRS_LOCALVIEWER, D3DRS_EMISSIVEMATERIALSOURCE, D3DRS_AMBIENTMATERIALSOURCE,
+    D3DRS_DIFFUSEMATERIALSOURCE, D3DRS_SPECULARMATERIALSOURCE, D3DRS_VERTEXBLEND, D3DRS_CLIPPLANEENABLE,
+    D3DRS_POINTSIZE, D3DRS_POINTSIZE_MIN, D3DRS_POINTSPRITEENABLE, D3DRS_POINTSCALEENABLE, D3DRS_POINTSCALE_A,
+    D3DRS_POINTSCALE_B, D3DRS_POINTSCALE_C, D3DRS_MULTISAMPLEANTIALIAS, D3DRS_MULTISAMPLEMASK,
+    D3DRS_PATCHEDGESTYLE, D3DRS_POINTSIZE_MAX, D3DRS_INDEXEDVERTEXBLENDENABLE, D3DRS_TWEENFACTOR,
+    D3DRS_POSITIONDEGREE, D3DRS_NORMALDEGREE, D3DRS_MINTESSELLATIONLEVEL, D3DRS_MAXTESSELLATIONLEVEL,
+    D3DRS_ADAPTIVETESS_X, D3DRS_ADAPTIVETESS_Y, D3DRS_ADAPTIVETESS_Z, D3DRS_ADAPTIVETESS_W,
+    D3DRS_ENABLEADAPTIVETESSELLATION, D3DRS_NORMALIZENORMALS, D3DRS_SPECULARENABLE};
+
+bool isVertexStageState(UINT type) {
+    return type == D3DTSS_TEXCOORDINDEX || type == D3DTSS_TEXTURETRANSFORMFLAGS;
+}
+
+}  // namespace
+
+int samplerSlot(DWORD sampler) {
+    if (sampler < 16) return static_cast<int>(sampler);
+    if (sampler >= D3DDMAPSAMPLER && sampler <= D3DVERTEXTEXTURESAMPLER3)
+        return static_cast<int>(16 + sampler - D3DDMAPSAMPLER);
+    return -1;
+}
+
+bool isValidTransform(DWORD state) {
+    return state == D3DTS_VIEW || state == D3DTS_PROJECTION || (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) ||
+           (state >= 256 && state < 512);
+}
+
+void DeviceState::setDefaults(bool zBufferOn) {
+    std::memset(renderStates, 0, sizeof(renderStates));
+    DWORD * rs = renderStates;
+    rs[D3DRS_ZENABLE] = zBufferOn ? D3DZB_TRUE : D3DZB_FALSE;
+    rs[D3DRS_FILLMODE] = D3DFILL_SOLID;
+    rs[D3DRS_SHADEMODE] = D3DSHADE_GOURAUD;
+    rs[D3DRS_ZWRITEENABLE] = TRUE;
+    rs[D3DRS_LASTPIXEL] = TRUE;
+    rs[D3DRS_SRCBLEND] = D3DBLEND_ONE;
+    rs[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
+    rs[D3DRS_CULLMODE] = D3DCULL_CCW;
+    rs[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
+    rs[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
+    rs[D3DRS_FOGEND] = floatBits(1.0f);
+    rs[D3DRS_FOGDENSITY] = floatBits(1.0f);
+    rs[D3DRS_STENCILFAIL] = D3DSTENCILOP_KEEP;
+    rs[D3DRS_STENCILZFAIL] = D3DSTENCILOP_KEEP;
+    rs[D3DRS_STENCILPASS] = D3DSTENCILOP_KEEP;
+    rs[D3DRS_STENCILFUNC] = D3DCMP_ALWAYS;
+    rs[D3DRS_STENCILMASK] = 0xFFFFFFFF;
+    rs[D3DRS_STENCILWRITEMASK] = 0xFFFFFFFF;
+    rs[D3DRS_TEXTUREFACTOR] = 0xFFFFFFFF;
+    rs[D3DRS_CLIPPING] = TRUE;
+    rs[D3DRS_LIGHTING] = TRUE;
+    rs[D3DRS_COLORVERTEX] = TRUE;
+    rs[D3DRS_LOCALVIEWER] = TRUE;
+    rs[D3DRS_DIFFUSEMATERIALSOURCE] = D3DMCS_COLOR1;
+    rs[D3DRS_SPECULARMATERIALSOURCE] = D3DMCS_COLOR2;
+    rs[D3DRS_AMBIENTMATERIALSOURCE] = D3DMCS_MATERIAL;
+    rs[D3DRS_EMISSIVEMATERIALSOURCE] = D3DMCS_MATERIAL;
+    rs[D3DRS_POINTSIZE] = floatBits(1.0f);
+    rs[D3DRS_POINTSIZE_MIN] = floatBits(1.0f);
+    rs[D3DRS_POINTSCALE_A] = floatBits(1.0f);
+    rs[D3DRS_MULTISAMPLEANTIALIAS] = TRUE;
+    rs[D3DRS_MULTISAMPLEMASK] = 0xFFFFFFFF;
+    rs[D3DRS_POINTSIZE_MAX] = floatBits(64.0f);
+    rs[D3DRS_COLORWRITEENABLE] = 0x0F;
+    rs[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
+    rs[D3DRS_POSITIONDEGREE] = D3DDEGREE_CUBIC;
+    rs[D3DRS_NORMALDEGREE] = D3DDEGREE_LINEAR;
+    rs[D3DRS_MINTESSELLATIONLEVEL] = floatBits(1.0f);
+    rs[D3DRS_MAXTESSELLATIONLEVEL] = floatBits(1.0f);
+    rs[D3DRS_ADAPTIVETESS_Z] = floatBits(1.0f);
+    rs[D3DRS_CCW_STENCILFAIL] = D3DSTENCILOP_KEEP;
+    rs[D3DRS_CCW_STENCILZFAIL] = D3DSTENCILOP_KEEP;
+    rs[D3DRS_CCW_STENCILPASS] = D3DSTENCILOP_KEEP;
+    rs[D3DRS_CCW_STENCILFUNC] = D3DCMP_ALWAYS;
+    rs[D3DRS_COLORWRITEENABLE1] = 0x0F;
+    rs[D3DRS_COLORWRITEENABLE2] = 0x0F;
+    rs[D3DRS_COLORWRITEENABLE3] = 0x0F;
+    rs[D3DRS_BLENDFACTOR] = 0xFFFFFFFF;
+    rs[D3DRS_SRCBLENDALPHA] = D3DBLEND_ONE;
+    rs[D3DRS_DESTBLENDALPHA] = D3DBLEND_ZERO;
+    rs[D3DRS_BLENDOPALPHA] = D3DBLENDOP_ADD;
+
+    std::memset(stageStates, 0, sizeof(stageStates));
+    for (UINT stage = 0; stage < kStages; ++stage) {
+        DWORD * ts = stageStates[stage];
+        ts[D3DTSS_COLOROP] = stage == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
+        ts[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+        ts[D3DTSS_COLORARG2] = D3DTA_CURRENT;
+        ts[D3DTSS_ALPHAOP] = stage == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
+        ts[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+        ts[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+        ts[D3DTSS_TEXCOORDINDEX] = stage;
+        ts[D3DTSS_COLORARG0] = D3DTA_CURRENT;
+        ts[D3DTSS_ALPHAARG0] = D3DTA_CURRENT;
+        ts[D3DTSS_RESULTARG] = D3DTA_CURRENT;
+    }
+
+    std::memset(samplerStates, 0, sizeof(samplerStates));
+    for (UINT sampler = 0; sampler < kSamplers; ++sampler) {
+        DWORD * ss = samplerStates[sampler];
+        ss[D3DSAMP_ADDRESSU] = D3DTADDRESS_WRAP;
+        ss[D3DSAMP_ADDRESSV] = D3DTADDRESS_WRAP;
+        ss[D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
+        ss[D3DSAMP_MAGFILTER] = D3DTEXF_POINT;
+        ss[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
+        ss[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
+        ss[D3DSAMP_MAXANISOTROPY] = 1;
+    }
+
+    transforms.clear();
+    material = D3DMATERIAL9{};
+    fvf = 0;
+    for (auto & stream : streams) stream.offset = stream.stride = 0, stream.frequency = 1;
+    std::fill(vertexConstants.begin(), vertexConstants.end(), 0.0f);
+    std::fill(pixelConstants.begin(), pixelConstants.end(), 0.0f);
+}
+
+D3DMATRIX DeviceState::transform(DWORD state) const {
+    auto it = transforms.find(state);
+    if (it != transforms.end()) return it->second;
+    D3DMATRIX identity{};
+    identity._11 = identity._22 = identity._33 = identity._44 = 1.0f;
+    return identity;
+}
+
+StateMask StateMask::forType(D3DSTATEBLOCKTYPE type) {
+    StateMask mask;
+    bool all = type == D3DSBT_ALL;
+    bool pixel = all || type == D3DSBT_PIXELSTATE;
+    bool vertex = all || type == D3DSBT_VERTEXSTATE;
+    if (pixel)
+        for (auto state : kPixelRenderStates) mask.renderStates.set(state);
+    if (vertex)
+        for (auto state : kVertexRenderStates) mask.renderStates.set(state);
+    for (UINT stage = 0; stage < kStages; ++stage) {
+        for (UINT type = 1; type < kStageStates; ++type) {
+            if (isVertexStageState(type) ? vertex : pixel) mask.stageStates.set(stage * kStageStates + type);
+        }
+    }
+    for (UINT sampler = 0; sampler < kSamplers; ++sampler) {
+        for (UINT type = 1; type < kSamplerStates; ++type) {
+            if (type == D3DSAMP_DMAPOFFSET ? vertex : pixel) mask.samplerStates.set(sampler * kSamplerStates + type);
+        }
+    }
+    if (pixel) {
+        mask.pixelShader = true;
+        mask.pixelConstants.set();
+    }
+    if (vertex) {
+        mask.vertexShader = true;
+        mask.vertexConstants.set();
+        mask.vertexFormat = true;
+        mask.streamFrequencies.set();
+    }
+    if (all) {
+        mask.textures.set();
+        mask.allTransforms = true;
+        mask.viewport = mask.scissor = mask.material = true;
+        mask.streams.set();
+        mask.indices = true;
+    }
+    return mask;
+}
+
+void copyState(DeviceState & to, DeviceState const & from, StateMask const & mask) {
+    for (UINT i = 0; i < kRenderStates; ++i)
+        if (mask.renderStates.test(i)) to.renderStates[i] = from.renderStates[i];
+    for (UINT stage = 0; stage < kStages; ++stage)
+        for (UINT type = 0; type < kStageStates; ++type)
+            if (mask.stageStates.test(stage * kStageStates + type))
+                to.stageStates[stage][type] = from.stageStates[stage][type];
+    for (UINT sampler = 0; sampler < kSamplers; ++sampler) {
+        for (UINT type = 0; type < kSamplerStates; ++type)
+            if (mask.samplerStates.test(sampler * kSamplerStates + type))
+                to.samplerStates[sampler][type] = from.samplerStates[sampler][type];
+        if (mask.textures.test(sampler)) assignBound(to.textures[sampler], from.textures[sampler]);
+    }
+    if (mask.allTransforms) {
+        to.transforms = from.transforms;
+    } else {
+        for (UINT state = 0; state < 512; ++state) {
+            if (!mask.transforms.test(state)) continue;
+            auto it = from.transforms.find(state);
+            if (it == from.transforms.end())
+                to.transforms.erase(state);
+            else
+                to.transforms[state] = it->second;
+        }
+    }
+    if (mask.viewport) to.viewport = from.viewport;
+    if (mask.scissor) to.scissor = from.scissor;
+    if (mask.material) to.material = from.material;
+    if (mask.vertexFormat) {
+        to.fvf = from.fvf;
+        assignBound(to.declaration, from.declaration);
+    }
+    for (UINT stream = 0; stream < kStreams; ++stream) {
+        if (mask.streams.test(stream)) {
+            assignBound(to.streams[stream].buffer, from.streams[stream].buffer);
+            to.streams[stream].offset = from.streams[stream].offset;
+            to.streams[stream].stride = from.streams[stream].stride;
+        }
+        if (mask.streamFrequencies.test(stream)) to.streams[stream].frequency = from.streams[stream].frequency;
+    }
+    if (mask.indices) assignBound(to.indices, from.indices);
+    if (mask.vertexShader) assignBound(to.vertexShader, from.vertexShader);
+    if (mask.pixelShader) assignBound(to.pixelShader, from.pixelShader);
+    for (UINT r = 0; r < kVertexShaderConstants; ++r)
+        if (mask.vertexConstants.test(r))
+            std::memcpy(&to.vertexConstants[r * 4], &from.vertexConstants[r * 4], 4 * sizeof(float));
+    for (UINT r = 0; r < kPixelShaderConstants; ++r)
+        if (mask.pixelConstants.test(r))
+            std::memcpy(&to.pixelConstants[r * 4], &from.pixelConstants[r * 4], 4 * sizeof(float));
+}
+
+void unbindAll(DeviceState & state) {
+    for (auto & texture : state.textures) assignBound(texture, static_cast<IDirect3DBaseTexture9 *>(nullptr));
+    assignBound(state.declaration, static_cast<IDirect3DVertexDeclaration9 *>(nullptr));
+    for (auto & stream : state.streams) assignBound(stream.buffer, static_cast<IDirect3DVertexBuffer9 *>(nullptr));
+    assignBound(state.indices, static_cast<IDirect3DIndexBuffer9 *>(nullptr));
+    assignBound(state.vertexShader, static_cast<IDirect3DVertexShader9 *>(nullptr));
+    assignBound(state.pixelShader, static_cast<IDirect3DPixelShader9 *>(nullptr));
+}
+
+StateBlock::StateBlock(Device * device, StateMask const & mask) : Counted(device, nullptr, true), mask_(mask) {}
+
+StateBlock::~StateBlock() { unbindAll(state_); }
+
+HRESULT StateBlock::QueryInterface(REFIID riid, void ** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (riid == IID_IUnknown || riid == IID_IDirect3DStateBlock9) {
+        AddRef();
+        *object = static_cast<IDirect3DStateBlock9 *>(this);
+        return S_OK;
+    }
+    return E_NOINTERFACE;
+}
+
+HRESULT StateBlock::GetDevice(IDirect3DDevice9 ** device) {
+    if (!device) return D3DERR_INVALIDCALL;
+    getDevice(owner(), device);
+    return D3D_OK;
+}
+
+HRESULT StateBlock::Capture() {
+    return owner()->captureInto(*this);
+}
+
+HRESULT StateBlock::Apply() {
+    return owner()->applyFrom(*this);
+}
+
+}  // namespace d3d9
+}  // namespace platform

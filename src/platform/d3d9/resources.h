@@ -1,0 +1,234 @@
+#pragma once
+// The resources of the reference device: real memory behind every lock.
+#include "d3d9/counted.h"
+
+#include <memory>
+#include <vector>
+
+namespace platform {
+namespace d3d9 {
+
+// A surface: a texture level, a cube face, a swap-chain buffer, a render
+// target, a depth stencil or an offscreen plain surface.
+class Surface final : public IDirect3DSurface9, public Counted {
+public:
+    // container: the texture this is a level of, or null. held: see Counted.
+    Surface(Device * device, D3DSURFACE_DESC const & desc, bool lockable, Counted * container,
+            IUnknown * containerInterface, bool held);
+
+    HRESULT QueryInterface(REFIID riid, void ** object) override;
+    PLATFORM_D3D9_REFCOUNT
+    HRESULT GetDevice(IDirect3DDevice9 ** device) override;
+    DWORD SetPriority(DWORD priority) override;
+    DWORD GetPriority() override;
+    void PreLoad() override {}
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
+    HRESULT GetContainer(REFIID riid, void ** container) override;
+    HRESULT GetDesc(D3DSURFACE_DESC * desc) override;
+    HRESULT LockRect(D3DLOCKED_RECT * lockedRect, const RECT * rect, DWORD flags) override;
+    HRESULT UnlockRect() override;
+
+    bool blocksReset() const override;
+    UINT64 videoBytes() const override;
+
+    D3DSURFACE_DESC const & desc() const { return desc_; }
+    BYTE * bits() { return bits_.data(); }
+    UINT pitch() const { return pitch_; }
+    UINT rows() const { return rows_; }
+    size_t byteSize() const { return bits_.size(); }
+    bool locked() const { return locked_; }
+
+private:
+    D3DSURFACE_DESC desc_;
+    bool lockable_;
+    IUnknown * containerInterface_;
+    UINT pitch_;
+    UINT rows_;
+    std::vector<BYTE> bits_;
+    bool locked_ = false;
+    DWORD priority_ = 0;
+};
+
+// The part of texture behaviour that plain and cube textures share.
+class TextureLevels {
+public:
+    DWORD levelCount() const { return levelCount_; }
+
+protected:
+    DWORD levelCount_ = 1;
+    DWORD lod_ = 0;
+    DWORD priority_ = 0;
+    D3DTEXTUREFILTERTYPE autoGenFilter_ = D3DTEXF_LINEAR;
+};
+
+class Texture final : public IDirect3DTexture9, public Counted, public TextureLevels {
+public:
+    Texture(Device * device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+
+    HRESULT QueryInterface(REFIID riid, void ** object) override;
+    PLATFORM_D3D9_REFCOUNT
+    HRESULT GetDevice(IDirect3DDevice9 ** device) override;
+    DWORD SetPriority(DWORD priority) override;
+    DWORD GetPriority() override { return priority_; }
+    void PreLoad() override {}
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
+    DWORD SetLOD(DWORD lod) override;
+    DWORD GetLOD() override { return lod_; }
+    DWORD GetLevelCount() override { return levelCount_; }
+    HRESULT SetAutoGenFilterType(D3DTEXTUREFILTERTYPE filterType) override;
+    D3DTEXTUREFILTERTYPE GetAutoGenFilterType() override { return autoGenFilter_; }
+    void GenerateMipSubLevels() override {}
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC * desc) override;
+    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9 ** surface) override;
+    HRESULT LockRect(UINT level, D3DLOCKED_RECT * lockedRect, const RECT * rect, DWORD flags) override;
+    HRESULT UnlockRect(UINT level) override;
+    HRESULT AddDirtyRect(const RECT *) override { return D3D_OK; }
+
+    bool blocksReset() const override { return pool_ == D3DPOOL_DEFAULT; }
+    UINT64 videoBytes() const override;
+    D3DPOOL pool() const { return pool_; }
+    Surface * level(UINT index) { return levels_[index].get(); }
+
+private:
+    D3DPOOL pool_;
+    std::vector<std::unique_ptr<Surface>> levels_;
+};
+
+class CubeTexture final : public IDirect3DCubeTexture9, public Counted, public TextureLevels {
+public:
+    CubeTexture(Device * device, UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+
+    HRESULT QueryInterface(REFIID riid, void ** object) override;
+    PLATFORM_D3D9_REFCOUNT
+    HRESULT GetDevice(IDirect3DDevice9 ** device) override;
+    DWORD SetPriority(DWORD priority) override;
+    DWORD GetPriority() override { return priority_; }
+    void PreLoad() override {}
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
+    DWORD SetLOD(DWORD lod) override;
+    DWORD GetLOD() override { return lod_; }
+    DWORD GetLevelCount() override { return levelCount_; }
+    HRESULT SetAutoGenFilterType(D3DTEXTUREFILTERTYPE filterType) override;
+    D3DTEXTUREFILTERTYPE GetAutoGenFilterType() override { return autoGenFilter_; }
+    void GenerateMipSubLevels() override {}
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC * desc) override;
+    HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface9 ** surface) override;
+    HRESULT LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT * lockedRect, const RECT * rect,
+                     DWORD flags) override;
+    HRESULT UnlockRect(D3DCUBEMAP_FACES face, UINT level) override;
+    HRESULT AddDirtyRect(D3DCUBEMAP_FACES, const RECT *) override { return D3D_OK; }
+
+    bool blocksReset() const override { return pool_ == D3DPOOL_DEFAULT; }
+    UINT64 videoBytes() const override;
+    D3DPOOL pool() const { return pool_; }
+
+private:
+    Surface * face(D3DCUBEMAP_FACES face, UINT level);
+
+    D3DPOOL pool_;
+    std::vector<std::unique_ptr<Surface>> faces_;   // face-major: face * levels + level
+};
+
+// Vertex and index buffers share their memory and lock rules.
+class BufferMemory {
+public:
+    HRESULT lock(UINT offset, UINT size, void ** data, DWORD flags);
+    HRESULT unlock();
+    std::vector<BYTE> const & bytes() const { return bytes_; }
+    UINT lockCount() const { return lockCount_; }
+
+protected:
+    explicit BufferMemory(UINT length) : bytes_(length) {}
+    std::vector<BYTE> bytes_;
+    UINT lockCount_ = 0;
+};
+
+class VertexBuffer final : public IDirect3DVertexBuffer9, public Counted, public BufferMemory {
+public:
+    VertexBuffer(Device * device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
+
+    HRESULT QueryInterface(REFIID riid, void ** object) override;
+    PLATFORM_D3D9_REFCOUNT
+    HRESULT GetDevice(IDirect3DDevice9 ** device) override;
+    DWORD SetPriority(DWORD priority) override;
+    DWORD GetPriority() override { return priority_; }
+    void PreLoad() override {}
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
+    HRESULT Lock(UINT offsetToLock, UINT sizeToLock, void ** data, DWORD flags) override;
+    HRESULT Unlock() override;
+    HRESULT GetDesc(D3DVERTEXBUFFER_DESC * desc) override;
+
+    bool blocksReset() const override { return desc_.Pool == D3DPOOL_DEFAULT; }
+    UINT64 videoBytes() const override;
+
+private:
+    D3DVERTEXBUFFER_DESC desc_;
+    DWORD priority_ = 0;
+};
+
+class IndexBuffer final : public IDirect3DIndexBuffer9, public Counted, public BufferMemory {
+public:
+    IndexBuffer(Device * device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+
+    HRESULT QueryInterface(REFIID riid, void ** object) override;
+    PLATFORM_D3D9_REFCOUNT
+    HRESULT GetDevice(IDirect3DDevice9 ** device) override;
+    DWORD SetPriority(DWORD priority) override;
+    DWORD GetPriority() override { return priority_; }
+    void PreLoad() override {}
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
+    HRESULT Lock(UINT offsetToLock, UINT sizeToLock, void ** data, DWORD flags) override;
+    HRESULT Unlock() override;
+    HRESULT GetDesc(D3DINDEXBUFFER_DESC * desc) override;
+
+    bool blocksReset() const override { return desc_.Pool == D3DPOOL_DEFAULT; }
+    UINT64 videoBytes() const override;
+    D3DFORMAT format() const { return desc_.Format; }
+
+private:
+    D3DINDEXBUFFER_DESC desc_;
+    DWORD priority_ = 0;
+};
+
+class VertexDeclaration final : public IDirect3DVertexDeclaration9, public Counted {
+public:
+    // elements: up to and with the end marker.
+    VertexDeclaration(Device * device, std::vector<D3DVERTEXELEMENT9> elements, DWORD fvf);
+
+    HRESULT QueryInterface(REFIID riid, void ** object) override;
+    PLATFORM_D3D9_REFCOUNT
+    HRESULT GetDevice(IDirect3DDevice9 ** device) override;
+    HRESULT GetDeclaration(D3DVERTEXELEMENT9 * elements, UINT * numElements) override;
+
+    std::vector<D3DVERTEXELEMENT9> const & elements() const { return elements_; }
+    // The flexible format it was made from, 0 for an explicit declaration.
+    DWORD fvf() const { return fvf_; }
+
+private:
+    std::vector<D3DVERTEXELEMENT9> elements_;
+    DWORD fvf_;
+};
+
+// Shaders are kept as their token streams; nothing runs them.
+template <class Interface>
+class Shader final : public Interface, public Counted {
+public:
+    Shader(Device * device, std::vector<DWORD> tokens);
+
+    HRESULT QueryInterface(REFIID riid, void ** object) override;
+    PLATFORM_D3D9_REFCOUNT
+    HRESULT GetDevice(IDirect3DDevice9 ** device) override;
+    HRESULT GetFunction(void * data, UINT * sizeOfData) override;
+
+private:
+    std::vector<DWORD> tokens_;
+};
+typedef Shader<IDirect3DVertexShader9> VertexShader;
+typedef Shader<IDirect3DPixelShader9> PixelShader;
+
+// Tokens of a shader function up to and with its end token; empty when the
+// stream has no version token.
+std::vector<DWORD> shaderTokens(const DWORD * function);
+
+}  // namespace d3d9
+}  // namespace platform

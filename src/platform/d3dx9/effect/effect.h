@@ -1,0 +1,154 @@
+#pragma once
+// The layer's effect and effect pool.
+#include "d3dx9/effect/effect_model.h"
+#include "d3dx9/effect/effect_states.h"
+#include "platform/testing/d3dx9.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace platform {
+namespace d3dx9 {
+namespace effect {
+
+class EffectPool final : public ID3DXEffectPool {
+public:
+    HRESULT QueryInterface(REFIID riid, void ** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+    // The pool's parameter of p's name, p itself when it is the first; null
+    // when the pool's parameter of that name has another type.
+    std::shared_ptr<Parameter> share(std::shared_ptr<Parameter> const & p);
+
+private:
+    ~EffectPool() = default;
+    ULONG mRefs = 1;
+    std::map<std::string, std::shared_ptr<Parameter>> mShared;
+};
+
+EffectPool * poolOf(ID3DXEffectPool * pool);
+
+class Effect final : public ID3DXEffect {
+public:
+    Effect(IDirect3DDevice9 * device, Model model, EffectPool * pool);
+
+    HRESULT QueryInterface(REFIID riid, void ** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+    HRESULT GetDesc(D3DXEFFECT_DESC * desc) override;
+    HRESULT GetParameterDesc(D3DXHANDLE parameter, D3DXPARAMETER_DESC * desc) override;
+    HRESULT GetTechniqueDesc(D3DXHANDLE technique, D3DXTECHNIQUE_DESC * desc) override;
+    HRESULT GetPassDesc(D3DXHANDLE pass, D3DXPASS_DESC * desc) override;
+    D3DXHANDLE GetParameter(D3DXHANDLE parent, UINT index) override;
+    D3DXHANDLE GetParameterByName(D3DXHANDLE parent, LPCSTR name) override;
+    D3DXHANDLE GetParameterBySemantic(D3DXHANDLE parent, LPCSTR semantic) override;
+    D3DXHANDLE GetAnnotation(D3DXHANDLE object, UINT index) override;
+    D3DXHANDLE GetAnnotationByName(D3DXHANDLE object, LPCSTR name) override;
+    D3DXHANDLE GetTechnique(UINT index) override;
+    D3DXHANDLE GetTechniqueByName(LPCSTR name) override;
+    D3DXHANDLE GetPass(D3DXHANDLE technique, UINT index) override;
+    D3DXHANDLE GetPassByName(D3DXHANDLE technique, LPCSTR name) override;
+
+    HRESULT SetValue(D3DXHANDLE parameter, LPCVOID data, UINT bytes) override;
+    HRESULT GetValue(D3DXHANDLE parameter, LPVOID data, UINT bytes) override;
+    HRESULT SetBool(D3DXHANDLE parameter, BOOL value) override;
+    HRESULT GetBool(D3DXHANDLE parameter, BOOL * value) override;
+    HRESULT SetInt(D3DXHANDLE parameter, INT value) override;
+    HRESULT GetInt(D3DXHANDLE parameter, INT * value) override;
+    HRESULT SetFloat(D3DXHANDLE parameter, FLOAT value) override;
+    HRESULT GetFloat(D3DXHANDLE parameter, FLOAT * value) override;
+    HRESULT SetFloatArray(D3DXHANDLE parameter, const FLOAT * values, UINT count) override;
+    HRESULT GetFloatArray(D3DXHANDLE parameter, FLOAT * values, UINT count) override;
+    HRESULT SetVector(D3DXHANDLE parameter, const D3DXVECTOR4 * vector) override;
+    HRESULT GetVector(D3DXHANDLE parameter, D3DXVECTOR4 * vector) override;
+    HRESULT SetVectorArray(D3DXHANDLE parameter, const D3DXVECTOR4 * vectors, UINT count) override;
+    HRESULT GetVectorArray(D3DXHANDLE parameter, D3DXVECTOR4 * vectors, UINT count) override;
+    HRESULT SetMatrix(D3DXHANDLE parameter, const D3DXMATRIX * matrix) override;
+    HRESULT GetMatrix(D3DXHANDLE parameter, D3DXMATRIX * matrix) override;
+    HRESULT SetMatrixArray(D3DXHANDLE parameter, const D3DXMATRIX * matrices, UINT count) override;
+    HRESULT GetMatrixArray(D3DXHANDLE parameter, D3DXMATRIX * matrices, UINT count) override;
+    HRESULT SetMatrixTranspose(D3DXHANDLE parameter, const D3DXMATRIX * matrix) override;
+    HRESULT GetMatrixTranspose(D3DXHANDLE parameter, D3DXMATRIX * matrix) override;
+    HRESULT SetString(D3DXHANDLE parameter, LPCSTR string) override;
+    HRESULT GetString(D3DXHANDLE parameter, LPCSTR * string) override;
+    HRESULT SetTexture(D3DXHANDLE parameter, LPDIRECT3DBASETEXTURE9 texture) override;
+    HRESULT GetTexture(D3DXHANDLE parameter, LPDIRECT3DBASETEXTURE9 * texture) override;
+
+    HRESULT GetPool(LPD3DXEFFECTPOOL * pool) override;
+    HRESULT SetTechnique(D3DXHANDLE technique) override;
+    D3DXHANDLE GetCurrentTechnique() override;
+    HRESULT ValidateTechnique(D3DXHANDLE technique) override;
+    HRESULT FindNextValidTechnique(D3DXHANDLE technique, D3DXHANDLE * next) override;
+
+    HRESULT Begin(UINT * passes, DWORD flags) override;
+    HRESULT BeginPass(UINT pass) override;
+    HRESULT CommitChanges() override;
+    HRESULT EndPass() override;
+    HRESULT End() override;
+
+    HRESULT GetDevice(LPDIRECT3DDEVICE9 * device) override;
+    HRESULT OnLostDevice() override;
+    HRESULT OnResetDevice() override;
+
+    // For the tests' control header.
+    std::vector<testing::d3dx9::StateAssignment> describe(std::vector<Assignment> const & assignments);
+    Pass * findPass(D3DXHANDLE pass);
+    Parameter * findParameter(D3DXHANDLE handle) { return parameter(handle); }
+
+private:
+    enum class Kind { Parameter, Technique, Pass };
+
+    // A device state that Begin saved, to be put back by End.
+    struct StateKey {
+        StateKind kind;
+        DWORD stage;
+        DWORD type;
+        bool operator<(StateKey const & o) const {
+            if (kind != o.kind) return kind < o.kind;
+            if (stage != o.stage) return stage < o.stage;
+            return type < o.type;
+        }
+    };
+    struct SavedState {
+        DWORD value = 0;
+        D3DMATRIX matrix{};
+        IUnknown * object = nullptr;   // texture or shader, one reference held
+    };
+
+    ~Effect();
+    void registerHandles(Parameter & p);
+    Parameter * parameter(D3DXHANDLE handle);
+    Parameter * parameterByPath(std::string const & path);
+    Technique * technique(D3DXHANDLE handle);
+    std::vector<std::unique_ptr<Parameter>> * annotationsOf(D3DXHANDLE object);
+    Parameter * topLevel(std::string const & name);
+    bool valid(Technique const & technique);
+
+    // State of passes on the device.
+    bool resolve(Assignment const & a, StateInfo const & state, DWORD & value);
+    void apply(Assignment const & a, bool onlyParameterValues);
+    void collectKeys(Assignment const & a, DWORD flags, std::vector<StateKey> & keys);
+    void saveStates(DWORD flags);
+    void restoreStates();
+    void publishSnapshot();
+    void withdrawSnapshot();
+
+    ULONG mRefs = 1;
+    IDirect3DDevice9 * mDevice;
+    EffectPool * mPool;
+    Model mModel;
+    std::unordered_map<void const *, Kind> mHandles;
+    Technique * mCurrent = nullptr;
+    bool mBegun = false;
+    bool mPassOpen = false;
+    UINT mPass = 0;
+    std::map<StateKey, SavedState> mSaved;
+};
+
+}  // namespace effect
+}  // namespace d3dx9
+}  // namespace platform

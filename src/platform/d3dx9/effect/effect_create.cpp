@@ -1,0 +1,148 @@
+// Creating effects and effect pools; the tests' control of effects.
+#include "d3dx9/effect/effect.h"
+#include "d3dx9/effect/effect_failures.h"
+#include "d3dx9/effect/effect_parser.h"
+
+#include <cstring>
+#include <deque>
+#include <map>
+
+namespace platform {
+namespace d3dx9 {
+namespace effect {
+
+namespace {
+
+struct Failure {
+    HRESULT result;
+    int times;
+    int after;
+};
+
+std::map<testing::d3dx9::EffectCall, std::deque<Failure>> & failures() {
+    static auto * instance = new std::map<testing::d3dx9::EffectCall, std::deque<Failure>>;
+    return *instance;
+}
+
+void errorBuffer(std::string const & text, LPD3DXBUFFER * errors) {
+    if (!errors) return;
+    if (FAILED(D3DXCreateBuffer(static_cast<DWORD>(text.size() + 1), errors))) return;
+    std::memcpy((*errors)->GetBufferPointer(), text.c_str(), text.size() + 1);
+}
+
+HRESULT createEffect(IDirect3DDevice9 * device, std::string const & text, std::string const & file,
+                     D3DXMACRO const * defines, ID3DXEffectPool * pool, ID3DXEffect ** effect,
+                     LPD3DXBUFFER * errors) {
+    EffectPool * effectPool = pool ? poolOf(pool) : nullptr;
+    if (pool && !effectPool) return D3DERR_INVALIDCALL;
+    HRESULT scripted = scriptedResult(testing::d3dx9::EffectCall::CreateEffect);
+    if (FAILED(scripted)) return scripted;
+    Model model;
+    try {
+        model = parseEffect(Preprocessor(defines).run(text, file));
+    } catch (SourceError const & e) {
+        errorBuffer(std::string(e.what()) + "\n", errors);
+        return E_FAIL;
+    } catch (std::bad_alloc const &) {
+        return E_OUTOFMEMORY;
+    }
+    if (effectPool) {
+        for (auto & p : model.parameters) {
+            if (!(p->flags & D3DX_PARAMETER_SHARED)) continue;
+            auto shared = effectPool->share(p);
+            if (!shared) {
+                errorBuffer((file.empty() ? std::string("memory") : file) + ": error: shared parameter '" +
+                                p->name + "' does not match its type in another effect of the pool\n",
+                            errors);
+                return E_FAIL;
+            }
+            p = shared;
+        }
+    }
+    *effect = new Effect(device, std::move(model), effectPool);
+    return D3D_OK;
+}
+
+}  // namespace
+
+HRESULT scriptedResult(testing::d3dx9::EffectCall call) {
+    auto & all = failures();
+    auto it = all.find(call);
+    if (it == all.end() || it->second.empty()) return S_OK;
+    Failure & next = it->second.front();
+    if (next.after > 0) {
+        --next.after;
+        return S_OK;
+    }
+    HRESULT result = next.result;
+    if (--next.times == 0) it->second.pop_front();
+    return result;
+}
+
+}  // namespace effect
+}  // namespace d3dx9
+
+namespace testing {
+namespace d3dx9 {
+
+void failEffectCall(EffectCall call, HRESULT result, int times, int after) {
+    if (times <= 0) return;
+    platform::d3dx9::effect::failures()[call].push_back({result, times, after < 0 ? 0 : after});
+}
+
+void clearEffectFailures() { platform::d3dx9::effect::failures().clear(); }
+
+std::vector<StateAssignment> passAssignments(ID3DXEffect * effect, D3DXHANDLE pass) {
+    auto * e = dynamic_cast<platform::d3dx9::effect::Effect *>(effect);
+    if (!e) return {};
+    auto * p = e->findPass(pass);
+    return p ? e->describe(p->assignments) : std::vector<StateAssignment>();
+}
+
+std::vector<StateAssignment> samplerAssignments(ID3DXEffect * effect, D3DXHANDLE sampler) {
+    auto * e = dynamic_cast<platform::d3dx9::effect::Effect *>(effect);
+    if (!e) return {};
+    auto * p = e->findParameter(sampler);
+    return (p && p->isSampler()) ? e->describe(p->samplerStates) : std::vector<StateAssignment>();
+}
+
+}  // namespace d3dx9
+}  // namespace testing
+}  // namespace platform
+
+using platform::d3dx9::effect::createEffect;
+
+HRESULT WINAPI D3DXCreateEffectPool(LPD3DXEFFECTPOOL * pool) {
+    if (!pool) return D3DERR_INVALIDCALL;
+    *pool = nullptr;
+    HRESULT scripted = platform::d3dx9::effect::scriptedResult(platform::testing::d3dx9::EffectCall::CreateEffectPool);
+    if (FAILED(scripted)) return scripted;
+    *pool = new platform::d3dx9::effect::EffectPool();
+    return D3D_OK;
+}
+
+HRESULT WINAPI D3DXCreateEffect(LPDIRECT3DDEVICE9 device, LPCVOID data, UINT length, const D3DXMACRO * defines,
+                                LPD3DXINCLUDE, DWORD, LPD3DXEFFECTPOOL pool, LPD3DXEFFECT * effect,
+                                LPD3DXBUFFER * errors) {
+    if (errors) *errors = nullptr;
+    if (!device || !effect || (!data && length)) return D3DERR_INVALIDCALL;
+    *effect = nullptr;
+    std::string text(static_cast<char const *>(data), length);
+    // Text from memory may carry its terminating zero.
+    while (!text.empty() && text.back() == '\0') text.pop_back();
+    return createEffect(device, text, "", defines, pool, effect, errors);
+}
+
+HRESULT WINAPI D3DXCreateEffectFromFileA(LPDIRECT3DDEVICE9 device, LPCSTR file, const D3DXMACRO * defines,
+                                         LPD3DXINCLUDE, DWORD, LPD3DXEFFECTPOOL pool, LPD3DXEFFECT * effect,
+                                         LPD3DXBUFFER * errors) {
+    if (errors) *errors = nullptr;
+    if (!device || !file || !effect) return D3DERR_INVALIDCALL;
+    *effect = nullptr;
+    std::string text;
+    if (!platform::d3dx9::effect::readSourceFile(file, text)) {
+        platform::d3dx9::effect::errorBuffer(std::string(file) + ": error: cannot open the file\n", errors);
+        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    }
+    return createEffect(device, text, file, defines, pool, effect, errors);
+}
