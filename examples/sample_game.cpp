@@ -188,8 +188,8 @@ protected:
             // The display is taken away for a while: the next present loses
             // the device, which can be reset on the second test.
             con::getChannel("info") << "frame " << mMoved << ": the device will be lost" << con::endl;
-            t::d3d9::failCall(t::d3d9::Call::Present, D3DERR_DEVICELOST);
-            t::d3d9::failCall(t::d3d9::Call::TestCooperativeLevel, D3DERR_DEVICENOTRESET, 1, 1);
+            t::d3d9::failCall(t::d3d9::Op::Present, D3DERR_DEVICELOST);
+            t::d3d9::failCall(t::d3d9::Op::TestCooperativeLevel, D3DERR_DEVICENOTRESET, 1, 1);
         } else if (mMoved == mFrames * 3 / 4 || mMoved == mFrames * 3 / 4 + 5) {
             // Alt+Enter, through the accelerator table.
             con::getChannel("info") << "frame " << mMoved << ": the player presses Alt+Enter" << con::endl;

@@ -22,7 +22,7 @@ TEST_F(CameraOnADevice, SetsOnlyTheTransformsAskedFor) {
     camera.setCameraMatrix(world);
 
     camera.setDeviceTransforms(*device, true, true);
-    std::vector<t::CallRecord const *> calls = t::currentFrame().find("SetTransform");
+    std::vector<t::CallRecord const *> calls = t::currentFrame().find(t::Op::SetTransform);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0]->args, std::vector<int64_t>{D3DTS_VIEW});
     EXPECT_EQ(calls[0]->values, floatsOf(camera.getViewMatrix()));
@@ -31,11 +31,11 @@ TEST_F(CameraOnADevice, SetsOnlyTheTransformsAskedFor) {
 
     t::clearFrameLog();
     camera.setDeviceTransforms(*device, false, true);
-    calls = t::currentFrame().find("SetTransform");
+    calls = t::currentFrame().find(t::Op::SetTransform);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0]->args, std::vector<int64_t>{D3DTS_PROJECTION});
 
     t::clearFrameLog();
     camera.setDeviceTransforms(*device, false, false);
-    EXPECT_EQ(t::currentFrame().count("SetTransform"), 0u);
+    EXPECT_EQ(t::currentFrame().count(t::Op::SetTransform), 0u);
 }

@@ -6,7 +6,6 @@
 
 #include <d3dx9.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -53,7 +52,7 @@ protected:
     // The passes that were open for the draws of the current frame.
     std::vector<UINT> drawnPasses() {
         std::vector<UINT> passes;
-        for (auto const * call : t::currentFrame().find("DrawPrimitiveUP"))
+        for (auto const * call : t::currentFrame().find(t::Op::DrawPrimitiveUP))
             passes.push_back(call->draw->effect ? call->draw->effect->pass : 99u);
         return passes;
     }
@@ -104,10 +103,8 @@ TEST_F(EffectPassTest, RestartDrawsFromTheFirstPassAgain) {
         for (; pass; pass++) draw();
     }
     EXPECT_EQ(drawnPasses(), (std::vector<UINT>{0, 1, 0, 1}));
-    auto draws = t::currentFrame().find("DrawPrimitiveUP");
-    float fade = 0;
-    std::memcpy(&fade, draws[2]->draw->effect->find("fade")->bytes.data(), 4);
-    EXPECT_EQ(fade, 0.5f);
+    auto draws = t::currentFrame().draws();
+    EXPECT_EQ(draws[2]->effect->find("fade")->as<float>(), 0.5f);
 }
 
 // Begin is asked to keep render states, so the effect puts them back at End.

@@ -41,15 +41,17 @@ TEST_F(Application, HooksRunInOrderFromCreateThroughFramesToClose) {
 }
 
 TEST_F(Application, EachFrameEndsWithAnEmptyScenePresentedAfterTheGamesRender) {
+    t::d3d9::ScopedFrameLog frameLog;
     TestApp app;
     app.closeAfterFrames = 1;
     ASSERT_EQ(app.Create(instance()), S_OK);
     t::d3d9::clearFrameLog();
     app.Run();
     ASSERT_EQ(t::d3d9::frames().size(), 1u);
-    std::vector<std::string> calls;
-    for (auto const & call : t::d3d9::frames()[0].calls) calls.push_back(call.call);
-    EXPECT_EQ(calls, Strings({"BeginScene", "EndScene", "Present"}));
+    std::vector<t::d3d9::Op> calls;
+    for (auto const & call : t::d3d9::frames()[0].calls) calls.push_back(call.op);
+    using Op = t::d3d9::Op;
+    EXPECT_EQ(calls, (std::vector<Op>{Op::BeginScene, Op::EndScene, Op::Present}));
 }
 
 TEST_F(Application, MissingMediaShowsOneFatalMessageAndNoReferenceFallback) {

@@ -117,7 +117,7 @@ TEST_F(DeviceCursor, FailuresAreReportedAndLeaveNothingBehind) {
     EXPECT_EQ(setDeviceCursor(nullptr, LoadCursor(nullptr, IDC_ARROW), false), E_INVALIDARG);
 
     platform::resources::addCursor(303, testCursor());
-    td::failCall(td::Call::CreateOffscreenPlainSurface, E_OUTOFMEMORY);
+    td::failCall(td::Op::CreateOffscreenPlainSurface, E_OUTOFMEMORY);
     EXPECT_EQ(setDeviceCursor(device, LoadCursor(instance(), MAKEINTRESOURCE(303)), false), E_OUTOFMEMORY);
     EXPECT_EQ(td::cursorState(device).width, 0u);
 }

@@ -243,7 +243,7 @@ TEST_F(DeviceSettingsDialog, AFailedRecreationIsReportedAndClosesTheGame) {
     TestApp app;
     ASSERT_EQ(app.Create(instance()), S_OK);
     // Every creation fails, the reference fallback's included.
-    t::d3d9::failCall(t::d3d9::Call::CreateDevice, E_FAIL, 10);
+    t::d3d9::failCall(t::d3d9::Op::CreateDevice, E_FAIL, 10);
     EXPECT_EQ(app.UserSelectNewDevice(), static_cast<HRESULT>(D3DAPPERR_RESETFAILED));
     EXPECT_EQ(app.getDevice(), nullptr);
     EXPECT_EQ(app.hWnd, nullptr);  // the fatal message closed the window

@@ -39,8 +39,8 @@ TEST_F(DeviceLifetime, ALostDeviceIsResetOnceWithOneInvalidateAndOneRestore) {
     ASSERT_EQ(app.Create(instance()), S_OK);
     // The second present loses the device; it stays lost for one more test
     // of the cooperative level, then can be reset.
-    t::d3d9::failCall(t::d3d9::Call::Present, D3DERR_DEVICELOST, 1, 1);
-    t::d3d9::failCall(t::d3d9::Call::TestCooperativeLevel, D3DERR_DEVICENOTRESET, 1, 1);
+    t::d3d9::failCall(t::d3d9::Op::Present, D3DERR_DEVICELOST, 1, 1);
+    t::d3d9::failCall(t::d3d9::Op::TestCooperativeLevel, D3DERR_DEVICENOTRESET, 1, 1);
     size_t const created = app.hooks.size();
     EXPECT_EQ(app.Run(), 0);
     EXPECT_EQ(hooksFrom(app, created),
@@ -85,7 +85,7 @@ TEST_F(DeviceLifetime, AFailedPresentClosesTheWindow) {
         TestApp app;
         app.closeAfterFrames = 100;
         ASSERT_EQ(app.Create(instance()), S_OK);
-        t::d3d9::failCall(t::d3d9::Call::Present, failure, 1, 1);
+        t::d3d9::failCall(t::d3d9::Op::Present, failure, 1, 1);
         EXPECT_EQ(app.Run(), 0);
         EXPECT_EQ(app.count("Render"), 2);
         EXPECT_EQ(app.count("FinalCleanup"), 1);

@@ -65,12 +65,7 @@ protected:
     }
 
     // The draws of the current frame, in order.
-    static std::vector<td::DrawData const *> draws() {
-        std::vector<td::DrawData const *> result;
-        for (td::CallRecord const * call : td::currentFrame().find("DrawPrimitive"))
-            if (call->draw) result.push_back(call->draw.get());
-        return result;
-    }
+    static std::vector<td::DrawData const *> draws() { return td::currentFrame().draws(); }
 
     // The quads of one draw: left, top, right, bottom of each, in pixels.
     struct Quad {
@@ -92,6 +87,7 @@ protected:
     }
 
     IDirect3D9 * d3d = nullptr;
+    td::ScopedFrameLog frameLog;
     IDirect3DDevice9 * device = nullptr;
     size_t gdiObjectsBefore = 0;
 };
@@ -129,9 +125,9 @@ TEST_F(TextureFont, GlyphsArePaintedAsAlphaIntoAFourBitTexture) {
     ASSERT_EQ(font.DrawText(10, 20, 0xFFFF0000, "W."), S_OK);
     auto drawn = draws();
     ASSERT_EQ(drawn.size(), 1u);
-    ASSERT_NE(drawn[0]->textures[0], nullptr);
+    ASSERT_NE(drawn[0]->texture(0), nullptr);
 
-    Texels texels = readTexture(drawn[0]->textures[0]);
+    Texels texels = readTexture(drawn[0]->texture(0));
     EXPECT_EQ(texels.format, D3DFMT_A4R4G4B4);
     EXPECT_GE(texels.width, 128u);
     EXPECT_EQ(texels.width, texels.height);
@@ -164,9 +160,9 @@ TEST_F(TextureFont, GlyphsArePaintedAsAlphaIntoAFourBitTexture) {
     DWORD alphaTest = TRUE;
     device->GetRenderState(D3DRS_ALPHATESTENABLE, &alphaTest);
     EXPECT_EQ(alphaTest, static_cast<DWORD>(FALSE));
-    EXPECT_EQ(drawn[0]->renderStates[D3DRS_ALPHATESTENABLE], static_cast<DWORD>(TRUE));
-    EXPECT_EQ(drawn[0]->renderStates[D3DRS_ALPHAREF], 0x08u);
-    EXPECT_EQ(drawn[0]->renderStates[D3DRS_ZENABLE], static_cast<DWORD>(FALSE));
+    EXPECT_EQ(drawn[0]->renderState(D3DRS_ALPHATESTENABLE), static_cast<DWORD>(TRUE));
+    EXPECT_EQ(drawn[0]->renderState(D3DRS_ALPHAREF), 0x08u);
+    EXPECT_EQ(drawn[0]->renderState(D3DRS_ZENABLE), static_cast<DWORD>(FALSE));
     font.InvalidateDeviceObjects();
     font.DeleteDeviceObjects();
 }
@@ -288,7 +284,7 @@ TEST_F(TextureFont, SurvivesALostDeviceAndDrawsAgainAfterTheReset) {
     auto drawn = draws();
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0]->primitiveCount, 8u);
-    EXPECT_EQ(drawn[0]->renderStates[D3DRS_ZENABLE], static_cast<DWORD>(TRUE));
+    EXPECT_EQ(drawn[0]->renderState(D3DRS_ZENABLE), static_cast<DWORD>(TRUE));
 
     font.InvalidateDeviceObjects();
     font.DeleteDeviceObjects();
@@ -310,7 +306,7 @@ TEST_F(TextureFont, AFontTooLargeForTheDevicesTexturesIsDrawnFromASmallerOne) {
         auto drawn = draws();
         if (!drawn.empty()) {
             quads = quadsOf(*drawn[0]);
-            *textureWidth = readTexture(drawn[0]->textures[0]).width;
+            *textureWidth = readTexture(drawn[0]->texture(0)).width;
         }
         return quads;
     };
@@ -364,7 +360,7 @@ TEST_F(TextureFont, ScaledAndThreeDimensionalTextFollowTheirUnits) {
     drawn = draws();
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0]->fvf, static_cast<DWORD>(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1));
-    EXPECT_EQ(drawn[0]->renderStates[D3DRS_CULLMODE], static_cast<DWORD>(D3DCULL_NONE));
+    EXPECT_EQ(drawn[0]->renderState(D3DRS_CULLMODE), static_cast<DWORD>(D3DCULL_NONE));
     td::StreamData const * s = drawn[0]->stream(0);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->stride, 32u);

@@ -89,13 +89,13 @@ TEST_F(DxDeviceHelpers, CreatesTexturesTargetsAndDepthStencils) {
 }
 
 TEST_F(DxDeviceHelpers, FailuresAreThrownWithTheResultCode) {
-    t::failCall(t::Call::CreateTexture, E_OUTOFMEMORY);
+    t::failCall(t::Op::CreateTexture, E_OUTOFMEMORY);
     expectFromDxHelpers(thrownBy([&] { dx::create_texture(*device, 64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED); }),
                         "failed to create texture", E_OUTOFMEMORY);
-    t::failCall(t::Call::CreateTexture, D3DERR_OUTOFVIDEOMEMORY);
+    t::failCall(t::Op::CreateTexture, D3DERR_OUTOFVIDEOMEMORY);
     expectFromDxHelpers(thrownBy([&] { dx::create_render_target(*device, 64, 64, D3DFMT_A8R8G8B8); }),
                         "failed to create texture", D3DERR_OUTOFVIDEOMEMORY);
-    t::failCall(t::Call::CreateDepthStencilSurface, D3DERR_OUTOFVIDEOMEMORY);
+    t::failCall(t::Op::CreateDepthStencilSurface, D3DERR_OUTOFVIDEOMEMORY);
     expectFromDxHelpers(thrownBy([&] { dx::create_depth_stencil(*device, 64, 64, D3DFMT_D16); }),
                         "failed to create depth/stencil", D3DERR_OUTOFVIDEOMEMORY);
 
@@ -164,7 +164,7 @@ TEST_F(DxDeviceHelpers, CopyIsEmptyWhenTheLevelCannotBeFoundReadOrMade) {
     EXPECT_FALSE(dx::copy_texture_level(*device, 8, 8, *target));
 
     // The new texture cannot be made: the source is unlocked again.
-    t::failCall(t::Call::CreateTexture, E_OUTOFMEMORY);
+    t::failCall(t::Op::CreateTexture, E_OUTOFMEMORY);
     EXPECT_FALSE(dx::copy_texture_level(*device, 4, 4, *source));
     EXPECT_EQ(source->LockRect(1, &locked, nullptr, 0), D3D_OK);
     EXPECT_EQ(source->UnlockRect(1), D3D_OK);

@@ -1,9 +1,12 @@
 #pragma once
-// A windowed device on the default adapter, with the layer's test state reset around each test.
+// A windowed device on the default adapter, with the layer's test state reset
+// around each test and the frame log recording.
 #include <d3d9.h>
 #include <gtest/gtest.h>
 
 #include "platform/testing.h"
+
+#include <optional>
 
 namespace d3dtest {
 
@@ -49,6 +52,8 @@ protected:
         t::resetAll();
     }
 
+    // Tests of the log switched off reset it.
+    std::optional<t::ScopedFrameLog> frameLog{std::in_place};
     IDirect3D9 * d3d = nullptr;
     IDirect3DDevice9 * device = nullptr;
 };

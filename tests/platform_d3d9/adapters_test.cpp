@@ -134,7 +134,7 @@ TEST_F(AdapterTest, ReplacedDescriptionIsWhatEnumerationSees) {
 
 TEST_F(AdapterTest, CreationFailsForWrongVersionAndWhenScripted) {
     EXPECT_EQ(Direct3DCreate9(31), nullptr);
-    t::failCall(t::Call::Direct3DCreate9, E_FAIL);
+    t::failCall(t::Op::Direct3DCreate9, E_FAIL);
     EXPECT_EQ(Direct3DCreate9(D3D_SDK_VERSION), nullptr);
     IDirect3D9 * d3d = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);

@@ -1,7 +1,9 @@
 #include "DeviceFixture.h"
 #include "d3d9/hooks.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 using namespace d3dtest;
@@ -57,7 +59,7 @@ TEST_F(FrameLogTest, IndexedDrawRecordsTheVerticesAndIndicesItUsed) {
     ASSERT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 10, 0, 4, 6, 2), D3D_OK);
     device->EndScene();
 
-    auto draws = t::currentFrame().find("DrawIndexedPrimitive");
+    auto draws = t::currentFrame().find(t::Op::DrawIndexedPrimitive);
     ASSERT_EQ(draws.size(), 1u);
     t::CallRecord const & call = *draws[0];
     EXPECT_EQ(call.args, (std::vector<int64_t>{D3DPT_TRIANGLELIST, 10, 0, 4, 6, 2}));
@@ -80,7 +82,7 @@ TEST_F(FrameLogTest, IndexedDrawRecordsTheVerticesAndIndicesItUsed) {
     }
     EXPECT_EQ(xs, (std::vector<float>{10, 11, 12, 12, 11, 13}));
     EXPECT_EQ(draw.streams[0].dwordAt(13, 12), 0xFF00000Du);
-    EXPECT_EQ(draw.renderStates[D3DRS_ALPHABLENDENABLE], static_cast<DWORD>(TRUE));
+    EXPECT_EQ(draw.renderState(D3DRS_ALPHABLENDENABLE), static_cast<DWORD>(TRUE));
     EXPECT_EQ(draw.effect, nullptr);
 
     // The copy is taken at draw time: later writes do not change the log.
@@ -114,14 +116,14 @@ TEST_F(FrameLogTest, DrawsFromUserMemoryAreCopiedAndUnsetStreamZero) {
     device->EndScene();
 
     t::Frame const & frame = t::currentFrame();
-    auto fan = frame.find("DrawPrimitiveUP");
+    auto fan = frame.find(t::Op::DrawPrimitiveUP);
     ASSERT_EQ(fan.size(), 1u);
     ASSERT_EQ(fan[0]->draw->streams.size(), 1u);
     EXPECT_EQ(fan[0]->draw->vertexCount, 4u);
     EXPECT_EQ(fan[0]->draw->streams[0].bytes.size(), sizeof(quad));
     EXPECT_EQ(std::memcmp(fan[0]->draw->streams[0].bytes.data(), quad, sizeof(quad)), 0);
 
-    auto indexed = frame.find("DrawIndexedPrimitiveUP");
+    auto indexed = frame.find(t::Op::DrawIndexedPrimitiveUP);
     ASSERT_EQ(indexed.size(), 1u);
     t::DrawData const & draw = *indexed[0]->draw;
     EXPECT_EQ(draw.indices, (std::vector<UINT>{3, 2, 2, 1}));
@@ -160,7 +162,7 @@ TEST_F(FrameLogTest, DeclarationsDrawFromEveryStreamTheyName) {
     EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 4, 1), D3DERR_INVALIDCALL);
     device->EndScene();
 
-    auto draws = t::currentFrame().find("DrawPrimitive");
+    auto draws = t::currentFrame().find(t::Op::DrawPrimitive);
     ASSERT_EQ(draws.size(), 3u);
     ASSERT_TRUE(draws[0]->draw);
     t::DrawData const & draw = *draws[0]->draw;
@@ -196,10 +198,10 @@ TEST_F(FrameLogTest, StateChangesAreRecordedInOrderAndPresentClosesTheFrame) {
     ASSERT_EQ(t::frames().size(), 1u);
     EXPECT_EQ(t::presentedFrames(), 1u);
 
-    std::vector<std::string> names;
-    for (auto const & call : t::lastFrame().calls) names.push_back(call.call);
-    EXPECT_EQ(names, (std::vector<std::string>{"SetTransform", "SetRenderState", "SetScissorRect", "Clear",
-                                               "BeginScene", "EndScene", "Present"}));
+    std::vector<t::Op> ops;
+    for (auto const & call : t::lastFrame().calls) ops.push_back(call.op);
+    EXPECT_EQ(ops, (std::vector<t::Op>{t::Op::SetTransform, t::Op::SetRenderState, t::Op::SetScissorRect, t::Op::Clear,
+                                       t::Op::BeginScene, t::Op::EndScene, t::Op::Present}));
     t::CallRecord const & transform = t::lastFrame().calls[0];
     EXPECT_EQ(transform.args, (std::vector<int64_t>{D3DTS_VIEW}));
     ASSERT_EQ(transform.values.size(), 16u);
@@ -246,7 +248,7 @@ TEST_F(FrameLogTest, DrawsCarryTheOpenEffectPassAndRecordingCanBeSwitchedOff) {
     platform::d3d9::setEffectSnapshotSource(nullptr);
     ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(Vertex)), D3D_OK);
 
-    auto draws = t::currentFrame().find("DrawPrimitiveUP");
+    auto draws = t::currentFrame().find(t::Op::DrawPrimitiveUP);
     ASSERT_EQ(draws.size(), 2u);
     ASSERT_TRUE(draws[0]->draw->effect);
     EXPECT_EQ(draws[0]->draw->effect->technique, "tech");
@@ -254,7 +256,8 @@ TEST_F(FrameLogTest, DrawsCarryTheOpenEffectPassAndRecordingCanBeSwitchedOff) {
     EXPECT_EQ(draws[0]->draw->effect->find("alpha")->bytes, parameter.bytes);
     EXPECT_EQ(draws[1]->draw->effect, nullptr);
 
-    t::setFrameLogEnabled(false);
+    frameLog.reset();
+    EXPECT_FALSE(t::frameLogEnabled());
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(Vertex)), D3D_OK);
     device->EndScene();
@@ -288,7 +291,174 @@ TEST_F(FrameLogTest, CursorImageAndVisibilityAreKept) {
     EXPECT_EQ(cursor.x, 100);
     ASSERT_EQ(cursor.pixels.size(), 32u * 32u);
     EXPECT_EQ(cursor.pixels[33], 0xFF808080u);
-    auto set = t::currentFrame().find("SetCursorProperties");
+    auto set = t::currentFrame().find(t::Op::SetCursorProperties);
     ASSERT_EQ(set.size(), 2u);
     EXPECT_EQ(set[0]->bytes.size(), 32u * 32u * 4u);
+}
+
+TEST_F(FrameLogTest, EachDrawAnswersForTheStateItWasDrawnWith) {
+    IDirect3DTexture9 * grass = nullptr;
+    IDirect3DTexture9 * rock = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &grass, nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &rock, nullptr), D3D_OK);
+    DWORD const tokens[] = {D3DVS_VERSION(2, 0), 0x0000FFFF};
+    IDirect3DVertexShader9 * shader = nullptr;
+    ASSERT_EQ(device->CreateVertexShader(tokens, &shader), D3D_OK);
+    Vertex tri[3] = {};
+    auto drawTriangle = [&] { ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(Vertex)), D3D_OK); };
+
+    // Set before the frame's first draw: part of the state the frame starts from.
+    device->SetFVF(kFvf);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    device->SetTexture(0, grass);
+    device->BeginScene();
+    drawTriangle();
+    IDirect3DStateBlock9 * firstState = nullptr;
+    ASSERT_EQ(device->CreateStateBlock(D3DSBT_ALL, &firstState), D3D_OK);
+
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetSamplerState(D3DVERTEXTEXTURESAMPLER0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    device->SetTexture(0, rock);
+    D3DMATRIX world{};
+    world._11 = world._22 = world._33 = world._44 = 1.0f;
+    world._41 = 5.0f;
+    device->SetTransform(D3DTS_WORLD, &world);
+    device->MultiplyTransform(D3DTS_WORLD, &world);
+    RECT scissor{10, 20, 30, 40};
+    device->SetScissorRect(&scissor);
+    device->SetVertexShader(shader);
+    drawTriangle();
+
+    // A state block applied in between puts the first draw's state back.
+    ASSERT_EQ(firstState->Apply(), D3D_OK);
+    drawTriangle();
+    device->EndScene();
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+
+    // The next frame starts from where the last one ended.
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->BeginScene();
+    drawTriangle();
+    device->EndScene();
+
+    auto earlier = t::lastFrame().draws();
+    auto later = t::currentFrame().draws();
+    ASSERT_EQ(earlier.size(), 3u);
+    ASSERT_EQ(later.size(), 1u);
+    t::DrawData const & first = *earlier[0];
+    t::DrawData const & second = *earlier[1];
+    for (t::DrawData const * restored : {earlier[0], earlier[2], later[0]}) {
+        EXPECT_EQ(restored->renderState(D3DRS_ZENABLE), static_cast<DWORD>(D3DZB_FALSE));
+        EXPECT_EQ(restored->texture(0), grass);
+        EXPECT_EQ(restored->textureStageState(1, D3DTSS_COLOROP), static_cast<DWORD>(D3DTOP_DISABLE));
+        EXPECT_EQ(restored->samplerState(D3DVERTEXTEXTURESAMPLER0, D3DSAMP_MAGFILTER), static_cast<DWORD>(D3DTEXF_POINT));
+        EXPECT_EQ(restored->transform(D3DTS_WORLD)._41, 0.0f);
+        EXPECT_EQ(restored->scissorRect().right, 320);
+        EXPECT_EQ(restored->vertexShader(), nullptr);
+    }
+    EXPECT_EQ(second.renderState(D3DRS_ZENABLE), static_cast<DWORD>(D3DZB_TRUE));
+    EXPECT_EQ(second.texture(0), rock);
+    EXPECT_EQ(second.textureStageState(1, D3DTSS_COLOROP), static_cast<DWORD>(D3DTOP_MODULATE));
+    EXPECT_EQ(second.samplerState(D3DVERTEXTEXTURESAMPLER0, D3DSAMP_MAGFILTER), static_cast<DWORD>(D3DTEXF_LINEAR));
+    EXPECT_EQ(second.transform(D3DTS_WORLD)._41, 10.0f);   // set, then multiplied by itself
+    EXPECT_EQ(second.transform(D3DTS_VIEW)._11, 1.0f);   // never set: the identity
+    EXPECT_EQ(second.scissorRect().left, 10);
+    EXPECT_EQ(second.vertexShader(), shader);
+    EXPECT_EQ(first.renderState(D3DRS_CULLMODE), static_cast<DWORD>(D3DCULL_CCW));
+    EXPECT_EQ(later[0]->renderState(D3DRS_CULLMODE), static_cast<DWORD>(D3DCULL_NONE));
+    EXPECT_EQ(first.renderState(static_cast<D3DRENDERSTATETYPE>(4000)), 0u);
+    EXPECT_EQ(first.texture(99), nullptr);
+
+    device->SetTexture(0, nullptr);
+    firstState->Release();
+    grass->Release();
+    rock->Release();
+    shader->Release();
+}
+
+TEST_F(FrameLogTest, TheBudgetDropsTheOldestFramesFirst) {
+    Vertex tri[3] = {};
+    auto frameOfDraws = [&](int draws) {
+        device->SetFVF(kFvf);
+        device->BeginScene();
+        for (int i = 0; i < draws; ++i) device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(Vertex));
+        device->EndScene();
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+    };
+    frameOfDraws(10);
+    size_t const frameBytes = t::lastFrame().bytes;
+    ASSERT_GT(frameBytes, 10 * sizeof(tri));
+    EXPECT_EQ(t::frameLogBytes(), frameBytes);
+
+    t::setFrameLogBudget(frameBytes * 3 + frameBytes / 2);
+    for (int i = 0; i < 6; ++i) frameOfDraws(10);
+    ASSERT_EQ(t::frames().size(), 3u);
+    EXPECT_EQ(t::frames().front().number, 5u);
+    EXPECT_EQ(t::frames().back().number, 7u);
+    EXPECT_EQ(t::frameLogBytes(), 3 * frameBytes);
+
+    // A smaller budget takes effect at once.
+    t::setFrameLogBudget(frameBytes + 1);
+    ASSERT_EQ(t::frames().size(), 1u);
+    EXPECT_EQ(t::lastFrame().number, 7u);
+
+    // A frame that outgrows the budget on its own keeps its first calls.
+    device->BeginScene();
+    for (int i = 0; i < 20; ++i) device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(Vertex));
+    EXPECT_TRUE(t::frames().empty());
+    t::Frame const & big = t::currentFrame();
+    EXPECT_GT(big.droppedCalls, 0u);
+    EXPECT_EQ(big.calls.size() + big.droppedCalls, 21u);
+    EXPECT_EQ(big.calls.front().op, t::Op::BeginScene);
+    EXPECT_LE(t::frameLogBytes(), t::frameLogBudget());
+    device->EndScene();
+}
+
+TEST_F(FrameLogTest, TheRingKeepsTheLatestFrames) {
+    for (size_t i = 0; i < t::kKeptFrames + 10; ++i) device->Present(nullptr, nullptr, nullptr, nullptr);
+    t::FrameList kept = t::frames();
+    ASSERT_EQ(kept.size(), t::kKeptFrames);
+    UINT64 expected = 11;
+    for (t::Frame const & frame : kept) {
+        ASSERT_EQ(frame.number, expected++);
+        ASSERT_EQ(frame.find(t::Op::Present).size(), 1u);
+    }
+    t::clearFrameLog();
+    EXPECT_TRUE(t::frames().empty());
+    EXPECT_EQ(t::frameLogBytes(), 0u);
+}
+
+TEST_F(FrameLogTest, OffUnlessAScopeTheSwitchOrTheEnvironmentTurnsItOn) {
+    frameLog.reset();
+    EXPECT_FALSE(t::frameLogEnabled());
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    EXPECT_TRUE(t::currentFrame().calls.empty());
+    {
+        t::ScopedFrameLog scope;
+        device->SetRenderState(D3DRS_LIGHTING, TRUE);
+    }
+    EXPECT_FALSE(t::frameLogEnabled());
+    EXPECT_EQ(t::currentFrame().count(t::Op::SetRenderState), 1u);
+
+    t::setFrameLogEnabled(true);
+    EXPECT_TRUE(t::frameLogEnabled());
+    t::resetAll();
+    EXPECT_FALSE(t::frameLogEnabled());
+    ::setenv("PLATFORM_FRAME_LOG", "1", 1);
+    t::resetAll();
+    EXPECT_TRUE(t::frameLogEnabled());
+    ::setenv("PLATFORM_FRAME_LOG", "0", 1);
+    t::resetAll();
+    EXPECT_FALSE(t::frameLogEnabled());
+    ::unsetenv("PLATFORM_FRAME_LOG");
+}
+
+TEST_F(FrameLogTest, OnlyCreationsAndTheDeviceStatusCallsCanBeMadeToFail) {
+    EXPECT_THROW(t::failCall(t::Op::SetRenderState, E_FAIL), std::invalid_argument);
+    EXPECT_NO_THROW(t::failCall(t::Op::Present, E_FAIL));
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), E_FAIL);
+    EXPECT_STREQ(t::opName(t::Op::DrawIndexedPrimitiveUP), "DrawIndexedPrimitiveUP");
+    EXPECT_TRUE(t::isDraw(t::Op::DrawPrimitiveUP));
+    EXPECT_FALSE(t::isDraw(t::Op::DrawText));
 }

@@ -17,7 +17,7 @@ TEST_F(LostDeviceTest, LostDeviceIsResetOnlyAfterDefaultPoolObjectsAreReleased) 
     device->SetTexture(0, managed);
 
     // Present finds the device lost.
-    t::failCall(t::Call::Present, D3DERR_DEVICELOST);
+    t::failCall(t::Op::Present, D3DERR_DEVICELOST);
     device->BeginScene();
     device->EndScene();
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
@@ -77,18 +77,18 @@ TEST_F(LostDeviceTest, HeldBackBufferAlsoBlocksReset) {
 }
 
 TEST_F(LostDeviceTest, ScriptedCooperativeLevelAndResetResults) {
-    t::failCall(t::Call::TestCooperativeLevel, D3DERR_DEVICENOTRESET);
+    t::failCall(t::Op::TestCooperativeLevel, D3DERR_DEVICENOTRESET);
     EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
     EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET) << "the device now waits for Reset";
     D3DPRESENT_PARAMETERS pp = windowedParameters();
-    t::failCall(t::Call::Reset, D3DERR_OUTOFVIDEOMEMORY);
+    t::failCall(t::Op::Reset, D3DERR_OUTOFVIDEOMEMORY);
     EXPECT_EQ(device->Reset(&pp), D3DERR_OUTOFVIDEOMEMORY);
     EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
     EXPECT_EQ(device->Reset(&pp), D3D_OK);
     EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
 
     // A failure after two good calls, for two calls.
-    t::failCall(t::Call::Present, E_FAIL, 2, 2);
+    t::failCall(t::Op::Present, E_FAIL, 2, 2);
     HRESULT results[5];
     for (HRESULT & hr : results) hr = device->Present(nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(results[0], D3D_OK);
@@ -105,62 +105,62 @@ TEST_F(LostDeviceTest, ScriptedCooperativeLevelAndResetResults) {
 
 TEST_F(LostDeviceTest, ScriptedCreationFailuresReturnNoObject) {
     struct Case {
-        t::Call call;
+        t::Op op;
         HRESULT result;
         HRESULT (*create)(IDirect3DDevice9 *, IUnknown **);
     } cases[] = {
-        {t::Call::CreateTexture, D3DERR_OUTOFVIDEOMEMORY,
+        {t::Op::CreateTexture, D3DERR_OUTOFVIDEOMEMORY,
          [](IDirect3DDevice9 * d, IUnknown ** o) {
              return d->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
                                      reinterpret_cast<IDirect3DTexture9 **>(o), nullptr);
          }},
-        {t::Call::CreateCubeTexture, E_OUTOFMEMORY,
+        {t::Op::CreateCubeTexture, E_OUTOFMEMORY,
          [](IDirect3DDevice9 * d, IUnknown ** o) {
              return d->CreateCubeTexture(8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
                                          reinterpret_cast<IDirect3DCubeTexture9 **>(o), nullptr);
          }},
-        {t::Call::CreateVertexBuffer, D3DERR_OUTOFVIDEOMEMORY,
+        {t::Op::CreateVertexBuffer, D3DERR_OUTOFVIDEOMEMORY,
          [](IDirect3DDevice9 * d, IUnknown ** o) {
              return d->CreateVertexBuffer(64, 0, 0, D3DPOOL_DEFAULT, reinterpret_cast<IDirect3DVertexBuffer9 **>(o),
                                           nullptr);
          }},
-        {t::Call::CreateIndexBuffer, D3DERR_INVALIDCALL,
+        {t::Op::CreateIndexBuffer, D3DERR_INVALIDCALL,
          [](IDirect3DDevice9 * d, IUnknown ** o) {
              return d->CreateIndexBuffer(64, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED,
                                          reinterpret_cast<IDirect3DIndexBuffer9 **>(o), nullptr);
          }},
-        {t::Call::CreateRenderTarget, D3DERR_NOTAVAILABLE,
+        {t::Op::CreateRenderTarget, D3DERR_NOTAVAILABLE,
          [](IDirect3DDevice9 * d, IUnknown ** o) {
              return d->CreateRenderTarget(8, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE,
                                           reinterpret_cast<IDirect3DSurface9 **>(o), nullptr);
          }},
-        {t::Call::CreateDepthStencilSurface, D3DERR_OUTOFVIDEOMEMORY,
+        {t::Op::CreateDepthStencilSurface, D3DERR_OUTOFVIDEOMEMORY,
          [](IDirect3DDevice9 * d, IUnknown ** o) {
              return d->CreateDepthStencilSurface(8, 8, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, TRUE,
                                                  reinterpret_cast<IDirect3DSurface9 **>(o), nullptr);
          }},
-        {t::Call::CreateOffscreenPlainSurface, E_FAIL,
+        {t::Op::CreateOffscreenPlainSurface, E_FAIL,
          [](IDirect3DDevice9 * d, IUnknown ** o) {
              return d->CreateOffscreenPlainSurface(8, 8, D3DFMT_A8R8G8B8, D3DPOOL_SCRATCH,
                                                    reinterpret_cast<IDirect3DSurface9 **>(o), nullptr);
          }},
-        {t::Call::CreateStateBlock, E_OUTOFMEMORY,
+        {t::Op::CreateStateBlock, E_OUTOFMEMORY,
          [](IDirect3DDevice9 * d, IUnknown ** o) {
              return d->CreateStateBlock(D3DSBT_ALL, reinterpret_cast<IDirect3DStateBlock9 **>(o));
          }},
     };
     for (auto const & c : cases) {
-        t::failCall(c.call, c.result);
+        t::failCall(c.op, c.result);
         IUnknown * object = reinterpret_cast<IUnknown *>(1);
-        EXPECT_EQ(c.create(device, &object), c.result) << static_cast<int>(c.call);
+        EXPECT_EQ(c.create(device, &object), c.result) << c.op;
         EXPECT_EQ(object, nullptr);
         // Only the scripted call fails.
-        ASSERT_EQ(c.create(device, &object), D3D_OK) << static_cast<int>(c.call);
+        ASSERT_EQ(c.create(device, &object), D3D_OK) << c.op;
         object->Release();
     }
     EXPECT_EQ(t::liveObjectCount(device), 0u);
 
-    t::failCall(t::Call::CreateDevice, D3DERR_OUTOFVIDEOMEMORY);
+    t::failCall(t::Op::CreateDevice, D3DERR_OUTOFVIDEOMEMORY);
     D3DPRESENT_PARAMETERS pp = windowedParameters();
     IDirect3DDevice9 * second = reinterpret_cast<IDirect3DDevice9 *>(1);
     EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, fakeWindow(), D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &second),

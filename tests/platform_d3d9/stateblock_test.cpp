@@ -140,3 +140,49 @@ TEST_F(StateBlockTest, RecordedBlockHoldsOnlyWhatWasSetAndLeavesTheDeviceAlone) 
     EXPECT_EQ(renderState(device, D3DRS_ZENABLE), static_cast<DWORD>(D3DZB_TRUE));
     EXPECT_EQ(recorded->Release(), 0u);
 }
+
+TEST_F(StateBlockTest, ShaderConstantsStayWithinTheirRegistersAndBlocksRecordThem) {
+    struct Case {
+        char const * kind;
+        HRESULT (IDirect3DDevice9::*set)(UINT, const float *, UINT);
+        HRESULT (IDirect3DDevice9::*get)(UINT, float *, UINT);
+        UINT registers;
+        t::Op op;
+    } const cases[] = {
+        {"vertex", &IDirect3DDevice9::SetVertexShaderConstantF, &IDirect3DDevice9::GetVertexShaderConstantF, 256,
+         t::Op::SetVertexShaderConstantF},
+        {"pixel", &IDirect3DDevice9::SetPixelShaderConstantF, &IDirect3DDevice9::GetPixelShaderConstantF, 224,
+         t::Op::SetPixelShaderConstantF},
+    };
+    float const values[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    for (auto const & c : cases) {
+        SCOPED_TRACE(c.kind);
+        IDirect3DDevice9 & d = *device;
+        float read[8] = {};
+        EXPECT_EQ((d.*c.set)(c.registers - 2, values, 2), D3D_OK);
+        EXPECT_EQ((d.*c.get)(c.registers - 2, read, 2), D3D_OK);
+        EXPECT_EQ(read[7], 8.0f);
+        EXPECT_EQ((d.*c.set)(c.registers - 1, values, 2), D3DERR_INVALIDCALL);
+        EXPECT_EQ((d.*c.get)(c.registers, read, 1), D3DERR_INVALIDCALL);
+        EXPECT_EQ((d.*c.set)(0, nullptr, 1), D3DERR_INVALIDCALL);
+        auto logged = t::currentFrame().find(c.op);
+        ASSERT_EQ(logged.size(), 3u);
+        EXPECT_EQ(logged[0]->values, std::vector<float>(values, values + 8));
+
+        // A recorded block holds the registers set while recording, and nothing else.
+        float const zero[4] = {};
+        ASSERT_EQ(d.BeginStateBlock(), D3D_OK);
+        (d.*c.set)(3, values, 1);
+        IDirect3DStateBlock9 * block = nullptr;
+        ASSERT_EQ(d.EndStateBlock(&block), D3D_OK);
+        EXPECT_EQ((d.*c.get)(3, read, 1), D3D_OK);
+        EXPECT_EQ(read[0], 0.0f) << "recording leaves the device alone";
+        (d.*c.set)(c.registers - 2, zero, 1);
+        block->Apply();
+        (d.*c.get)(3, read, 1);
+        EXPECT_EQ(read[0], 1.0f);
+        (d.*c.get)(c.registers - 2, read, 1);
+        EXPECT_EQ(read[0], 0.0f);
+        block->Release();
+    }
+}

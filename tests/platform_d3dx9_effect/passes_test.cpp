@@ -19,7 +19,7 @@ std::string passes(int count) {
 // The value of the last SetRenderState of a state in the current frame.
 bool lastRenderState(D3DRENDERSTATETYPE state, DWORD & value) {
     bool found = false;
-    for (auto const * call : t::currentFrame().find("SetRenderState"))
+    for (auto const * call : t::currentFrame().find(t::Op::SetRenderState))
         if (call->args.size() == 2 && call->args[0] == state) {
             value = static_cast<DWORD>(call->args[1]);
             found = true;
@@ -37,12 +37,6 @@ void drawTriangle(IDirect3DDevice9 * device) {
     device->BeginScene();
     EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(XyzVertex)), D3D_OK);
     device->EndScene();
-}
-
-float floatOf(std::vector<BYTE> const & bytes, size_t index = 0) {
-    float value = 0;
-    if (bytes.size() >= (index + 1) * 4) std::memcpy(&value, bytes.data() + index * 4, 4);
-    return value;
 }
 
 }  // namespace
@@ -211,8 +205,8 @@ TEST_F(PassesTest, PassesSetTheirStatesAndCommitFollowsParameters) {
     ASSERT_EQ(effect->BeginPass(1), D3D_OK);
     EXPECT_TRUE(lastRenderState(D3DRS_ZWRITEENABLE, value));
     EXPECT_EQ(value, static_cast<DWORD>(TRUE));
-    EXPECT_EQ(t::currentFrame().count("SetVertexShader"), 1u);
-    EXPECT_EQ(t::currentFrame().count("SetPixelShader"), 1u);
+    EXPECT_EQ(t::currentFrame().count(t::Op::SetVertexShader), 1u);
+    EXPECT_EQ(t::currentFrame().count(t::Op::SetPixelShader), 1u);
     effect->EndPass();
     effect->End();
 }
@@ -313,7 +307,7 @@ TEST_F(PassesTest, DrawsRecordTheParametersOfTheOpenPass) {
     drawTriangle(device);
     effect->End();
 
-    auto draws = t::currentFrame().find("DrawPrimitiveUP");
+    auto draws = t::currentFrame().find(t::Op::DrawPrimitiveUP);
     ASSERT_EQ(draws.size(), 4u);
     float const expected[] = {0.75f, 0.75f, 0.25f};
     for (size_t i = 0; i < 3; ++i) {
@@ -325,7 +319,7 @@ TEST_F(PassesTest, DrawsRecordTheParametersOfTheOpenPass) {
         EXPECT_EQ(snapshot->pass, 0u);
         auto const * fade = snapshot->find("fade");
         ASSERT_NE(fade, nullptr);
-        EXPECT_EQ(floatOf(fade->bytes), expected[i]);
+        EXPECT_EQ(fade->as<float>(), expected[i]);
         auto const * wvp = snapshot->find("mWorldViewProj");
         ASSERT_NE(wvp, nullptr);
         EXPECT_EQ(wvp->semantic, "WORLDVIEWPROJECTION");

@@ -294,7 +294,7 @@ TEST_F(TextureIo, BadFilesAndFailedCreationLeaveNothingBehind) {
                                                   0, nullptr, nullptr, &texture),
               D3DERR_INVALIDCALL);  // no such filter
 
-    d3dtest::t::failCall(d3dtest::t::Call::CreateTexture, E_OUTOFMEMORY);
+    d3dtest::t::failCall(d3dtest::t::Op::CreateTexture, E_OUTOFMEMORY);
     EXPECT_EQ(D3DXCreateTextureFromFileInMemory(device, good.data(), static_cast<UINT>(good.size()), &texture),
               E_OUTOFMEMORY);
     EXPECT_EQ(texture, nullptr);

@@ -117,7 +117,7 @@ TEST_F(MeshCreation, ImpossibleMeshesAreRefused) {
 
 TEST_F(MeshCreation, FailedBufferCreationLeavesNothingBehind) {
     size_t before = t::liveObjectCount(device);
-    t::failCall(t::Call::CreateIndexBuffer, E_OUTOFMEMORY);
+    t::failCall(t::Op::CreateIndexBuffer, E_OUTOFMEMORY);
     ID3DXMesh * mesh = nullptr;
     EXPECT_EQ(D3DXCreateMeshFVF(2, 4, D3DXMESH_MANAGED, D3DFVF_XYZ, device, &mesh), E_OUTOFMEMORY);
     EXPECT_EQ(mesh, nullptr);

@@ -6,7 +6,7 @@ namespace {
 
 class MeshDraw : public MeshTest {
 protected:
-    std::vector<t::CallRecord const *> draws() { return t::currentFrame().find("DrawIndexedPrimitive"); }
+    std::vector<t::CallRecord const *> draws() { return t::currentFrame().find(t::Op::DrawIndexedPrimitive); }
 
     // The positions of the vertices a recorded draw used, in index order.
     static std::vector<D3DXVECTOR3> drawnPositions(t::DrawData const & draw) {
@@ -38,9 +38,9 @@ TEST_F(MeshDraw, SortedSubsetDrawsItsRangeWithItsIndices) {
     ASSERT_EQ(mesh->DrawSubset(1), D3D_OK);
     device->EndScene();
 
-    EXPECT_EQ(t::currentFrame().count("SetFVF"), 1u);
-    EXPECT_EQ(t::currentFrame().count("SetStreamSource"), 1u);
-    EXPECT_EQ(t::currentFrame().count("SetIndices"), 1u);
+    EXPECT_EQ(t::currentFrame().count(t::Op::SetFVF), 1u);
+    EXPECT_EQ(t::currentFrame().count(t::Op::SetStreamSource), 1u);
+    EXPECT_EQ(t::currentFrame().count(t::Op::SetIndices), 1u);
     auto calls = draws();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0]->args, (std::vector<int64_t>{D3DPT_TRIANGLELIST, 0, range.VertexStart, range.VertexCount,
@@ -87,7 +87,7 @@ TEST_F(MeshDraw, LayoutWithoutFormatDrawsWithADeclaration) {
     device->BeginScene();
     ASSERT_EQ(mesh->DrawSubset(0), D3D_OK);
     device->EndScene();
-    EXPECT_EQ(t::currentFrame().count("SetVertexDeclaration"), 1u);
+    EXPECT_EQ(t::currentFrame().count(t::Op::SetVertexDeclaration), 1u);
     auto calls = draws();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0]->draw->fvf, 0u);

@@ -123,7 +123,7 @@ TEST_F(Shapes, BoxDrawsAsOneSubset) {
     device->BeginScene();
     ASSERT_EQ(box->DrawSubset(0), D3D_OK);
     device->EndScene();
-    auto calls = t::currentFrame().find("DrawIndexedPrimitive");
+    auto calls = t::currentFrame().find(t::Op::DrawIndexedPrimitive);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0]->draw->primitiveCount, 12u);
     EXPECT_EQ(calls[0]->draw->indices.size(), 36u);

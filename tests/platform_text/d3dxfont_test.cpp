@@ -61,6 +61,7 @@ protected:
     }
 
     IDirect3D9 * d3d = nullptr;
+    td::ScopedFrameLog frameLog;
     IDirect3DDevice9 * device = nullptr;
     ID3DXFont * font = nullptr;
 };
@@ -236,7 +237,7 @@ TEST_F(D3DXFontTest, DrawnTextGoesToTheFrameLogMeasuringDoesNot) {
     RECT measured = rect;
     font->DrawTextA(nullptr, "fps 60", -1, &rect, DT_EXPANDTABS | DT_WORDBREAK, 0xFF102030);
 
-    auto records = td::currentFrame().find("DrawText");
+    auto records = td::currentFrame().find(td::Op::DrawText);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]->device, device);
     std::vector<int64_t> args = {td::objectArg(font), measured.left, measured.top, measured.right, measured.bottom,

@@ -100,7 +100,7 @@ TEST_F(MeshCache, FailedMeshesBecomeTheErrorMesh) {
     EXPECT_EQ(get("missing.x"), fallback);
     EXPECT_EQ(get("broken.x"), fallback);
     // The split needs a new vertex buffer, which the device refuses.
-    t::failCall(t::Call::CreateVertexBuffer, E_OUTOFMEMORY, 1, 1);
+    t::failCall(t::Op::CreateVertexBuffer, E_OUTOFMEMORY, 1, 1);
     EXPECT_EQ(get("split.x"), fallback);
     EXPECT_EQ(warning.text(),
               "warning> failed to load mesh 'm/missing.x'\n"

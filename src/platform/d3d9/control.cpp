@@ -1,5 +1,6 @@
 // The tests' handles on devices and surfaces.
 #include "d3d9/device.h"
+#include "d3d9/hooks.h"
 #include "platform/testing/d3d9.h"
 
 #include <cstring>
@@ -57,8 +58,7 @@ CursorState cursorState(IDirect3DDevice9 * device) {
 
 void resetAll() {
     resetAdapters();
-    clearFrameLog();
-    setFrameLogEnabled(true);
+    platform::d3d9::resetFrameLog();
     clearFailures();
     setClientSizeSource(nullptr);
 }

@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -145,16 +146,34 @@ private:
     bool textureFormatSupported(DWORD usage, D3DFORMAT format, D3DRESOURCETYPE type) const;
     // The state Set calls write to: the device's, or the block being recorded.
     DeviceState & target() { return recording_ ? recordState_ : state_; }
-    HRESULT logged(char const * call, HRESULT result, std::initializer_list<int64_t> args);
+    HRESULT logged(testing::d3d9::Op op, HRESULT result, std::initializer_list<int64_t> args);
     HRESULT checkResourcePool(D3DPOOL pool, DWORD usage) const;
-    HRESULT finishCreation(Counted * object, D3DPOOL pool);
+    // What every resource creation does once its arguments are checked: too
+    // many bytes is out of memory, then a scripted failure, then the object,
+    // which a full video memory refuses in the default pool.
+    template <class Interface, class Make>
+    HRESULT create(testing::d3d9::Op op, UINT64 bytes, D3DPOOL pool, Interface ** result, Make make);
     void updateDisplayMode();
     VertexDeclaration * declarationForFvf(DWORD fvf);
-    void log(char const * call, HRESULT result, std::initializer_list<int64_t> args,
+    void log(testing::d3d9::Op op, HRESULT result, std::initializer_list<int64_t> args,
              std::vector<float> values = {});
     // The draw calls share their checks and the copy of what they draw.
-    HRESULT draw(char const * call, testing::d3d9::DrawData & draw, const BYTE * userVertices, UINT userStride,
+    HRESULT draw(testing::d3d9::Op op, testing::d3d9::DrawData & draw, const BYTE * userVertices, UINT userStride,
                  const void * userIndices, D3DFORMAT userIndexFormat);
+    // Shader constants, vertex or pixel: registers of four floats.
+    template <size_t Registers>
+    HRESULT setConstants(testing::d3d9::Op op, std::vector<float> & constants, std::bitset<Registers> & recorded,
+                         UINT startRegister, const float * data, UINT count);
+    HRESULT getConstants(std::vector<float> const & constants, UINT startRegister, float * data, UINT count);
+    // Where a change of the device's own state is noted for the log; null
+    // while nothing records (the log is off, no draw of this frame needs it,
+    // or the change goes to a state block being recorded).
+    StateHistory * history();
+    // Bulk changes (a state block applied, a reset): the next draw takes a new snapshot.
+    void forgetHistory() { history_.reset(); }
+    // The history a draw refers to, and the bytes it brings into the log.
+    size_t attachHistory(testing::d3d9::DrawData & draw);
+    size_t attachEffect(testing::d3d9::DrawData & draw);
 
     ULONG refs_ = 1;
     Direct3D * d3d_;
@@ -175,12 +194,22 @@ private:
     StateMask recordMask_;
     std::map<DWORD, VertexDeclaration *> fvfDeclarations_;
     std::set<Counted *> objects_;
+    std::shared_ptr<StateHistory> history_;
+    std::shared_ptr<testing::d3d9::EffectSnapshot const> loggedEffect_;
+    UINT64 loggedEffectFrame_ = 0;
     Loss loss_ = Loss::None;
     bool inScene_ = false;
     testing::d3d9::CursorState cursor_;
 };
 
 Device * deviceOf(IDirect3DDevice9 * device);
+
+// Hands an object out with a reference for the caller (null stays null).
+template <class T>
+void handOut(T * object, T ** result) {
+    if (object) object->AddRef();
+    *result = object;
+}
 
 }  // namespace d3d9
 }  // namespace platform

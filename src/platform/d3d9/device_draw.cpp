@@ -11,6 +11,7 @@ namespace platform {
 namespace d3d9 {
 
 using testing::d3d9::DrawData;
+using testing::d3d9::Op;
 using testing::d3d9::StreamData;
 
 namespace {
@@ -136,7 +137,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT * rects, DWORD flags, D3DCOLOR 
         if (logging()) {
             testing::d3d9::CallRecord record;
             record.device = this;
-            record.call = "Clear";
+            record.op = Op::Clear;
             record.result = hr;
             record.args = {count, flags, color, stencil};
             for (DWORD i = 0; rects && i < count; ++i)
@@ -184,16 +185,18 @@ HRESULT Device::Clear(DWORD count, const D3DRECT * rects, DWORD flags, D3DCOLOR 
     return done(D3D_OK);
 }
 
-HRESULT Device::draw(char const * call, DrawData & d, const BYTE * userVertices, UINT userStride,
-                     const void * userIndices, D3DFORMAT userIndexFormat) {
+HRESULT Device::draw(Op op, DrawData & d, const BYTE * userVertices, UINT userStride, const void * userIndices,
+                     D3DFORMAT userIndexFormat) {
+    // With the log off, the checks below read what they must and copy nothing.
+    bool copy = logging();
     bool user = userVertices != nullptr;
     d.userPointer = user;
     d.vertexCount = verticesForPrimitives(d.primitiveType, d.primitiveCount);
     auto fail = [&](HRESULT hr) {
-        if (logging()) {
+        if (copy) {
             testing::d3d9::CallRecord record;
             record.device = this;
-            record.call = call;
+            record.op = op;
             record.result = hr;
             record.args = {d.primitiveType, d.primitiveCount};
             d3d9::record(std::move(record));
@@ -205,13 +208,13 @@ HRESULT Device::draw(char const * call, DrawData & d, const BYTE * userVertices,
     if (!declaration) return fail(D3DERR_INVALIDCALL);
 
     // The indices drawn, and the range of vertex numbers they reach.
-    std::vector<UINT> indices;
+    UINT lo = d.minVertexIndex, hi = d.minVertexIndex + d.numVertices;
     if (d.indexed) {
         const BYTE * source = nullptr;
         D3DFORMAT format = userIndexFormat;
         if (user) {
             if (!userIndices || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32)) return fail(D3DERR_INVALIDCALL);
-            source = static_cast<const BYTE *>(userIndices) + 0;
+            source = static_cast<const BYTE *>(userIndices);
         } else {
             auto * buffer = static_cast<IndexBuffer *>(state_.indices);
             if (!buffer) return fail(D3DERR_INVALIDCALL);
@@ -222,26 +225,25 @@ HRESULT Device::draw(char const * call, DrawData & d, const BYTE * userVertices,
             source = buffer->bytes().data() + static_cast<size_t>(d.startIndex) * size;
         }
         d.indexFormat = format;
-        indices.resize(d.vertexCount);
+        if (copy) d.indices.resize(d.vertexCount);
         for (UINT i = 0; i < d.vertexCount; ++i) {
+            UINT index;
             if (format == D3DFMT_INDEX16) {
                 WORD value;
                 std::memcpy(&value, source + i * 2, 2);
-                indices[i] = value;
+                index = value;
             } else {
                 DWORD value;
                 std::memcpy(&value, source + i * 4, 4);
-                indices[i] = value;
+                index = value;
             }
+            lo = std::min(lo, index);
+            hi = std::max(hi, index + 1);
+            if (copy) d.indices[i] = index;
         }
     }
     INT64 first, last;   // vertex numbers, last exclusive
     if (d.indexed) {
-        UINT lo = d.minVertexIndex, hi = d.minVertexIndex + d.numVertices;
-        for (UINT index : indices) {
-            lo = std::min(lo, index);
-            hi = std::max(hi, index + 1);
-        }
         INT64 base = user ? 0 : d.baseVertexIndex;
         first = base + lo;
         last = base + hi;
@@ -251,58 +253,55 @@ HRESULT Device::draw(char const * call, DrawData & d, const BYTE * userVertices,
     }
     if (first < 0) return fail(D3DERR_INVALIDCALL);
 
-    std::vector<D3DVERTEXELEMENT9> elements(declaration->elements().begin(), declaration->elements().end() - 1);
-    std::vector<UINT> used;
-    for (auto const & e : elements)
-        if (std::find(used.begin(), used.end(), e.Stream) == used.end()) used.push_back(e.Stream);
-    std::sort(used.begin(), used.end());
+    std::vector<D3DVERTEXELEMENT9> const & elements = declaration->elements();   // with the end marker
+    UINT usedStreams = 0;
+    for (size_t i = 0; i + 1 < elements.size(); ++i) usedStreams |= 1u << elements[i].Stream;
 
-    bool copy = logging();
-    for (UINT stream : used) {
-        StreamData data;
-        data.stream = stream;
-        data.firstVertex = static_cast<INT>(first);
+    if (copy) d.streams.reserve(static_cast<size_t>(__builtin_popcount(usedStreams)));
+    for (UINT stream = 0; stream < kStreams; ++stream) {
+        if (!(usedStreams & (1u << stream))) continue;
+        UINT stride = 0;
         const BYTE * base = nullptr;
         UINT64 available = 0;
         bool perInstance = false;
         if (user) {
             if (stream != 0 || userStride == 0) return fail(D3DERR_INVALIDCALL);
-            data.stride = userStride;
+            stride = userStride;
             base = userVertices;
             available = static_cast<UINT64>(last) * userStride;
         } else {
             StreamBinding const & binding = state_.streams[stream];
             auto * buffer = static_cast<VertexBuffer *>(binding.buffer);
             if (!buffer) return fail(D3DERR_INVALIDCALL);
-            data.stride = binding.stride;
+            stride = binding.stride;
             UINT64 size = buffer->bytes().size();
             if (binding.offset > size) return fail(D3DERR_INVALIDCALL);
             base = buffer->bytes().data() + binding.offset;
             available = size - binding.offset;
             perInstance = (binding.frequency & D3DSTREAMSOURCE_INSTANCEDATA) != 0;
         }
-        UINT64 begin = static_cast<UINT64>(first) * data.stride;
-        UINT64 end = static_cast<UINT64>(last) * data.stride;
-        if (data.stride == 0) end = begin + 1;
+        UINT64 begin = static_cast<UINT64>(first) * stride;
+        UINT64 end = static_cast<UINT64>(last) * stride;
+        if (stride == 0) end = begin + 1;
         // Instance data is read with its own divider; only what exists is copied.
         if (perInstance) end = std::min(end, available);
         else if (end > available) return fail(D3DERR_INVALIDCALL);
-        if (copy && data.stride > 0 && end > begin) data.bytes.assign(base + begin, base + end);
+        if (!copy) continue;
+        StreamData data;
+        data.stream = stream;
+        data.stride = stride;
+        data.firstVertex = static_cast<INT>(first);
+        if (stride > 0 && end > begin) data.bytes.assign(base + begin, base + end);
         d.streams.push_back(std::move(data));
     }
 
     if (copy) {
         d.fvf = state_.fvf;
-        d.elements = std::move(elements);
-        d.indices = std::move(indices);
-        for (UINT i = 0; i < 8; ++i) d.textures[i] = state_.textures[i];
-        d.vertexShader = state_.vertexShader;
-        d.pixelShader = state_.pixelShader;
-        d.renderStates.assign(state_.renderStates, state_.renderStates + kRenderStates);
-        d.effect = currentEffectSnapshot();
+        d.elements.assign(elements.begin(), elements.end() - 1);
+        size_t shared = attachHistory(d) + attachEffect(d);
         testing::d3d9::CallRecord record;
         record.device = this;
-        record.call = call;
+        record.op = op;
         record.result = D3D_OK;
         if (!d.indexed && !user) record.args = {d.primitiveType, d.startVertex, d.primitiveCount};
         else if (!user) record.args = {d.primitiveType, d.baseVertexIndex, d.minVertexIndex, d.numVertices,
@@ -311,7 +310,7 @@ HRESULT Device::draw(char const * call, DrawData & d, const BYTE * userVertices,
         else record.args = {d.primitiveType, d.minVertexIndex, d.numVertices, d.primitiveCount, d.indexFormat,
                             userStride};
         record.draw = std::make_shared<DrawData>(std::move(d));
-        d3d9::record(std::move(record));
+        d3d9::record(std::move(record), shared);
     }
     if (user) {
         // Drawing from user memory leaves stream 0 (and the indices) unset.
@@ -327,7 +326,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVertex, 
     d.primitiveType = primitiveType;
     d.primitiveCount = primitiveCount;
     d.startVertex = startVertex;
-    return draw("DrawPrimitive", d, nullptr, 0, nullptr, D3DFMT_UNKNOWN);
+    return draw(Op::DrawPrimitive, d, nullptr, 0, nullptr, D3DFMT_UNKNOWN);
 }
 
 HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE primitiveType, INT baseVertexIndex, UINT minVertexIndex,
@@ -340,16 +339,16 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE primitiveType, INT baseVer
     d.minVertexIndex = minVertexIndex;
     d.numVertices = numVertices;
     d.startIndex = startIndex;
-    return draw("DrawIndexedPrimitive", d, nullptr, 0, nullptr, D3DFMT_UNKNOWN);
+    return draw(Op::DrawIndexedPrimitive, d, nullptr, 0, nullptr, D3DFMT_UNKNOWN);
 }
 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveCount, const void * vertexStreamZeroData,
                                 UINT vertexStreamZeroStride) {
-    if (!vertexStreamZeroData) return logged("DrawPrimitiveUP", D3DERR_INVALIDCALL, {primitiveType, primitiveCount});
+    if (!vertexStreamZeroData) return logged(Op::DrawPrimitiveUP, D3DERR_INVALIDCALL, {primitiveType, primitiveCount});
     DrawData d;
     d.primitiveType = primitiveType;
     d.primitiveCount = primitiveCount;
-    return draw("DrawPrimitiveUP", d, static_cast<const BYTE *>(vertexStreamZeroData), vertexStreamZeroStride,
+    return draw(Op::DrawPrimitiveUP, d, static_cast<const BYTE *>(vertexStreamZeroData), vertexStreamZeroStride,
                 nullptr, D3DFMT_UNKNOWN);
 }
 
@@ -357,14 +356,14 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT minV
                                        UINT primitiveCount, const void * indexData, D3DFORMAT indexDataFormat,
                                        const void * vertexStreamZeroData, UINT vertexStreamZeroStride) {
     if (!vertexStreamZeroData || !indexData)
-        return logged("DrawIndexedPrimitiveUP", D3DERR_INVALIDCALL, {primitiveType, primitiveCount});
+        return logged(Op::DrawIndexedPrimitiveUP, D3DERR_INVALIDCALL, {primitiveType, primitiveCount});
     DrawData d;
     d.primitiveType = primitiveType;
     d.primitiveCount = primitiveCount;
     d.indexed = true;
     d.minVertexIndex = minVertexIndex;
     d.numVertices = numVertices;
-    return draw("DrawIndexedPrimitiveUP", d, static_cast<const BYTE *>(vertexStreamZeroData), vertexStreamZeroStride,
+    return draw(Op::DrawIndexedPrimitiveUP, d, static_cast<const BYTE *>(vertexStreamZeroData), vertexStreamZeroStride,
                 indexData, indexDataFormat);
 }
 
@@ -407,10 +406,10 @@ HRESULT Device::StretchRect(IDirect3DSurface9 * sourceSurface, const RECT * sour
     if (!from || !to || from == to || from->desc().Pool != D3DPOOL_DEFAULT || to->desc().Pool != D3DPOOL_DEFAULT ||
         from->desc().Format != to->desc().Format || isCompressedFormat(from->desc().Format) ||
         isDepthFormat(from->desc().Format))
-        return logged("StretchRect", D3DERR_INVALIDCALL, {});
+        return logged(Op::StretchRect, D3DERR_INVALIDCALL, {});
     RECT source = sourceRect ? *sourceRect : whole(from->desc());
     RECT dest = destRect ? *destRect : whole(to->desc());
-    if (!inside(source, from->desc()) || !inside(dest, to->desc())) return logged("StretchRect", D3DERR_INVALIDCALL, {});
+    if (!inside(source, from->desc()) || !inside(dest, to->desc())) return logged(Op::StretchRect, D3DERR_INVALIDCALL, {});
     // Nearest texel: the copy keeps the format, only the size changes.
     UINT bytes = formatInfo(from->desc().Format).blockBytes;
     LONG sw = source.right - source.left, sh = source.bottom - source.top;
@@ -425,7 +424,7 @@ HRESULT Device::StretchRect(IDirect3DSurface9 * sourceSurface, const RECT * sour
                         bytes);
         }
     }
-    return logged("StretchRect", D3D_OK, {source.left, source.top, source.right, source.bottom, dest.left, dest.top,
+    return logged(Op::StretchRect, D3D_OK, {source.left, source.top, source.right, source.bottom, dest.left, dest.top,
                                           dest.right, dest.bottom});
 }
 

@@ -1,6 +1,7 @@
 #include "d3d9/device_state.h"
 #include "d3d9/device.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -255,6 +256,98 @@ void unbindAll(DeviceState & state) {
     assignBound(state.vertexShader, static_cast<IDirect3DVertexShader9 *>(nullptr));
     assignBound(state.pixelShader, static_cast<IDirect3DPixelShader9 *>(nullptr));
 }
+
+// ---------------------------------------------------------------- history
+
+StateHistory::StateHistory(DeviceState const & state, UINT64 frame)
+    : frame_(frame),
+      transforms_(state.transforms.begin(), state.transforms.end()),
+      viewport_(state.viewport),
+      scissor_(state.scissor),
+      vertexShader_(state.vertexShader),
+      pixelShader_(state.pixelShader) {
+    std::memcpy(renderStates_, state.renderStates, sizeof(renderStates_));
+    std::memcpy(stageStates_, state.stageStates, sizeof(stageStates_));
+    std::memcpy(samplerStates_, state.samplerStates, sizeof(samplerStates_));
+    std::memcpy(textures_, state.textures, sizeof(textures_));
+}
+
+size_t StateHistory::bytes() const {
+    return sizeof(*this) + transforms_.capacity() * sizeof(transforms_[0]) + changes_.capacity() * sizeof(Change) +
+           values_.capacity();
+}
+
+size_t StateHistory::takeUncountedBytes() {
+    size_t now = bytes();
+    size_t added = now > countedBytes_ ? now - countedBytes_ : 0;
+    countedBytes_ = now;
+    return added;
+}
+
+void StateHistory::add(Kind kind, UINT slot, UINT key, void const * value, size_t size) {
+    changes_.push_back(
+        {kind, static_cast<uint8_t>(slot), static_cast<uint16_t>(key), static_cast<uint32_t>(values_.size())});
+    auto const * bytes = static_cast<BYTE const *>(value);
+    values_.insert(values_.end(), bytes, bytes + size);
+}
+
+BYTE const * StateHistory::latest(size_t changes, Kind kind, UINT slot, UINT key) const {
+    for (size_t i = std::min(changes, changes_.size()); i-- > 0;) {
+        Change const & c = changes_[i];
+        if (c.kind == kind && c.slot == slot && c.key == key) return values_.data() + c.at;
+    }
+    return nullptr;
+}
+
+template <class T>
+T StateHistory::read(BYTE const * at, T fallback) const {
+    if (!at) return fallback;
+    T value;
+    std::memcpy(&value, at, sizeof(value));
+    return value;
+}
+
+DWORD StateHistory::renderState(size_t changes, UINT state) const {
+    return read(latest(changes, Kind::Render, 0, state), renderStates_[state]);
+}
+
+DWORD StateHistory::stageState(size_t changes, UINT stage, UINT type) const {
+    return read(latest(changes, Kind::Stage, stage, type), stageStates_[stage][type]);
+}
+
+DWORD StateHistory::samplerState(size_t changes, UINT slot, UINT type) const {
+    return read(latest(changes, Kind::Sampler, slot, type), samplerStates_[slot][type]);
+}
+
+IDirect3DBaseTexture9 * StateHistory::texture(size_t changes, UINT slot) const {
+    return read(latest(changes, Kind::Texture, slot, 0), textures_[slot]);
+}
+
+D3DMATRIX StateHistory::transform(size_t changes, UINT state) const {
+    if (BYTE const * at = latest(changes, Kind::Transform, 0, state)) return read(at, D3DMATRIX{});
+    auto it = std::lower_bound(transforms_.begin(), transforms_.end(), state,
+                               [](std::pair<DWORD, D3DMATRIX> const & entry, UINT s) { return entry.first < s; });
+    if (it != transforms_.end() && it->first == state) return it->second;
+    D3DMATRIX identity{};
+    identity._11 = identity._22 = identity._33 = identity._44 = 1.0f;
+    return identity;
+}
+
+D3DVIEWPORT9 StateHistory::viewport(size_t changes) const {
+    return read(latest(changes, Kind::Viewport, 0, 0), viewport_);
+}
+
+RECT StateHistory::scissor(size_t changes) const { return read(latest(changes, Kind::Scissor, 0, 0), scissor_); }
+
+IDirect3DVertexShader9 * StateHistory::vertexShader(size_t changes) const {
+    return read(latest(changes, Kind::VertexShader, 0, 0), vertexShader_);
+}
+
+IDirect3DPixelShader9 * StateHistory::pixelShader(size_t changes) const {
+    return read(latest(changes, Kind::PixelShader, 0, 0), pixelShader_);
+}
+
+// ---------------------------------------------------------------- state blocks
 
 StateBlock::StateBlock(Device * device, StateMask const & mask) : Counted(device, nullptr, true), mask_(mask) {}
 

@@ -3,7 +3,9 @@
 #include "d3d9/counted.h"
 
 #include <bitset>
+#include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -91,6 +93,75 @@ void assignBound(T *& slot, T * value) {
 void copyState(DeviceState & to, DeviceState const & from, StateMask const & mask);
 // Drops every reference a state holds.
 void unbindAll(DeviceState & state);
+
+// The drawing state the frame log answers questions about: a copy of the
+// device's state taken for the first draw of a frame, then each change in
+// order. A draw keeps the history and how many changes came before it, so
+// recording a draw copies no state.
+class StateHistory {
+public:
+    StateHistory(DeviceState const & state, UINT64 frame);
+
+    // The log's frame the history belongs to; a new frame starts a new one.
+    UINT64 frame() const { return frame_; }
+    size_t changeCount() const { return changes_.size(); }
+    // Heap and object bytes.
+    size_t bytes() const;
+    // The bytes added since the last call: what the log's budget has not counted yet.
+    size_t takeUncountedBytes();
+
+    void renderState(UINT state, DWORD value) { add(Kind::Render, 0, state, &value, sizeof(value)); }
+    void stageState(UINT stage, UINT type, DWORD value) { add(Kind::Stage, stage, type, &value, sizeof(value)); }
+    void samplerState(UINT slot, UINT type, DWORD value) { add(Kind::Sampler, slot, type, &value, sizeof(value)); }
+    void texture(UINT slot, IDirect3DBaseTexture9 * texture) { add(Kind::Texture, slot, 0, &texture, sizeof(texture)); }
+    void transform(UINT state, D3DMATRIX const & matrix) { add(Kind::Transform, 0, state, &matrix, sizeof(matrix)); }
+    void viewport(D3DVIEWPORT9 const & viewport) { add(Kind::Viewport, 0, 0, &viewport, sizeof(viewport)); }
+    void scissor(RECT const & rect) { add(Kind::Scissor, 0, 0, &rect, sizeof(rect)); }
+    void vertexShader(IDirect3DVertexShader9 * shader) { add(Kind::VertexShader, 0, 0, &shader, sizeof(shader)); }
+    void pixelShader(IDirect3DPixelShader9 * shader) { add(Kind::PixelShader, 0, 0, &shader, sizeof(shader)); }
+
+    // The state after the first `changes` changes; arguments already checked.
+    DWORD renderState(size_t changes, UINT state) const;
+    DWORD stageState(size_t changes, UINT stage, UINT type) const;
+    DWORD samplerState(size_t changes, UINT slot, UINT type) const;
+    IDirect3DBaseTexture9 * texture(size_t changes, UINT slot) const;
+    D3DMATRIX transform(size_t changes, UINT state) const;
+    D3DVIEWPORT9 viewport(size_t changes) const;
+    RECT scissor(size_t changes) const;
+    IDirect3DVertexShader9 * vertexShader(size_t changes) const;
+    IDirect3DPixelShader9 * pixelShader(size_t changes) const;
+
+private:
+    enum class Kind : uint8_t {
+        Render, Stage, Sampler, Texture, Transform, Viewport, Scissor, VertexShader, PixelShader
+    };
+    struct Change {
+        Kind kind;
+        uint8_t slot;
+        uint16_t key;
+        uint32_t at;   // offset of the value in values_
+    };
+
+    void add(Kind kind, UINT slot, UINT key, void const * value, size_t size);
+    // The value of the last matching change among the first `changes`, or null.
+    BYTE const * latest(size_t changes, Kind kind, UINT slot, UINT key) const;
+    template <class T>
+    T read(BYTE const * at, T fallback) const;
+
+    UINT64 frame_;
+    size_t countedBytes_ = 0;
+    DWORD renderStates_[kRenderStates];
+    DWORD stageStates_[kStages][kStageStates];
+    DWORD samplerStates_[kSamplers][kSamplerStates];
+    IDirect3DBaseTexture9 * textures_[kSamplers];
+    std::vector<std::pair<DWORD, D3DMATRIX>> transforms_;   // sorted by state
+    D3DVIEWPORT9 viewport_;
+    RECT scissor_;
+    IDirect3DVertexShader9 * vertexShader_;
+    IDirect3DPixelShader9 * pixelShader_;
+    std::vector<Change> changes_;
+    std::vector<BYTE> values_;
+};
 
 class StateBlock final : public IDirect3DStateBlock9, public Counted {
 public:

@@ -275,7 +275,7 @@ HRESULT Direct3D::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWi
     if (adapter >= adapters_.size()) return D3DERR_INVALIDCALL;
     D3DCAPS9 caps;
     if (!deviceCaps(adapter, deviceType, caps)) return D3DERR_NOTAVAILABLE;
-    HRESULT scripted = scriptedResult(testing::d3d9::Call::CreateDevice);
+    HRESULT scripted = scriptedResult(testing::d3d9::Op::CreateDevice);
     if (FAILED(scripted)) return scripted;
     DWORD processing = behaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING |
                                         D3DCREATE_MIXED_VERTEXPROCESSING);
@@ -303,6 +303,6 @@ HRESULT Direct3D::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWi
 IDirect3D9 * WINAPI Direct3DCreate9(UINT sdkVersion) {
     using namespace platform;
     if (sdkVersion != D3D_SDK_VERSION) return nullptr;
-    if (FAILED(d3d9::scriptedResult(testing::d3d9::Call::Direct3DCreate9))) return nullptr;
+    if (FAILED(d3d9::scriptedResult(testing::d3d9::Op::Direct3DCreate9))) return nullptr;
     return new d3d9::Direct3D(testing::d3d9::adapters());
 }

@@ -171,7 +171,7 @@ private:
         if (!measuring && d3d9::logging()) {
             testing::d3d9::CallRecord record;
             record.device = device_;
-            record.call = "DrawText";
+            record.op = testing::d3d9::Op::DrawText;
             record.args = {testing::d3d9::objectArg(static_cast<ID3DXFont *>(this)), call.rect.left, call.rect.top,
                            call.rect.right, call.rect.bottom, format, colour};
             std::string bytes = narrow(text);
