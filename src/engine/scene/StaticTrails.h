@@ -42,7 +42,10 @@ struct STrailId {
 };
 
 // The trail types by name. Ids stay valid for the life of the process and
-// see later replacements of their type.
+// see later replacements of their type. The registry is process-wide:
+// created on the first getInstance, owned by the library and destroyed at
+// exit; filled by scripts and read on the game's main thread only. Tests
+// register types under names of their own.
 class CStaticTrailsConfig {
 public:
     static CStaticTrailsConfig & getInstance();
