@@ -1,6 +1,7 @@
-# Runs the sample game and checks what it says it did: its world built from
-# a script, its HUD's button and tooltip, input received, a lost device reset, fullscreen and back, frame
-# statistics with draw calls, and its last line.
+# Runs the sample game and checks what it says it did: its world and HUD
+# built from scripts, input received, the HUD's button and tooltip, a lost
+# device reset, a device chosen in the settings dialog, fullscreen and back,
+# frame statistics with draw calls, and its last line.
 execute_process(COMMAND ${GAME} ${DATA} 60
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 50)
 set(out "${out}${err}")
@@ -18,6 +19,8 @@ foreach(expected
     "typed 'w'"
     "left button down"
     "wheel at"
+    "the player presses F2"
+    "device now HAL (sw vp)"
     "Executing `scripts/hud.lua'"
     "hud: mouse over the button"
     "hud: tooltip shown"
@@ -31,7 +34,7 @@ foreach(expected
     "farewell = Goodbye, café closes"
     "frames rendered: 60"
     "music streaming at the end: yes"
-    "device resets: 3"
+    "device resets: 4"
     "final cleanup")
   string(FIND "${out}" "${expected}" at)
   if(at EQUAL -1)

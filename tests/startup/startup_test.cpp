@@ -78,7 +78,10 @@ TEST(Startup, LoadingCreatesTheLuaStateWithEveryRecordButTheHudRecords) {
     for (char const * name :
          {"AnimatedScreenParams", "ApplicationParams", "_AppOptions", "TerrainParams", "LODLevelParams", "TextRendererParams", "StaticTrail",
           "addTrailToManager", "RenderContexParams", "Theme", "gui.FontIds", "vec2", "vec3", "vec4", "quaternion",
-          "color", "bounds", "res", "gstring", "include", "cprint", "lng_res"}) {
+          "color", "bounds", "res", "gstring", "include", "cprint", "lng_res", "ui.AnimatedImageParams",
+          "ui.DynamicContentPictureParams", "ui.MultibuttonDialogParams", "ui.ScrollCounterParams",
+          "ui.ScrollWindowParams", "ui.SelectionScrollWindowParams", "ui.ScrollBar", "ui.GridWindow",
+          "ui.TextControlParams", "ui.ScrollTextControlParams"}) {
         EXPECT_NE(typeOf(name), "nil") << name;
     }
     EXPECT_EQ(typeOf("ui.ButtonStateModifier"), "nil");
