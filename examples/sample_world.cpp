@@ -1,5 +1,6 @@
 #include "sample_world.h"
 
+#include "sample_files.h"
 #include "sample_hud.h"
 
 #include "brelix/magic_file.h"
@@ -88,25 +89,6 @@ p.LOD.detailFalloff = 0.125
 return p
 )lua";
 
-void writeText(std::string const & path, char const * text) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-void writeTexture(IDirect3DDevice9 & device, std::string const & path, D3DCOLOR colour) {
-    IDirect3DTexture9 * texture = nullptr;
-    if (FAILED(device.CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr))) return;
-    D3DLOCKED_RECT locked;
-    if (SUCCEEDED(texture->LockRect(0, &locked, nullptr, 0))) {
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x) static_cast<DWORD *>(locked.pBits)[y * locked.Pitch / 4 + x] = colour;
-        texture->UnlockRect(0);
-    }
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    D3DXSaveTextureToFileA(path.c_str(), D3DXIFF_DDS, texture, nullptr);
-    texture->Release();
-}
-
 // Rolling hills, 640 world units square, 80 units high.
 void writeHeightMap(std::string const & path) {
     unsigned const size = 64;
@@ -182,6 +164,8 @@ void writeMusic(std::string const & path) {
 }  // namespace
 
 void SampleWorld::writeData(IDirect3DDevice9 & device) {
+    using sample::writeText;
+    using sample::writeTexture;
     writeText("fx/error.fx", kFallbackEffect);
     for (char const * name :
          {"terrain_no_morph.fx", "terrain_no_morph_detail.fx", "terrain_no_morph_unique.fx",
@@ -191,13 +175,13 @@ void SampleWorld::writeData(IDirect3DDevice9 & device) {
     writeText("fx/Billboard.fx", kBillboardEffect);
     writeText("fx/screen.fx", kScreenEffect);
     writeText("fx/Sparks.fx", kBillboardEffect);
-    writeTexture(device, "tex/spark.dds", 0xffffffff);
-    writeTexture(device, "tex/loading.dds", 0xff203040);
-    writeTexture(device, "tex/bar.dds", 0xffe0e0e0);
+    writeTexture(device, "tex/spark.dds", 8, 8, 0xffffffff);
+    writeTexture(device, "tex/loading.dds", 8, 8, 0xff203040);
+    writeTexture(device, "tex/bar.dds", 8, 8, 0xffe0e0e0);
     writeText("scripts/loading.lua", kLoadingScript);
-    writeTexture(device, "tex/default_texture.dds", 0xffff00ff);
-    writeTexture(device, "tex/grass.dds", 0xff2f7f2f);
-    writeTexture(device, "tex/flare.dds", 0x80ffd070);
+    writeTexture(device, "tex/default_texture.dds", 8, 8, 0xffff00ff);
+    writeTexture(device, "tex/grass.dds", 8, 8, 0xff2f7f2f);
+    writeTexture(device, "tex/flare.dds", 8, 8, 0x80ffd070);
     writeHeightMap("maps/hills.raw");
     writeText("scripts/terrain.lua", kTerrainScript);
     writeMusic("sound/music.wav");

@@ -25,6 +25,8 @@
 #include "engine/terrain/TerrainPicker.h"
 #include "utils/ResourcePrefix.h"
 
+#include "ExitEntries.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -212,20 +214,7 @@ std::vector<std::string> exitReports(std::function<void()> const & body) {
     return lines;
 }
 
-std::vector<std::string> const kLoadTimeEntries = {
-    "sound device factory",
-    "textured-mesh shadow effect name",
-    "CLuaPathTrack::mPrefix",
-    "CLuaPathTrack::mLuaCurrentPath",
-    "CBasicLuaPathTrack::mPrefix",
-    "CBasicLuaPathTrack::mLuaCurrentPath",
-    "global resource prefix",
-    "marker track name",
-    "default theme",
-    "default terrain effect name",
-    "stored key piece",
-    "preload recorder",
-};
+using startuptest::kLoadTimeEntries;
 
 TEST(Startup, ExitDestroysInReverseOrderOfRegistration) {
     EXPECT_EQ(exitReports([] {}), kLoadTimeEntries);

@@ -1,6 +1,8 @@
 // The library opened and closed at run time by a program that does not link
 // it: opening runs the load-time sequence, closing unloads it and runs the
 // exit list then, in reverse order, first-use entries first.
+#include "../ExitEntries.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -63,20 +65,7 @@ bool stillLoaded() {
     return handle != nullptr;
 }
 
-std::vector<std::string> const kLoadTimeEntries = {
-    "sound device factory",
-    "textured-mesh shadow effect name",
-    "CLuaPathTrack::mPrefix",
-    "CLuaPathTrack::mLuaCurrentPath",
-    "CBasicLuaPathTrack::mPrefix",
-    "CBasicLuaPathTrack::mLuaCurrentPath",
-    "global resource prefix",
-    "marker track name",
-    "default theme",
-    "default terrain effect name",
-    "stored key piece",
-    "preload recorder",
-};
+using startuptest::kLoadTimeEntries;
 
 // Opens the library, checks that the sequence ran, calls the named
 // functions of no arguments and closes it; the reports of the close.
