@@ -7,6 +7,13 @@
 
 #include <dlfcn.h>
 #if defined(__SANITIZE_ADDRESS__)
+#define CORE_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CORE_LEAK_CHECKS 1
+#endif
+#endif
+#if CORE_LEAK_CHECKS
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -29,11 +36,11 @@ std::vector<void *> gLuaStates;
 // unloaded library leaves it behind: the leak checker ignores what the load
 // allocates, and still sees whatever the exit list fails to free.
 void * openLibrary() {
-#if defined(__SANITIZE_ADDRESS__)
+#if CORE_LEAK_CHECKS
     __lsan_disable();
 #endif
     void * handle = dlopen(CORE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-#if defined(__SANITIZE_ADDRESS__)
+#if CORE_LEAK_CHECKS
     __lsan_enable();
 #endif
     return handle;
