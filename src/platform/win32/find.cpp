@@ -56,8 +56,7 @@ bool entryOrder(WIN32_FIND_DATAA const & a, WIN32_FIND_DATAA const & b) {
     return files::lessNoCase(an, bn);
 }
 
-class Search : public platform::win32::KernelObject {
-public:
+struct Search : platform::win32::KernelObject {
     std::vector<WIN32_FIND_DATAA> entries;
     size_t next = 0;
 };

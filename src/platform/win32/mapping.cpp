@@ -12,8 +12,7 @@ using platform::win32::files::FileObject;
 
 namespace {
 
-class Mapping : public platform::win32::KernelObject {
-public:
+struct Mapping : platform::win32::KernelObject {
     Mapping(std::shared_ptr<FileObject> f, ULONGLONG s) : file(std::move(f)), size(s) {}
     std::shared_ptr<FileObject> file;  // a mapping keeps its file open
     ULONGLONG size;

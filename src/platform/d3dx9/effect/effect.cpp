@@ -171,18 +171,18 @@ HRESULT EffectPool::QueryInterface(REFIID riid, void ** object) {
     return S_OK;
 }
 
-ULONG EffectPool::AddRef() { return ++mRefs; }
+ULONG EffectPool::AddRef() { return ++refs_; }
 
 ULONG EffectPool::Release() {
-    ULONG remaining = --mRefs;
+    ULONG remaining = --refs_;
     if (remaining == 0) delete this;
     return remaining;
 }
 
 std::shared_ptr<Parameter> EffectPool::share(std::shared_ptr<Parameter> const & p) {
-    auto found = mShared.find(p->name);
-    if (found == mShared.end()) {
-        mShared[p->name] = p;
+    auto found = shared_.find(p->name);
+    if (found == shared_.end()) {
+        shared_[p->name] = p;
         return p;
     }
     return found->second->sameLayout(*p) ? found->second : nullptr;
@@ -193,32 +193,32 @@ EffectPool * poolOf(ID3DXEffectPool * pool) { return dynamic_cast<EffectPool *>(
 // ---------------------------------------------------------------- effect
 
 Effect::Effect(IDirect3DDevice9 * device, Model model, EffectPool * pool)
-    : mDevice(device), mPool(pool), mModel(std::move(model)) {
-    mDevice->AddRef();
-    if (mPool) mPool->AddRef();
-    for (auto & p : mModel.parameters) registerHandles(*p);
-    for (auto & t : mModel.techniques) {
-        mHandles[t.get()] = Kind::Technique;
+    : device_(device), pool_(pool), model_(std::move(model)) {
+    device_->AddRef();
+    if (pool_) pool_->AddRef();
+    for (auto & p : model_.parameters) registerHandles(*p);
+    for (auto & t : model_.techniques) {
+        handles_[t.get()] = Kind::Technique;
         for (auto & a : t->annotations) registerHandles(*a);
         for (auto & pass : t->passes) {
-            mHandles[pass.get()] = Kind::Pass;
+            handles_[pass.get()] = Kind::Pass;
             for (auto & a : pass->annotations) registerHandles(*a);
         }
     }
-    mCurrent = mModel.techniques.empty() ? nullptr : mModel.techniques[0].get();
+    current_ = model_.techniques.empty() ? nullptr : model_.techniques[0].get();
 }
 
 Effect::~Effect() {
     withdrawSnapshot();
-    for (auto & saved : mSaved)
+    for (auto & saved : saved_)
         if (saved.second.object) saved.second.object->Release();
-    mModel = Model();
-    if (mPool) mPool->Release();
-    mDevice->Release();
+    model_ = Model();
+    if (pool_) pool_->Release();
+    device_->Release();
 }
 
 void Effect::registerHandles(Parameter & p) {
-    mHandles[&p] = Kind::Parameter;
+    handles_[&p] = Kind::Parameter;
     for (auto & child : p.children) registerHandles(*child);
     for (auto & a : p.annotations) registerHandles(*a);
 }
@@ -232,10 +232,10 @@ HRESULT Effect::QueryInterface(REFIID riid, void ** object) {
     return S_OK;
 }
 
-ULONG Effect::AddRef() { return ++mRefs; }
+ULONG Effect::AddRef() { return ++refs_; }
 
 ULONG Effect::Release() {
-    ULONG remaining = --mRefs;
+    ULONG remaining = --refs_;
     if (remaining == 0) delete this;
     return remaining;
 }
@@ -243,7 +243,7 @@ ULONG Effect::Release() {
 // ---------------------------------------------------------------- handles
 
 Parameter * Effect::topLevel(std::string const & name) {
-    for (auto & p : mModel.parameters)
+    for (auto & p : model_.parameters)
         if (p->name == name) return p.get();
     return nullptr;
 }
@@ -286,34 +286,34 @@ Parameter * Effect::parameterByPath(std::string const & path) {
 
 Parameter * Effect::parameter(D3DXHANDLE handle) {
     if (!handle) return nullptr;
-    auto found = mHandles.find(handle);
-    if (found != mHandles.end()) return found->second == Kind::Parameter ? objectOf<Parameter>(handle) : nullptr;
+    auto found = handles_.find(handle);
+    if (found != handles_.end()) return found->second == Kind::Parameter ? objectOf<Parameter>(handle) : nullptr;
     return parameterByPath(handle);
 }
 
 Technique * Effect::technique(D3DXHANDLE handle) {
     if (!handle) return nullptr;
-    auto found = mHandles.find(handle);
-    if (found != mHandles.end()) return found->second == Kind::Technique ? objectOf<Technique>(handle) : nullptr;
-    for (auto & t : mModel.techniques)
+    auto found = handles_.find(handle);
+    if (found != handles_.end()) return found->second == Kind::Technique ? objectOf<Technique>(handle) : nullptr;
+    for (auto & t : model_.techniques)
         if (t->name == handle) return t.get();
     return nullptr;
 }
 
 Pass * Effect::findPass(D3DXHANDLE handle) {
     if (!handle) return nullptr;
-    auto found = mHandles.find(handle);
-    if (found != mHandles.end()) return found->second == Kind::Pass ? objectOf<Pass>(handle) : nullptr;
-    if (mCurrent)
-        for (auto & pass : mCurrent->passes)
+    auto found = handles_.find(handle);
+    if (found != handles_.end()) return found->second == Kind::Pass ? objectOf<Pass>(handle) : nullptr;
+    if (current_)
+        for (auto & pass : current_->passes)
             if (pass->name == handle) return pass.get();
     return nullptr;
 }
 
 std::vector<std::unique_ptr<Parameter>> * Effect::annotationsOf(D3DXHANDLE object) {
     if (!object) return nullptr;
-    auto found = mHandles.find(object);
-    if (found != mHandles.end()) {
+    auto found = handles_.find(object);
+    if (found != handles_.end()) {
         switch (found->second) {
         case Kind::Parameter: return &objectOf<Parameter>(object)->annotations;
         case Kind::Technique: return &objectOf<Technique>(object)->annotations;
@@ -328,9 +328,9 @@ std::vector<std::unique_ptr<Parameter>> * Effect::annotationsOf(D3DXHANDLE objec
 HRESULT Effect::GetDesc(D3DXEFFECT_DESC * desc) {
     if (!desc) return D3DERR_INVALIDCALL;
     desc->Creator = nullptr;
-    desc->Parameters = static_cast<UINT>(mModel.parameters.size());
-    desc->Techniques = static_cast<UINT>(mModel.techniques.size());
-    desc->Functions = mModel.functions;
+    desc->Parameters = static_cast<UINT>(model_.parameters.size());
+    desc->Techniques = static_cast<UINT>(model_.techniques.size());
+    desc->Functions = model_.functions;
     return D3D_OK;
 }
 
@@ -371,7 +371,7 @@ HRESULT Effect::GetPassDesc(D3DXHANDLE handle, D3DXPASS_DESC * desc) {
 }
 
 D3DXHANDLE Effect::GetParameter(D3DXHANDLE parent, UINT index) {
-    if (!parent) return index < mModel.parameters.size() ? handleOf(mModel.parameters[index].get()) : nullptr;
+    if (!parent) return index < model_.parameters.size() ? handleOf(model_.parameters[index].get()) : nullptr;
     Parameter * p = parameter(parent);
     if (!p || index >= p->children.size()) return nullptr;
     return handleOf(p->children[index].get());
@@ -390,7 +390,7 @@ D3DXHANDLE Effect::GetParameterByName(D3DXHANDLE parent, LPCSTR name) {
 D3DXHANDLE Effect::GetParameterBySemantic(D3DXHANDLE parent, LPCSTR semantic) {
     if (!semantic) return nullptr;
     if (!parent) {
-        for (auto & p : mModel.parameters)
+        for (auto & p : model_.parameters)
             if (sameNoCase(p->semantic, semantic)) return handleOf(p.get());
         return nullptr;
     }
@@ -415,12 +415,12 @@ D3DXHANDLE Effect::GetAnnotationByName(D3DXHANDLE object, LPCSTR name) {
 }
 
 D3DXHANDLE Effect::GetTechnique(UINT index) {
-    return index < mModel.techniques.size() ? handleOf(mModel.techniques[index].get()) : nullptr;
+    return index < model_.techniques.size() ? handleOf(model_.techniques[index].get()) : nullptr;
 }
 
 D3DXHANDLE Effect::GetTechniqueByName(LPCSTR name) {
     if (!name) return nullptr;
-    for (auto & t : mModel.techniques)
+    for (auto & t : model_.techniques)
         if (t->name == name) return handleOf(t.get());
     return nullptr;
 }
@@ -640,19 +640,19 @@ HRESULT Effect::GetTexture(D3DXHANDLE handle, LPDIRECT3DBASETEXTURE9 * texture) 
 
 HRESULT Effect::GetPool(LPD3DXEFFECTPOOL * pool) {
     if (!pool) return D3DERR_INVALIDCALL;
-    *pool = mPool;
-    if (mPool) mPool->AddRef();
+    *pool = pool_;
+    if (pool_) pool_->AddRef();
     return D3D_OK;
 }
 
 HRESULT Effect::SetTechnique(D3DXHANDLE handle) {
     Technique * t = technique(handle);
-    if (!t || mBegun) return D3DERR_INVALIDCALL;
-    mCurrent = t;
+    if (!t || begun_) return D3DERR_INVALIDCALL;
+    current_ = t;
     return D3D_OK;
 }
 
-D3DXHANDLE Effect::GetCurrentTechnique() { return handleOf(mCurrent); }
+D3DXHANDLE Effect::GetCurrentTechnique() { return handleOf(current_); }
 
 bool Effect::valid(Technique const & t) {
     for (auto const & pass : t.passes) {
@@ -663,7 +663,7 @@ bool Effect::valid(Technique const & t) {
             std::string profile = a.profile;
             if (!a.parameter.empty())
                 if (Parameter * p = parameterByPath(a.parameter)) profile = p->shaderProfile;
-            if (!profile.empty() && !profileSupported(mDevice, profile)) return false;
+            if (!profile.empty() && !profileSupported(device_, profile)) return false;
         }
     }
     return true;
@@ -682,12 +682,12 @@ HRESULT Effect::FindNextValidTechnique(D3DXHANDLE handle, D3DXHANDLE * next) {
     if (handle) {
         Technique * t = technique(handle);
         if (!t) return D3DERR_INVALIDCALL;
-        while (mModel.techniques[start].get() != t) ++start;
+        while (model_.techniques[start].get() != t) ++start;
         ++start;
     }
-    for (size_t i = start; i < mModel.techniques.size(); ++i) {
-        if (valid(*mModel.techniques[i])) {
-            *next = handleOf(mModel.techniques[i].get());
+    for (size_t i = start; i < model_.techniques.size(); ++i) {
+        if (valid(*model_.techniques[i])) {
+            *next = handleOf(model_.techniques[i].get());
             return D3D_OK;
         }
     }
@@ -722,19 +722,19 @@ void Effect::apply(Assignment const & a, bool onlyParameterValues) {
     Parameter * p = a.parameter.empty() ? nullptr : parameterByPath(a.parameter);
     switch (state.kind) {
     case StateKind::Render:
-        if (resolve(a, state, value)) mDevice->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state.type), value);
+        if (resolve(a, state, value)) device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state.type), value);
         break;
     case StateKind::TextureStage:
         if (resolve(a, state, value))
-            mDevice->SetTextureStageState(a.index, static_cast<D3DTEXTURESTAGESTATETYPE>(state.type), value);
+            device_->SetTextureStageState(a.index, static_cast<D3DTEXTURESTAGESTATETYPE>(state.type), value);
         break;
     case StateKind::Sampler:
         if (resolve(a, state, value))
-            mDevice->SetSamplerState(a.index, static_cast<D3DSAMPLERSTATETYPE>(state.type), value);
+            device_->SetSamplerState(a.index, static_cast<D3DSAMPLERSTATETYPE>(state.type), value);
         break;
     case StateKind::Texture:
-        if (a.isNull) mDevice->SetTexture(a.index, nullptr);
-        else if (p && p->isLeaf() && p->isTexture()) mDevice->SetTexture(a.index, p->texture);
+        if (a.isNull) device_->SetTexture(a.index, nullptr);
+        else if (p && p->isLeaf() && p->isTexture()) device_->SetTexture(a.index, p->texture);
         break;
     case StateKind::SamplerObject:
         if (!p || !p->isLeaf() || !p->isSampler()) break;
@@ -743,10 +743,10 @@ void Effect::apply(Assignment const & a, bool onlyParameterValues) {
             if (!describeState(s.state, 0, inner)) continue;
             Parameter * t = s.parameter.empty() ? nullptr : parameterByPath(s.parameter);
             if (inner.kind == StateKind::Texture) {
-                if (s.isNull) mDevice->SetTexture(a.index, nullptr);
-                else if (t && t->isLeaf() && t->isTexture()) mDevice->SetTexture(a.index, t->texture);
+                if (s.isNull) device_->SetTexture(a.index, nullptr);
+                else if (t && t->isLeaf() && t->isTexture()) device_->SetTexture(a.index, t->texture);
             } else if (inner.kind == StateKind::Sampler && resolve(s, inner, value)) {
-                mDevice->SetSamplerState(a.index, static_cast<D3DSAMPLERSTATETYPE>(inner.type), value);
+                device_->SetSamplerState(a.index, static_cast<D3DSAMPLERSTATETYPE>(inner.type), value);
             }
         }
         break;
@@ -756,14 +756,14 @@ void Effect::apply(Assignment const & a, bool onlyParameterValues) {
             readMatrix(*p, m, false);
             for (UINT i = 0; i < 4; ++i)
                 if (i >= p->rows || i >= p->columns) m.m[i][i] = 1.0f;
-            mDevice->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(state.type), &m);
+            device_->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(state.type), &m);
         }
         break;
     case StateKind::VertexShader:
-        if (a.isNull) mDevice->SetVertexShader(nullptr);
+        if (a.isNull) device_->SetVertexShader(nullptr);
         break;
     case StateKind::PixelShader:
-        if (a.isNull) mDevice->SetPixelShader(nullptr);
+        if (a.isNull) device_->SetPixelShader(nullptr);
         break;
     }
 }
@@ -803,82 +803,82 @@ void Effect::collectKeys(Assignment const & a, DWORD flags, std::vector<StateKey
 
 void Effect::saveStates(DWORD flags) {
     std::vector<StateKey> keys;
-    for (auto const & pass : mCurrent->passes)
+    for (auto const & pass : current_->passes)
         for (Assignment const & a : pass->assignments) collectKeys(a, flags, keys);
     for (StateKey const & key : keys) {
-        if (mSaved.count(key)) continue;
+        if (saved_.count(key)) continue;
         SavedState saved;
         HRESULT hr = E_FAIL;
         switch (key.kind) {
         case StateKind::Render:
-            hr = mDevice->GetRenderState(static_cast<D3DRENDERSTATETYPE>(key.type), &saved.value);
+            hr = device_->GetRenderState(static_cast<D3DRENDERSTATETYPE>(key.type), &saved.value);
             break;
         case StateKind::TextureStage:
-            hr = mDevice->GetTextureStageState(key.stage, static_cast<D3DTEXTURESTAGESTATETYPE>(key.type),
+            hr = device_->GetTextureStageState(key.stage, static_cast<D3DTEXTURESTAGESTATETYPE>(key.type),
                                                &saved.value);
             break;
         case StateKind::Sampler:
-            hr = mDevice->GetSamplerState(key.stage, static_cast<D3DSAMPLERSTATETYPE>(key.type), &saved.value);
+            hr = device_->GetSamplerState(key.stage, static_cast<D3DSAMPLERSTATETYPE>(key.type), &saved.value);
             break;
         case StateKind::Texture: {
             IDirect3DBaseTexture9 * texture = nullptr;
-            hr = mDevice->GetTexture(key.stage, &texture);
+            hr = device_->GetTexture(key.stage, &texture);
             saved.object = texture;
             break;
         }
         case StateKind::Transform:
-            hr = mDevice->GetTransform(static_cast<D3DTRANSFORMSTATETYPE>(key.type), &saved.matrix);
+            hr = device_->GetTransform(static_cast<D3DTRANSFORMSTATETYPE>(key.type), &saved.matrix);
             break;
         case StateKind::VertexShader: {
             IDirect3DVertexShader9 * shader = nullptr;
-            hr = mDevice->GetVertexShader(&shader);
+            hr = device_->GetVertexShader(&shader);
             saved.object = shader;
             break;
         }
         case StateKind::PixelShader: {
             IDirect3DPixelShader9 * shader = nullptr;
-            hr = mDevice->GetPixelShader(&shader);
+            hr = device_->GetPixelShader(&shader);
             saved.object = shader;
             break;
         }
         case StateKind::SamplerObject: break;
         }
-        if (SUCCEEDED(hr)) mSaved[key] = saved;
+        if (SUCCEEDED(hr)) saved_[key] = saved;
         else if (saved.object) saved.object->Release();
     }
 }
 
 void Effect::restoreStates() {
-    for (auto & entry : mSaved) {
+    for (auto & entry : saved_) {
         StateKey const & key = entry.first;
         SavedState & saved = entry.second;
         switch (key.kind) {
         case StateKind::Render:
-            mDevice->SetRenderState(static_cast<D3DRENDERSTATETYPE>(key.type), saved.value);
+            device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(key.type), saved.value);
             break;
         case StateKind::TextureStage:
-            mDevice->SetTextureStageState(key.stage, static_cast<D3DTEXTURESTAGESTATETYPE>(key.type), saved.value);
+            device_->SetTextureStageState(key.stage, static_cast<D3DTEXTURESTAGESTATETYPE>(key.type), saved.value);
             break;
         case StateKind::Sampler:
-            mDevice->SetSamplerState(key.stage, static_cast<D3DSAMPLERSTATETYPE>(key.type), saved.value);
+            device_->SetSamplerState(key.stage, static_cast<D3DSAMPLERSTATETYPE>(key.type), saved.value);
             break;
         case StateKind::Texture:
-            mDevice->SetTexture(key.stage, static_cast<IDirect3DBaseTexture9 *>(saved.object));
+            device_->SetTexture(key.stage, static_cast<IDirect3DBaseTexture9 *>(saved.object));
             break;
         case StateKind::Transform:
-            mDevice->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(key.type), &saved.matrix);
+            device_->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(key.type), &saved.matrix);
             break;
         case StateKind::VertexShader:
-            mDevice->SetVertexShader(static_cast<IDirect3DVertexShader9 *>(saved.object));
+            device_->SetVertexShader(static_cast<IDirect3DVertexShader9 *>(saved.object));
             break;
         case StateKind::PixelShader:
-            mDevice->SetPixelShader(static_cast<IDirect3DPixelShader9 *>(saved.object));
+            device_->SetPixelShader(static_cast<IDirect3DPixelShader9 *>(saved.object));
             break;
         case StateKind::SamplerObject: break;
         }
         if (saved.object) saved.object->Release();
     }
-    mSaved.clear();
+    saved_.clear();
 }
 
 void Effect::publishSnapshot() {
@@ -888,9 +888,9 @@ void Effect::publishSnapshot() {
     }
     auto snapshot = std::make_shared<testing::d3d9::EffectSnapshot>();
     snapshot->effect = static_cast<ID3DXEffect const *>(this);
-    snapshot->technique = mCurrent->name;
-    snapshot->pass = mPass;
-    for (auto const & p : mModel.parameters) {
+    snapshot->technique = current_->name;
+    snapshot->pass = pass_;
+    for (auto const & p : model_.parameters) {
         if (p->isShader() || p->isSampler()) continue;
         testing::d3d9::EffectParameterValue value;
         value.name = p->name;
@@ -912,20 +912,20 @@ void Effect::withdrawSnapshot() {
 HRESULT Effect::Begin(UINT * passes, DWORD flags) {
     HRESULT scripted = scriptedResult(testing::d3dx9::EffectCall::Begin);
     if (FAILED(scripted)) return scripted;
-    if (!mCurrent || mBegun) return D3DERR_INVALIDCALL;
-    mBegun = true;
+    if (!current_ || begun_) return D3DERR_INVALIDCALL;
+    begun_ = true;
     if (!(flags & D3DXFX_DONOTSAVESTATE)) saveStates(flags);
-    if (passes) *passes = static_cast<UINT>(mCurrent->passes.size());
+    if (passes) *passes = static_cast<UINT>(current_->passes.size());
     return D3D_OK;
 }
 
 HRESULT Effect::BeginPass(UINT pass) {
     HRESULT scripted = scriptedResult(testing::d3dx9::EffectCall::BeginPass);
     if (FAILED(scripted)) return scripted;
-    if (!mBegun || mPassOpen || pass >= mCurrent->passes.size()) return D3DERR_INVALIDCALL;
-    mPassOpen = true;
-    mPass = pass;
-    for (Assignment const & a : mCurrent->passes[pass]->assignments) apply(a, false);
+    if (!begun_ || passOpen_ || pass >= current_->passes.size()) return D3DERR_INVALIDCALL;
+    passOpen_ = true;
+    pass_ = pass;
+    for (Assignment const & a : current_->passes[pass]->assignments) apply(a, false);
     publishSnapshot();
     return D3D_OK;
 }
@@ -933,9 +933,9 @@ HRESULT Effect::BeginPass(UINT pass) {
 HRESULT Effect::CommitChanges() {
     HRESULT scripted = scriptedResult(testing::d3dx9::EffectCall::CommitChanges);
     if (FAILED(scripted)) return scripted;
-    if (!mPassOpen) return D3DERR_INVALIDCALL;
+    if (!passOpen_) return D3DERR_INVALIDCALL;
     // States that take a parameter's value follow it.
-    for (Assignment const & a : mCurrent->passes[mPass]->assignments) apply(a, true);
+    for (Assignment const & a : current_->passes[pass_]->assignments) apply(a, true);
     publishSnapshot();
     return D3D_OK;
 }
@@ -943,8 +943,8 @@ HRESULT Effect::CommitChanges() {
 HRESULT Effect::EndPass() {
     HRESULT scripted = scriptedResult(testing::d3dx9::EffectCall::EndPass);
     if (FAILED(scripted)) return scripted;
-    if (!mPassOpen) return D3DERR_INVALIDCALL;
-    mPassOpen = false;
+    if (!passOpen_) return D3DERR_INVALIDCALL;
+    passOpen_ = false;
     withdrawSnapshot();
     return D3D_OK;
 }
@@ -952,20 +952,20 @@ HRESULT Effect::EndPass() {
 HRESULT Effect::End() {
     HRESULT scripted = scriptedResult(testing::d3dx9::EffectCall::End);
     if (FAILED(scripted)) return scripted;
-    if (!mBegun) return D3DERR_INVALIDCALL;
-    if (mPassOpen) {
-        mPassOpen = false;
+    if (!begun_) return D3DERR_INVALIDCALL;
+    if (passOpen_) {
+        passOpen_ = false;
         withdrawSnapshot();
     }
     restoreStates();
-    mBegun = false;
+    begun_ = false;
     return D3D_OK;
 }
 
 HRESULT Effect::GetDevice(LPDIRECT3DDEVICE9 * device) {
     if (!device) return D3DERR_INVALIDCALL;
-    mDevice->AddRef();
-    *device = mDevice;
+    device_->AddRef();
+    *device = device_;
     return D3D_OK;
 }
 

@@ -58,26 +58,26 @@ struct NotConstant {};
 
 class Parser {
 public:
-    explicit Parser(std::vector<Token> const & tokens) : mTokens(tokens) {}
+    explicit Parser(std::vector<Token> const & tokens) : tokens_(tokens) {}
 
     Model run() {
         while (!atEnd()) topLevel();
-        for (auto & technique : mModel.techniques)
+        for (auto & technique : model_.techniques)
             for (auto & pass : technique->passes) fillShaderTokens(*pass);
-        return std::move(mModel);
+        return std::move(model_);
     }
 
 private:
     // ------------------------------------------------------------ tokens
 
     Token const & peek(size_t ahead = 0) const {
-        size_t i = mPos + ahead;
-        return i < mTokens.size() ? mTokens[i] : mTokens.back();
+        size_t i = pos_ + ahead;
+        return i < tokens_.size() ? tokens_[i] : tokens_.back();
     }
     bool atEnd() const { return peek().kind == Token::End; }
     Token const & next() {
         Token const & t = peek();
-        if (mPos < mTokens.size() - 1) ++mPos;
+        if (pos_ < tokens_.size() - 1) ++pos_;
         return t;
     }
     bool accept(char const * punct) {
@@ -209,7 +209,7 @@ private:
         if (t.kind != Token::Identifier) return false;
         TypeSpec ignored;
         return numericType(t.text, ignored) || objectType(t.text, ignored) || t.text == "vector" ||
-               t.text == "matrix" || t.text == "void" || mStructs.count(t.text) || mTypedefs.count(t.text);
+               t.text == "matrix" || t.text == "void" || structs_.count(t.text) || typedefs_.count(t.text);
     }
 
     UINT smallInteger(UINT low, UINT high) {
@@ -254,14 +254,14 @@ private:
             }
             return spec;
         }
-        if (auto found = mStructs.find(word); found != mStructs.end()) {
+        if (auto found = structs_.find(word); found != structs_.end()) {
             spec.cls = D3DXPC_STRUCT;
             spec.type = D3DXPT_VOID;
             spec.rows = spec.columns = 0;
             spec.structDef = found->second;
             return spec;
         }
-        if (auto found = mTypedefs.find(word); found != mTypedefs.end()) return found->second;
+        if (auto found = typedefs_.find(word); found != typedefs_.end()) return found->second;
         error(t, "unknown type '" + word + "'");
     }
 
@@ -354,8 +354,8 @@ private:
         std::string name = peek().kind == Token::Identifier ? next().text : std::string();
         if (!peek().is("{")) {
             // `struct Name var;` uses a known struct.
-            if (name.empty() || !mStructs.count(name)) unexpected(peek());
-            --mPos;
+            if (name.empty() || !structs_.count(name)) unexpected(peek());
+            --pos_;
             declarations(mods);
             return;
         }
@@ -386,7 +386,7 @@ private:
             expect(";");
         }
         if (def->members.empty()) error(at, "struct '" + name + "' has no members");
-        if (!name.empty()) mStructs[name] = def;
+        if (!name.empty()) structs_[name] = def;
         if (accept(";")) return;
         TypeSpec spec;
         spec.cls = D3DXPC_STRUCT;
@@ -410,7 +410,7 @@ private:
                 if (spec.elements) error(at, "arrays of arrays are not supported");
                 alias.elements = elements;
             }
-            mTypedefs[name] = alias;
+            typedefs_[name] = alias;
         } while (accept(","));
         expect(";");
     }
@@ -435,7 +435,7 @@ private:
         if (accept(";")) return;
         if (!peek().is("{")) unexpected(peek());
         skipGroup();
-        ++mModel.functions;
+        ++model_.functions;
     }
 
     void declarators(TypeSpec const & spec, std::vector<std::string> const & mods, Token const & at) {
@@ -454,12 +454,12 @@ private:
             if (accept("=")) initializer(*p);
             if (isShared) p->flags |= D3DX_PARAMETER_SHARED;
             rememberConstant(*p);
-            for (auto const & existing : mModel.parameters)
+            for (auto const & existing : model_.parameters)
                 if (existing->name == name) error(at, "redefinition of '" + name + "'");
             if (isStatic)
-                mStatics.push_back(std::move(p));
+                statics_.push_back(std::move(p));
             else
-                mModel.parameters.push_back(std::shared_ptr<Parameter>(std::move(p)));
+                model_.parameters.push_back(std::shared_ptr<Parameter>(std::move(p)));
         } while (accept(","));
         expect(";");
     }
@@ -470,14 +470,14 @@ private:
         std::vector<double> values;
         for (Parameter * leaf : leaves)
             for (DWORD n : leaf->numbers) values.push_back(loadFloat(leaf->type, n));
-        mConstants[p.name] = values;
-        mKnownNames[p.name] = &p;
+        constants_[p.name] = values;
+        knownNames_[p.name] = &p;
     }
 
     // ------------------------------------------------------------ values
 
     void initializer(Parameter & p) {
-        size_t start = mPos;
+        size_t start = pos_;
         if (p.isSampler()) {
             if (!acceptWord("sampler_state")) unexpected(peek());
             stateBlock(p.samplerStates);
@@ -510,7 +510,7 @@ private:
             initValues(values, 0);
             if (!peek().is(",") && !peek().is(";") && !peek().is(">")) throw NotConstant();
         } catch (NotConstant const &) {
-            mPos = start;
+            pos_ = start;
             skipToDeclaratorEnd();
             return;
         }
@@ -520,14 +520,14 @@ private:
     // The profile named inside an asm block (its first vs_x_y / ps_x_y).
     std::string asmProfile() {
         std::string profile;
-        size_t save = mPos;
+        size_t save = pos_;
         skipGroup();
-        size_t end = mPos;
+        size_t end = pos_;
         for (size_t i = save; i < end; ++i) {
             bool pixel = false;
             DWORD token = 0;
-            if (mTokens[i].kind == Token::Identifier && parseProfile(mTokens[i].text, pixel, token)) {
-                profile = mTokens[i].text;
+            if (tokens_[i].kind == Token::Identifier && parseProfile(tokens_[i].text, pixel, token)) {
+                profile = tokens_[i].text;
                 break;
             }
         }
@@ -567,14 +567,14 @@ private:
 
     double constantScalar() {
         std::vector<double> values;
-        size_t start = mPos;
+        size_t start = pos_;
         try {
             expression(values, 0);
         } catch (NotConstant const &) {
-            mPos = start;
+            pos_ = start;
             error(peek(), "constant expected");
         }
-        if (values.size() != 1) error(mTokens[start], "a single number expected");
+        if (values.size() != 1) error(tokens_[start], "a single number expected");
         return values[0];
     }
 
@@ -661,8 +661,8 @@ private:
             if (!accept(")")) throw NotConstant();
             return;
         }
-        auto known = mConstants.find(t.text);
-        if (known != mConstants.end() && !peek(1).is("(") && !peek(1).is("[") && !peek(1).is(".")) {
+        auto known = constants_.find(t.text);
+        if (known != constants_.end() && !peek(1).is("(") && !peek(1).is("[") && !peek(1).is(".")) {
             next();
             out.insert(out.end(), known->second.begin(), known->second.end());
             return;
@@ -710,7 +710,7 @@ private:
     }
 
     void stateValue(Assignment & a) {
-        size_t start = mPos;
+        size_t start = pos_;
         while (!peek().is(";")) {
             if (atEnd() || peek().is("}")) expect(";");
             if (peek().is("(") || peek().is("{") || peek().is("[")) {
@@ -721,7 +721,7 @@ private:
             next();
         }
         std::vector<Token const *> v;
-        for (size_t i = start; i < mPos; ++i) v.push_back(&mTokens[i]);
+        for (size_t i = start; i < pos_; ++i) v.push_back(&tokens_[i]);
         for (Token const * t : v) {
             if (!a.text.empty()) a.text += ' ';
             a.text += t->kind == Token::String ? "\"" + t->text + "\"" : t->text;
@@ -735,10 +735,10 @@ private:
             return;
         }
         if (v[0]->kind == Token::Identifier && v[0]->text == "asm") {
-            size_t save = mPos;
-            mPos = start + 1;
+            size_t save = pos_;
+            pos_ = start + 1;
             a.profile = asmProfile();
-            mPos = save;
+            pos_ = save;
             return;
         }
         if (v.size() == 1 && (v[0]->text == "NULL" || v[0]->text == "null")) {
@@ -751,7 +751,7 @@ private:
             first = 1;
             last = v.size() - 1;
         }
-        if (last > first && isName(v[first]) && mKnownNames.count(v[first]->text) &&
+        if (last > first && isName(v[first]) && knownNames_.count(v[first]->text) &&
             (last - first == 1 || (last - first == 4 && v[first + 1]->is("[") && v[first + 3]->is("]")))) {
             a.parameter = v[first]->text;
             if (last - first == 4) a.element = std::atoi(v[first + 2]->text.c_str());
@@ -785,7 +785,7 @@ private:
             stateBlock(pass->assignments);
             t->passes.push_back(std::move(pass));
         }
-        mModel.techniques.push_back(std::move(t));
+        model_.techniques.push_back(std::move(t));
     }
 
     void fillShaderTokens(Pass & pass) {
@@ -794,8 +794,8 @@ private:
             if (!vertex && !equalsNoCase(a.state, "PixelShader")) continue;
             std::string profile = a.profile;
             if (!a.parameter.empty()) {
-                auto known = mKnownNames.find(a.parameter);
-                if (known != mKnownNames.end()) profile = known->second->shaderProfile;
+                auto known = knownNames_.find(a.parameter);
+                if (known != knownNames_.end()) profile = known->second->shaderProfile;
             }
             bool pixel = false;
             DWORD token = 0;
@@ -833,14 +833,14 @@ private:
         declarations(mods);
     }
 
-    std::vector<Token> const & mTokens;
-    size_t mPos = 0;
-    Model mModel;
-    std::map<std::string, std::shared_ptr<StructDef const>> mStructs;
-    std::map<std::string, TypeSpec> mTypedefs;
-    std::map<std::string, std::vector<double>> mConstants;
-    std::map<std::string, Parameter const *> mKnownNames;
-    std::vector<std::unique_ptr<Parameter>> mStatics;
+    std::vector<Token> const & tokens_;
+    size_t pos_ = 0;
+    Model model_;
+    std::map<std::string, std::shared_ptr<StructDef const>> structs_;
+    std::map<std::string, TypeSpec> typedefs_;
+    std::map<std::string, std::vector<double>> constants_;
+    std::map<std::string, Parameter const *> knownNames_;
+    std::vector<std::unique_ptr<Parameter>> statics_;
 };
 
 }  // namespace
