@@ -3,6 +3,7 @@
 // calls nothing that allocates once it has started.
 #include <dbghelp.h>
 #include "win32/crash_report.h"
+#include "win32/module_internals.h"
 
 #include <execinfo.h>
 #include <signal.h>

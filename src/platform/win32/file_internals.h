@@ -1,7 +1,7 @@
 #pragma once
 // Helpers shared by the file family's sources; not for the engine.
 #include "platform/win32/types.h"
-#include "platform/win32/handles.h"
+#include "win32/handle_internals.h"
 
 #include <string>
 #include <sys/stat.h>

@@ -1,5 +1,8 @@
 #include "windows.h"
 #include "win32/file_internals.h"
+#include "win32/error_internals.h"
+#include "win32/handle_internals.h"
+#include "win32/utf8.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,8 @@
 #include "windows.h"
 #include "win32/file_internals.h"
 #include "platform/testing/files.h"
+#include "win32/error_internals.h"
+#include "win32/handle_internals.h"
 
 #include <sys/mman.h>
 #include <sys/stat.h>

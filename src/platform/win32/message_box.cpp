@@ -1,6 +1,7 @@
 // Message boxes: recorded and answered from the tests' script.
 #include "windows.h"
 #include "platform/testing/windows.h"
+#include "win32/utf8.h"
 
 #include <deque>
 #include <mutex>

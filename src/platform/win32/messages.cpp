@@ -2,6 +2,11 @@
 #include "windows.h"
 #include "platform/testing/windows.h"
 #include "win32/waitable.h"
+#include "win32/handle_internals.h"
+#include "win32/input_internals.h"
+#include "win32/message_internals.h"
+#include "win32/resource_internals.h"
+#include "win32/window_internals.h"
 
 #include <chrono>
 #include <condition_variable>

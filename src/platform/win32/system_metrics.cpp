@@ -1,6 +1,7 @@
 // System metrics: the screen, the window frame's parts and the input devices.
 #include "windows.h"
 #include "win32/window_manager.h"
+#include "win32/monitor_internals.h"
 
 using namespace platform::win32::windows;
 

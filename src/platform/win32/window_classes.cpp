@@ -1,6 +1,7 @@
 // Window classes: registration and the class's long values.
 #include "windows.h"
 #include "win32/window_manager.h"
+#include "win32/utf8.h"
 
 #include <memory>
 #include <mutex>

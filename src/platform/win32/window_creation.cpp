@@ -2,6 +2,10 @@
 // thread and visibility.
 #include "windows.h"
 #include "win32/window_manager.h"
+#include "win32/menu_internals.h"
+#include "win32/message_internals.h"
+#include "win32/monitor_internals.h"
+#include "win32/utf8.h"
 
 #include <algorithm>
 #include <mutex>

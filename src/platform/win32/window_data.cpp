@@ -1,6 +1,9 @@
 // A window's own values: its long values, its text and its menu.
 #include "windows.h"
 #include "win32/window_manager.h"
+#include "win32/menu_internals.h"
+#include "win32/utf8.h"
+#include "win32/window_internals.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,6 +7,8 @@
 #include "platform/testing/windows.h"
 #include "win32/utf8.h"
 #include "win32/window_manager.h"
+#include "win32/module_internals.h"
+#include "win32/window_internals.h"
 
 #include <algorithm>
 #include <cstring>
@@ -351,26 +353,6 @@ void destroyAllWindows() {
     }
     std::lock_guard<std::mutex> guard(m.lock);
     m.cascade = 0;
-}
-
-std::wstring widen(char const * text) {
-    // UTF-8; a byte that is no part of a valid sequence stands for itself.
-    std::wstring out;
-    if (!text) return out;
-    auto const * s = reinterpret_cast<unsigned char const *>(text);
-    size_t length = std::strlen(text);
-    for (size_t i = 0; i < length;) {
-        uint32_t code;
-        i += decodeUtf8(s + i, length - i, &code);
-        out.push_back(static_cast<wchar_t>(code));
-    }
-    return out;
-}
-
-std::string narrow(std::wstring const & text) {
-    std::string out;
-    for (wchar_t wc : text) appendUtf8(out, static_cast<uint32_t>(wc));
-    return out;
 }
 
 }  // namespace win32

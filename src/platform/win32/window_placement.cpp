@@ -3,6 +3,7 @@
 #include "windows.h"
 #include "platform/testing/windows.h"
 #include "win32/window_manager.h"
+#include "win32/monitor_internals.h"
 
 #include <algorithm>
 #include <mutex>
