@@ -12,6 +12,8 @@ packages=(
   # engine dependencies
   liblua5.2-dev libluabind-dev libboost-dev zlib1g-dev
   libvorbis-dev lib3ds-dev
+  # test fixtures: WAV files written and read back by an independent tool
+  sox
   # sound output
   libasound2-dev
   # fonts and text

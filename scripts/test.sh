@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds with AddressSanitizer and
-# UndefinedBehaviorSanitizer, runs every test, then runs each fuzz target
-# for a few seconds.
+# Installs what is needed, then with clang:
+#  1. one AddressSanitizer/UndefinedBehaviorSanitizer build whose library
+#     serves both every test program and every fuzz target: runs every test,
+#     then each fuzz target for a few seconds;
+#  2. a ThreadSanitizer build of the library and of the test programs that
+#     run threads: runs those tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,36 +12,46 @@ bash scripts/install-deps.sh
 bash scripts/check-platform-includes.sh
 
 jobs=$(nproc)
-build=build/sanitize
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORE_SANITIZE=ON -DCORE_BENCH=OFF
+export CC=clang CXX=clang++
+configure=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORE_BENCH=OFF -DCORE_TEST_PCH=ON -DCORE_TEST_PER_PROGRAM=ON)
+
+build=build/ci-asan
+cmake -S . -B "$build" "${configure[@]}" -DCORE_SANITIZE=ON -DCORE_FUZZ=ON
 cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
-# Fuzz targets: built with clang and libFuzzer, each run briefly.
+# Every fuzz/*.cpp is a target, built above; each runs briefly, in parallel.
 fuzz_seconds=${FUZZ_SECONDS:-5}
+run_fuzz() {
+  local t=$1 corpus="$build/corpus/$1" seeds="fuzz/seeds/${1#fuzz_}"
+  mkdir -p "$corpus"
+  local dirs=("$corpus")
+  [ -d "$seeds" ] && dirs+=("$seeds")
+  if ! "$build/fuzz/$t" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 \
+      "${dirs[@]}" >"$build/corpus/$t.log" 2>&1; then
+    cat "$build/corpus/$t.log"
+    echo "fuzz: $t failed"
+    return 1
+  fi
+  echo "fuzz: $t ran ${fuzz_seconds}s"
+}
+export -f run_fuzz
+export build fuzz_seconds
 targets=()
 for src in fuzz/*.cpp; do
   [ -e "$src" ] || continue
   targets+=("fuzz_$(basename "$src" .cpp)")
 done
 if [ ${#targets[@]} -gt 0 ]; then
-  fbuild=build/fuzz
-  CC=clang CXX=clang++ cmake -S . -B "$fbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCORE_FUZZ=ON -DCORE_TESTS=OFF -DCORE_BENCH=OFF
-  cmake --build "$fbuild" -j "$jobs" --target "${targets[@]}"
-  for t in "${targets[@]}"; do
-    corpus="$fbuild/corpus/$t"
-    mkdir -p "$corpus"
-    seeds="fuzz/seeds/${t#fuzz_}"
-    echo "fuzz: $t for ${fuzz_seconds}s"
-    if [ -d "$seeds" ]; then
-      "$fbuild/fuzz/$t" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 "$corpus" "$seeds"
-    else
-      "$fbuild/fuzz/$t" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 "$corpus"
-    fi
-  done
+  printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_fuzz "$1"' _ {}
 fi
+
+tbuild=build/ci-tsan
+cmake -S . -B "$tbuild" "${configure[@]}" -DCORE_TSAN=ON
+cmake --build "$tbuild" -j "$jobs"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir "$tbuild" --output-on-failure -j "$jobs"
+
 echo "all tests and fuzz runs passed"

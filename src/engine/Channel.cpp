@@ -1,12 +1,15 @@
 #include "engine/Channel.h"
 
 #include "engine/Console.h"
+#include "engine/ConsoleLock.h"
 #include "engine/ConsoleRenderingContext.h"
 
 #include <d3dx9math.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <unordered_map>
 #include <vector>
 
 namespace con {
@@ -31,16 +34,40 @@ __attribute__((format(printf, 1, 2))) std::string format(char const * pattern, .
     return text;
 }
 
+std::uint64_t nextSerial() {
+    static std::atomic<std::uint64_t> serial{0};
+    return ++serial;
+}
+
+// Each thread's pending lines, by channel serial.
+std::unordered_map<std::uint64_t, std::string> & pendingLines() {
+    thread_local std::unordered_map<std::uint64_t, std::string> lines;
+    return lines;
+}
+
 }  // namespace
 
 CChannel::CChannel(CConsole & console, std::string const & name, IConsoleRenderingContext * context, IFilter * filter)
-    : mConsole(console), mName(name), mRenderingContext(context), mFilter(filter) {}
+    : mConsole(console), mSerial(nextSerial()), mName(name), mRenderingContext(context), mFilter(filter) {}
+
+CChannel::CChannel(CChannel const & other)
+    : mConsole(other.mConsole),
+      mSerial(nextSerial()),
+      mName(other.mName),
+      mRenderingContext(other.getRenderingContext()),
+      mFilter(other.getFilter()) {
+    auto found = pendingLines().find(other.mSerial);
+    if (found != pendingLines().end()) pendingLines()[mSerial] = found->second;
+}
 
 CChannel::~CChannel() = default;
+
+std::string & CChannel::pending() { return pendingLines()[mSerial]; }
 
 void CChannel::close() { mConsole.closeChannel(*this); }
 
 void CChannel::write(std::string const & text) {
+    std::lock_guard<std::recursive_mutex> guard(*mConsole.mLock);
     if (mFilter && !mFilter->accept(*this, text)) return;
     if (!mRenderingContext) return;
     mRenderingContext->write(mName);
@@ -54,71 +81,95 @@ void CChannel::write(std::string const &, std::string const & text) { write(text
 CChannel & CChannel::endl() {
     // Taken out before writing, so a sink that logs again starts a fresh line.
     std::string line;
-    line.swap(mPending);
+    auto found = pendingLines().find(mSerial);
+    if (found != pendingLines().end()) {
+        line.swap(found->second);
+        pendingLines().erase(found);
+    }
     write(line);
     return *this;
 }
 
+void CChannel::setRenderingContext(IConsoleRenderingContext & context) {
+    std::lock_guard<std::recursive_mutex> guard(*mConsole.mLock);
+    mRenderingContext = &context;
+}
+
+IConsoleRenderingContext * CChannel::getRenderingContext() const {
+    std::lock_guard<std::recursive_mutex> guard(*mConsole.mLock);
+    return mRenderingContext;
+}
+
+void CChannel::setFilter(IFilter & filter) {
+    std::lock_guard<std::recursive_mutex> guard(*mConsole.mLock);
+    mFilter = &filter;
+}
+
+IFilter * CChannel::getFilter() const {
+    std::lock_guard<std::recursive_mutex> guard(*mConsole.mLock);
+    return mFilter;
+}
+
 CChannel & CChannel::operator<<(char const * text) {
-    if (text) mPending += text;
+    if (text) pending() += text;
     return *this;
 }
 
 CChannel & CChannel::operator<<(std::string const & text) {
-    mPending += text;
+    pending() += text;
     return *this;
 }
 
 CChannel & CChannel::operator<<(char c) {
-    mPending += c;
+    pending() += c;
     return *this;
 }
 
 CChannel & CChannel::operator<<(int value) {
-    mPending += std::to_string(value);
+    pending() += std::to_string(value);
     return *this;
 }
 
 CChannel & CChannel::operator<<(unsigned int value) {
-    mPending += std::to_string(value);
+    pending() += std::to_string(value);
     return *this;
 }
 
 CChannel & CChannel::operator<<(unsigned long value) {
-    mPending += std::to_string(value);
+    pending() += std::to_string(value);
     return *this;
 }
 
 CChannel & CChannel::operator<<(float value) {
-    mPending += format("%0.2f", static_cast<double>(value));
+    pending() += format("%0.2f", static_cast<double>(value));
     return *this;
 }
 
 CChannel & CChannel::operator<<(D3DXVECTOR2 const & v) {
-    mPending += format("(%01.2f %01.2f)", static_cast<double>(v.x), static_cast<double>(v.y));
+    pending() += format("(%01.2f %01.2f)", static_cast<double>(v.x), static_cast<double>(v.y));
     return *this;
 }
 
 CChannel & CChannel::operator<<(D3DXVECTOR3 const & v) {
-    mPending += format("(%01.2f %01.2f %01.2f)", static_cast<double>(v.x), static_cast<double>(v.y),
+    pending() += format("(%01.2f %01.2f %01.2f)", static_cast<double>(v.x), static_cast<double>(v.y),
                        static_cast<double>(v.z));
     return *this;
 }
 
 CChannel & CChannel::operator<<(D3DXVECTOR4 const & v) {
-    mPending += format("(%01.2f %01.2f %01.2f %01.2f)", static_cast<double>(v.x), static_cast<double>(v.y),
+    pending() += format("(%01.2f %01.2f %01.2f %01.2f)", static_cast<double>(v.x), static_cast<double>(v.y),
                        static_cast<double>(v.z), static_cast<double>(v.w));
     return *this;
 }
 
 CChannel & CChannel::operator<<(D3DXQUATERNION const & q) {
-    mPending += format("(%01.2f %01.2f %01.2f %01.2f)", static_cast<double>(q.x), static_cast<double>(q.y),
+    pending() += format("(%01.2f %01.2f %01.2f %01.2f)", static_cast<double>(q.x), static_cast<double>(q.y),
                        static_cast<double>(q.z), static_cast<double>(q.w));
     return *this;
 }
 
 CChannel & CChannel::operator<<(D3DXCOLOR const & c) {
-    mPending += format("(%01.2f %01.2f %01.2f %01.2f)", static_cast<double>(c.r), static_cast<double>(c.g),
+    pending() += format("(%01.2f %01.2f %01.2f %01.2f)", static_cast<double>(c.r), static_cast<double>(c.g),
                        static_cast<double>(c.b), static_cast<double>(c.a));
     return *this;
 }
@@ -131,7 +182,7 @@ CChannel & CChannel::operator<<(D3DXMATRIX const & m) {
                        static_cast<double>(m.m[row][3]));
         text += row < 3 ? ";\n " : ")\n";
     }
-    mPending += text;
+    pending() += text;
     return *this;
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 // A named log channel: text is appended to a pending line with operator<<
 // and handed to the channel's rendering context by endl().
+//
+// Any thread may write to a channel: the pending line is the calling
+// thread's own, and the finished line is written under the console's lock.
+#include <cstdint>
 #include <string>
 
 struct D3DXVECTOR2;
@@ -19,7 +23,8 @@ class IFilter;
 class CChannel {
 public:
     CChannel(CConsole & console, std::string const & name, IConsoleRenderingContext * context, IFilter * filter);
-    CChannel(CChannel const &) = default;
+    // The copy starts with the calling thread's pending line of the original.
+    CChannel(CChannel const &);
     CChannel & operator=(CChannel const &) = delete;
     virtual ~CChannel();
 
@@ -51,14 +56,19 @@ public:
     CChannel & operator<<(CChannel & (*manipulator)(CChannel &));
 
     std::string const & getName() const { return mName; }
-    void setRenderingContext(IConsoleRenderingContext & context) { mRenderingContext = &context; }
-    IConsoleRenderingContext * getRenderingContext() const { return mRenderingContext; }
-    void setFilter(IFilter & filter) { mFilter = &filter; }
-    IFilter * getFilter() const { return mFilter; }
+    void setRenderingContext(IConsoleRenderingContext & context);
+    IConsoleRenderingContext * getRenderingContext() const;
+    void setFilter(IFilter & filter);
+    IFilter * getFilter() const;
 
 private:
+    // The calling thread's pending line of this channel.
+    std::string & pending();
+
     CConsole & mConsole;
-    std::string mPending;
+    // Names this channel's pending lines in each thread; never reused, so a
+    // line left pending for a closed channel reaches no later one.
+    std::uint64_t mSerial;
     std::string mName;
     IConsoleRenderingContext * mRenderingContext;
     IFilter * mFilter;

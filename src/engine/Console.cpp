@@ -1,4 +1,5 @@
 #include "engine/Console.h"
+#include "engine/ConsoleLock.h"
 
 #include <algorithm>
 
@@ -7,7 +8,9 @@ namespace con {
 CConsole * CConsole::mSingleInstance = nullptr;
 
 CConsole * CConsole::getConsole() {
-    if (!mSingleInstance) mSingleInstance = new CConsole();
+    // The first log line may come from any thread.
+    static std::once_flag created;
+    std::call_once(created, [] { mSingleInstance = new CConsole(); });
     return mSingleInstance;
 }
 
@@ -16,12 +19,14 @@ CChannel & CConsole::getChannel(std::string const & name) { return getConsole()-
 CConsole::CConsole()
     : mDelegator(new CConsoleRenderingContextDelegator(nullptr)),
       mDefaultRenderingContext(nullptr),
-      mDefaultFilter(nullptr) {}
+      mDefaultFilter(nullptr),
+      mLock(new Lock) {}
 
 CConsole::CConsole(IConsoleRenderingContext & defaultContext)
     : mDelegator(new CConsoleRenderingContextDelegator(&defaultContext)),
       mDefaultRenderingContext(&defaultContext),
-      mDefaultFilter(nullptr) {}
+      mDefaultFilter(nullptr),
+      mLock(new Lock) {}
 
 CConsole::~CConsole() {
     mChannels.clear();
@@ -31,6 +36,7 @@ CConsole::~CConsole() {
 }
 
 CChannel & CConsole::openChannel(std::string const & name) {
+    std::lock_guard<std::recursive_mutex> guard(*mLock);
     for (std::unique_ptr<CChannel> const & channel : mChannels) {
         if (channel->getName() == name) return *channel;
     }
@@ -42,26 +48,46 @@ CChannel & CConsole::openChannel(std::string const & name) {
 }
 
 void CConsole::closeChannel(CChannel & channel) {
+    std::lock_guard<std::recursive_mutex> guard(*mLock);
     auto found = std::find_if(mChannels.begin(), mChannels.end(),
                               [&](std::unique_ptr<CChannel> const & held) { return held.get() == &channel; });
     if (found != mChannels.end()) mChannels.erase(found);
 }
 
 void CConsole::flush() {
+    std::lock_guard<std::recursive_mutex> guard(*mLock);
     // A copy, so a context may add or remove flushable contexts while flushing.
     std::list<IConsoleRenderingContext *> contexts = mFlushableContexts;
     for (IConsoleRenderingContext * context : contexts) context->flush();
 }
 
 void CConsole::setDefaultRenderingContext(IConsoleRenderingContext & context) {
+    std::lock_guard<std::recursive_mutex> guard(*mLock);
     mDefaultRenderingContext = &context;
     mDelegator->redirect(&context);
 }
 
+IConsoleRenderingContext * CConsole::getDefaultRenderingContext() const {
+    std::lock_guard<std::recursive_mutex> guard(*mLock);
+    return mDefaultRenderingContext;
+}
+
+void CConsole::setDefaultFilter(IFilter & filter) {
+    std::lock_guard<std::recursive_mutex> guard(*mLock);
+    mDefaultFilter = &filter;
+}
+
+IFilter * CConsole::getDefaultFilter() const {
+    std::lock_guard<std::recursive_mutex> guard(*mLock);
+    return mDefaultFilter;
+}
+
 void CConsole::setChannelRenderingContext(std::string const & name, std::unique_ptr<IConsoleRenderingContext> context) {
+    std::unique_ptr<IConsoleRenderingContext> old;
+    std::lock_guard<std::recursive_mutex> guard(*mLock);
     auto registered = mChannelContexts.find(name);
     if (registered != mChannelContexts.end()) {
-        std::unique_ptr<IConsoleRenderingContext> old = std::move(registered->second);
+        old = std::move(registered->second);
         mChannelContexts.erase(registered);
         // No channel and no flush may reach the old context once it is gone.
         detachChannels(*old);
@@ -74,6 +100,7 @@ void CConsole::setChannelRenderingContext(std::string const & name, std::unique_
 }
 
 std::unique_ptr<IConsoleRenderingContext> CConsole::removeRenderingContext(std::string const & name) {
+    std::lock_guard<std::recursive_mutex> guard(*mLock);
     auto registered = mChannelContexts.find(name);
     if (registered == mChannelContexts.end()) return nullptr;
     std::unique_ptr<IConsoleRenderingContext> context = std::move(registered->second);
@@ -83,10 +110,12 @@ std::unique_ptr<IConsoleRenderingContext> CConsole::removeRenderingContext(std::
 }
 
 void CConsole::addFlushableRenderingContext(IConsoleRenderingContext & context) {
+    std::lock_guard<std::recursive_mutex> guard(*mLock);
     mFlushableContexts.push_back(&context);
 }
 
 void CConsole::removeFlushableRenderingContext(IConsoleRenderingContext & context) {
+    std::lock_guard<std::recursive_mutex> guard(*mLock);
     mFlushableContexts.remove(&context);
 }
 

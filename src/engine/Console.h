@@ -4,6 +4,18 @@
 // Until the game sets a default rendering context, lines of channels without
 // a context of their own are dropped. Channels opened before that follow the
 // default afterwards, since they write through the console's delegator.
+//
+// The process console (getConsole) is created on first use by whichever
+// thread logs first and is never destroyed; nobody owns it. Any thread may
+// open channels and write lines: each thread builds its own pending line, and
+// a finished line reaches its sink whole, under the console's lock, which is
+// also held while channels and contexts change and while contexts flush. So
+// sinks and filters are called by one thread at a time and need no lock of
+// their own; they may log again. The game keeps the contexts it hands over
+// alive while channels write into them, and closes a channel only when no
+// other thread still uses it. Tests do not reset the process console: they
+// build consoles of their own (the constructors are protected for that) or
+// install and remove channel contexts on it.
 #include "engine/Channel.h"
 #include "engine/ConsoleRenderingContext.h"
 
@@ -32,10 +44,10 @@ public:
     virtual void flush();
 
     void setDefaultRenderingContext(IConsoleRenderingContext & context);
-    IConsoleRenderingContext * getDefaultRenderingContext() const { return mDefaultRenderingContext; }
+    IConsoleRenderingContext * getDefaultRenderingContext() const;
     // Given to channels opened from now on.
-    void setDefaultFilter(IFilter & filter) { mDefaultFilter = &filter; }
-    IFilter * getDefaultFilter() const { return mDefaultFilter; }
+    void setDefaultFilter(IFilter & filter);
+    IFilter * getDefaultFilter() const;
 
     // The console takes the context as channel name's own, destroying the
     // one registered before.
@@ -55,6 +67,9 @@ protected:
     explicit CConsole(IConsoleRenderingContext & defaultContext);
 
 private:
+    friend class CChannel;
+    class Lock;
+
     // Channels writing into context write through the delegator instead.
     void detachChannels(IConsoleRenderingContext const & context);
 
@@ -64,6 +79,7 @@ private:
     std::list<std::unique_ptr<CChannel>> mChannels;
     std::list<IConsoleRenderingContext *> mFlushableContexts;
     std::map<std::string, std::unique_ptr<IConsoleRenderingContext>> mChannelContexts;
+    std::unique_ptr<Lock> mLock;
 
     static CConsole * mSingleInstance;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/D3DSettingsDialogRunner.h"
 #include "engine/DXUtil.h"
+#include "utils/CriticalSectionLock.h"
 
 #include <cstdio>
 #include <cstring>
@@ -467,7 +468,7 @@ HRESULT CD3DApplication::Render3DEnvironment() {
 
     UpdateStats();
 
-    EnterCriticalSection(sceneLock());
+    CCriticalSectionLock scene(*sceneLock());
     hr = device->BeginScene();
     if (SUCCEEDED(hr)) {
         device->EndScene();
@@ -477,7 +478,6 @@ HRESULT CD3DApplication::Render3DEnvironment() {
         deviceLost = true;
         hr = S_OK;
     }
-    LeaveCriticalSection(sceneLock());
     return hr;
 }
 

@@ -4,6 +4,14 @@
 // frame step, lost devices, window resizes, switches between windowed and
 // fullscreen mode, and failure messages. The game derives from it, overrides
 // the hooks and calls Create and then Run.
+//
+// What all application objects share (the running application, the pause
+// count, the saved accessibility settings, the lock around each frame's
+// present) is process-wide state of the library, created on first use and
+// never destroyed. The game owns its application object and runs it on its
+// main thread. A new application object takes the shared state over (it
+// becomes the running one and reads the accessibility settings afresh), so
+// tests make one application per test.
 #include <windows.h>
 #include <d3d9.h>
 

@@ -15,7 +15,9 @@ enum TIMER_COMMAND {
 
 // One process-wide timer. Reset, start and stop return 0; advance moves a
 // stopped timer on by 0.1 s; the three queries return seconds; any other
-// command gives -1.
+// command gives -1. The timer's state is the library's, created on first use
+// and never destroyed; the frame loop uses it on the game's main thread only.
+// Tests reset it with TIMER_RESET (and TIMER_STOP for a frozen clock).
 float DXUtil_Timer(TIMER_COMMAND command);
 
 // The name of a format ("D3DFMT_X8R8G8B8", or "X8R8G8B8" without the

@@ -1,5 +1,8 @@
 #pragma once
 // The process-wide language table, filled by the game from its language file.
+// Created on the first get_string_table and destroyed at exit; owned by the
+// library. Filled and read on the game's main thread only. Tests clear it
+// with clearMessages() on the table.
 #include <string>
 
 class CStringTable;

@@ -3,8 +3,13 @@
 // libraries, the include function, cprint, the engine's value types and
 // constants; other parts of the engine add their records through
 // registration functions taking the state.
+//
+// Process-wide: CSingleton<CLuaConfig> holds it; the library's load-time
+// registrations create it, nobody deletes it (the exit list does not hold
+// it). A Lua state is single-threaded: the game's main thread only. Tests
+// share the one state: they reset the prefix and the stack top they found.
 #include "engine/LuaHeaders.h"
-#include "utils/Singleton.h"
+#include "utils/CSingleton.h"
 
 #include <cstddef>
 #include <string>

@@ -2,6 +2,11 @@
 // The Lua function include(path): runs another script relative to the
 // directory of the one running and returns its results. Scripts included
 // from the included one are found relative to it in turn.
+//
+// The current path and the prefix are process-wide strings of the library,
+// destroyed at exit; they change while a script runs, on the game's main
+// thread (the thread of the Lua state). Tests set them with reset() and
+// setPrefix().
 #include <string>
 
 struct lua_State;

@@ -4,8 +4,13 @@
 //
 // Statistics are keyed by the address of their name, not its text: every
 // call for one statistic passes the same string constant.
+//
+// Process-wide: CSingleton<CStatistics> holds the registry, created by the
+// first createInstance and kept to the end of the process. The frame loop
+// and the caches use it on the game's main thread only. Tests remove the
+// statistics they added.
 #include "engine/StatisticData.h"
-#include "utils/Singleton.h"
+#include "utils/CSingleton.h"
 
 #include <cstdint>
 #include <map>

@@ -17,3 +17,13 @@ struct SVertexXyzDiffuseTex1 {
 
     static DWORD const FVF = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 };
+
+// A pre-transformed vertex: x and y in pixels.
+struct SVertexXyzRhwDiffuseTex1 {
+    float x, y, z;
+    float rhw;
+    D3DCOLOR diffuse;
+    float u, v;
+
+    static DWORD const FVF = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+};

@@ -24,6 +24,19 @@ public:
     }
 
     T * get() const { return mPointer; }
+    // Gives the reference held to the caller and leaves the holder empty.
+    T * detach() {
+        T * const pointer = mPointer;
+        mPointer = nullptr;
+        return pointer;
+    }
+    // Releases the reference held and hands out the slot, for a creation
+    // call that returns its new reference through a T ** argument.
+    T ** put() {
+        if (mPointer) mPointer->Release();
+        mPointer = nullptr;
+        return &mPointer;
+    }
     T * operator->() const { return mPointer; }
     T & operator*() const { return *mPointer; }
     explicit operator bool() const { return mPointer != nullptr; }

@@ -1,14 +1,17 @@
 #pragma once
-// Holder of a process-wide instance. T provides the private static functions
-// createInstance() (constructs the instance unless it exists, stores it in
-// mSingleInstance and returns it) and deleteInstance(T &), and befriends
-// CSingleton<T>.
+// Singleton<T>: an owning holder of a process-wide instance of T that the
+// program creates when it wants it and that is deleted at exit.
+//
+// Owner: the holder (mInstance); whoever creates the instance hands it over
+// and the runtime deletes it at exit. Threads: setting and resetting the
+// instance belong to the game's main thread; what T allows from other
+// threads is T's own business. Tests reset it with mInstance.reset().
+#include <memory>
 
 template <class T>
-class CSingleton {
-public:
-    static T * mSingleInstance;
+struct Singleton {
+    static std::unique_ptr<T> mInstance;
 };
 
 template <class T>
-T * CSingleton<T>::mSingleInstance = nullptr;
+std::unique_ptr<T> Singleton<T>::mInstance;

@@ -1,5 +1,9 @@
 #pragma once
 // The process clock: seconds of the performance counter, sampled by tick().
+// Created on the first getClock and never destroyed; nobody owns it. Ticked
+// and read on the game's main thread only. Tests set its value with
+// tick(seconds), or drive the performance counter with the platform's test
+// clock and tick().
 
 // Something advanced once per frame.
 class IFrameSynchronized {

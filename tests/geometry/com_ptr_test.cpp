@@ -40,7 +40,8 @@ TEST(ComPtr, HoldsExactlyOneReference) {
             assigned = copy;
             EXPECT_TRUE(assigned);
             EXPECT_EQ(object->references, 3u);
-            assigned = assigned;  // self-assignment keeps the count
+            com_ptr<Counted> const & itself = assigned;
+            assigned = itself;  // self-assignment keeps the count
             EXPECT_EQ(object->references, 3u);
             EXPECT_EQ(&*assigned, object);
         }
@@ -61,4 +62,24 @@ TEST(ComPtr, AssignmentReleasesTheOldObject) {
     a = com_ptr<Counted>();
     EXPECT_FALSE(a);
     EXPECT_EQ(b->references, 1u);
+}
+
+TEST(ComPtr, DetachHandsTheReferenceOverAndPutRefillsTheSlot) {
+    bool firstGone = false, secondGone = false;
+    Counted * first = new Counted(&firstGone);
+    com_ptr<Counted> held(first);
+    Counted * taken = held.detach();
+    EXPECT_EQ(taken, first);
+    EXPECT_FALSE(held);
+    EXPECT_EQ(first->references, 1u);  // the caller's now
+
+    // A creation call writing through put(): the old reference goes first.
+    held = com_ptr<Counted>(taken);
+    Counted ** slot = held.put();
+    EXPECT_TRUE(firstGone);
+    EXPECT_EQ(*slot, nullptr);
+    *slot = new Counted(&secondGone);
+    EXPECT_EQ(held->references, 1u);
+    held = com_ptr<Counted>();
+    EXPECT_TRUE(secondGone);
 }

@@ -182,6 +182,34 @@ inline std::vector<int16_t> decodeOgg(std::string const & path) {
     return out;
 }
 
+// Runs a shell command and gives its standard output; the exit status, 0
+// for success, goes to status.
+inline std::string runCommand(std::string const & command, int * status = nullptr) {
+    std::string out;
+    FILE * pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        if (status) *status = -1;
+        return out;
+    }
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+    int result = pclose(pipe);
+    if (status) *status = result;
+    return out;
+}
+
+// A WAV file made by sox from raw PCM bytes of the given format ("signed" or
+// "unsigned" encoding), or "" when sox fails.
+inline std::string soxWav(std::string const & rawPath, std::string const & wavPath, int rate, int channels, int bits,
+                          char const * encoding) {
+    int status = 0;
+    runCommand("sox -t raw -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b " +
+                   std::to_string(bits) + " -e " + encoding + "-integer '" + rawPath + "' '" + wavPath + "' 2>&1",
+               &status);
+    return status == 0 ? wavPath : std::string();
+}
+
 // Keeps the lines written on a channel.
 class LineRecorder : public con::IConsoleRenderingContext {
 public:

@@ -139,29 +139,70 @@ TEST_F(StreamingSoundTest, LoopingWaveRepeatsAcrossRefills) {
     EXPECT_EQ(platform::testing::activeTimers(), 0u);
 }
 
-TEST_F(StreamingSoundTest, OggStreamMatchesTheDecodedSource) {
-    std::vector<int16_t> source = toneSamples(70000, 2, 44100);
-    std::string path = dir.write("music.ogg", oggImage(source, 2, 44100));
-    std::vector<int16_t> decoded = decodeOgg(path);
-    ASSERT_EQ(decoded.size(), source.size());
+TEST_F(StreamingSoundTest, OggStreamsOfAnyRateAndChannelCountPlayAndLoopAsDecoded) {
+    // A quarter second of 22,050 Hz sound ends in the middle of a frame.
+    struct Case {
+        int rate, channels;
+        double seconds;
+    };
+    for (Case c : {Case{22050, 1, 1.3}, Case{22050, 2, 0.9}, Case{44100, 1, 0.8}, Case{44100, 2, 1.6}}) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channels");
+        size_t const frames = static_cast<size_t>(c.seconds * c.rate);
+        std::string path = dir.write("music.ogg", oggImage(toneSamples(frames, c.channels, c.rate), c.channels, c.rate));
+        std::vector<int16_t> decoded = asStereo(decodeOgg(path), c.channels);
+        ASSERT_EQ(decoded.size(), frames * 2);
+        // Mixed at the sound's own rate, so the capture holds its frames one for one.
+        factory.reset();
+        platform::testing::setMixRate(static_cast<DWORD>(c.rate));
+        factory.reset(new ds9_factory);
+        context = factory->get_directsound(0, reinterpret_cast<HWND>(1), DSSCL_PRIORITY);
+        platform::testing::clearCapturedSound();
 
-    streaming_sound once(*context, *new ogg_sound_streamer(path));
-    once.play(false);
-    playOut(once, 10);
-    EXPECT_FALSE(once.is_playing());
-    std::vector<int16_t> mix = captured();
-    ASSERT_GE(mix.size(), decoded.size());
-    EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), mix.begin()));
-    EXPECT_TRUE(allZero(mix, decoded.size(), mix.size()));
+        streaming_sound once(*context, *new ogg_sound_streamer(path));
+        once.play(false);
+        double took = playOut(once, 10);
+        EXPECT_FALSE(once.is_playing());
+        EXPECT_GT(took, c.seconds - 0.05);  // not cut short
+        std::vector<int16_t> mix = captured();
+        ASSERT_GE(mix.size(), decoded.size());
+        EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), mix.begin()));
+        EXPECT_TRUE(allZero(mix, decoded.size(), mix.size()));
 
+        // Looping: lap after lap of the same frames, none of them shifted.
+        platform::testing::clearCapturedSound();
+        streaming_sound looping(*context, *new ogg_sound_streamer(path));
+        looping.play(true);
+        platform::testing::advanceTestClockAndTimers(2.5 * c.seconds + 0.5);
+        looping.stop();
+        mix = captured();
+        ASSERT_GE(mix.size(), 2 * decoded.size());
+        for (size_t i = 0; i < mix.size(); ++i) ASSERT_EQ(mix[i], decoded[i % decoded.size()]) << i;
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(StreamingSoundTest, EightBitStreamEndsInSilenceNotAClick) {
+    // Unsigned 8-bit mono made by sox; silence is 0x80 there, so the fill
+    // after the last sample must mix to zero.
+    std::string raw;
+    for (int i = 0; i < 9000; ++i) raw += static_cast<char>(0x80 + ((i % 50) - 25));
+    std::string wav = soxWav(dir.write("tick.raw", raw), dir / "tick.wav", 22050, 1, 8, "unsigned");
+    ASSERT_FALSE(wav.empty());
+    factory.reset();
+    platform::testing::setMixRate(22050);
+    factory.reset(new ds9_factory);
+    context = factory->get_directsound(0, reinterpret_cast<HWND>(1), DSSCL_PRIORITY);
     platform::testing::clearCapturedSound();
-    streaming_sound looping(*context, *new ogg_sound_streamer(path));
-    looping.play(true);
-    platform::testing::advanceTestClockAndTimers(3.5);
-    looping.stop();
-    mix = captured();
-    ASSERT_GE(mix.size(), 2 * decoded.size());
-    for (size_t i = 0; i < mix.size(); ++i) ASSERT_EQ(mix[i], decoded[i % decoded.size()]) << i;
+
+    streaming_sound sound(*context, *new wav_sound_streamer(wav));
+    sound.play(false);
+    playOut(sound, 3);
+    EXPECT_FALSE(sound.is_playing());
+    std::vector<int16_t> mix = captured();
+    ASSERT_GT(mix.size(), 2 * raw.size());
+    for (size_t i = 0; i < raw.size(); ++i)
+        ASSERT_EQ(mix[2 * i], (static_cast<unsigned char>(raw[i]) - 128) * 256) << i;
+    EXPECT_TRUE(allZero(mix, 2 * raw.size(), mix.size()));
 }
 
 TEST_F(StreamingSoundTest, StopThenImmediatePlayLeavesOneWorkerFillingTheRing) {
@@ -182,7 +223,22 @@ TEST_F(StreamingSoundTest, StopThenImmediatePlayLeavesOneWorkerFillingTheRing) {
     ASSERT_NE(found, samples.end());
     size_t offset = static_cast<size_t>(found - samples.begin());
     for (size_t i = before; i < mix.size(); ++i) ASSERT_EQ(mix[i], samples[offset + i - before]) << i;
-    EXPECT_FALSE(logged("WaitForSingleObject returned"));
+    sound.stop();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(StreamingSoundTest, StoppingAtAnyMomentLogsNothing) {
+    // Right after play, while the worker starts, and while it refills.
+    std::vector<int16_t> samples = rampSamples(44100, 2);
+    streaming_sound sound(*context, *new wav_sound_streamer(wavFile(samples, 2, "stop.wav")));
+    for (int round = 0; round < 40; ++round) {
+        sound.play(true);
+        if (round % 2) platform::testing::advanceTestClockAndTimers(0.1);
+        sound.stop();
+        EXPECT_FALSE(sound.is_playing());
+    }
+    EXPECT_EQ(platform::testing::activeTimers(), 0u);
+    EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 TEST_F(StreamingSoundTest, FailedReadsEndTheStreamInSilence) {

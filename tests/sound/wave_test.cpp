@@ -145,3 +145,67 @@ TEST(Mmio, DescendFindsChunksWithinTheirParentOnly) {
     EXPECT_EQ(mmioOpenA(name, &missing, MMIO_READ), nullptr);
     EXPECT_EQ(missing.wErrorRet, static_cast<UINT>(MMIOERR_FILENOTFOUND));
 }
+
+TEST_F(WaveTest, CreatedFilesReadBackInSoxWithTheirFormatAndSamples) {
+    struct Case {
+        int rate, channels, bits;
+        size_t frames;
+        char const * encoding;
+    };
+    // 8-bit data of odd length ends in a pad byte.
+    for (Case c : {Case{44100, 2, 16, 4410, "Signed Integer PCM"}, Case{22050, 1, 8, 1001, "Unsigned Integer PCM"},
+                   Case{11025, 2, 8, 300, "Unsigned Integer PCM"}}) {
+        SCOPED_TRACE(c.rate);
+        std::string bytes;
+        for (size_t i = 0; i < c.frames * c.channels * (c.bits / 8); ++i) bytes += static_cast<char>((i * 37 + 11) & 0xff);
+        WAVEFORMATEX format = {WAVE_FORMAT_PCM, static_cast<WORD>(c.channels), static_cast<DWORD>(c.rate),
+                               static_cast<DWORD>(c.rate * c.channels * c.bits / 8),
+                               static_cast<WORD>(c.channels * c.bits / 8), static_cast<WORD>(c.bits), 0};
+        std::string path = dir / "written.wav";
+        {
+            directsound::wave_file file;
+            ASSERT_TRUE(file.create(path, format));
+            // In two pieces, the second one odd.
+            size_t half = bytes.size() / 2 + 1;
+            EXPECT_EQ(file.write(reinterpret_cast<BYTE const *>(bytes.data()), static_cast<DWORD>(half)),
+                      static_cast<long>(half));
+            EXPECT_EQ(file.write(reinterpret_cast<BYTE const *>(bytes.data() + half),
+                                 static_cast<DWORD>(bytes.size() - half)),
+                      static_cast<long>(bytes.size() - half));
+            EXPECT_TRUE(file.close());
+        }
+        std::string image = readAll(path);
+        EXPECT_EQ(image.substr(0, 4), "RIFF");
+        EXPECT_EQ(image.substr(8, 8), "WAVEfmt ");
+        EXPECT_NE(image.find("fact"), std::string::npos);
+        EXPECT_EQ(image.size() % 2, 0u);
+
+        int status = 0;
+        std::string info = runCommand("sox --i '" + path + "' 2>&1", &status);
+        ASSERT_EQ(status, 0) << info;
+        EXPECT_NE(info.find("Channels       : " + std::to_string(c.channels)), std::string::npos) << info;
+        EXPECT_NE(info.find("Sample Rate    : " + std::to_string(c.rate)), std::string::npos) << info;
+        EXPECT_NE(info.find("Precision      : " + std::to_string(c.bits) + "-bit"), std::string::npos) << info;
+        EXPECT_NE(info.find(std::string("Sample Encoding: ") + std::to_string(c.bits) + "-bit " + c.encoding),
+                  std::string::npos)
+            << info;
+        EXPECT_NE(info.find(std::to_string(c.frames) + " samples"), std::string::npos) << info;
+        std::string samples = runCommand("sox '" + path + "' -t raw - 2>/dev/null", &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(samples, bytes);
+
+        // And the reader takes it back as it was written.
+        wav_sound_streamer s(path);
+        ASSERT_TRUE(s.is_valid());
+        EXPECT_EQ(s.get_size(sound_streamer::samples), static_cast<int64_t>(c.frames));
+        std::string again(bytes.size() + 8, '\0');
+        EXPECT_EQ(s.read(&again[0], static_cast<unsigned>(again.size())), static_cast<int64_t>(bytes.size()));
+        EXPECT_EQ(again.substr(0, bytes.size()), bytes);
+    }
+
+    directsound::wave_file bad;
+    WAVEFORMATEX none = {};
+    EXPECT_FALSE(bad.create(dir / "none.wav", none));
+    EXPECT_FALSE(bad.create(dir / "no/such/dir.wav", WAVEFORMATEX{1, 1, 8000, 8000, 1, 8, 0}));
+    EXPECT_EQ(bad.write(reinterpret_cast<BYTE const *>("x"), 1), -1);
+}

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "utils/RefCount.h"
-#include "utils/Singleton.h"
+#include "utils/CSingleton.h"
 
 namespace {
 

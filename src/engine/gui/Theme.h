@@ -80,7 +80,9 @@ public:
 
     // Appended in order; the data context keeps the first font of an id.
     void addTTFont(int fontId, TTFontParams const & params);
-    // A copy becomes the process-wide default theme.
+    // A copy becomes the process-wide default theme, owned by the library
+    // and deleted at exit; set and read on the game's main thread only.
+    // Tests replace it with a theme of their own.
     void setAsDefaultTheme();
     // The default theme set last, or null.
     static Theme const * defaultTheme();

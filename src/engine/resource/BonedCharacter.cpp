@@ -2,6 +2,7 @@
 
 #include "engine/BaseError.h"
 #include "engine/Console.h"
+#include "engine/resource/BonedCharacterBundle.h"
 #include "engine/resource/xfile/XFrame.h"
 
 #include <algorithm>
@@ -13,9 +14,6 @@ namespace {
 
 DWORD const kUnusedSlot = 0xFFFFFFFF;
 DWORD const kNoNeighbour = 0xFFFFFFFF;
-
-// The palette the character cache allows one draw.
-unsigned const kPaletteLimit = 24;
 
 // Frames deeper than this are left out of the name dump.
 int const kMaxDumpDepth = 16;
@@ -79,7 +77,10 @@ CBonedCharacter::~CBonedCharacter() {
 }
 
 unsigned CBonedCharacter::paletteLimit() {
-    return kPaletteLimit;
+    // A character built outside the cache (a tool, a test) gets the palette
+    // every cache starts with.
+    CBonedCharacterBundle const * cache = CBonedCharacterBundle::instanceOrNull();
+    return static_cast<unsigned>(cache ? cache->getPaletteSize() : CBonedCharacterBundle::kDefaultPaletteSize);
 }
 
 void CBonedCharacter::acceptSkinnedMesh(ID3DXBuffer & adjacency, ID3DXSkinInfo & skinInfo, ID3DXMesh & mesh) {
@@ -386,8 +387,7 @@ HRESULT makePart(MeshLocks const & source, DWORD faceBegin, DWORD faceEnd, DWORD
     }
     hr = mesh->OptimizeInplace(optimisation, partAdjacency.data(), nullptr, nullptr, nullptr);
     if (FAILED(hr)) return hr;
-    mesh->AddRef();
-    *part = mesh.get();
+    *part = mesh.detach();
     return D3D_OK;
 }
 
@@ -438,10 +438,8 @@ HRESULT CBonedCharacter::internalSplitMesh(ID3DXMesh * mesh, DWORD splitAttribut
                           vertexSize, device.get(), D3DXMESHOPT_ATTRSORT, &b);
         com_ptr<ID3DXMesh> second(b);
         if (FAILED(hr)) return hr;
-        if (first) first->AddRef();
-        if (second) second->AddRef();
-        *meshA = first.get();
-        *meshB = second.get();
+        *meshA = first.detach();
+        *meshB = second.detach();
         return D3D_OK;
     } catch (std::bad_alloc const &) {
         return E_OUTOFMEMORY;

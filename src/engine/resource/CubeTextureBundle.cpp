@@ -55,19 +55,17 @@ CCubeTextureBundle & CCubeTextureBundle::instance() {
 IDirect3DCubeTexture9 * CCubeTextureBundle::loadResource(CResourceId const & id) {
     CResourcePreload::instance().loading(CResourcePreload::TYPE_CUBE_TEXTURE, id.getId());
 
-    IDirect3DCubeTexture9 * created = nullptr;
+    com_ptr<IDirect3DCubeTexture9> texture;
     HRESULT hr = E_FAIL;
     if (auto bytes = resource::readFromVolume(mVolume, mVolumePrefix + id.getId()))
         hr = D3DXCreateCubeTextureFromFileInMemory(mDevice, bytes->data(), static_cast<UINT>(bytes->size()),
-                                                   &created);
+                                                   texture.put());
     if (FAILED(hr)) {
-        created = nullptr;
         std::string const path = resource::diskPath(mDiskPrefix, id.getId());
-        hr = D3DXCreateCubeTextureFromFileA(mDevice, path.c_str(), &created);
+        hr = D3DXCreateCubeTextureFromFileA(mDevice, path.c_str(), texture.put());
         if (FAILED(hr))
             THROW_DX_ERROR(hr, "failed to load cube texture '" + path + "'");
     }
-    com_ptr<IDirect3DCubeTexture9> texture(created);
 
     unsigned const estimate = estimateTextureMemory(texture.get());
     char size[32];
@@ -78,8 +76,7 @@ IDirect3DCubeTexture9 * CCubeTextureBundle::loadResource(CResourceId const & id)
     debug::processCounted(kLoadedTexturesStatistic, estimate);
     debug::CStatistics::createInstance()->flush(2);
 
-    texture->AddRef();  // the cache's reference
-    return texture.get();
+    return texture.detach();  // the cache's reference
 }
 
 void CCubeTextureBundle::clearResource(IDirect3DCubeTexture9 * texture, CResourceId const &) {

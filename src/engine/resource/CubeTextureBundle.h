@@ -1,9 +1,15 @@
 #pragma once
 // The cache of cube maps, read from the volume of their directory or from
 // disk. There is no default cube map: a missing one is an EDXError.
+//
+// Process-wide: made by the static init, on the game's main thread (after
+// CVFSBundle::init), which owns it; a later init replaces and destroys it,
+// and it is not destroyed at exit. Main thread only: the device it loads
+// into is not shared with other threads. Tests reset it by deleting
+// CSingleton<CCubeTextureBundle>::mSingleInstance and setting it to null, or by init.
 #include "engine/resource/BundleVolume.h"
 #include "engine/resource/StorageResourceBundle.h"
-#include "utils/Singleton.h"
+#include "utils/CSingleton.h"
 
 #include <d3d9.h>
 

@@ -84,12 +84,10 @@ ID3DXEffect * CEffectBundle::compile(std::string const & id) {
         macros.push_back(D3DXMACRO{macro.first.c_str(), macro.second.c_str()});
     macros.push_back(D3DXMACRO{nullptr, nullptr});
 
-    ID3DXEffect * created = nullptr;
-    ID3DXBuffer * compilerOutput = nullptr;
+    com_ptr<ID3DXEffect> effect;
+    com_ptr<ID3DXBuffer> errors;
     HRESULT hr = D3DXCreateEffectFromFileA(mDevice, path.c_str(), macros.data(), nullptr, mFlags, mPool.get(),
-                                           &created, &compilerOutput);
-    com_ptr<ID3DXEffect> effect(created);
-    com_ptr<ID3DXBuffer> errors(compilerOutput);
+                                           effect.put(), errors.put());
     if (FAILED(hr)) {
         if (errors && errors->GetBufferSize() > 1) {
             char const * text = static_cast<char const *>(errors->GetBufferPointer());
@@ -106,8 +104,7 @@ ID3DXEffect * CEffectBundle::compile(std::string const & id) {
         THROW_DX_ERROR(hr, message);
     }
     effect->SetTechnique(technique);
-    effect->AddRef();  // the cache's reference
-    return effect.get();
+    return effect.detach();  // the cache's reference
 }
 
 ID3DXEffect * CEffectBundle::substitute() {

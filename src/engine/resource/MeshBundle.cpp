@@ -18,17 +18,6 @@ void fetchMesh(CResourceId const & id) {
     CMeshBundle::instance().getResourceById(id);
 }
 
-// What a mesh load hands back besides the mesh; none of it is kept.
-struct LoadOutputs {
-    ID3DXBuffer * adjacency = nullptr;
-    ID3DXBuffer * materials = nullptr;
-    ID3DXBuffer * effectInstances = nullptr;
-    DWORD materialCount = 0;
-    ID3DXMesh * mesh = nullptr;
-
-    void reset() { *this = LoadOutputs(); }
-};
-
 }  // namespace
 
 CMeshBundle::CMeshBundle(IDirect3DDevice9 & device, std::string const & dir, std::string const & sub)
@@ -55,24 +44,18 @@ ID3DXMesh * CMeshBundle::loadMesh(std::string const & id) {
     std::string const path = resource::diskPath(mPrefix, id);
     con::getChannel("resource") << "Loading mesh `" << path << "'" << con::endl;
 
-    LoadOutputs out;
+    // What a load hands back besides the mesh is owned here and not kept.
+    com_ptr<ID3DXBuffer> adjacency, materials, effectInstances;
+    com_ptr<ID3DXMesh> mesh;
+    DWORD materialCount = 0;
     HRESULT hr = E_FAIL;
     if (auto bytes = resource::readFromVolume(mVolume, mPrefix + id))
         hr = D3DXLoadMeshFromXInMemory(bytes->data(), static_cast<DWORD>(bytes->size()), D3DXMESH_MANAGED, mDevice,
-                                       &out.adjacency, &out.materials, &out.effectInstances, &out.materialCount,
-                                       &out.mesh);
-    // Owned from here on, whatever the result.
-    com_ptr<ID3DXBuffer> adjacency(out.adjacency), materials(out.materials), effectInstances(out.effectInstances);
-    com_ptr<ID3DXMesh> mesh(out.mesh);
-
+                                       adjacency.put(), materials.put(), effectInstances.put(), &materialCount,
+                                       mesh.put());
     if (FAILED(hr)) {
-        out.reset();
-        hr = D3DXLoadMeshFromXA(path.c_str(), D3DXMESH_MANAGED, mDevice, &out.adjacency, &out.materials,
-                                &out.effectInstances, &out.materialCount, &out.mesh);
-        adjacency = com_ptr<ID3DXBuffer>(out.adjacency);
-        materials = com_ptr<ID3DXBuffer>(out.materials);
-        effectInstances = com_ptr<ID3DXBuffer>(out.effectInstances);
-        mesh = com_ptr<ID3DXMesh>(out.mesh);
+        hr = D3DXLoadMeshFromXA(path.c_str(), D3DXMESH_MANAGED, mDevice, adjacency.put(), materials.put(),
+                                effectInstances.put(), &materialCount, mesh.put());
         if (FAILED(hr))
             THROW_DX_ERROR(hr, "failed to load mesh '" + path + "'");
     }
@@ -83,8 +66,7 @@ ID3DXMesh * CMeshBundle::loadMesh(std::string const & id) {
     if (FAILED(hr))
         THROW_DX_ERROR(hr, "failed to optimize mesh '" + path + "'");
 
-    mesh->AddRef();  // the cache's reference
-    return mesh.get();
+    return mesh.detach();  // the cache's reference
 }
 
 ID3DXMesh * CMeshBundle::loadResource(CResourceId const & id) {

@@ -3,9 +3,15 @@
 // directory or from disk, optimised for the vertex cache. A mesh that fails
 // is answered with "error.x", which is then cached under the failed name as
 // well.
+//
+// Process-wide: made by the static init, on the game's main thread (after
+// CVFSBundle::init), which owns it; a later init replaces and destroys it,
+// and it is not destroyed at exit. Main thread only: the device it loads
+// into is not shared with other threads. Tests reset it by deleting
+// CSingleton<CMeshBundle>::mSingleInstance and setting it to null, or by init.
 #include "engine/resource/BundleVolume.h"
 #include "engine/resource/StorageResourceBundle.h"
-#include "utils/Singleton.h"
+#include "utils/CSingleton.h"
 
 #include <d3d9.h>
 #include <d3dx9.h>

@@ -2,10 +2,16 @@
 // Records the resources a run of the game requests, so that a later run can
 // load them up front from the written list.
 //
+// Process-wide: init creates the recorder, owned by Singleton<CResourcePreload>
+// and deleted at exit; a later init replaces it. Every cache loader records
+// through it, so it belongs to the thread that loads resources, the game's
+// main thread. Tests reset it with Singleton<CResourcePreload>::mInstance.reset()
+// or a new init.
+//
 // List format: one entry per line, the kind's letter, one blank and the id,
 // each line ended by "\n". Reading skips empty lines and lines beginning
 // with '#'.
-#include "utils/OwningSingleton.h"
+#include "utils/Singleton.h"
 
 #include <iosfwd>
 #include <string>

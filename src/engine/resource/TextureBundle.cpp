@@ -54,20 +54,19 @@ CTextureBundle & CTextureBundle::instance() {
     return REQUIRE_RESOURCE_INSTANCE(CSingleton<CTextureBundle>::mSingleInstance, "CTextureBundle");
 }
 
-IDirect3DTexture9 * CTextureBundle::createTexture(std::string const & id, std::string const & path) {
-    IDirect3DTexture9 * texture = nullptr;
+com_ptr<IDirect3DTexture9> CTextureBundle::createTexture(std::string const & id, std::string const & path) {
+    com_ptr<IDirect3DTexture9> texture;
     HRESULT hr = E_FAIL;
     if (auto bytes = resource::readFromVolume(mVolume, mVolumePrefix + id)) {
         hr = D3DXCreateTextureFromFileInMemoryEx(mDevice, bytes->data(), static_cast<UINT>(bytes->size()),
                                                  D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
                                                  D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr,
-                                                 &texture);
+                                                 texture.put());
     }
     if (FAILED(hr)) {
-        texture = nullptr;
         hr = D3DXCreateTextureFromFileExA(mDevice, path.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
                                           D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
-                                          nullptr, &texture);
+                                          nullptr, texture.put());
         if (FAILED(hr))
             THROW_DX_ERROR(hr, "failed to load texture `" + path + "'");
     }
@@ -78,7 +77,7 @@ IDirect3DTexture9 * CTextureBundle::loadResource(CResourceId const & id) {
     CResourcePreload::instance().loading(CResourcePreload::TYPE_TEXTURE, id.getId());
     std::string const path = resource::diskPath(mDiskPrefix, id.getId());
     try {
-        com_ptr<IDirect3DTexture9> texture(createTexture(id.getId(), path));
+        com_ptr<IDirect3DTexture9> texture = createTexture(id.getId(), path);
 
         unsigned const estimate = estimateTextureMemory(texture.get());
         con::getChannel("resource") << "texture loaded '" << path << "'"
@@ -89,8 +88,7 @@ IDirect3DTexture9 * CTextureBundle::loadResource(CResourceId const & id) {
         debug::processCounted(kLoadedTexturesStatistic, estimate);
         debug::CStatistics::createInstance()->flush(2);
 
-        texture->AddRef();  // the cache's reference
-        return texture.get();
+        return texture.detach();  // the cache's reference
     } catch (EDXError const &) {
         if (id.getId() == kDefaultTexture)
             throw;

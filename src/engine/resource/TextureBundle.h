@@ -2,9 +2,16 @@
 // The cache of 2D textures, read from the volume of their directory or from
 // disk. A missing texture is answered with "default_texture.dds", which is
 // then cached under the missing name as well.
+//
+// Process-wide: made by the static init, on the game's main thread (after
+// CVFSBundle::init), which owns it; a later init replaces and destroys it,
+// and it is not destroyed at exit. Main thread only: the device it loads
+// into is not shared with other threads. Tests reset it by deleting
+// CSingleton<CTextureBundle>::mSingleInstance and setting it to null, or by init.
+#include "engine/com_ptr.h"
 #include "engine/resource/BundleVolume.h"
 #include "engine/resource/StorageResourceBundle.h"
-#include "utils/Singleton.h"
+#include "utils/CSingleton.h"
 
 #include <d3d9.h>
 
@@ -39,7 +46,7 @@ private:
     CTextureBundle(IDirect3DDevice9 & device, std::string const & dir, std::string const & sub);
 
     // The texture of the id, created from the volume or the disk file.
-    IDirect3DTexture9 * createTexture(std::string const & id, std::string const & path);
+    com_ptr<IDirect3DTexture9> createTexture(std::string const & id, std::string const & path);
 
     std::string mDiskPrefix;
     std::string mVolumePrefix;

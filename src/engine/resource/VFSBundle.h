@@ -2,11 +2,16 @@
 // The cache of the volumes themselves: one volume per resource directory,
 // cached under its file name (directory + ".vfs"). Every other user of
 // volumes asks it, so CVFSBundle::init runs before them all.
+//
+// Process-wide: made by init on the game's main thread, which owns it; a
+// later init replaces and destroys it, and it is not destroyed at exit. Main
+// thread only. Tests reset it by deleting CSingleton<CVFSBundle>::mSingleInstance
+// and setting it to null (or save and restore the pointer), or by init.
 #include <string>
 
 #include "engine/resource/StorageResourceBundle.h"
 #include "engine/resource/vfs/Volume.h"
-#include "utils/Singleton.h"
+#include "utils/CSingleton.h"
 
 class CVFSBundle : public CStorageResourceBundle<vfs::CVolume<vfs::CBlowIFStream, vfs::CCompressedFile> *> {
 public:

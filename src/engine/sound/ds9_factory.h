@@ -1,5 +1,11 @@
 #pragma once
 // The machine's DirectSound devices, each opened on request.
+//
+// Process-wide: get_instance creates the factory, owned by the static
+// ds9_factory::instance and deleted at exit with every device context. The
+// game opens devices on its main thread; streaming sounds' workers use only
+// their own buffers, never the factory. Tests make factories of their own
+// (the constructor is public) instead of resetting the process one.
 #include <windows.h>
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,7 +11,7 @@
 namespace directsound {
 
 ogg_sound_streamer::ogg_sound_streamer(std::string const & path)
-    : m_path(path), m_decoder(nullptr), m_format(), m_valid(false) {
+    : m_path(path), m_decoder(nullptr), m_format(), m_valid(false), m_partial_used(0) {
     std::FILE * file = std::fopen(platform::win32::hostPath(path).c_str(), "rb");
     if (!file) return;
     OggVorbis_File * decoder = new OggVorbis_File;
@@ -59,21 +60,54 @@ void ogg_sound_streamer::seek_to_position(int64_t position, seek_mode mode) {
     if (!m_valid) return;
     if (mode == samples) ov_pcm_seek(m_decoder, position);
     else if (mode == milliseconds) ov_time_seek(m_decoder, static_cast<double>(position) / 1000.0);
+    else return;
+    m_partial.clear();
+    m_partial_used = 0;
 }
 
 int64_t ogg_sound_streamer::get_position(seek_mode mode) {
     if (!m_valid) return 0;
-    if (mode == samples) return ov_pcm_tell(m_decoder);
-    if (mode == milliseconds) return std::llround(ov_time_tell(m_decoder) * 1000.0);
+    // The decoder is past a frame that is only partly delivered.
+    int64_t const cut = m_partial.empty() ? 0 : 1;
+    if (mode == samples) return ov_pcm_tell(m_decoder) - cut;
+    if (mode == milliseconds) {
+        double const frame = 1.0 / static_cast<double>(m_format.nSamplesPerSec);
+        return std::llround((ov_time_tell(m_decoder) - static_cast<double>(cut) * frame) * 1000.0);
+    }
     return 0;
+}
+
+unsigned ogg_sound_streamer::take_partial(char * buffer, unsigned size) {
+    size_t const left = m_partial.size() - m_partial_used;
+    unsigned const n = static_cast<unsigned>(std::min<size_t>(left, size));
+    if (n == 0) return 0;
+    std::memcpy(buffer, m_partial.data() + m_partial_used, n);
+    m_partial_used += n;
+    if (m_partial_used == m_partial.size()) {
+        m_partial.clear();
+        m_partial_used = 0;
+    }
+    return n;
 }
 
 int64_t ogg_sound_streamer::read(char * buffer, unsigned size) {
     if (!m_valid) return 0;
-    unsigned delivered = 0;
+    unsigned const frame = m_format.nBlockAlign;
+    unsigned delivered = take_partial(buffer, size);
     while (delivered < size) {
         int section = 0;
-        long got = ov_read(m_decoder, buffer + delivered, static_cast<int>(size - delivered), 0, 2, 1, &section);
+        unsigned const wanted = size - delivered;
+        if (wanted < frame) {
+            // The decoder gives whole frames only: decode one, keep its end.
+            m_partial.resize(frame);
+            long got = ov_read(m_decoder, m_partial.data(), static_cast<int>(frame), 0, 2, 1, &section);
+            m_partial.resize(got > 0 ? static_cast<size_t>(got) : 0);
+            m_partial_used = 0;
+            if (got <= 0) break;
+            delivered += take_partial(buffer + delivered, wanted);
+            continue;
+        }
+        long got = ov_read(m_decoder, buffer + delivered, static_cast<int>(wanted), 0, 2, 1, &section);
         if (got <= 0) break;
         delivered += static_cast<unsigned>(got);
     }

@@ -1,8 +1,11 @@
 #pragma once
-// Decodes an Ogg Vorbis file into 16-bit little-endian PCM.
+// Decodes an Ogg Vorbis file into 16-bit little-endian PCM. Reads may end
+// in the middle of a sample frame: the rest of that frame is kept and
+// delivered first by the next read.
 #include "engine/sound/sound_streamer.h"
 
 #include <string>
+#include <vector>
 
 struct OggVorbis_File;
 
@@ -24,10 +27,15 @@ public:
     int64_t read(char * buffer, unsigned size) override;
 
 private:
+    // Hands out what is left of a frame an earlier read cut; the bytes given.
+    unsigned take_partial(char * buffer, unsigned size);
+
     std::string m_path;
     OggVorbis_File * m_decoder;  // null unless valid
     WAVEFORMATEX m_format;
     bool m_valid;
+    std::vector<char> m_partial;  // the undelivered end of the last frame decoded
+    size_t m_partial_used;
 };
 
 }  // namespace directsound

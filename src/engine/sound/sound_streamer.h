@@ -8,7 +8,9 @@ namespace directsound {
 
 class sound_streamer {
 public:
-    enum seek_mode {
+    // Of type int, so a caller's value outside the two is well defined and
+    // simply answered with 0.
+    enum seek_mode : int {
         samples = 1,       // sample frames: one sample of every channel
         milliseconds = 2,
     };
@@ -28,5 +30,9 @@ public:
     // sound, 0 after it; -1 when reading fails.
     virtual int64_t read(char * buffer, unsigned size) = 0;
 };
+
+// The byte value of silence in PCM data of the format: unsigned 8-bit
+// samples are centred on 0x80, 16-bit ones on 0.
+inline int silence_byte(WAVEFORMATEX const & format) { return format.wBitsPerSample == 8 ? 0x80 : 0; }
 
 }  // namespace directsound

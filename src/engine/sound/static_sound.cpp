@@ -33,7 +33,7 @@ static_sound::static_sound(dsound_context & context, sound_streamer & streamer)
     if (FAILED(m_buffer->Lock(0, 0, &data, &size, nullptr, nullptr, DSBLOCK_ENTIREBUFFER))) return;
     int64_t got = m_streamer->read(static_cast<char *>(data), size);
     if (got < 0) got = 0;
-    std::memset(static_cast<char *>(data) + got, 0, size - static_cast<DWORD>(got));
+    std::memset(static_cast<char *>(data) + got, silence_byte(*format), size - static_cast<DWORD>(got));
     m_buffer->Unlock(data, size, nullptr, 0);
 }
 

@@ -21,6 +21,11 @@ struct run_share {
 
 }  // namespace
 
+streaming_sound::worker_run::~worker_run() {
+    if (event) CloseHandle(event);
+    if (ready) CloseHandle(ready);
+}
+
 streaming_sound::streaming_sound(dsound_context & context, sound_streamer & streamer)
     : m_context(&context),
       m_quarter(0),
@@ -36,76 +41,73 @@ streaming_sound::streaming_sound(dsound_context & context, sound_streamer & stre
       m_end_pos(-1),
       m_fill_wraps(0),
       m_play_wraps(0),
-      m_last_play_pos(0),
-      m_live_workers(0) {
+      m_last_play_pos(0) {
     InitializeCriticalSection(&m_state_lock);
     InitializeCriticalSection(&m_thread_lock);
 }
 
 streaming_sound::~streaming_sound() {
     stop();
+    // Every worker has been told to end; wait until each has returned, so
+    // none touches the locks or the streamer once they are gone. A worker
+    // may need the state lock to see that it should end: not held here.
+    std::vector<HANDLE> workers;
+    {
+        CCriticalSectionLock state(m_state_lock);
+        workers.swap(m_retired);
+    }
+    for (HANDLE thread : workers) {
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
     delete m_streamer;
     m_streamer = nullptr;
-    // A worker that outlived stop's wait still holds the thread lock; one
-    // that has not reached it yet is counted.
-    for (;;) {
-        EnterCriticalSection(&m_thread_lock);
-        if (m_live_workers == 0) break;
-        LeaveCriticalSection(&m_thread_lock);
-        Sleep(1);
+    {
+        CCriticalSectionLock done(m_thread_lock);
     }
     DeleteCriticalSection(&m_state_lock);
-    LeaveCriticalSection(&m_thread_lock);
     DeleteCriticalSection(&m_thread_lock);
 }
 
 void streaming_sound::play(bool loop) {
-    EnterCriticalSection(&m_state_lock);
-    if (m_buffer) {
-        LeaveCriticalSection(&m_state_lock);
-        return;
-    }
+    CCriticalSectionLock state(m_state_lock);
+    if (m_buffer) return;
+    close_ended_workers();
     m_loop = loop;
     m_end_pos = -1;
     m_write_pos = m_prev_write_pos = 0;
     m_fill_wraps = m_play_wraps = m_last_play_pos = 0;
     if (!create_buffer() || !m_buffer) {
-        clean_buffer();
-        LeaveCriticalSection(&m_state_lock);
+        clean_buffer(state);
         return;
     }
     // The ring always loops; the loop flag only decides what the streamer does at its end.
     HRESULT hr = m_buffer->Play(0, 0, DSBPLAY_LOOPING);
     if (FAILED(hr)) {
-        clean_buffer();
-        LeaveCriticalSection(&m_state_lock);
+        clean_buffer(state);
+        state.unlock();
         dsound_error(hr, "static_sound::play: Failed");
     }
-    LeaveCriticalSection(&m_state_lock);
 }
 
 void streaming_sound::stop() {
-    EnterCriticalSection(&m_state_lock);
-    if (m_buffer) {
-        if (FAILED(m_buffer->Stop())) con::getChannel("error") << "streaming_sound:: buffer->stop() failed" << con::endl;
-        clean_buffer();
-    }
-    LeaveCriticalSection(&m_state_lock);
+    CCriticalSectionLock state(m_state_lock);
+    if (!m_buffer) return;
+    if (FAILED(m_buffer->Stop())) con::getChannel("error") << "streaming_sound:: buffer->stop() failed" << con::endl;
+    clean_buffer(state);
 }
 
 void streaming_sound::set_volume(long volume) {
-    EnterCriticalSection(&m_state_lock);
+    CCriticalSectionLock state(m_state_lock);
     HRESULT hr = m_buffer ? m_buffer->SetVolume(static_cast<LONG>(volume)) : DS_OK;
-    LeaveCriticalSection(&m_state_lock);
+    state.unlock();
     if (FAILED(hr)) dsound_error(hr, "Error setting volume");
 }
 
 bool streaming_sound::is_playing() const {
-    EnterCriticalSection(&m_state_lock);
+    CCriticalSectionLock state(m_state_lock);
     DWORD status = 0;
-    bool playing = m_buffer && SUCCEEDED(m_buffer->GetStatus(&status)) && (status & DSBSTATUS_PLAYING);
-    LeaveCriticalSection(&m_state_lock);
-    return playing;
+    return m_buffer && SUCCEEDED(m_buffer->GetStatus(&status)) && (status & DSBSTATUS_PLAYING);
 }
 
 bool streaming_sound::create_buffer() {
@@ -117,10 +119,11 @@ bool streaming_sound::create_buffer() {
                                                          format->wBitsPerSample, streaming_buffer_flags));
     if (!m_buffer) return false;
 
+    con::CChannel & error = con::getChannel("error");
     m_notify_event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (!m_notify_event) {
-        con::getChannel("error") << "CreateEvent in streaming_sound::create_buffer() failed with error "
-                                 << static_cast<unsigned>(GetLastError()) << con::endl;
+        error << "CreateEvent in streaming_sound::create_buffer() failed with error "
+              << static_cast<unsigned>(GetLastError()) << con::endl;
         return false;
     }
 
@@ -130,54 +133,55 @@ bool streaming_sound::create_buffer() {
     m_timer_id = timeSetEvent(100, getTimerResolution(0), reinterpret_cast<LPTIMECALLBACK>(m_notify_event), 0,
                               TIME_PERIODIC | TIME_CALLBACK_EVENT_PULSE);
     if (m_timer_id == 0) {
-        con::getChannel("error") << "timeSetEvent in streaming_sound::create_buffer() failed with error "
-                                 << static_cast<unsigned>(GetLastError()) << con::endl;
+        error << "timeSetEvent in streaming_sound::create_buffer() failed with error "
+              << static_cast<unsigned>(GetLastError()) << con::endl;
         return false;
     }
 
     auto run = std::make_shared<worker_run>();
     run->sound = this;
-    if (!DuplicateHandle(nullptr, m_notify_event, nullptr, &run->event, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
-        con::getChannel("error") << "CreateEvent in streaming_sound::create_buffer() failed with error "
-                                 << static_cast<unsigned>(GetLastError()) << con::endl;
+    run->ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!run->ready ||
+        !DuplicateHandle(nullptr, m_notify_event, nullptr, &run->event, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+        error << "CreateEvent in streaming_sound::create_buffer() failed with error "
+              << static_cast<unsigned>(GetLastError()) << con::endl;
+        return false;
+    }
+    auto * share = new run_share<worker_run>{run};
+    m_thread = CreateThread(nullptr, 0, thread_proc, share, 0, &m_thread_id);
+    if (!m_thread) {
+        DWORD code = GetLastError();
+        delete share;
+        error << "CreateThread in streaming_sound::create_buffer() failed with error " << static_cast<unsigned>(code)
+              << con::endl;
         return false;
     }
     m_run = run;
-    auto * share = new run_share<worker_run>{run};
-    ++m_live_workers;
-    m_thread = CreateThread(nullptr, 0, thread_proc, share, 0, &m_thread_id);
-    if (!m_thread) {
-        DWORD error = GetLastError();
-        --m_live_workers;
-        CloseHandle(run->event);
-        delete share;
-        con::getChannel("error") << "CreateThread in streaming_sound::create_buffer() failed with error "
-                                 << static_cast<unsigned>(error) << con::endl;
-        return false;
-    }
+    // Until its queue exists, the worker could not be told to quit.
+    WaitForSingleObject(run->ready, 1000);
     if (!SetThreadPriority(m_thread, THREAD_PRIORITY_TIME_CRITICAL)) {
-        con::getChannel("error") << "SetThreadPriority in streaming_sound::create_buffer() failed with error "
-                                 << static_cast<unsigned>(GetLastError()) << con::endl;
+        error << "SetThreadPriority in streaming_sound::create_buffer() failed with error "
+              << static_cast<unsigned>(GetLastError()) << con::endl;
         return false;
     }
     return true;
 }
 
 DWORD WINAPI streaming_sound::thread_proc(void * parameter) {
-    std::unique_ptr<run_share<worker_run>> share(static_cast<run_share<worker_run> *>(parameter));
-    std::shared_ptr<worker_run> run = share->run;
+    std::shared_ptr<worker_run> run = std::move(static_cast<run_share<worker_run> *>(parameter)->run);
+    delete static_cast<run_share<worker_run> *>(parameter);
     streaming_sound * sound = run->sound;
-    EnterCriticalSection(&sound->m_thread_lock);
     MSG msg;
     PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the queue exists from here on
+    SetEvent(run->ready);
 
+    CCriticalSectionLock alive(sound->m_thread_lock);
     con::CChannel & error = con::getChannel("error");
     bool done = false;
     while (!done) {
         DWORD result = MsgWaitForMultipleObjects(1, &run->event, FALSE, INFINITE, QS_ALLEVENTS);
-        if (run->quit) break;
         if (result == WAIT_OBJECT_0) {
-            EnterCriticalSection(&sound->m_state_lock);
+            CCriticalSectionLock state(sound->m_state_lock);
             // Stopped while this worker waited for the lock.
             if (run->quit) {
                 done = true;
@@ -185,7 +189,6 @@ DWORD WINAPI streaming_sound::thread_proc(void * parameter) {
                 sound->stopPlaying();
                 done = true;
             }
-            LeaveCriticalSection(&sound->m_state_lock);
         } else if (result == WAIT_OBJECT_0 + 1) {
             while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
                 if (msg.message == WM_QUIT) done = true;
@@ -204,9 +207,6 @@ DWORD WINAPI streaming_sound::thread_proc(void * parameter) {
                   << con::endl;
         }
     }
-    CloseHandle(run->event);
-    --sound->m_live_workers;
-    LeaveCriticalSection(&sound->m_thread_lock);
     return 0;
 }
 
@@ -275,7 +275,7 @@ int streaming_sound::load_data(char * destination, int size) {
         }
         return n;
     }
-    std::memset(destination + n, 0, static_cast<size_t>(size - n));
+    std::memset(destination + n, silence_byte(*m_streamer->get_format()), static_cast<size_t>(size - n));
     return n;
 }
 
@@ -300,29 +300,33 @@ void streaming_sound::stopPlaying() {
         CloseHandle(m_notify_event);
         m_notify_event = nullptr;
     }
-    if (m_thread) {
-        CloseHandle(m_thread);
-        m_thread = nullptr;
-        m_thread_id = 0;
-    }
+    // The worker calling this returns right after; its handle is kept until then.
+    if (m_thread) retire_worker(m_thread);
+    m_thread = nullptr;
+    m_thread_id = 0;
     m_run.reset();
 }
 
-void streaming_sound::clean_buffer() {
+void streaming_sound::clean_buffer(CCriticalSectionLock & state) {
     con::CChannel & error = con::getChannel("error");
     if (m_thread) {
-        if (m_run) {
-            m_run->quit = true;
-            SetEvent(m_notify_event);
-        }
+        HANDLE thread = m_thread;
+        std::shared_ptr<worker_run> run = std::move(m_run);
+        m_thread = nullptr;
+        // The worker is running and has its queue, so the message reaches it;
+        // the flag stops it should it be waiting for the state lock instead.
         if (!PostThreadMessage(m_thread_id, WM_QUIT, 0, 0)) error << "PostThreadMessage failed" << con::endl;
-        DWORD waited = WaitForSingleObject(m_thread, 1000);
+        m_thread_id = 0;
+        if (run) run->quit = true;
+        state.unlock();
+        DWORD waited = WaitForSingleObject(thread, 1000);
+        state.lock();
         if (waited != WAIT_OBJECT_0) {
             error << "streaming_sound:: WaitForSingleObject returned " << static_cast<unsigned>(waited) << con::endl;
+            retire_worker(thread);
+        } else if (!CloseHandle(thread)) {
+            error << "streaming_sound:: CloseHandle( notification_thread ) failed" << con::endl;
         }
-        if (!CloseHandle(m_thread)) error << "streaming_sound:: CloseHandle( notification_thread ) failed" << con::endl;
-        m_thread = nullptr;
-        m_thread_id = 0;
     }
     // A timer started for a worker that never ran is stopped as well.
     kill_timer();
@@ -340,6 +344,17 @@ void streaming_sound::clean_buffer() {
     }
     if (m_run) m_run->quit = true;
     m_run.reset();
+}
+
+void streaming_sound::retire_worker(HANDLE thread) { m_retired.push_back(thread); }
+
+void streaming_sound::close_ended_workers() {
+    std::vector<HANDLE> running;
+    for (HANDLE thread : m_retired) {
+        if (WaitForSingleObject(thread, 0) == WAIT_OBJECT_0) CloseHandle(thread);
+        else running.push_back(thread);
+    }
+    m_retired.swap(running);
 }
 
 void streaming_sound::check_restore() {

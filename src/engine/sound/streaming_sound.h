@@ -2,7 +2,13 @@
 // A long sound played through a one-second ring buffer that a worker thread
 // of its own keeps filled from a streamer, woken every 100 ms by a periodic
 // multimedia timer.
+//
+// The game's calls and the worker's refills are serialised by the state
+// lock; the worker holds the thread lock for its whole life. Any thread may
+// call play, stop, set_volume and is_playing; the destructor waits for every
+// worker the sound started to return.
 #include "engine/sound/sound_interface.h"
+#include "utils/CriticalSectionLock.h"
 
 #include <windows.h>
 #include <dsound.h>
@@ -10,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace directsound {
 
@@ -36,7 +43,9 @@ protected:
     int load_data(char * destination, int size);
     bool handle_notification();
     void stopPlaying();
-    void clean_buffer();
+    // Ends the worker, the timer, the event and the buffer. The state lock
+    // is held through state, and left while waiting for the worker.
+    void clean_buffer(CCriticalSectionLock & state);
     void check_restore();
     static DWORD WINAPI thread_proc(void * parameter);
 
@@ -44,13 +53,20 @@ private:
     // What one play's worker needs: its own wake-up event and quit flag, so
     // a worker that outlives its play never touches the next one.
     struct worker_run {
-        streaming_sound * sound;
-        HANDLE event;  // the worker's own handle of the notify event
+        ~worker_run();
+        streaming_sound * sound = nullptr;
+        HANDLE event = nullptr;  // the worker's own handle of the notify event
+        HANDLE ready = nullptr;  // set once the worker's message queue exists
         std::atomic<bool> quit{false};
     };
 
     unsigned ring_size() const { return 4 * m_quarter; }
     void kill_timer();
+    // Keeps the handle of a worker that may still be running, so the
+    // destructor can wait for its end.
+    void retire_worker(HANDLE thread);
+    // Closes the handles of retired workers that have returned.
+    void close_ended_workers();
 
     dsound_context * m_context;
     uint32_t m_quarter;
@@ -71,8 +87,8 @@ private:
     CRITICAL_SECTION m_thread_lock;
 
     std::shared_ptr<worker_run> m_run;
-    // Workers started and not yet returned; the destructor waits for none.
-    std::atomic<int> m_live_workers;
+    // Workers that ended their play but may not have returned yet.
+    std::vector<HANDLE> m_retired;
 };
 
 }  // namespace directsound

@@ -1,5 +1,5 @@
 #pragma once
-// A RIFF WAVE file read through the multimedia I/O functions.
+// A RIFF WAVE file read or written through the multimedia I/O functions.
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -20,7 +20,16 @@ public:
     bool open(std::string const & name);
     // Reads the caller's PCM bytes, which must outlive the reading.
     bool open_memory(BYTE const * data, DWORD size, WAVEFORMATEX const & format);
-    void close();
+    // Creates (or replaces) the named file for writing: the RIFF "WAVE"
+    // header, the "fmt " chunk (16 bytes for PCM; for other tags the format
+    // with its cbSize extra bytes, which must follow it in memory), a "fact"
+    // chunk holding the number of sample frames, then the "data" chunk.
+    bool create(std::string const & name, WAVEFORMATEX const & format);
+    // Appends to the data of a created file; the bytes written or -1.
+    long write(BYTE const * data, DWORD size);
+    // A created file gets its chunk sizes and frame count here. False when
+    // finishing or closing the file failed.
+    bool close();
 
     // Copies at most size bytes of what is left of the data; 0 at its end,
     // -1 when reading fails.
@@ -35,6 +44,8 @@ public:
 
 private:
     bool read_mmio();
+    bool write_header(WAVEFORMATEX const & format);
+    bool finish_writing();
 
     std::vector<BYTE> m_format;
     HMMIO m_mmio;
@@ -43,6 +54,8 @@ private:
     DWORD m_size;
     DWORD m_left;
     bool m_reading;
+    bool m_writing;
+    DWORD m_fact_offset;  // where a created file's frame count goes
     std::vector<char> m_resource_copy;
     // Memory opened by the caller.
     BYTE const * m_data;

@@ -12,11 +12,6 @@ const IID IID_IDirectSoundBuffer8 = {0x4a8e1c01, 0x6d2f, 0x4b1e, {0x9c, 0x31, 0x
 namespace platform {
 namespace dsound {
 
-ScriptedFailures & scriptedFailures() {
-    static ScriptedFailures failures;
-    return failures;
-}
-
 namespace {
 
 bool validFormat(WAVEFORMATEX const & f) {
@@ -53,10 +48,9 @@ public:
         ULONG left = --mReferences;
         if (left == 0) {
             {
-                Mixer & m = Mixer::instance();
-                std::lock_guard<std::mutex> guard(m.lock());
-                m.catchUp();
-                m.remove(mState.get());
+                Mixer::Lock m = Mixer::lock();
+                m->catchUp();
+                m->remove(mState.get());
             }
             delete this;
         }
@@ -65,10 +59,9 @@ public:
 
     HRESULT GetCurrentPosition(LPDWORD playCursor, LPDWORD writeCursor) override {
         if (!playCursor && !writeCursor) return DSERR_INVALIDPARAM;
-        Mixer & m = Mixer::instance();
-        std::lock_guard<std::mutex> guard(m.lock());
-        m.catchUp();
-        DWORD play = m.position(*mState);
+        Mixer::Lock m = Mixer::lock();
+        m->catchUp();
+        DWORD play = m->position(*mState);
         if (playCursor) *playCursor = play;
         if (writeCursor) *writeCursor = mState->playing ? (play + writeLead()) % mState->size() : play;
         return DS_OK;
@@ -77,16 +70,15 @@ public:
     HRESULT GetVolume(LPLONG volume) override {
         if (!volume) return DSERR_INVALIDPARAM;
         if (!(mState->flags & DSBCAPS_CTRLVOLUME)) return DSERR_CONTROLUNAVAIL;
-        std::lock_guard<std::mutex> guard(Mixer::instance().lock());
+        Mixer::Lock m = Mixer::lock();
         *volume = mState->volume;
         return DS_OK;
     }
 
     HRESULT GetStatus(LPDWORD status) override {
         if (!status) return DSERR_INVALIDPARAM;
-        Mixer & m = Mixer::instance();
-        std::lock_guard<std::mutex> guard(m.lock());
-        m.catchUp();
+        Mixer::Lock m = Mixer::lock();
+        m->catchUp();
         DWORD s = 0;
         if (mState->playing) s |= DSBSTATUS_PLAYING;
         if (mState->playing && mState->looping) s |= DSBSTATUS_LOOPING;
@@ -98,10 +90,9 @@ public:
     HRESULT Lock(DWORD offset, DWORD bytes, LPVOID * part1, LPDWORD bytes1, LPVOID * part2, LPDWORD bytes2,
                  DWORD flags) override {
         if (!part1 || !bytes1) return DSERR_INVALIDPARAM;
-        Mixer & m = Mixer::instance();
-        std::lock_guard<std::mutex> guard(m.lock());
+        Mixer::Lock m = Mixer::lock();
         // What was played until now has been mixed before the caller writes.
-        m.catchUp();
+        m->catchUp();
         if (mState->lost) return DSERR_BUFFERLOST;
         DWORD size = mState->size();
         uint8_t * base = mState->memory->data();
@@ -109,7 +100,7 @@ public:
             offset = 0;
             bytes = size;
         } else if (flags & DSBLOCK_FROMWRITECURSOR) {
-            DWORD play = m.position(*mState);
+            DWORD play = m->position(*mState);
             offset = mState->playing ? (play + writeLead()) % size : play;
         }
         if (offset >= size || bytes == 0 || bytes > size) return DSERR_INVALIDPARAM;
@@ -125,55 +116,53 @@ public:
 
     HRESULT Play(DWORD reserved, DWORD priority, DWORD flags) override {
         if (reserved != 0 || priority != 0) return DSERR_INVALIDPARAM;
-        Mixer & m = Mixer::instance();
-        std::lock_guard<std::mutex> guard(m.lock());
-        m.catchUp();
-        HRESULT scripted = scriptedFailures().nextPlay;
+        Mixer::Lock m = Mixer::lock();
+        m->catchUp();
+        HRESULT scripted = m->scripted().nextPlay;
         if (scripted != S_OK) {
-            scriptedFailures().nextPlay = S_OK;
+            m->scripted().nextPlay = S_OK;
             return scripted;
         }
         if (mState->lost) return DSERR_BUFFERLOST;
         mState->looping = (flags & DSBPLAY_LOOPING) != 0;
         if (!mState->playing) {
             mState->playing = true;
-            m.setPosition(*mState, mState->startPosition);
+            m->setPosition(*mState, mState->startPosition);
         }
         return DS_OK;
     }
 
     HRESULT SetCurrentPosition(DWORD position) override {
-        Mixer & m = Mixer::instance();
-        std::lock_guard<std::mutex> guard(m.lock());
-        m.catchUp();
+        Mixer::Lock m = Mixer::lock();
+        m->catchUp();
         if (position >= mState->size()) return DSERR_INVALIDPARAM;
-        m.setPosition(*mState, position - position % mState->format.nBlockAlign);
+        m->setPosition(*mState, position - position % mState->format.nBlockAlign);
         return DS_OK;
     }
 
     HRESULT SetVolume(LONG volume) override {
         if (!(mState->flags & DSBCAPS_CTRLVOLUME)) return DSERR_CONTROLUNAVAIL;
         if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX) return DSERR_INVALIDPARAM;
-        Mixer & m = Mixer::instance();
-        std::lock_guard<std::mutex> guard(m.lock());
-        m.catchUp();
+        Mixer::Lock m = Mixer::lock();
+        m->catchUp();
         mState->volume = volume;
         mState->gain = gainOf(volume);
         return DS_OK;
     }
 
     HRESULT Stop() override {
-        Mixer & m = Mixer::instance();
-        std::lock_guard<std::mutex> guard(m.lock());
-        m.catchUp();
+        Mixer::Lock m = Mixer::lock();
+        m->catchUp();
         if (mState->playing) {
-            mState->startPosition = m.position(*mState);
+            mState->startPosition = m->position(*mState);
             mState->playing = false;
         }
         return DS_OK;
     }
 
+    // Taking the lock orders what the caller wrote before every later mix.
     HRESULT Unlock(LPVOID part1, DWORD bytes1, LPVOID part2, DWORD bytes2) override {
+        Mixer::Lock m = Mixer::lock();
         uint8_t const * begin = mState->memory->data();
         uint8_t const * end = begin + mState->size();
         auto inside = [&](LPVOID p, DWORD n) {
@@ -186,11 +175,10 @@ public:
     }
 
     HRESULT Restore() override {
-        Mixer & m = Mixer::instance();
-        std::lock_guard<std::mutex> guard(m.lock());
+        Mixer::Lock m = Mixer::lock();
         if (!mState->lost) return DS_OK;
-        if (scriptedFailures().restoreFailures > 0) {
-            --scriptedFailures().restoreFailures;
+        if (m->scripted().restoreFailures > 0) {
+            --m->scripted().restoreFailures;
             return DSERR_BUFFERLOST;
         }
         mState->lost = false;
@@ -217,11 +205,10 @@ private:
 
 HRESULT createSoundBuffer(DSBUFFERDESC const & desc, LPDIRECTSOUNDBUFFER * buffer) {
     *buffer = nullptr;
-    Mixer & m = Mixer::instance();
-    std::lock_guard<std::mutex> guard(m.lock());
-    HRESULT scripted = scriptedFailures().nextBuffer;
+    Mixer::Lock m = Mixer::lock();
+    HRESULT scripted = m->scripted().nextBuffer;
     if (scripted != S_OK) {
-        scriptedFailures().nextBuffer = S_OK;
+        m->scripted().nextBuffer = S_OK;
         return scripted;
     }
     if (desc.dwFlags & DSBCAPS_PRIMARYBUFFER) return DSERR_UNSUPPORTED;
@@ -234,8 +221,8 @@ HRESULT createSoundBuffer(DSBUFFERDESC const & desc, LPDIRECTSOUNDBUFFER * buffe
     state->format = *desc.lpwfxFormat;
     state->format.cbSize = 0;
     state->flags = desc.dwFlags;
-    m.catchUp();
-    m.add(state);
+    m->catchUp();
+    m->add(state);
     *buffer = new SoundBuffer(state);
     return DS_OK;
 }
@@ -244,8 +231,7 @@ HRESULT duplicateSoundBuffer(LPDIRECTSOUNDBUFFER original, LPDIRECTSOUNDBUFFER *
     *duplicate = nullptr;
     auto * source = dynamic_cast<SoundBuffer *>(original);
     if (!source) return DSERR_INVALIDPARAM;
-    Mixer & m = Mixer::instance();
-    std::lock_guard<std::mutex> guard(m.lock());
+    Mixer::Lock m = Mixer::lock();
     auto state = std::make_shared<BufferState>();
     BufferState const & from = *source->state();
     state->memory = from.memory;
@@ -253,8 +239,8 @@ HRESULT duplicateSoundBuffer(LPDIRECTSOUNDBUFFER original, LPDIRECTSOUNDBUFFER *
     state->flags = from.flags;
     state->volume = from.volume;
     state->gain = from.gain;
-    m.catchUp();
-    m.add(state);
+    m->catchUp();
+    m->add(state);
     *duplicate = new SoundBuffer(state);
     return DS_OK;
 }

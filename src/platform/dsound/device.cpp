@@ -42,9 +42,8 @@ DeviceList & deviceList() {
 class DirectSoundDevice final : public IDirectSound8 {
 public:
     DirectSoundDevice() {
-        Mixer & m = Mixer::instance();
-        std::lock_guard<std::mutex> guard(m.lock());
-        m.deviceOpened();
+        Mixer::Lock m = Mixer::lock();
+        m->deviceOpened();
     }
 
     HRESULT QueryInterface(REFIID iid, void ** object) override {
@@ -64,9 +63,8 @@ public:
         ULONG left = --mReferences;
         if (left == 0) {
             {
-                Mixer & m = Mixer::instance();
-                std::lock_guard<std::mutex> guard(m.lock());
-                m.deviceClosed();
+                Mixer::Lock m = Mixer::lock();
+                m->deviceClosed();
             }
             delete this;
         }
@@ -186,40 +184,38 @@ void setSoundDevices(std::vector<SoundDevice> const & devices) {
 void resetSoundDevices() { setSoundDevices(defaultDevices()); }
 
 void setSoundSink(SoundSink sink) {
-    Mixer & m = Mixer::instance();
-    std::lock_guard<std::mutex> guard(m.lock());
-    m.setSink(sink);
+    Mixer::Lock m = Mixer::lock();
+    m->setSink(sink);
 }
 
 SoundSink soundSink() {
-    Mixer & m = Mixer::instance();
-    std::lock_guard<std::mutex> guard(m.lock());
-    return m.sink();
+    Mixer::Lock m = Mixer::lock();
+    return m->sink();
 }
 
 void setMixRate(DWORD framesPerSecond) {
-    Mixer & m = Mixer::instance();
-    std::lock_guard<std::mutex> guard(m.lock());
-    m.setRate(framesPerSecond);
+    Mixer::Lock m = Mixer::lock();
+    m->setRate(framesPerSecond);
 }
 
 DWORD mixRate() {
-    Mixer & m = Mixer::instance();
-    std::lock_guard<std::mutex> guard(m.lock());
-    return m.rate();
+    Mixer::Lock m = Mixer::lock();
+    return m->rate();
 }
 
 std::vector<int16_t> capturedSound() {
-    Mixer & m = Mixer::instance();
-    std::lock_guard<std::mutex> guard(m.lock());
-    m.catchUp();
-    return m.captured();
+    Mixer::Lock m = Mixer::lock();
+    m->catchUp();
+    return m->captured();
 }
 
 void clearCapturedSound() {
-    Mixer & m = Mixer::instance();
-    std::lock_guard<std::mutex> guard(m.lock());
-    m.clearCapture();
+    Mixer::Lock m = Mixer::lock();
+    m->clearCapture();
+}
+
+bool waitForSoundPump(DWORD milliseconds) {
+    return Mixer::lock().waitForPump(std::chrono::milliseconds(milliseconds));
 }
 
 bool writeCapturedSound(std::string const & path) {
@@ -255,44 +251,41 @@ bool writeCapturedSound(std::string const & path) {
 }
 
 size_t liveSoundBuffers() {
-    Mixer & m = Mixer::instance();
-    std::lock_guard<std::mutex> guard(m.lock());
-    return m.buffers().size();
+    Mixer::Lock m = Mixer::lock();
+    return m->buffers().size();
 }
 
 void loseSoundBuffers() {
-    Mixer & m = Mixer::instance();
-    std::lock_guard<std::mutex> guard(m.lock());
-    m.catchUp();
-    for (auto const & b : m.buffers()) {
-        if (b->playing) b->startPosition = m.position(*b);
+    Mixer::Lock m = Mixer::lock();
+    m->catchUp();
+    for (auto const & b : m->buffers()) {
+        if (b->playing) b->startPosition = m->position(*b);
         b->playing = false;
         b->lost = true;
     }
 }
 
 void setSoundRestoreFailures(unsigned count) {
-    std::lock_guard<std::mutex> guard(Mixer::instance().lock());
-    scriptedFailures().restoreFailures = count;
+    Mixer::Lock m = Mixer::lock();
+    m->scripted().restoreFailures = count;
 }
 
 void failNextSoundBuffer(HRESULT result) {
-    std::lock_guard<std::mutex> guard(Mixer::instance().lock());
-    scriptedFailures().nextBuffer = result;
+    Mixer::Lock m = Mixer::lock();
+    m->scripted().nextBuffer = result;
 }
 
 void failNextSoundPlay(HRESULT result) {
-    std::lock_guard<std::mutex> guard(Mixer::instance().lock());
-    scriptedFailures().nextPlay = result;
+    Mixer::Lock m = Mixer::lock();
+    m->scripted().nextPlay = result;
 }
 
 void resetSound() {
     {
-        Mixer & m = Mixer::instance();
-        std::lock_guard<std::mutex> guard(m.lock());
-        scriptedFailures() = ScriptedFailures();
-        m.setSink(SoundSink::None);
-        m.setRate(44100);
+        Mixer::Lock m = Mixer::lock();
+        m->scripted() = ScriptedFailures();
+        m->setSink(SoundSink::None);
+        m->setRate(44100);
     }
     resetSoundDevices();
 }

@@ -23,9 +23,20 @@ int32_t sampleAt(std::vector<uint8_t> const & memory, size_t byte, WORD bits) {
 
 }  // namespace
 
-Mixer & Mixer::instance() {
+Mixer::Lock Mixer::lock() {
     static Mixer * mixer = new Mixer;  // buffers may be released during static destruction
-    return *mixer;
+    return Lock(*mixer);
+}
+
+Mixer::Lock::Lock(Mixer & mixer) : mGuard(mixer.mLock), mMixer(&mixer) {}
+
+Mixer::Lock::~Lock() {
+    if (!mGuard.owns_lock()) return;  // moved from
+    std::vector<std::thread> stopped;
+    stopped.swap(mMixer->mStoppedPumps);
+    mGuard.unlock();
+    // Each takes the lock once more to see that it is to return.
+    for (std::thread & pump : stopped) pump.join();
 }
 
 int64_t Mixer::presentFrame() const {
@@ -151,32 +162,39 @@ void Mixer::clearCapture() {
     mCaptured.clear();
 }
 
+bool Mixer::Lock::waitForPump(std::chrono::milliseconds limit) {
+    int64_t const target = mMixer->presentFrame();
+    auto reached = [this, target] { return mMixer->mPumpId != 0 && mMixer->mPumpedUntil >= target; };
+    mMixer->mPumped.wait_for(mGuard, limit, [&] { return mMixer->mPumpId == 0 || reached(); });
+    return reached();
+}
+
 void Mixer::openSinkIfNeeded() {
     if (mSinkKind != platform::testing::SoundSink::Device || mDeviceSink) return;
     mDeviceSink = openDeviceSink(mRate);
     if (!mDeviceSink) return;
-    mPumpStop = false;
-    mPump = std::thread([this] { pump(); });
+    uint64_t const id = mPumpId = ++mPumpsStarted;
+    mPumpedUntil = -1;
+    mPump = std::thread([this, id] { pump(id); });
 }
 
 void Mixer::closeSink() {
     if (mPump.joinable()) {
-        mPumpStop = true;
-        std::thread pump = std::move(mPump);
-        mLock.unlock();  // the pump takes the lock for each round
-        pump.join();
-        mLock.lock();
+        mPumpId = 0;
+        mStoppedPumps.push_back(std::move(mPump));
     }
     mDeviceSink.reset();
 }
 
-void Mixer::pump() {
+void Mixer::pump(uint64_t id) {
     for (;;) {
         {
             std::lock_guard<std::mutex> guard(mLock);
-            if (mPumpStop) return;
+            if (mPumpId != id) return;
             catchUp();
+            mPumpedUntil = mMixedUntil;
         }
+        mPumped.notify_all();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }

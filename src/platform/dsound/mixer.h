@@ -5,6 +5,8 @@
 #include "dsound.h"
 #include "platform/testing/sound.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -15,7 +17,8 @@
 namespace platform {
 namespace dsound {
 
-// What a buffer plays from and where it is. Guarded by the mixer's lock.
+// What a buffer plays from and where it is. Read and changed only while
+// holding a Mixer::Lock.
 struct BufferState {
     std::shared_ptr<std::vector<uint8_t>> memory;  // shared by duplicates
     WAVEFORMATEX format = {};
@@ -43,13 +46,41 @@ public:
 // The system's audio device, or null when none can be opened.
 std::unique_ptr<Sink> openDeviceSink(DWORD rate);
 
+// Failures scripted by tests.
+struct ScriptedFailures {
+    HRESULT nextBuffer = S_OK;
+    HRESULT nextPlay = S_OK;
+    unsigned restoreFailures = 0;
+};
+
+// The process-wide mix, created on first use and never destroyed (buffers
+// may be released during static destruction). Any thread reaches it through
+// Mixer::lock(), which holds the mixer's lock for as long as the returned
+// guard lives; there is no other way to the mixer. While the device sink is
+// open a pump thread of the mixer's own mixes in real time, taking the lock
+// for each round. Tests reset it with platform::testing::resetSound().
 class Mixer {
 public:
-    static Mixer & instance();
+    // The mixer, locked. Destroying the guard unlocks it and then waits for
+    // a pump thread stopped while it was held.
+    class Lock {
+    public:
+        Lock(Lock &&) = default;
+        ~Lock();
+        Mixer * operator->() const { return mMixer; }
+        Mixer & operator*() const { return *mMixer; }
+        // Test control: waits, without the lock, until the pump thread has
+        // mixed up to the present; false when no pump runs or time runs out.
+        bool waitForPump(std::chrono::milliseconds limit);
 
-    std::mutex & lock() { return mLock; }
+    private:
+        friend class Mixer;
+        explicit Lock(Mixer & mixer);
 
-    // The calls below need lock() held.
+        std::unique_lock<std::mutex> mGuard;
+        Mixer * mMixer;
+    };
+    static Lock lock();
 
     // The grid frame of the clock's present.
     int64_t presentFrame() const;
@@ -68,7 +99,8 @@ public:
     void deviceOpened();
     void deviceClosed();
 
-    // Test control (lock() held).
+    // Test control.
+    ScriptedFailures & scripted() { return mScripted; }
     void setSink(platform::testing::SoundSink sink);
     platform::testing::SoundSink sink() const { return mSinkKind; }
     void setRate(DWORD rate);
@@ -83,7 +115,7 @@ private:
     void settle();
     void openSinkIfNeeded();
     void closeSink();
-    void pump();
+    void pump(uint64_t id);
 
     std::mutex mLock;
     std::vector<std::shared_ptr<BufferState>> mBuffers;
@@ -95,9 +127,16 @@ private:
     std::vector<int16_t> mOutput;
     std::unique_ptr<Sink> mDeviceSink;
     unsigned mDevices = 0;
-    // Drives the mix in real time while the device sink is open.
+    ScriptedFailures mScripted;
+    // Drives the mix in real time while the device sink is open: the pump
+    // whose id is mPumpId runs; a pump whose id it no longer is returns.
     std::thread mPump;
-    bool mPumpStop = false;
+    uint64_t mPumpId = 0;
+    uint64_t mPumpsStarted = 0;
+    int64_t mPumpedUntil = -1;  // where the running pump's last round mixed to
+    std::condition_variable mPumped;
+    // Pumps told to stop under the lock, joined once it is released.
+    std::vector<std::thread> mStoppedPumps;
 };
 
 }  // namespace dsound

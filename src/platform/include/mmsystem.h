@@ -80,7 +80,8 @@ DECLARE_HANDLE(HMMIO);
 #define MMIOERR_ACCESSDENIED (MMIOERR_BASE + 12)
 #define MMIOERR_INVALIDFILE (MMIOERR_BASE + 16)
 
-// Open flags. Only reading is supported.
+// Open flags. Files may be read, written or both; MMIO_CREATE makes a new
+// empty file (replacing one of that name). Memory files are read only.
 #define MMIO_READ 0x00000000
 #define MMIO_WRITE 0x00000001
 #define MMIO_READWRITE 0x00000002
@@ -91,6 +92,11 @@ DECLARE_HANDLE(HMMIO);
 #define MMIO_FINDCHUNK 0x0010
 #define MMIO_FINDRIFF 0x0020
 #define MMIO_FINDLIST 0x0040
+
+// Create-chunk flags, and the chunk flag of a chunk created and not yet ascended.
+#define MMIO_CREATERIFF 0x0020
+#define MMIO_CREATELIST 0x0040
+#define MMIO_DIRTY 0x10000000
 
 // For a memory file: fccIOProc FOURCC_MEM, pchBuffer and cchBuffer the bytes
 // (which stay the caller's and must outlive the handle). wErrorRet receives
@@ -125,11 +131,19 @@ inline HMMIO mmioOpen(LPSTR fileName, LPMMIOINFO info, DWORD flags) { return mmi
 MMRESULT mmioClose(HMMIO mmio, UINT flags);
 // The number of bytes read, 0 at the end of the file, -1 on an error.
 LONG mmioRead(HMMIO mmio, HPSTR buffer, LONG count);
+// The number of bytes written at the current position, -1 on an error.
+LONG mmioWrite(HMMIO mmio, char const * buffer, LONG count);
 // SEEK_SET, SEEK_CUR or SEEK_END; the new position or -1.
 LONG mmioSeek(HMMIO mmio, LONG offset, int origin);
 // Reads the chunk header at the current position, or with a find flag the
 // first chunk of that id (and, for RIFF and LIST, form type) within the
 // parent's data, and leaves the position at the chunk's data.
 MMRESULT mmioDescend(HMMIO mmio, LPMMCKINFO chunk, LPCMMCKINFO parent, UINT flags);
-// Moves past the end of the chunk (and its pad byte).
+// Moves past the end of the chunk (and its pad byte). A chunk created by
+// mmioCreateChunk ends at the current position: its size is written into
+// its header and a pad byte added when the size is odd.
 MMRESULT mmioAscend(HMMIO mmio, LPMMCKINFO chunk, UINT flags);
+// Writes the header of a new chunk at the current position (the id "RIFF" or
+// "LIST" and the form type with MMIO_CREATERIFF or MMIO_CREATELIST), leaves
+// the position at its data and marks it MMIO_DIRTY until it is ascended.
+MMRESULT mmioCreateChunk(HMMIO mmio, LPMMCKINFO chunk, UINT flags);

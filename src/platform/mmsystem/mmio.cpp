@@ -1,4 +1,4 @@
-// RIFF file reading over plain files and memory blocks.
+// RIFF files over plain files (read and written) and memory blocks (read).
 #include "mmsystem.h"
 #include "platform/win32/files.h"
 
@@ -15,6 +15,7 @@ namespace {
 
 struct MmioFile {
     std::FILE * file = nullptr;
+    bool writable = false;
     // A memory file: the caller's bytes.
     char const * data = nullptr;
     int64_t size = 0;
@@ -54,6 +55,8 @@ LONG readBytes(MmioFile & f, char * buffer, LONG count) {
     if (count < 0) return -1;
     if (count == 0) return 0;
     if (f.file) {
+        // A file read and written needs a seek between the two.
+        if (f.writable && std::fseek(f.file, static_cast<long>(f.position), SEEK_SET) != 0) return -1;
         size_t got = std::fread(buffer, 1, static_cast<size_t>(count), f.file);
         if (got == 0 && std::ferror(f.file)) return -1;
         f.position += static_cast<int64_t>(got);
@@ -74,6 +77,22 @@ bool seekTo(MmioFile & f, int64_t position) {
     return true;
 }
 
+LONG writeBytes(MmioFile & f, char const * buffer, LONG count) {
+    if (count < 0 || !f.writable || (!buffer && count > 0)) return -1;
+    if (count == 0) return 0;
+    if (std::fseek(f.file, static_cast<long>(f.position), SEEK_SET) != 0) return -1;
+    if (std::fwrite(buffer, 1, static_cast<size_t>(count), f.file) != static_cast<size_t>(count)) return -1;
+    f.position += count;
+    if (f.position > f.size) f.size = f.position;
+    return count;
+}
+
+bool writeDword(MmioFile & f, DWORD value) {
+    char const bytes[4] = {static_cast<char>(value & 0xff), static_cast<char>((value >> 8) & 0xff),
+                           static_cast<char>((value >> 16) & 0xff), static_cast<char>((value >> 24) & 0xff)};
+    return writeBytes(f, bytes, 4) == 4;
+}
+
 bool readDword(MmioFile & f, DWORD & value) {
     unsigned char bytes[4];
     if (readBytes(f, reinterpret_cast<char *>(bytes), 4) != 4) return false;
@@ -85,8 +104,9 @@ bool readDword(MmioFile & f, DWORD & value) {
 }  // namespace
 
 HMMIO mmioOpenA(LPSTR fileName, LPMMIOINFO info, DWORD flags) {
-    if (flags & (MMIO_WRITE | MMIO_READWRITE | MMIO_CREATE)) return failOpen(info, MMIOERR_CANNOTWRITE);
+    bool const writing = (flags & (MMIO_WRITE | MMIO_READWRITE | MMIO_CREATE)) != 0;
     if (info && info->fccIOProc == FOURCC_MEM) {
+        if (writing) return failOpen(info, MMIOERR_CANNOTWRITE);
         if (!info->pchBuffer || info->cchBuffer < 0) return failOpen(info, MMSYSERR_INVALPARAM);
         MmioFile * f = new MmioFile;
         f->data = info->pchBuffer;
@@ -96,7 +116,10 @@ HMMIO mmioOpenA(LPSTR fileName, LPMMIOINFO info, DWORD flags) {
     }
     if (!fileName || !*fileName) return failOpen(info, MMIOERR_FILENOTFOUND);
     std::string path = platform::win32::hostPath(fileName);
-    std::FILE * file = std::fopen(path.c_str(), "rb");
+    char const * mode = "rb";
+    if (flags & MMIO_CREATE) mode = "w+b";
+    else if (writing) mode = "r+b";
+    std::FILE * file = std::fopen(path.c_str(), mode);
     if (!file) {
         int err = errno;
         if (err == ENOENT || err == ENOTDIR) return failOpen(info, MMIOERR_FILENOTFOUND);
@@ -110,6 +133,7 @@ HMMIO mmioOpenA(LPSTR fileName, LPMMIOINFO info, DWORD flags) {
     }
     MmioFile * f = new MmioFile;
     f->file = file;
+    f->writable = writing;
     f->size = st.st_size;
     if (info) info->wErrorRet = MMSYSERR_NOERROR;
     return registerFile(f);
@@ -132,6 +156,12 @@ LONG mmioRead(HMMIO mmio, HPSTR buffer, LONG count) {
     MmioFile * f = fileOf(mmio);
     if (!f || (!buffer && count > 0)) return -1;
     return readBytes(*f, buffer, count);
+}
+
+LONG mmioWrite(HMMIO mmio, char const * buffer, LONG count) {
+    MmioFile * f = fileOf(mmio);
+    if (!f) return -1;
+    return writeBytes(*f, buffer, count);
 }
 
 LONG mmioSeek(HMMIO mmio, LONG offset, int origin) {
@@ -186,6 +216,36 @@ MMRESULT mmioAscend(HMMIO mmio, LPMMCKINFO chunk, UINT) {
     MmioFile * f = fileOf(mmio);
     if (!f) return MMSYSERR_INVALHANDLE;
     if (!chunk) return MMSYSERR_INVALPARAM;
+    if (chunk->dwFlags & MMIO_DIRTY) {
+        int64_t const size = f->position - static_cast<int64_t>(chunk->dwDataOffset);
+        if (size < 0 || size > 0xFFFFFFFFll || chunk->dwDataOffset < 4) return MMIOERR_CANNOTWRITE;
+        int64_t end = f->position;
+        if ((size & 1) && writeBytes(*f, "", 1) != 1) return MMIOERR_CANNOTWRITE;
+        end += size & 1;
+        if (!seekTo(*f, chunk->dwDataOffset - 4) || !writeDword(*f, static_cast<DWORD>(size))) {
+            return MMIOERR_CANNOTWRITE;
+        }
+        chunk->cksize = static_cast<DWORD>(size);
+        chunk->dwFlags &= ~static_cast<DWORD>(MMIO_DIRTY);
+        return seekTo(*f, end) ? MMSYSERR_NOERROR : MMIOERR_CANNOTSEEK;
+    }
     int64_t end = static_cast<int64_t>(chunk->dwDataOffset) + chunk->cksize + (chunk->cksize & 1);
     return seekTo(*f, end) ? MMSYSERR_NOERROR : MMIOERR_CANNOTSEEK;
+}
+
+MMRESULT mmioCreateChunk(HMMIO mmio, LPMMCKINFO chunk, UINT flags) {
+    MmioFile * f = fileOf(mmio);
+    if (!f) return MMSYSERR_INVALHANDLE;
+    if (!chunk) return MMSYSERR_INVALPARAM;
+    if (!f->writable) return MMIOERR_CANNOTWRITE;
+    bool const list = (flags & (MMIO_CREATERIFF | MMIO_CREATELIST)) != 0;
+    if (flags & MMIO_CREATERIFF) chunk->ckid = FOURCC_RIFF;
+    else if (flags & MMIO_CREATELIST) chunk->ckid = FOURCC_LIST;
+    int64_t const dataOffset = f->position + 8;
+    if (dataOffset > LONG_MAX) return MMIOERR_CANNOTWRITE;
+    if (!writeDword(*f, chunk->ckid) || !writeDword(*f, chunk->cksize)) return MMIOERR_CANNOTWRITE;
+    if (list && !writeDword(*f, chunk->fccType)) return MMIOERR_CANNOTWRITE;
+    chunk->dwDataOffset = static_cast<DWORD>(dataOffset);
+    chunk->dwFlags = MMIO_DIRTY;
+    return MMSYSERR_NOERROR;
 }

@@ -13,7 +13,9 @@ extern char const kDefaultStoredKeyPiece[33];
 
 // Replaces the stored piece for every key set from now on (streams keyed
 // earlier keep their tables). Anything but 32 lower-case hexadecimal digits
-// is refused with EVFSError and leaves the setting as it was.
+// is refused with EVFSError and leaves the setting as it was. The setting is
+// a process-wide string of the library, destroyed at exit; the game sets it
+// on its main thread before opening volumes. Tests set the default back.
 void setStoredKeyPiece(std::string const & piece);
 
 // The 64 characters of key material for a key string: stored piece + md5Hex(key).

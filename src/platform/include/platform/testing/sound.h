@@ -51,6 +51,10 @@ std::vector<int16_t> capturedSound();
 void clearCapturedSound();
 // Writes the capture as a 16-bit stereo PCM WAV file.
 bool writeCapturedSound(std::string const & path);
+// With the Device sink open, a thread of the mixer's own mixes in real time
+// (every 10 ms, up to the clock's present). Waits until it has mixed up to
+// the present, at most the given time; false when no device sink is open.
+bool waitForSoundPump(DWORD milliseconds);
 
 // ---- Buffers ---------------------------------------------------------------------
 

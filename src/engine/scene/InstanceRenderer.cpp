@@ -1,0 +1,122 @@
+#include "engine/scene/InstanceRenderer.h"
+
+#include "engine/BaseError.h"
+#include "engine/BufferIterator.h"
+#include "engine/LostResetContext.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+unsigned const kTexCoordOffset = 24;
+
+}  // namespace
+
+CInstanceRenderer::CInstanceRenderer(CLostResetContext & context, unsigned short * indices, unsigned indexCount,
+                                     void * vertices, unsigned vertexCount, unsigned fvf, unsigned maxInstances)
+    : mMaxInstances(maxInstances),
+      mModelIndexCount(indexCount),
+      mModelVertexCount(vertexCount),
+      mContext(context),
+      mDeclaration(nullptr),
+      mIndexBuffer(nullptr),
+      mTexCoords(nullptr),
+      mPositions(nullptr) {
+    UINT const stride = D3DXGetFVFVertexSize(fvf);
+    if ((fvf & D3DFVF_POSITION_MASK) == 0 || stride < sizeof(D3DXVECTOR3))
+        THROW_BASE_ERROR("CInstanceRenderer: the model's vertices have no position");
+    // The last copy's last vertex must still have a 16-bit index.
+    if (static_cast<unsigned long long>(vertexCount) * maxInstances > 65536ull)
+        THROW_BASE_ERROR("CInstanceRenderer: " + std::to_string(maxInstances) + " copies of " +
+                         std::to_string(vertexCount) + " vertices overflow 16-bit indices");
+
+    // Each vertex read with the model's own stride, never past its end.
+    mModelVertices.resize(vertexCount);
+    BYTE const * source = static_cast<BYTE const *>(vertices);
+    for (unsigned v = 0; v < vertexCount; ++v) {
+        std::memset(mModelVertices[v].bytes, 0, sizeof(SModelVertex));
+        std::memcpy(mModelVertices[v].bytes, source + v * stride, std::min<UINT>(stride, sizeof(SModelVertex)));
+    }
+
+    IDirect3DDevice9 & device = context.device();
+    UINT const totalIndices = indexCount * maxInstances;
+    if (totalIndices > 0) {
+        HRESULT result = device.CreateIndexBuffer(totalIndices * sizeof(WORD), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
+                                                  D3DPOOL_MANAGED, &mIndexBuffer, nullptr);
+        if (FAILED(result)) THROW_DX_ERROR(result, "Failed to create index buffer");
+        try {
+            BufferIterator<WORD> out(mIndexBuffer, sizeof(WORD), 0, 0, totalIndices);
+            for (unsigned copy = 0; copy < maxInstances; ++copy)
+                for (unsigned i = 0; i < indexCount; ++i, ++out)
+                    *out = static_cast<WORD>(indices[i] + copy * vertexCount);
+            out.unlock();
+        } catch (...) {
+            mIndexBuffer->Release();
+            throw;
+        }
+    }
+
+    D3DVERTEXELEMENT9 const layout[] = {{0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+                                        {1, 0, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+                                        D3DDECL_END()};
+    HRESULT result = device.CreateVertexDeclaration(layout, &mDeclaration);
+    if (FAILED(result)) {
+        if (mIndexBuffer) mIndexBuffer->Release();
+        THROW_DX_ERROR(result, "Failed to create vertex declaration");
+    }
+}
+
+CInstanceRenderer::~CInstanceRenderer() {
+    mContext.removeListener(*this);
+    onLostDevice();
+    if (mDeclaration) mDeclaration->Release();
+    if (mIndexBuffer) mIndexBuffer->Release();
+}
+
+void CInstanceRenderer::fillPrototyeObj(D3DXMATRIX const & matrix, PositionVertex * out) const {
+    for (SModelVertex const & vertex : mModelVertices) {
+        D3DXVECTOR3 position;
+        std::memcpy(&position, vertex.bytes, sizeof(position));
+        D3DXVec3TransformCoord(out++, &position, &matrix);
+    }
+}
+
+void CInstanceRenderer::onResetDevice() {
+    if (mPositions || getVertexCount() == 0) return;
+    IDirect3DDevice9 & device = mContext.device();
+    UINT const vertices = getVertexCount();
+    HRESULT result = device.CreateVertexBuffer(vertices * sizeof(PositionVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
+                                               D3DFVF_XYZ, D3DPOOL_DEFAULT, &mPositions, nullptr);
+    if (FAILED(result)) {
+        mPositions = nullptr;
+        THROW_DX_ERROR(result, "Failed to create vertex buffer");
+    }
+    result = device.CreateVertexBuffer(vertices * sizeof(D3DXVECTOR2), D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT,
+                                       &mTexCoords, nullptr);
+    if (FAILED(result)) {
+        mTexCoords = nullptr;
+        onLostDevice();
+        THROW_DX_ERROR(result, "Failed to create vertex buffer");
+    }
+    try {
+        BufferIterator<D3DXVECTOR2> out(mTexCoords, sizeof(D3DXVECTOR2), 0, 0, vertices);
+        for (unsigned copy = 0; copy < mMaxInstances; ++copy)
+            for (SModelVertex const & vertex : mModelVertices) {
+                std::memcpy(&*out, vertex.bytes + kTexCoordOffset, sizeof(D3DXVECTOR2));
+                ++out;
+            }
+        out.unlock();
+    } catch (...) {
+        onLostDevice();
+        throw;
+    }
+}
+
+void CInstanceRenderer::onLostDevice() {
+    if (mPositions) mPositions->Release();
+    if (mTexCoords) mTexCoords->Release();
+    mPositions = nullptr;
+    mTexCoords = nullptr;
+}
