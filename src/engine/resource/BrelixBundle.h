@@ -1,7 +1,7 @@
 #pragma once
 // The cache of animation sets, read from binary data files on disk.
 #include "engine/resource/StorageResourceBundle.h"
-#include "utils/Singleton.h"
+#include "utils/CSingleton.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // the maker of streaming sounds, which are never cached. Sounds are shared:
 // the caller gets its own share of a cached sound.
 #include "engine/resource/StorageResourceBundle.h"
-#include "utils/Singleton.h"
+#include "utils/CSingleton.h"
 
 #include <memory>
 #include <string>

@@ -2,7 +2,7 @@
 // The cache of level data, read from binary data files on disk. Level data
 // are not recorded for the preload list.
 #include "engine/resource/StorageResourceBundle.h"
-#include "utils/Singleton.h"
+#include "utils/CSingleton.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // cannot be read is cached empty (it answers every question "visible"), so
 // a missing file is reported once.
 #include "engine/resource/StorageResourceBundle.h"
-#include "utils/Singleton.h"
+#include "utils/CSingleton.h"
 
 #include <d3d9.h>
 
