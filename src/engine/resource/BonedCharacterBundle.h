@@ -4,7 +4,7 @@
 // default character: a file that fails to build reaches the caller.
 #include "engine/resource/BundleVolume.h"
 #include "engine/resource/StorageResourceBundle.h"
-#include "utils/Singleton.h"
+#include "utils/CSingleton.h"
 
 #include <d3d9.h>
 
