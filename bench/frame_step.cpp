@@ -35,8 +35,8 @@ protected:
 };
 
 void BM_EmptyFrameStep(benchmark::State & state) {
-    platform::testing::addIconResource(101);
-    platform::testing::addMenuResource(141, {{"&File", 0, 0, {{"E&xit", 40001, 0, {}}}}});
+    platform::resources::addIcon(101);
+    platform::resources::addMenu(141, {{"&File", 0, 0, {{"E&xit", 40001, 0, {}}}}});
     platform::testing::d3d9::setFrameLogEnabled(false);
     EmptyGame game;
     if (FAILED(game.Create(GetModuleHandleA(nullptr)))) {

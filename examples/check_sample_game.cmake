@@ -1,5 +1,6 @@
 # Runs the sample game and checks what it says it did: input received, a lost
-# device reset, fullscreen and back, frame statistics, and its last line.
+# device reset, a device chosen in the settings dialog, fullscreen and back,
+# frame statistics, and its last line.
 execute_process(COMMAND ${GAME} ${DATA} 60
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 50)
 set(out "${out}${err}")
@@ -11,13 +12,15 @@ foreach(expected
     "typed 'w'"
     "left button down"
     "wheel at"
+    "the player presses F2"
+    "device now HAL (sw vp)"
     "the device will be lost"
     "now fullscreen"
     "device objects restored for 1024x768 fullscreen"
     "now windowed"
     "farewell = Goodbye, café closes"
     "frames rendered: 60"
-    "device resets: 3"
+    "device resets: 4"
     "final cleanup")
   string(FIND "${out}" "${expected}" at)
   if(at EQUAL -1)

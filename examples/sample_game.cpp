@@ -2,9 +2,9 @@
 // grows with the library. Usage: sample_game [data directory] [frames]
 //
 // There is no screen and no user here: the game runs on the layer's
-// reference device and headless window manager, and plays the user's part
-// itself through the layer's control header (its resources, its input, a
-// lost device).
+// reference device and headless window manager, registers its resources as
+// its resource script would, and plays the user's part itself through the
+// layer's control header (its input, a lost device).
 #include <windows.h>
 
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include "engine/Console.h"
 #include "engine/ConsoleRenderingContexts.h"
 #include "engine/D3DApplication.h"
+#include "engine/DeviceSettingsDialog.h"
 #include "engine/Keyboard.h"
 #include "engine/LanguageTable.h"
 #include "engine/MiniDumper.h"
@@ -28,7 +29,9 @@
 #include "utils/TextConversion.h"
 #include "utils/Utf8.h"
 
+#include "platform/resources.h"
 #include "platform/testing/d3d9.h"
+#include "platform/testing/dialogs.h"
 #include "platform/testing/windows.h"
 
 namespace {
@@ -42,16 +45,63 @@ std::string narrow(std::wstring const & text) {
 
 WORD const kCommandExit = 40001;
 WORD const kCommandToggleFullscreen = 40002;
+WORD const kCommandChangeDevice = 40003;
+
+// Dialog 144, the device settings dialog, laid out in dialog units.
+platform::resources::Dialog deviceSettingsDialog() {
+    platform::resources::Dialog d;
+    d.caption = "Direct3D Settings";
+    d.style = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
+    d.cx = 266;
+    d.cy = 246;
+    d.fontFace = "MS Shell Dlg";
+    d.fontSize = 8;
+    DWORD const list = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE;
+    DWORD const label = SS_LEFT | WS_VISIBLE;
+    d.controls = {
+        {"BUTTON", "Adapter and device", -1, BS_GROUPBOX | WS_VISIBLE, 5, 5, 256, 46},
+        {"STATIC", "Display &Adapter:", -1, label, 12, 18, 70, 8},
+        {"COMBOBOX", "", IDC_ADAPTER_COMBO, list, 90, 16, 160, 100},
+        {"STATIC", "Render &Device:", -1, label, 12, 34, 70, 8},
+        {"COMBOBOX", "", IDC_DEVICE_COMBO, list, 90, 32, 160, 100},
+        {"BUTTON", "Display mode", -1, BS_GROUPBOX | WS_VISIBLE, 5, 55, 256, 86},
+        {"BUTTON", "&Windowed", IDC_WINDOW, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP | WS_VISIBLE, 12, 67, 70, 10},
+        {"BUTTON", "&Fullscreen", IDC_FULLSCREEN, BS_AUTORADIOBUTTON | WS_TABSTOP | WS_VISIBLE, 90, 67, 70, 10},
+        {"STATIC", "Adapter F&ormat:", -1, label, 12, 84, 70, 8},
+        {"COMBOBOX", "", IDC_ADAPTERFORMAT_COMBO, list, 90, 82, 160, 100},
+        {"STATIC", "&Resolution:", -1, label, 12, 102, 70, 8},
+        {"COMBOBOX", "", IDC_RESOLUTION_COMBO, list, 90, 100, 160, 100},
+        {"STATIC", "R&efresh Rate:", -1, label, 12, 120, 70, 8},
+        {"COMBOBOX", "", IDC_REFRESHRATE_COMBO, list, 90, 118, 160, 100},
+        {"BUTTON", "Device settings", -1, BS_GROUPBOX | WS_VISIBLE, 5, 145, 256, 78},
+        {"STATIC", "&Back Buffer:", -1, label, 12, 156, 70, 8},
+        {"COMBOBOX", "", IDC_BACKBUFFERFORMAT_COMBO, list, 90, 154, 160, 100},
+        {"STATIC", "De&pth/Stencil:", -1, label, 12, 166, 70, 8},
+        {"COMBOBOX", "", IDC_DEPTHSTENCILBUFFERFORMAT_COMBO, list, 90, 164, 160, 100},
+        {"STATIC", "&Multisample:", -1, label, 12, 176, 70, 8},
+        {"COMBOBOX", "", IDC_MULTISAMPLE_COMBO, list, 90, 174, 160, 100},
+        {"STATIC", "Multisample &Quality:", -1, label, 12, 186, 70, 8},
+        {"COMBOBOX", "", IDC_MULTISAMPLE_QUALITY_COMBO, list, 90, 184, 160, 100},
+        {"STATIC", "&Vertex Processing:", -1, label, 12, 196, 70, 8},
+        {"COMBOBOX", "", IDC_VERTEXPROCESSING_COMBO, list, 90, 194, 160, 100},
+        {"STATIC", "Present &Interval:", -1, label, 12, 206, 70, 8},
+        {"COMBOBOX", "", IDC_PRESENTINTERVAL_COMBO, list, 90, 204, 160, 100},
+        {"BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 151, 228, 50, 14},
+        {"BUTTON", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 206, 228, 50, 14},
+    };
+    return d;
+}
 
 // The program's resources, as its resource script would give them.
 void registerResources() {
-    namespace t = platform::testing;
-    t::addIconResource(101);
-    t::addMenuResource(141, {{"&File", 0, 0, {{"E&xit", kCommandExit, 0, {}}}}});
-    t::addAcceleratorResource(113, {{FVIRTKEY | FALT, VK_RETURN, kCommandToggleFullscreen}});
-    t::Dialog settingsDialog;
-    settingsDialog.caption = "Direct3D Settings";
-    t::addDialogResource(144, settingsDialog);
+    namespace r = platform::resources;
+    r::addIcon(101);
+    r::addMenu(141, {{"&File", 0, 0, {{"&Change device...\tF2", kCommandChangeDevice, 0, {}},
+                                        {"", 0, MF_SEPARATOR, {}},
+                                        {"E&xit", kCommandExit, 0, {}}}}});
+    r::addAccelerators(113, {{FVIRTKEY | FALT, VK_RETURN, kCommandToggleFullscreen},
+                             {FVIRTKEY, VK_F2, kCommandChangeDevice}});
+    r::addDialog(IDD_SELECTDEVICE, deviceSettingsDialog());
 }
 
 class SampleGame : public CD3DApplication, private IKeyboardListener, private IMouseListener {
@@ -125,6 +175,15 @@ protected:
             POINT screen = {320, 240};
             ClientToScreen(hWnd, &screen);
             t::injectMouseWheel(hWnd, WHEEL_DELTA, screen.x, screen.y);
+        } else if (mMoved == mFrames / 4 + 5) {
+            // F2 opens the device settings dialog; the player picks software
+            // vertex processing and confirms.
+            con::getChannel("info") << "frame " << mMoved << ": the player presses F2" << con::endl;
+            t::scriptDialog([](t::DialogUser & user) {
+                user.select(IDC_VERTEXPROCESSING_COMBO, L"SOFTWARE_VP");
+                user.confirm();
+            });
+            t::injectKeyPress(hWnd, VK_F2);
         } else if (mMoved == mFrames / 2) {
             // The display is taken away for a while: the next present loses
             // the device, which can be reset on the second test.
@@ -156,6 +215,10 @@ protected:
         if (message == WM_COMMAND) {
             switch (LOWORD(wParam)) {
             case kCommandExit: SendMessage(window, WM_CLOSE, 0, 0); return 0;
+            case kCommandChangeDevice:
+                if (SUCCEEDED(UserSelectNewDevice()))
+                    con::getChannel("info") << "device now " << deviceStats << con::endl;
+                return 0;
             case kCommandToggleFullscreen:
                 if (FAILED(ToggleFullscreen()))
                     con::getChannel("warning") << "could not switch the display mode" << con::endl;

@@ -20,6 +20,8 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   # image decoding and encoding
   libpng-dev libjpeg-dev
+  # dialog boxes on a desktop, and a virtual display for their test
+  libgtk-3-dev xvfb
 )
 
 missing=()

@@ -22,6 +22,8 @@ cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
+# CTest shows no output of a skipped test: say here why one could not run.
+grep -h '^SKIPPED' "$build/Testing/Temporary/LastTest.log" 2>/dev/null || true
 
 # Every fuzz/*.cpp is a target, built above; each runs briefly, in parallel.
 fuzz_seconds=${FUZZ_SECONDS:-5}

@@ -1,6 +1,6 @@
 #include "engine/D3DApplication.h"
 
-#include "engine/D3DSettingsDialogRunner.h"
+#include "engine/DeviceSettingsDialog.h"
 #include "engine/DXUtil.h"
 #include "utils/CriticalSectionLock.h"
 
@@ -750,10 +750,11 @@ HRESULT CD3DApplication::UserSelectNewDevice() {
         return E_FAIL;
     }
 
-    CD3DSettings chosen = settings;
-    if (runDeviceSettingsDialog(&enumeration, &chosen, hWnd) != IDOK) return S_OK;
-
-    settings = chosen;
+    {
+        CDeviceSettingsDialog dialog(&enumeration, &settings);
+        if (dialog.ShowDialog(hWnd) != IDOK) return S_OK;
+        dialog.GetFinalSettings(&settings);
+    }
     windowed = settings.isWindowed;
     Cleanup3DEnvironment();
     HRESULT hr = Initialize3DEnvironment();

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/D3DApplication.h"
+#include "engine/DeviceSettingsDialog.h"
 
 #include <windows.h>
+#include "platform/resources.h"
 #include "platform/testing.h"
 
 #include <cstdlib>
@@ -124,6 +126,40 @@ public:
     }
 };
 
+// Dialog 144 as the game's resource script gives it: the controls the
+// device settings dialog fills.
+inline platform::resources::Dialog deviceSettingsTemplate() {
+    platform::resources::Dialog d;
+    d.caption = "Direct3D Settings";
+    d.style = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
+    d.cx = 267;
+    d.cy = 238;
+    d.fontFace = "MS Shell Dlg";
+    d.fontSize = 8;
+    DWORD const list = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE;
+    DWORD const label = SS_LEFT | WS_VISIBLE;
+    d.controls = {
+        {"STATIC", "Display &Adapter:", -1, label, 22, 17, 65, 10},
+        {"COMBOBOX", "", IDC_ADAPTER_COMBO, list, 90, 15, 105, 100},
+        {"STATIC", "Render &Device:", -1, label, 22, 32, 65, 10},
+        {"COMBOBOX", "", IDC_DEVICE_COMBO, list, 90, 30, 105, 100},
+        {"BUTTON", "&Windowed", IDC_WINDOW, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP | WS_VISIBLE, 9, 56, 235, 10},
+        {"BUTTON", "&Fullscreen", IDC_FULLSCREEN, BS_AUTORADIOBUTTON | WS_TABSTOP | WS_VISIBLE, 9, 68, 235, 10},
+        {"COMBOBOX", "", IDC_ADAPTERFORMAT_COMBO, list, 90, 80, 105, 100},
+        {"COMBOBOX", "", IDC_RESOLUTION_COMBO, list, 90, 92, 105, 108},
+        {"COMBOBOX", "", IDC_REFRESHRATE_COMBO, list, 90, 104, 105, 108},
+        {"COMBOBOX", "", IDC_BACKBUFFERFORMAT_COMBO, list, 90, 140, 105, 100},
+        {"COMBOBOX", "", IDC_DEPTHSTENCILBUFFERFORMAT_COMBO, list, 90, 152, 105, 100},
+        {"COMBOBOX", "", IDC_MULTISAMPLE_COMBO, list, 90, 164, 105, 100},
+        {"COMBOBOX", "", IDC_MULTISAMPLE_QUALITY_COMBO, list, 90, 176, 105, 100},
+        {"COMBOBOX", "", IDC_VERTEXPROCESSING_COMBO, list, 90, 188, 105, 100},
+        {"COMBOBOX", "", IDC_PRESENTINTERVAL_COMBO, list, 90, 200, 105, 100},
+        {"BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 151, 218, 50, 14},
+        {"BUTTON", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 206, 218, 50, 14},
+    };
+    return d;
+}
+
 class FrameworkTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -141,10 +177,12 @@ protected:
         t::resetMessageBoxes();
         t::setMessageWaitLimit(5000);
         t::clearResources();
-        t::addIconResource(101);
-        t::addMenuResource(141, {{"&File", 0, 0, {{"E&xit", 40001, 0, {}}}}});
-        t::addAcceleratorResource(113, {{FVIRTKEY | FALT, VK_RETURN, 40002}});
-        t::addDialogResource(144, t::Dialog{});
+        namespace r = platform::resources;
+        r::addIcon(101);
+        r::addMenu(141, {{"&File", 0, 0, {{"E&xit", 40001, 0, {}}}}});
+        r::addAccelerators(113, {{FVIRTKEY | FALT, VK_RETURN, 40002}});
+        r::addDialog(IDD_SELECTDEVICE, deviceSettingsTemplate());
+        t::resetDialogs();
     }
 
     static HINSTANCE instance() { return GetModuleHandleA(nullptr); }

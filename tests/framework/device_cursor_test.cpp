@@ -13,8 +13,8 @@ DWORD const kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
 
 // A 16 x 8 cursor: transparent but for a red top row, a green pixel at
 // (2, 5) and a blue column at x = 15; hot spot (3, 4).
-t::IconImage testCursor(bool monochrome = false) {
-    t::IconImage image;
+platform::resources::Image testCursor(bool monochrome = false) {
+    platform::resources::Image image;
     image.width = 16;
     image.height = 8;
     image.hotspotX = 3;
@@ -61,7 +61,7 @@ protected:
 };
 
 TEST_F(DeviceCursor, TheCursorsPixelsBecomeTheDeviceCursorWithItsHotSpot) {
-    t::addCursorResource(300, testCursor());
+    platform::resources::addCursor(300, testCursor());
     HCURSOR cursor = LoadCursor(instance(), MAKEINTRESOURCE(300));
     ASSERT_NE(cursor, nullptr);
     ASSERT_EQ(setDeviceCursor(device, cursor, false), S_OK);
@@ -83,7 +83,7 @@ TEST_F(DeviceCursor, TheCursorsPixelsBecomeTheDeviceCursorWithItsHotSpot) {
 }
 
 TEST_F(DeviceCursor, TheWatermarkIsOredIntoTheTopLeftCorner) {
-    t::addCursorResource(301, testCursor());
+    platform::resources::addCursor(301, testCursor());
     ASSERT_EQ(setDeviceCursor(device, LoadCursor(instance(), MAKEINTRESOURCE(301)), true), S_OK);
     td::CursorState state = td::cursorState(device);
     ASSERT_EQ(state.pixels.size(), 16u * 8u);
@@ -99,7 +99,7 @@ TEST_F(DeviceCursor, TheWatermarkIsOredIntoTheTopLeftCorner) {
 }
 
 TEST_F(DeviceCursor, AMonochromeCursorTakesItsColourFromTheLowerHalfOfItsMask) {
-    t::addCursorResource(302, testCursor(true));
+    platform::resources::addCursor(302, testCursor(true));
     ASSERT_EQ(setDeviceCursor(device, LoadCursor(instance(), MAKEINTRESOURCE(302)), false), S_OK);
     td::CursorState state = td::cursorState(device);
     EXPECT_EQ(state.width, 16u);
@@ -116,14 +116,14 @@ TEST_F(DeviceCursor, FailuresAreReportedAndLeaveNothingBehind) {
     EXPECT_EQ(setDeviceCursor(device, nullptr, false), E_FAIL);
     EXPECT_EQ(setDeviceCursor(nullptr, LoadCursor(nullptr, IDC_ARROW), false), E_INVALIDARG);
 
-    t::addCursorResource(303, testCursor());
+    platform::resources::addCursor(303, testCursor());
     td::failCall(td::Op::CreateOffscreenPlainSurface, E_OUTOFMEMORY);
     EXPECT_EQ(setDeviceCursor(device, LoadCursor(instance(), MAKEINTRESOURCE(303)), false), E_OUTOFMEMORY);
     EXPECT_EQ(td::cursorState(device).width, 0u);
 }
 
 TEST_F(DeviceCursor, IconsCarryAMaskAndAColourBitmap) {
-    t::addIconResource(304, testCursor());
+    platform::resources::addIcon(304, testCursor());
     HICON icon = LoadIcon(instance(), MAKEINTRESOURCE(304));
     ICONINFO info{};
     ASSERT_TRUE(GetIconInfo(icon, &info));
@@ -182,7 +182,7 @@ public:
 };
 
 TEST_F(WindowClass, FullscreenShowsTheClassCursorOnTheDeviceWithTheWatermark) {
-    t::addCursorResource(305, testCursor());
+    platform::resources::addCursor(305, testCursor());
     CursorApp app;
     app.showCursorWhenFullscreen = true;
     ASSERT_EQ(app.Create(instance()), S_OK);

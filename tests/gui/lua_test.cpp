@@ -2,6 +2,7 @@
 // font factories, themes and render parameters, and the HUD records of
 // module "ui", read back by the engine.
 #include "gui/GuiFixture.h"
+#include "support/lua_script.h"
 
 #include "engine/LuaConfig.h"
 #include "engine/gui/Font.h"
@@ -16,7 +17,7 @@ namespace {
 using gui::Rect;
 using guitest::GuiTest;
 
-class GuiLua : public GuiTest {
+class GuiLua : public GuiTest, protected lua_script::Scripted {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
@@ -29,34 +30,12 @@ protected:
             return true;
         }();
         (void)bound;
-        L = CLuaConfig::createInstance()->getState();
-        top = lua_gettop(L);
+        attachState();
     }
     void TearDown() override {
-        lua_settop(L, top);
+        detachState();
         GuiTest::TearDown();
     }
-
-    void run(std::string const & chunk) {
-        if (luaL_dostring(L, chunk.c_str()) != 0) {
-            std::string const message = lua_tostring(L, -1);
-            lua_pop(L, 1);
-            throw std::runtime_error(message);
-        }
-    }
-    luabind::object eval(std::string const & expression) {
-        run("return " + expression);
-        luabind::object value(luabind::from_stack(L, -1));
-        lua_pop(L, 1);
-        return value;
-    }
-    template <class T>
-    T value(std::string const & expression) {
-        return luabind::object_cast<T>(eval(expression));
-    }
-
-    lua_State * L = nullptr;
-    int top = 0;
 };
 
 TEST_F(GuiLua, ValueTypesAndConstantsOfModuleGui) {

@@ -12,11 +12,11 @@ protected:
         platform::testing::clearResources();
         platform::testing::resetMessageBoxes();
         platform::testing::resetPopupMenus();
-        platform::testing::addMenuResource(141, {
+        platform::resources::addMenu(141, {
             {"&File", 0, 0, {{"&Change device...\tF2", 40002, 0, {}}, {"", 0, MF_SEPARATOR, {}}, {"E&xit", 40001, 0, {}}}},
             {"&View", 0, 0, {{"&Stats", 40010, MF_CHECKED, {}}, {"&Wireframe", 40011, MF_GRAYED, {}}}},
         });
-        platform::testing::addAcceleratorResource(113, {
+        platform::resources::addAccelerators(113, {
             {FVIRTKEY | FNOINVERT, VK_F2, 40002},
             {FVIRTKEY | FALT | FNOINVERT, VK_RETURN, 40003},
             {FVIRTKEY | FCONTROL | FNOINVERT, 'S', 40010},
@@ -135,11 +135,11 @@ TEST_F(Resources, AcceleratorsTurnMatchingKeysIntoCommands) {
 }
 
 TEST_F(Resources, IconsAndCursorsComeFromTheSystemOrTheProgram) {
-    platform::testing::IconImage image;
+    platform::resources::Image image;
     image.width = 16;
     image.height = 24;
     image.hotspotX = 3;
-    platform::testing::addIconResource(101, image);
+    platform::resources::addIcon(101, image);
     HICON icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(101));
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCE(101)), nullptr);  // not a system icon
@@ -160,8 +160,8 @@ TEST_F(Resources, IconsAndCursorsComeFromTheSystemOrTheProgram) {
 
 TEST_F(Resources, DataResourcesAreFoundByTypeAndName) {
     std::vector<unsigned char> const wave = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
-    platform::testing::addDataResource("WAVE", "click", wave);
-    platform::testing::addDataResource(RT_RCDATA, 7, {1, 2, 3});
+    platform::resources::addData("WAVE", "click", wave);
+    platform::resources::addData(RT_RCDATA, 7, {1, 2, 3});
     HMODULE self = GetModuleHandleA(nullptr);
 
     HRSRC found = FindResourceA(self, "CLICK", "wave");  // names ignore case

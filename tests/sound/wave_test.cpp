@@ -51,13 +51,13 @@ TEST_F(WaveTest, StreamerDeliversTheDataChunkPastOtherChunks) {
 TEST_F(WaveTest, NameThatIsNoFileOpensFromTheProgramResources) {
     std::vector<int16_t> samples = rampSamples(300, 1);
     std::string image = wavImage(samples, 1, 11025);
-    platform::testing::addDataResource("WAV", "CLICK", std::vector<unsigned char>(image.begin(), image.end()));
+    platform::resources::addData("WAV", "CLICK", std::vector<unsigned char>(image.begin(), image.end()));
     wav_sound_streamer s("click");
     ASSERT_TRUE(s.is_valid());
     EXPECT_EQ(s.get_size(sound_streamer::samples), 300);
     EXPECT_EQ(readAllSamples(s, 64), samples);
 
-    platform::testing::addDataResource("WAVE", "BEEP", std::vector<unsigned char>(image.begin(), image.end()));
+    platform::resources::addData("WAVE", "BEEP", std::vector<unsigned char>(image.begin(), image.end()));
     EXPECT_TRUE(wav_sound_streamer("beep").is_valid());
     EXPECT_FALSE(wav_sound_streamer("missing").is_valid());
 }

@@ -36,3 +36,9 @@ void setEmbeddedPointer(C & owner, T * pointer) {
 }
 
 }  // namespace gui
+
+// The Lua property of an embedded record in a class_ chain: its pointer,
+// kept alive with the record that holds it (luabind/dependency_policy.hpp).
+#define EMBEDDED_PROPERTY(Owner, Type, name)                                                      \
+    property(#name, &gui::getEmbeddedPointer<Owner, Type, &Owner::name>,                           \
+             &gui::setEmbeddedPointer<Owner, Type, &Owner::name>, dependency(result, _1))

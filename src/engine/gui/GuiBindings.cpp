@@ -1,12 +1,16 @@
 #include "engine/gui/GuiBindings.h"
 
 #include "engine/LuaHeaders.h"
+#include "engine/gui/ContainerBindings.h"
 #include "engine/gui/DataContext.h"
 #include "engine/gui/Font.h"
+#include "engine/gui/MultibuttonDialog.h"
 #include "engine/gui/RenderContext.h"
+#include "engine/gui/ScrollTextControl.h"
 #include "engine/gui/Selectable.h"
 #include "engine/gui/TTFont.h"
 #include "engine/gui/Target.h"
+#include "engine/gui/TextControl.h"
 #include "engine/gui/Theme.h"
 #include "engine/gui/Window.h"
 
@@ -241,6 +245,13 @@ void bindGuiConfig(lua_State * L) {
             .def_readwrite("lineVerts", &Params::lineVerts)
             .def_readwrite("atlasDesc", &Params::atlasDesc)
     ];
+}
+
+void bindWidgetParams(lua_State * L) {
+    STextControlParams::bind(L);
+    SScrollTextControlParams::bind(L);
+    SMultibuttonDialogParams::bind(L);
+    bindContainerParams(L);
 }
 
 }  // namespace gui

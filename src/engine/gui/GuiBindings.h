@@ -2,7 +2,8 @@
 // The interface's classes and constants as Lua sees them: value types,
 // "FontIds", the window types and "RadioGroup" in module "gui"; font
 // factories, TrueType font descriptions, theme descriptors, "Theme" and
-// "RenderContexParams" in the global namespace.
+// "RenderContexParams" in the global namespace; the widgets' parameter
+// records in module "ui".
 struct lua_State;
 
 namespace gui {
@@ -13,6 +14,10 @@ void bindFontIds(lua_State * L);
 // bindWindowTypes), bindFontFactories, bindTTFontParams,
 // bindThemeDescriptors, bindTheme, then "RenderContexParams".
 void bindGuiConfig(lua_State * L);
+// The widgets' parameter records (module "ui"): text controls, pictures,
+// scroll counters, scroll and selection windows, scroll bars, grids and the
+// multi-button dialog. The HUD records are ui::bindUIConfig's.
+void bindWidgetParams(lua_State * L);
 
 void bindBasicTypes(lua_State * L);
 void bindWindowTypes(lua_State * L);

@@ -5,12 +5,6 @@
 #include <luabind/adopt_policy.hpp>
 #include <luabind/dependency_policy.hpp>
 
-// The Lua property of an embedded record: its pointer, kept alive with the
-// record that holds it.
-#define EMBEDDED_PROPERTY(Owner, Type, name)                                                      \
-    property(#name, &gui::getEmbeddedPointer<Owner, Type, &Owner::name>,                           \
-             &gui::setEmbeddedPointer<Owner, Type, &Owner::name>, dependency(result, _1))
-
 namespace ui {
 
 UICPanelCommon::UICPanelCommon(UICPanelCommon const & other)

@@ -1,4 +1,5 @@
 #include "dialogs/script.h"
+#include "dialogs/dialog_host.h"
 
 #include <deque>
 #include <mutex>
@@ -126,6 +127,7 @@ void resetDialogs() {
     s.fileCalls.clear();
     s.colourCalls.clear();
     s.folderCalls.clear();
+    dialogs::resetDialogBoxes();
 }
 
 }  // namespace testing

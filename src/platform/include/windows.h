@@ -17,4 +17,7 @@
 #include "platform/win32/resources.h"
 #include "platform/win32/input.h"
 #include "platform/win32/message_box.h"
+#include "platform/win32/dialog.h"
+#include "platform/win32/paint.h"
+#include "platform/win32/code_pages.h"
 #include "platform/win32/gdi.h"

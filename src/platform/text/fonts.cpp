@@ -33,13 +33,20 @@ std::mutex & fontconfigMutex() {
     return *instance;
 }
 
+std::atomic<bool> gFontconfigShared{false};
+
+void finishFontconfig() {
+    if (!gFontconfigShared) FcFini();
+}
+
 bool askFontconfig(std::string const & family, LONG weight, bool italic, FontFile * file) {
     std::lock_guard<std::mutex> lock(fontconfigMutex());
     // The configuration is freed at exit; fontconfig keeps parts of it
-    // nowhere else and would leave them behind.
+    // nowhere else and would leave them behind. Not while another user of
+    // fontconfig in the process (the desktop's toolkit) still holds it.
     static bool ready = [] {
         if (FcInit() != FcTrue) return false;
-        std::atexit(FcFini);
+        std::atexit(finishFontconfig);
         return true;
     }();
     if (!ready) return false;
@@ -92,6 +99,8 @@ std::shared_ptr<FontFace> openFont(LOGFONTW const & font) {
         return nullptr;
     return FontFace::open(file.path, file.index, font.lfHeight, currentDpi());
 }
+
+void shareFontconfig() { gFontconfigShared = true; }
 
 int currentDpi() { return settings().dpi.load(); }
 

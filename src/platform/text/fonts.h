@@ -20,6 +20,8 @@ bool resolveFace(std::wstring const & faceName, LONG weight, bool italic, FontFi
 std::shared_ptr<FontFace> openFont(LOGFONTW const & font);
 
 int currentDpi();
+// Another part of the process uses fontconfig too: it is left alone at exit.
+void shareFontconfig();
 
 // UTF-8 in, whole code points out; a byte outside a valid sequence stands
 // for itself. count < 0: up to the terminating zero. starts, when given,

@@ -445,7 +445,10 @@ BOOL DeleteFileA(LPCSTR fileName) {
     return TRUE;
 }
 
-BOOL MoveFileA(LPCSTR existingFileName, LPCSTR newFileName) {
+BOOL MoveFileA(LPCSTR existingFileName, LPCSTR newFileName) { return MoveFileExA(existingFileName, newFileName, 0); }
+
+BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags) {
+    bool const replace = (flags & MOVEFILE_REPLACE_EXISTING) != 0;
     ShareGuard guard;
     std::string from;
     struct stat st;
@@ -457,11 +460,33 @@ BOOL MoveFileA(LPCSTR existingFileName, LPCSTR newFileName) {
     }
     std::string to = platform::win32::hostPath(newFileName);
     struct stat target;
+    bool replacing = false;
     if (stat(to.c_str(), &target) == 0) {
-        if (target.st_dev != st.st_dev || target.st_ino != st.st_ino) {
+        bool const same = target.st_dev == st.st_dev && target.st_ino == st.st_ino;
+        if (!same && replace) {
+            // A file is replaced in one step; a directory never is.
+            if (S_ISDIR(target.st_mode) || S_ISDIR(st.st_mode)) {
+                SetLastError(ERROR_ACCESS_DENIED);
+                return FALSE;
+            }
+            if (files::openWithoutShare(target, FILE_SHARE_DELETE)) {
+                SetLastError(ERROR_SHARING_VIOLATION);
+                return FALSE;
+            }
+            replacing = true;
+        } else if (!same) {
             SetLastError(ERROR_ALREADY_EXISTS);
             return FALSE;
         }
+    }
+    if (replacing) {
+        if (rename(from.c_str(), to.c_str()) != 0) {
+            files::setLastErrorForPath(to, errno);
+            return FALSE;
+        }
+        return TRUE;
+    }
+    if (stat(to.c_str(), &target) == 0) {
         // The case-blind target is the source itself: only the case of the
         // name changes, so rename to the name as written.
         std::string written = newFileName;
@@ -481,6 +506,15 @@ BOOL MoveFileA(LPCSTR existingFileName, LPCSTR newFileName) {
         return FALSE;
     }
     return TRUE;
+}
+
+BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
+    if (!existingFileName || !newFileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return MoveFileExA(platform::win32::narrow(existingFileName).c_str(), platform::win32::narrow(newFileName).c_str(),
+                       flags);
 }
 
 BOOL CopyFileA(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists) {

@@ -1,7 +1,9 @@
-// Message boxes: recorded and answered from the tests' script.
+// Message boxes: shown to a person on a desktop, else answered from the
+// tests' script; recorded either way.
 #include "windows.h"
 #include "platform/testing/windows.h"
 #include "win32/utf8.h"
+#include "dialogs/dialog_host.h"
 
 #include <deque>
 #include <mutex>
@@ -19,25 +21,14 @@ MessageBoxes & boxes() {
     return *instance;
 }
 
-// What pressing Enter would choose: the default button of the box.
-int defaultAnswer(UINT type) {
-    static int const buttons[][3] = {
-        {IDOK, IDOK, IDOK},          {IDOK, IDCANCEL, IDCANCEL},     {IDABORT, IDRETRY, IDIGNORE},
-        {IDYES, IDNO, IDCANCEL},     {IDYES, IDNO, IDNO},            {IDRETRY, IDCANCEL, IDCANCEL},
-        {IDCANCEL, IDTRYAGAIN, IDCONTINUE},
-    };
-    UINT kind = type & MB_TYPEMASK;
-    UINT button = (type & MB_DEFMASK) >> 8;
-    if (kind > 6) kind = 0;
-    if (button > 2) button = 0;
-    return buttons[kind][button];
-}
-
 int show(HWND owner, std::wstring const & text, std::wstring const & caption, UINT type) {
+    // On a desktop a person answers (the box may run while others open).
+    int answer = platform::dialogs::defaultMessageBoxAnswer(type);
+    bool const answered = platform::dialogs::showMessageBoxOnDesktop(owner, text, caption, type, &answer);
+    if (!answered) platform::dialogs::tellWithoutDesktop(caption, text);
     MessageBoxes & b = boxes();
     std::lock_guard<std::mutex> guard(b.lock);
-    int answer = defaultAnswer(type);
-    if (!b.script.empty()) {
+    if (!answered && !b.script.empty()) {
         answer = b.script.front();
         b.script.pop_front();
     }

@@ -11,6 +11,11 @@ namespace win32 {
 bool postToThread(DWORD threadId, MSG const & msg, bool input, UINT specificKey = 0);
 // Forgets the queued messages of a window that is being destroyed.
 void dropQueuedMessages(HWND window);
+// Sends through the function, converting the text arguments of the text and
+// combo box messages when the window's procedure has the other character size.
+typedef LRESULT (*SendFunction)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT sendWithTextOf(bool callerUnicode, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                       SendFunction send);
 
 }  // namespace win32
 }  // namespace platform

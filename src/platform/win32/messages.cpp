@@ -305,10 +305,10 @@ void dropQueuedMessages(HWND window) {
 }  // namespace platform
 
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return sendTo(window, message, wParam, lParam);
+    return platform::win32::sendWithTextOf(false, window, message, wParam, lParam, sendTo);
 }
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return sendTo(window, message, wParam, lParam);
+    return platform::win32::sendWithTextOf(true, window, message, wParam, lParam, sendTo);
 }
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

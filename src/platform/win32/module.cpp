@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -171,12 +172,20 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
-    std::string narrow(size, '\0');
-    DWORD n = GetModuleFileNameA(module, &narrow[0], size);
+    // The host path is UTF-8; the wide name has a character for each code point.
+    std::string narrow(MAX_PATH * 4, '\0');
+    DWORD n = GetModuleFileNameA(module, &narrow[0], static_cast<DWORD>(narrow.size()));
     if (n == 0) return 0;
-    for (DWORD i = 0; i < n && i < size; ++i) fileName[i] = static_cast<unsigned char>(narrow[i]);
-    fileName[n < size ? n : size - 1] = 0;
-    return n;
+    std::wstring wide = platform::win32::widen(narrow.c_str());
+    if (wide.size() >= size) {
+        std::copy(wide.begin(), wide.begin() + (size - 1), fileName);
+        fileName[size - 1] = 0;
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return size;
+    }
+    std::copy(wide.begin(), wide.end(), fileName);
+    fileName[wide.size()] = 0;
+    return static_cast<DWORD>(wide.size());
 }
 
 LPSTR GetCommandLineA() {

@@ -27,6 +27,11 @@ ResourceName resourceName(LPCWSTR name);
 // Whether the module holds the program's resources (a null module does).
 bool isProgramModule(HMODULE module);
 
+// Menu and dialog templates as the resource registry keeps them.
+typedef resources::MenuItem MenuTemplateItem;
+typedef resources::DialogControl DialogControlTemplate;
+typedef resources::Dialog DialogTemplate;
+typedef resources::Image IconImage;
 bool findMenuTemplate(HMODULE module, ResourceName const & name, std::vector<MenuTemplateItem> * items);
 bool findDialogTemplate(HMODULE module, ResourceName const & name, DialogTemplate * dialog);
 bool findAcceleratorTemplate(HMODULE module, ResourceName const & name, std::vector<ACCEL> * entries);

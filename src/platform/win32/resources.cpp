@@ -45,7 +45,7 @@ Registry & registry() {
     return *instance;
 }
 
-ResourceName idOf(platform::testing::ResourceId const & id) {
+ResourceName idOf(platform::resources::Id const & id) {
     ResourceName n;
     if (id.isNumber) {
         n.number = id.number;
@@ -300,21 +300,26 @@ BOOL GetIconInfo(HICON icon, PICONINFO info) {
 }
 
 namespace platform {
-namespace testing {
+namespace resources {
 
-void addMenuResource(ResourceId id, std::vector<MenuItem> const & items) {
+Id::Id(char const * name)
+    : isNumber(IS_INTRESOURCE(name)),
+      number(isNumber ? static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name)) : 0),
+      text(isNumber ? "" : name) {}
+
+void addMenu(Id id, std::vector<MenuItem> const & items) {
     Registry & r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     r.menus[idOf(id)] = items;
 }
 
-void addAcceleratorResource(ResourceId id, std::vector<ACCEL> const & entries) {
+void addAccelerators(Id id, std::vector<ACCEL> const & entries) {
     Registry & r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     r.accelerators[idOf(id)] = entries;
 }
 
-void addIconResource(ResourceId id, IconImage const & image) {
+void addIcon(Id id, Image const & image) {
     Registry & r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     ResourceName n = idOf(id);
@@ -322,7 +327,7 @@ void addIconResource(ResourceId id, IconImage const & image) {
     r.loaded.erase(std::make_tuple(false, false, n));
 }
 
-void addCursorResource(ResourceId id, IconImage const & image) {
+void addCursor(Id id, Image const & image) {
     Registry & r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     ResourceName n = idOf(id);
@@ -330,13 +335,13 @@ void addCursorResource(ResourceId id, IconImage const & image) {
     r.loaded.erase(std::make_tuple(false, true, n));
 }
 
-void addDialogResource(ResourceId id, Dialog const & dialog) {
+void addDialog(Id id, Dialog const & dialog) {
     Registry & r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     r.dialogs[idOf(id)] = dialog;
 }
 
-void addDataResource(ResourceId type, ResourceId name, std::vector<unsigned char> const & bytes) {
+void addData(Id type, Id name, std::vector<unsigned char> const & bytes) {
     Registry & r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     r.records.push_back(DataRecord{bytes});
@@ -344,6 +349,10 @@ void addDataResource(ResourceId type, ResourceId name, std::vector<unsigned char
     r.known.insert(record);
     r.data[{idOf(type), idOf(name)}] = record;
 }
+
+}  // namespace resources
+
+namespace testing {
 
 void clearResources() {
     Registry & r = registry();

@@ -1,11 +1,13 @@
 #pragma once
 // The layer's control header for tests. Nothing in the engine includes it.
+#include "platform/testing/under_test.h"
 #include "platform/testing/clock.h"
 #include "platform/testing/debug.h"
 #include "platform/testing/modules.h"
 #include "platform/testing/files.h"
 #include "platform/testing/handles.h"
 #include "platform/testing/dialogs.h"
+#include "platform/testing/shell.h"
 #include "platform/testing/console.h"
 #include "platform/testing/crash.h"
 #include "platform/testing/sync.h"

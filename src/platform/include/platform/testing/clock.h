@@ -1,5 +1,6 @@
 #pragma once
 // Test control of the layer's clocks.
+#include "platform/testing/under_test.h"
 #include <cstdint>
 
 namespace platform {

@@ -1,5 +1,6 @@
 #pragma once
 // Captures what the engine writes with OutputDebugString.
+#include "platform/testing/under_test.h"
 #include <string>
 
 namespace platform {

@@ -1,6 +1,7 @@
 #pragma once
 // Test control of the window manager: the program's resources, the user's
 // input, the message loop's waits, message boxes and popup menus.
+#include "platform/testing/under_test.h"
 #include "platform/win32/types.h"
 #include "platform/win32/input.h"
 #include "platform/win32/menu.h"
@@ -14,32 +15,8 @@ namespace platform {
 namespace testing {
 
 // ---- The program's resources -------------------------------------------
+// The program registers them through platform/resources.h.
 
-// A resource name: a number (101) or a string ("WAVE" names, "MYMENU").
-struct ResourceId {
-    ResourceId(int number) : isNumber(true), number(static_cast<WORD>(number)) {}
-    ResourceId(char const * name)
-        : isNumber(IS_INTRESOURCE(name)),
-          number(isNumber ? static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name)) : 0),
-          text(isNumber ? "" : name) {}
-    bool isNumber;
-    WORD number = 0;
-    std::string text;
-};
-
-typedef win32::MenuTemplateItem MenuItem;
-typedef win32::DialogTemplate Dialog;
-typedef win32::DialogControlTemplate DialogControl;
-typedef win32::IconImage IconImage;
-
-// A menu bar (or popup) of items; an item with items of its own is a popup.
-void addMenuResource(ResourceId id, std::vector<MenuItem> const & items);
-void addAcceleratorResource(ResourceId id, std::vector<ACCEL> const & entries);
-void addIconResource(ResourceId id, IconImage const & image = IconImage());
-void addCursorResource(ResourceId id, IconImage const & image = IconImage());
-void addDialogResource(ResourceId id, Dialog const & dialog);
-// Raw data of a type such as "WAVE" or RT_RCDATA.
-void addDataResource(ResourceId type, ResourceId name, std::vector<unsigned char> const & bytes);
 // Forgets every registered resource (data already locked stays readable).
 void clearResources();
 

@@ -110,6 +110,11 @@ BOOL CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES security);
 BOOL RemoveDirectoryA(LPCSTR pathName);
 BOOL DeleteFileA(LPCSTR fileName);
 BOOL MoveFileA(LPCSTR existingFileName, LPCSTR newFileName);
+#define MOVEFILE_REPLACE_EXISTING 0x00000001
+// With MOVEFILE_REPLACE_EXISTING an existing file (not a directory) is
+// replaced in one step, so readers see the old file or the new one.
+BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags);
+BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags);
 BOOL CopyFileA(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists);
 
 // Wildcards '*' and '?' in the last component; "*.*" matches every name and

@@ -1,6 +1,6 @@
 #pragma once
 // Menus and accelerator tables. Menus and tables are loaded from the
-// program's resources (platform/testing/windows.h fills them) or built with
+// program's resources (platform/resources.h registers them) or built with
 // the creation calls. A popup menu is never shown: TrackPopupMenu is recorded
 // and returns the choice the test scripted.
 #include "platform/win32/types.h"

@@ -1,7 +1,8 @@
 #pragma once
-// Message boxes. Nothing is shown and nothing waits: each call is recorded
-// and answered from the tests' script (platform/testing/windows.h), or with
-// the box's default button when the script is empty.
+// Message boxes. On a desktop (a display, and the program not under test) a
+// person answers the box; otherwise nothing is shown and nothing waits, and
+// the box is answered from the tests' script (platform/testing/windows.h), or
+// with its default button when the script is empty. Each call is recorded.
 #include "platform/win32/types.h"
 
 #define MB_OK 0x00000000L

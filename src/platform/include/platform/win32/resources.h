@@ -2,12 +2,13 @@
 // The program's resources, icons and cursors, and the mouse pointer.
 //
 // The program module (GetModuleHandle(nullptr), or a null module where the
-// resource calls take one) holds the resources the tests register through
-// platform/testing/windows.h: icons, cursors, menus, accelerator tables,
-// dialog templates and raw data such as "WAVE" sounds. A name is a number
+// resource calls take one) holds the resources the program registers through
+// platform/resources.h: icons, cursors, menus, accelerator tables, dialog
+// templates and raw data such as "WAVE" sounds. A name is a number
 // (MAKEINTRESOURCE, or "#123") or a string compared without regard to case.
 #include "platform/win32/types.h"
 #include "platform/win32/menu.h"
+#include "platform/resources.h"
 
 #include <string>
 #include <vector>
@@ -98,41 +99,3 @@ BOOL SetCursorPos(int x, int y);
 // A null rectangle frees the pointer.
 BOOL ClipCursor(RECT const * rect);
 BOOL GetClipCursor(LPRECT rect);
-
-namespace platform {
-namespace win32 {
-
-// Menu and dialog templates as the resource registry keeps them.
-struct MenuTemplateItem {
-    std::string text;
-    UINT id = 0;
-    UINT flags = 0;                        // MF_ flags: MF_SEPARATOR, MF_GRAYED, MF_CHECKED...
-    std::vector<MenuTemplateItem> items;   // not empty: a popup
-};
-struct DialogControlTemplate {
-    std::string className;  // "BUTTON", "COMBOBOX", "STATIC", "EDIT"...
-    std::string text;
-    int id = 0;
-    DWORD style = 0;
-    RECT rect = {};
-};
-struct DialogTemplate {
-    std::string caption;
-    DWORD style = 0;
-    RECT rect = {};
-    std::vector<DialogControlTemplate> controls;
-};
-struct IconImage {
-    int width = 32;
-    int height = 32;
-    int hotspotX = 0;
-    int hotspotY = 0;
-    // ARGB rows from the top; alpha 0 is transparent. Empty: all transparent.
-    std::vector<uint32_t> pixels;
-    // Black and white only (any colour but black is white), without a colour bitmap.
-    bool monochrome = false;
-    bool cursor = false;  // set by the registry
-};
-
-}  // namespace win32
-}  // namespace platform

@@ -1,0 +1,11 @@
+application.width	=	1024
+application.height	=	768
+application.pixelFormat	=	0
+application.maxRefresh	=	85
+application.texturePrefix	=	'high/'
+application.appOptions.enableShadows	=	true
+application.appOptions.enableWaterReflection	=	true
+application.appOptions.enableGrass	=	true
+application.appOptions.enablePostProcessing	=	false
+application.appOptions.enableSelfShadows	=	true
+application.appOptions.treeK	=	1

@@ -1,0 +1,2 @@
+game.language	=	'russian'
+game.sound.volume	=	0.8

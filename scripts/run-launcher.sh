@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the options launcher and starts it on this
+# desktop. It runs in a scratch copy of the example game directory
+# (build/launcher-demo), so the options it saves stay out of the repository.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+build=build/release
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORE_TESTS=OFF
+cmake --build "$build" -j "$(nproc)" --target Kantrel
+
+demo=build/launcher-demo
+mkdir -p "$demo/game"
+# Options saved by an earlier run are kept.
+cp -n launcher/example/game/* "$demo/game/"
+launcher="$PWD/$build/launcher/Kantrel"
+cd "$demo"
+exec "$launcher" "$@"

@@ -1,0 +1,39 @@
+#pragma once
+// Widget tests whose records come from Lua: the engine's state with the gui
+// bindings, the HUD records and the widgets' parameter records, registered
+// once per process as the library and the game do.
+#include "gui_widgets/WidgetFixture.h"
+
+#include "engine/LuaConfig.h"
+#include "engine/gui/GuiBindings.h"
+#include "engine/gui/MultibuttonDialog.h"
+#include "engine/gui/ScrollTextControl.h"
+#include "engine/gui/TextControl.h"
+#include "engine/gui/UIConfig.h"
+#include "support/lua_script.h"
+
+#include <string>
+
+namespace widgettest {
+
+class WidgetLuaTest : public WidgetTest, protected lua_script::Scripted {
+protected:
+    void SetUp() override {
+        WidgetTest::SetUp();
+        static bool const bound = [] {
+            CLuaConfig::registerBindings(&gui::bindFontIds);
+            CLuaConfig::registerBindings(&gui::bindGuiConfig);
+            CLuaConfig::registerBindings(&gui::bindWidgetParams);
+            CLuaConfig::registerBindings(&ui::bindUIConfig);
+            return true;
+        }();
+        (void)bound;
+        attachState();
+    }
+    void TearDown() override {
+        detachState();
+        WidgetTest::TearDown();
+    }
+};
+
+}  // namespace widgettest
