@@ -2,6 +2,7 @@
 // on the enumeration of two described adapters; and the framework's device
 // change through it.
 #include "app_fixture.h"
+#include "win32/utf8.h"
 
 #include <functional>
 #include <map>

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <shellapi.h>
 #include "platform/testing.h"
+#include "win32/utf8.h"
 
 #include "OptionsApp.h"
 #include "OptionsDialog.h"

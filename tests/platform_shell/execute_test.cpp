@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <shellapi.h>
 #include "platform/testing.h"
+#include "win32/utf8.h"
 
 #include "support/temp_dir.h"
 

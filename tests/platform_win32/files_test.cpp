@@ -294,7 +294,7 @@ TEST(Win32Files, MappedViewsReadTheFileAndOutliveTheirHandles) {
     std::string content(100000, '\0');
     for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
     std::string path = dir.write("big.bin", content);
-    size_t handlesBefore = platform::win32::openHandleCount();
+    size_t handlesBefore = platform::testing::openHandleCount();
     size_t viewsBefore = platform::testing::mappedViewCount();
 
     HANDLE file = openForReading(path);
@@ -308,7 +308,7 @@ TEST(Win32Files, MappedViewsReadTheFileAndOutliveTheirHandles) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     CloseHandle(file);
     CloseHandle(mapping);
-    EXPECT_EQ(platform::win32::openHandleCount(), handlesBefore);
+    EXPECT_EQ(platform::testing::openHandleCount(), handlesBefore);
 
     ASSERT_NE(whole, nullptr);
     ASSERT_NE(tail, nullptr);

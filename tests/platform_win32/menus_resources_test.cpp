@@ -1,4 +1,5 @@
 #include "test_window.h"
+#include "win32/resource_internals.h"
 
 #include <cstring>
 

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 #include "platform/testing.h"
+#include "win32/error_internals.h"
+#include "win32/handle_internals.h"
+#include "win32/module_internals.h"
 
 #include <cerrno>
 
@@ -42,13 +45,13 @@ TEST(Win32Errors, FormatMessageAllocatesTheSystemText) {
 
 TEST(Win32Handles, ClosingTwiceFailsWithInvalidHandle) {
     struct Thing : platform::win32::KernelObject {};
-    size_t before = platform::win32::openHandleCount();
+    size_t before = platform::testing::openHandleCount();
     HANDLE h = platform::win32::openHandle(std::make_shared<Thing>());
-    EXPECT_EQ(platform::win32::openHandleCount(), before + 1);
+    EXPECT_EQ(platform::testing::openHandleCount(), before + 1);
     EXPECT_TRUE(CloseHandle(h));
     EXPECT_FALSE(CloseHandle(h));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
-    EXPECT_EQ(platform::win32::openHandleCount(), before);
+    EXPECT_EQ(platform::testing::openHandleCount(), before);
 }
 
 TEST(Win32Clock, TestClockDrivesEveryClock) {

@@ -111,7 +111,7 @@ TEST(DirectoryIterator, ListsMatchingNamesAndEndsAtOnceWithoutMatches) {
     dir.write("Shaders/sky.FX", "x");
     dir.write("Shaders/readme.txt", "x");
     dir.write("Shaders/old/unused.fx", "x");
-    size_t handles = platform::win32::openHandleCount();
+    size_t handles = platform::testing::openHandleCount();
 
     std::vector<std::string> all = walk(dir.path() + "\\shaders\\*.*");
     EXPECT_EQ(std::set<std::string>(all.begin(), all.end()),
@@ -124,13 +124,13 @@ TEST(DirectoryIterator, ListsMatchingNamesAndEndsAtOnceWithoutMatches) {
     EXPECT_EQ(*none, "");
     EXPECT_TRUE(utils::directory_iterator(dir.path() + "/missing/*.*") == utils::directory_iterator());
     EXPECT_TRUE(utils::directory_iterator(dir.path() + "/a|b/*.*") == utils::directory_iterator());
-    EXPECT_EQ(platform::win32::openHandleCount(), handles) << "every search is closed";
+    EXPECT_EQ(platform::testing::openHandleCount(), handles) << "every search is closed";
 }
 
 TEST(DirectoryIterator, CopiesShareTheSearchButKeepTheirEntry) {
     TempDir dir;
     for (char const * name : {"a.dat", "b.dat", "c.dat", "d.dat"}) dir.write(name, "x");
-    size_t handles = platform::win32::openHandleCount();
+    size_t handles = platform::testing::openHandleCount();
     {
         utils::directory_iterator first(dir / "*.dat");
         utils::directory_iterator end;
@@ -157,9 +157,9 @@ TEST(DirectoryIterator, CopiesShareTheSearchButKeepTheirEntry) {
         utils::directory_iterator assigned;
         utils::directory_iterator again(dir / "*.dat");
         assigned = again;
-        EXPECT_EQ(platform::win32::openHandleCount(), handles + 1);
+        EXPECT_EQ(platform::testing::openHandleCount(), handles + 1);
     }
-    EXPECT_EQ(platform::win32::openHandleCount(), handles) << "the last copy closes the search";
+    EXPECT_EQ(platform::testing::openHandleCount(), handles) << "the last copy closes the search";
 }
 
 TEST(PlainFileView, MapsAWholeFileAndNothingForEmptyOrMissingFiles) {
@@ -168,13 +168,13 @@ TEST(PlainFileView, MapsAWholeFileAndNothingForEmptyOrMissingFiles) {
     dir.write("Data/Blob.bin", content);
     dir.write("empty.bin", "");
     size_t views = platform::testing::mappedViewCount();
-    size_t handles = platform::win32::openHandleCount();
+    size_t handles = platform::testing::openHandleCount();
     {
         utils::PlainFileView view((dir.path() + "\\DATA\\blob.BIN").c_str());
         ASSERT_TRUE(view.good());
         ASSERT_EQ(view.getFileSize(), content.size());
         EXPECT_EQ(std::string(view.getPointer(), view.getFileSize()), content);
-        EXPECT_EQ(platform::win32::openHandleCount(), handles) << "file and mapping handles are closed at once";
+        EXPECT_EQ(platform::testing::openHandleCount(), handles) << "file and mapping handles are closed at once";
 
         utils::PlainFileView moved(std::move(view));
         EXPECT_FALSE(view.good());
@@ -198,5 +198,5 @@ TEST(PlainFileView, MapsAWholeFileAndNothingForEmptyOrMissingFiles) {
         EXPECT_EQ(platform::testing::mappedViewCount(), views) << "assigning over a view unmaps it";
     }
     EXPECT_EQ(platform::testing::mappedViewCount(), views);
-    EXPECT_EQ(platform::win32::openHandleCount(), handles);
+    EXPECT_EQ(platform::testing::openHandleCount(), handles);
 }

@@ -9,7 +9,7 @@ namespace {
 
 class Buffer final : public ID3DXBuffer {
 public:
-    explicit Buffer(DWORD size) : mBytes(size) {}
+    explicit Buffer(DWORD size) : bytes_(size) {}
 
     HRESULT QueryInterface(REFIID riid, void ** object) override {
         if (!object) return E_POINTER;
@@ -19,19 +19,19 @@ public:
         *object = static_cast<ID3DXBuffer *>(this);
         return S_OK;
     }
-    ULONG AddRef() override { return ++mRefs; }
+    ULONG AddRef() override { return ++refs_; }
     ULONG Release() override {
-        ULONG remaining = --mRefs;
+        ULONG remaining = --refs_;
         if (remaining == 0) delete this;
         return remaining;
     }
-    LPVOID GetBufferPointer() override { return mBytes.empty() ? nullptr : mBytes.data(); }
-    DWORD GetBufferSize() override { return static_cast<DWORD>(mBytes.size()); }
+    LPVOID GetBufferPointer() override { return bytes_.empty() ? nullptr : bytes_.data(); }
+    DWORD GetBufferSize() override { return static_cast<DWORD>(bytes_.size()); }
 
 private:
     ~Buffer() = default;
-    ULONG mRefs = 1;
-    std::vector<BYTE> mBytes;
+    ULONG refs_ = 1;
+    std::vector<BYTE> bytes_;
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 // host.
 #include "dialogs/dialog_host.h"
 #include "platform/testing/dialogs.h"
+#include "win32/resource_internals.h"
+#include "win32/utf8.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -398,9 +400,9 @@ bool markUnderTest() {
 
 bool underTest() { return gUnderTest; }
 
-HWND DialogUser::control(int id) const { return GetDlgItem(mDialog, id); }
+HWND DialogUser::control(int id) const { return GetDlgItem(dialog_, id); }
 
-std::wstring DialogUser::caption() const { return dialogs::controlText(mDialog); }
+std::wstring DialogUser::caption() const { return dialogs::controlText(dialog_); }
 
 bool DialogUser::exists(int id) const { return control(id) != nullptr; }
 
@@ -430,10 +432,10 @@ int DialogUser::selection(int id) const {
 }
 
 LPARAM DialogUser::itemData(int id, int index) const {
-    return SendDlgItemMessageW(mDialog, id, CB_GETITEMDATA, static_cast<WPARAM>(index), 0);
+    return SendDlgItemMessageW(dialog_, id, CB_GETITEMDATA, static_cast<WPARAM>(index), 0);
 }
 
-UINT DialogUser::checkState(int id) const { return IsDlgButtonChecked(mDialog, id); }
+UINT DialogUser::checkState(int id) const { return IsDlgButtonChecked(dialog_, id); }
 
 bool DialogUser::select(int id, int index) { return dialogs::userSelect(control(id), index); }
 
@@ -447,15 +449,15 @@ bool DialogUser::click(int id) { return dialogs::userClick(control(id)); }
 
 bool DialogUser::type(int id, std::wstring const & text) { return dialogs::userType(control(id), text); }
 
-void DialogUser::cancel() { dialogs::userCancel(mDialog); }
+void DialogUser::cancel() { dialogs::userCancel(dialog_); }
 
-void DialogUser::confirm() { dialogs::userConfirm(mDialog); }
+void DialogUser::confirm() { dialogs::userConfirm(dialog_); }
 
-bool DialogUser::ended() const { return dialogs::dialogEnded(mDialog); }
+bool DialogUser::ended() const { return dialogs::dialogEnded(dialog_); }
 
 INT_PTR DialogUser::result() const {
     INT_PTR result = 0;
-    dialogs::dialogEnded(mDialog, &result);
+    dialogs::dialogEnded(dialog_, &result);
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include "dialogs/dialog_host.h"
 #include "platform/testing/dialogs.h"
 #include "text/fonts.h"
+#include "win32/utf8.h"
 
 #include <algorithm>
 #include <cstdlib>

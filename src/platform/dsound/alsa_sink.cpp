@@ -13,18 +13,18 @@ void quietErrors(char const *, int, char const *, int, char const *, ...) {}
 
 class AlsaSink : public Sink {
 public:
-    explicit AlsaSink(snd_pcm_t * pcm) : mPcm(pcm) {}
+    explicit AlsaSink(snd_pcm_t * pcm) : pcm_(pcm) {}
     ~AlsaSink() override {
-        snd_pcm_drop(mPcm);
-        snd_pcm_close(mPcm);
+        snd_pcm_drop(pcm_);
+        snd_pcm_close(pcm_);
     }
 
     void write(int16_t const * samples, size_t frames) override {
         while (frames > 0) {
-            snd_pcm_sframes_t written = snd_pcm_writei(mPcm, samples, frames);
+            snd_pcm_sframes_t written = snd_pcm_writei(pcm_, samples, frames);
             if (written == -EAGAIN) return;  // the device is full: this stretch is dropped
             if (written < 0) {
-                if (snd_pcm_recover(mPcm, static_cast<int>(written), 1) < 0) return;
+                if (snd_pcm_recover(pcm_, static_cast<int>(written), 1) < 0) return;
                 continue;
             }
             samples += written * 2;
@@ -33,7 +33,7 @@ public:
     }
 
 private:
-    snd_pcm_t * mPcm;
+    snd_pcm_t * pcm_;
 };
 
 }  // namespace

@@ -29,7 +29,7 @@ int32_t gainOf(LONG volume) {
 
 class SoundBuffer final : public IDirectSoundBuffer8 {
 public:
-    explicit SoundBuffer(std::shared_ptr<BufferState> state) : mState(std::move(state)) {}
+    explicit SoundBuffer(std::shared_ptr<BufferState> state) : state_(std::move(state)) {}
 
     HRESULT QueryInterface(REFIID iid, void ** object) override {
         if (!object) return E_POINTER;
@@ -42,15 +42,15 @@ public:
         return E_NOINTERFACE;
     }
 
-    ULONG AddRef() override { return ++mReferences; }
+    ULONG AddRef() override { return ++references_; }
 
     ULONG Release() override {
-        ULONG left = --mReferences;
+        ULONG left = --references_;
         if (left == 0) {
             {
                 Mixer::Lock m = Mixer::lock();
                 m->catchUp();
-                m->remove(mState.get());
+                m->remove(state_.get());
             }
             delete this;
         }
@@ -61,17 +61,17 @@ public:
         if (!playCursor && !writeCursor) return DSERR_INVALIDPARAM;
         Mixer::Lock m = Mixer::lock();
         m->catchUp();
-        DWORD play = m->position(*mState);
+        DWORD play = m->position(*state_);
         if (playCursor) *playCursor = play;
-        if (writeCursor) *writeCursor = mState->playing ? (play + writeLead()) % mState->size() : play;
+        if (writeCursor) *writeCursor = state_->playing ? (play + writeLead()) % state_->size() : play;
         return DS_OK;
     }
 
     HRESULT GetVolume(LPLONG volume) override {
         if (!volume) return DSERR_INVALIDPARAM;
-        if (!(mState->flags & DSBCAPS_CTRLVOLUME)) return DSERR_CONTROLUNAVAIL;
+        if (!(state_->flags & DSBCAPS_CTRLVOLUME)) return DSERR_CONTROLUNAVAIL;
         Mixer::Lock m = Mixer::lock();
-        *volume = mState->volume;
+        *volume = state_->volume;
         return DS_OK;
     }
 
@@ -80,9 +80,9 @@ public:
         Mixer::Lock m = Mixer::lock();
         m->catchUp();
         DWORD s = 0;
-        if (mState->playing) s |= DSBSTATUS_PLAYING;
-        if (mState->playing && mState->looping) s |= DSBSTATUS_LOOPING;
-        if (mState->lost) s |= DSBSTATUS_BUFFERLOST;
+        if (state_->playing) s |= DSBSTATUS_PLAYING;
+        if (state_->playing && state_->looping) s |= DSBSTATUS_LOOPING;
+        if (state_->lost) s |= DSBSTATUS_BUFFERLOST;
         *status = s;
         return DS_OK;
     }
@@ -93,15 +93,15 @@ public:
         Mixer::Lock m = Mixer::lock();
         // What was played until now has been mixed before the caller writes.
         m->catchUp();
-        if (mState->lost) return DSERR_BUFFERLOST;
-        DWORD size = mState->size();
-        uint8_t * base = mState->memory->data();
+        if (state_->lost) return DSERR_BUFFERLOST;
+        DWORD size = state_->size();
+        uint8_t * base = state_->memory->data();
         if (flags & DSBLOCK_ENTIREBUFFER) {
             offset = 0;
             bytes = size;
         } else if (flags & DSBLOCK_FROMWRITECURSOR) {
-            DWORD play = m->position(*mState);
-            offset = mState->playing ? (play + writeLead()) % size : play;
+            DWORD play = m->position(*state_);
+            offset = state_->playing ? (play + writeLead()) % size : play;
         }
         if (offset >= size || bytes == 0 || bytes > size) return DSERR_INVALIDPARAM;
         DWORD first = std::min(bytes, size - offset);
@@ -123,11 +123,11 @@ public:
             m->scripted().nextPlay = S_OK;
             return scripted;
         }
-        if (mState->lost) return DSERR_BUFFERLOST;
-        mState->looping = (flags & DSBPLAY_LOOPING) != 0;
-        if (!mState->playing) {
-            mState->playing = true;
-            m->setPosition(*mState, mState->startPosition);
+        if (state_->lost) return DSERR_BUFFERLOST;
+        state_->looping = (flags & DSBPLAY_LOOPING) != 0;
+        if (!state_->playing) {
+            state_->playing = true;
+            m->setPosition(*state_, state_->startPosition);
         }
         return DS_OK;
     }
@@ -135,27 +135,27 @@ public:
     HRESULT SetCurrentPosition(DWORD position) override {
         Mixer::Lock m = Mixer::lock();
         m->catchUp();
-        if (position >= mState->size()) return DSERR_INVALIDPARAM;
-        m->setPosition(*mState, position - position % mState->format.nBlockAlign);
+        if (position >= state_->size()) return DSERR_INVALIDPARAM;
+        m->setPosition(*state_, position - position % state_->format.nBlockAlign);
         return DS_OK;
     }
 
     HRESULT SetVolume(LONG volume) override {
-        if (!(mState->flags & DSBCAPS_CTRLVOLUME)) return DSERR_CONTROLUNAVAIL;
+        if (!(state_->flags & DSBCAPS_CTRLVOLUME)) return DSERR_CONTROLUNAVAIL;
         if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX) return DSERR_INVALIDPARAM;
         Mixer::Lock m = Mixer::lock();
         m->catchUp();
-        mState->volume = volume;
-        mState->gain = gainOf(volume);
+        state_->volume = volume;
+        state_->gain = gainOf(volume);
         return DS_OK;
     }
 
     HRESULT Stop() override {
         Mixer::Lock m = Mixer::lock();
         m->catchUp();
-        if (mState->playing) {
-            mState->startPosition = m->position(*mState);
-            mState->playing = false;
+        if (state_->playing) {
+            state_->startPosition = m->position(*state_);
+            state_->playing = false;
         }
         return DS_OK;
     }
@@ -163,8 +163,8 @@ public:
     // Taking the lock orders what the caller wrote before every later mix.
     HRESULT Unlock(LPVOID part1, DWORD bytes1, LPVOID part2, DWORD bytes2) override {
         Mixer::Lock m = Mixer::lock();
-        uint8_t const * begin = mState->memory->data();
-        uint8_t const * end = begin + mState->size();
+        uint8_t const * begin = state_->memory->data();
+        uint8_t const * end = begin + state_->size();
         auto inside = [&](LPVOID p, DWORD n) {
             auto * b = static_cast<uint8_t const *>(p);
             return b >= begin && b <= end && n <= static_cast<DWORD>(end - b);
@@ -176,29 +176,29 @@ public:
 
     HRESULT Restore() override {
         Mixer::Lock m = Mixer::lock();
-        if (!mState->lost) return DS_OK;
+        if (!state_->lost) return DS_OK;
         if (m->scripted().restoreFailures > 0) {
             --m->scripted().restoreFailures;
             return DSERR_BUFFERLOST;
         }
-        mState->lost = false;
+        state_->lost = false;
         return DS_OK;
     }
 
-    std::shared_ptr<BufferState> const & state() const { return mState; }
+    std::shared_ptr<BufferState> const & state() const { return state_; }
 
 private:
     ~SoundBuffer() = default;
 
     // How far ahead of the play cursor writing is safe: 10 ms.
     DWORD writeLead() const {
-        DWORD lead = mState->format.nAvgBytesPerSec / 100;
-        lead -= lead % mState->format.nBlockAlign;
-        return std::min(lead, mState->size() - mState->format.nBlockAlign);
+        DWORD lead = state_->format.nAvgBytesPerSec / 100;
+        lead -= lead % state_->format.nBlockAlign;
+        return std::min(lead, state_->size() - state_->format.nBlockAlign);
     }
 
-    std::atomic<ULONG> mReferences{1};
-    std::shared_ptr<BufferState> mState;
+    std::atomic<ULONG> references_{1};
+    std::shared_ptr<BufferState> state_;
 };
 
 }  // namespace

@@ -57,10 +57,10 @@ public:
         return E_NOINTERFACE;
     }
 
-    ULONG AddRef() override { return ++mReferences; }
+    ULONG AddRef() override { return ++references_; }
 
     ULONG Release() override {
-        ULONG left = --mReferences;
+        ULONG left = --references_;
         if (left == 0) {
             {
                 Mixer::Lock m = Mixer::lock();
@@ -76,7 +76,7 @@ public:
         *buffer = nullptr;
         if (outer) return DSERR_NOAGGREGATION;
         if (!desc || desc->dwSize != sizeof(DSBUFFERDESC)) return DSERR_INVALIDPARAM;
-        if (mLevel == 0) return DSERR_PRIOLEVELNEEDED;
+        if (level_ == 0) return DSERR_PRIOLEVELNEEDED;
         return createSoundBuffer(*desc, buffer);
     }
 
@@ -100,29 +100,29 @@ public:
 
     HRESULT SetCooperativeLevel(HWND window, DWORD level) override {
         if (!window || level < DSSCL_NORMAL || level > DSSCL_WRITEPRIMARY) return DSERR_INVALIDPARAM;
-        mLevel = level;
+        level_ = level;
         return DS_OK;
     }
 
     HRESULT GetSpeakerConfig(LPDWORD config) override {
         if (!config) return DSERR_INVALIDPARAM;
-        *config = mSpeakers;
+        *config = speakers_;
         return DS_OK;
     }
 
     HRESULT SetSpeakerConfig(DWORD config) override {
         BYTE kind = DSSPEAKER_CONFIG(config);
         if (kind < DSSPEAKER_HEADPHONE || kind > DSSPEAKER_7POINT1) return DSERR_INVALIDPARAM;
-        mSpeakers = config;
+        speakers_ = config;
         return DS_OK;
     }
 
 private:
     ~DirectSoundDevice() = default;
 
-    std::atomic<ULONG> mReferences{1};
-    std::atomic<DWORD> mLevel{0};
-    std::atomic<DWORD> mSpeakers{DSSPEAKER_STEREO};
+    std::atomic<ULONG> references_{1};
+    std::atomic<DWORD> level_{0};
+    std::atomic<DWORD> speakers_{DSSPEAKER_STEREO};
 };
 
 }  // namespace

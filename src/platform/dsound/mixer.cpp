@@ -28,13 +28,13 @@ Mixer::Lock Mixer::lock() {
     return Lock(*mixer);
 }
 
-Mixer::Lock::Lock(Mixer & mixer) : mGuard(mixer.mLock), mMixer(&mixer) {}
+Mixer::Lock::Lock(Mixer & mixer) : guard_(mixer.lock_), mixer_(&mixer) {}
 
 Mixer::Lock::~Lock() {
-    if (!mGuard.owns_lock()) return;  // moved from
+    if (!guard_.owns_lock()) return;  // moved from
     std::vector<std::thread> stopped;
-    stopped.swap(mMixer->mStoppedPumps);
-    mGuard.unlock();
+    stopped.swap(mixer_->stoppedPumps_);
+    guard_.unlock();
     // Each takes the lock once more to see that it is to return.
     for (std::thread & pump : stopped) pump.join();
 }
@@ -42,14 +42,14 @@ Mixer::Lock::~Lock() {
 int64_t Mixer::presentFrame() const {
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
-    return frameOfTicks(now.QuadPart, mRate);
+    return frameOfTicks(now.QuadPart, rate_);
 }
 
 int64_t Mixer::framePosition(BufferState const & buffer, int64_t frame) const {
     int64_t elapsed = std::max<int64_t>(0, frame - buffer.startFrame);
-    int64_t played = buffer.format.nSamplesPerSec == mRate
+    int64_t played = buffer.format.nSamplesPerSec == rate_
         ? elapsed
-        : static_cast<int64_t>(static_cast<__int128>(elapsed) * buffer.format.nSamplesPerSec / mRate);
+        : static_cast<int64_t>(static_cast<__int128>(elapsed) * buffer.format.nSamplesPerSec / rate_);
     return buffer.startPosition + played * buffer.format.nBlockAlign;
 }
 
@@ -66,17 +66,17 @@ void Mixer::setPosition(BufferState & buffer, DWORD position) {
 
 void Mixer::catchUp() {
     int64_t present = presentFrame();
-    if (mMixedUntil < 0 || present < mMixedUntil) mMixedUntil = present;  // first use, or the clock went back
-    if (present > mMixedUntil) {
-        mix(mMixedUntil, present);
-        mMixedUntil = present;
+    if (mixedUntil_ < 0 || present < mixedUntil_) mixedUntil_ = present;  // first use, or the clock went back
+    if (present > mixedUntil_) {
+        mix(mixedUntil_, present);
+        mixedUntil_ = present;
     }
     settle();
 }
 
 void Mixer::settle() {
-    int64_t present = mMixedUntil;
-    for (auto const & b : mBuffers) {
+    int64_t present = mixedUntil_;
+    for (auto const & b : buffers_) {
         if (b->playing && !b->looping && framePosition(*b, present) >= b->size()) {
             b->playing = false;
             b->startPosition = 0;
@@ -86,14 +86,14 @@ void Mixer::settle() {
 
 void Mixer::mix(int64_t from, int64_t to) {
     using platform::testing::SoundSink;
-    bool wanted = mSinkKind == SoundSink::Capture || (mSinkKind == SoundSink::Device && mDeviceSink);
+    bool wanted = sinkKind_ == SoundSink::Capture || (sinkKind_ == SoundSink::Device && deviceSink_);
     if (!wanted) return;
     // Mixed in slices so a long stretch needs no large scratch memory.
     const int64_t slice = 4096;
     for (int64_t start = from; start < to; start += slice) {
         size_t frames = static_cast<size_t>(std::min(slice, to - start));
-        mAccumulator.assign(frames * 2, 0);
-        for (auto const & b : mBuffers) {
+        accumulator_.assign(frames * 2, 0);
+        for (auto const & b : buffers_) {
             if (!b->playing || b->gain == 0) continue;
             std::vector<uint8_t> const & memory = *b->memory;
             WORD bits = b->format.wBitsPerSample;
@@ -109,92 +109,92 @@ void Mixer::mix(int64_t from, int64_t to) {
                     left = static_cast<int32_t>((static_cast<int64_t>(left) * b->gain) >> 16);
                     right = static_cast<int32_t>((static_cast<int64_t>(right) * b->gain) >> 16);
                 }
-                mAccumulator[2 * i] += left;
-                mAccumulator[2 * i + 1] += right;
+                accumulator_[2 * i] += left;
+                accumulator_[2 * i + 1] += right;
             }
         }
-        mOutput.resize(frames * 2);
-        for (size_t i = 0; i < mOutput.size(); ++i) {
-            mOutput[i] = static_cast<int16_t>(std::clamp<int32_t>(mAccumulator[i], -32768, 32767));
+        output_.resize(frames * 2);
+        for (size_t i = 0; i < output_.size(); ++i) {
+            output_[i] = static_cast<int16_t>(std::clamp<int32_t>(accumulator_[i], -32768, 32767));
         }
-        if (mSinkKind == SoundSink::Capture) mCaptured.insert(mCaptured.end(), mOutput.begin(), mOutput.end());
-        else mDeviceSink->write(mOutput.data(), frames);
+        if (sinkKind_ == SoundSink::Capture) captured_.insert(captured_.end(), output_.begin(), output_.end());
+        else deviceSink_->write(output_.data(), frames);
     }
 }
 
 void Mixer::add(std::shared_ptr<BufferState> const & buffer) {
-    mBuffers.push_back(buffer);
+    buffers_.push_back(buffer);
 }
 
 void Mixer::remove(BufferState const * buffer) {
-    mBuffers.erase(std::remove_if(mBuffers.begin(), mBuffers.end(),
+    buffers_.erase(std::remove_if(buffers_.begin(), buffers_.end(),
                                   [buffer](std::shared_ptr<BufferState> const & b) { return b.get() == buffer; }),
-                   mBuffers.end());
+                   buffers_.end());
 }
 
-std::vector<std::shared_ptr<BufferState>> Mixer::buffers() const { return mBuffers; }
+std::vector<std::shared_ptr<BufferState>> Mixer::buffers() const { return buffers_; }
 
 void Mixer::deviceOpened() {
-    if (mDevices++ == 0) openSinkIfNeeded();
+    if (devices_++ == 0) openSinkIfNeeded();
 }
 
 void Mixer::deviceClosed() {
-    if (mDevices > 0 && --mDevices == 0) closeSink();
+    if (devices_ > 0 && --devices_ == 0) closeSink();
 }
 
 void Mixer::setSink(platform::testing::SoundSink sink) {
     catchUp();
     closeSink();
-    mSinkKind = sink;
-    mCaptured.clear();
-    if (mDevices > 0) openSinkIfNeeded();
+    sinkKind_ = sink;
+    captured_.clear();
+    if (devices_ > 0) openSinkIfNeeded();
 }
 
 void Mixer::setRate(DWORD rate) {
-    if (!mBuffers.empty() || rate == 0) return;
-    mRate = rate;
-    mMixedUntil = -1;
-    mCaptured.clear();
+    if (!buffers_.empty() || rate == 0) return;
+    rate_ = rate;
+    mixedUntil_ = -1;
+    captured_.clear();
 }
 
 void Mixer::clearCapture() {
     catchUp();
-    mCaptured.clear();
+    captured_.clear();
 }
 
 bool Mixer::Lock::waitForPump(std::chrono::milliseconds limit) {
-    int64_t const target = mMixer->presentFrame();
-    auto reached = [this, target] { return mMixer->mPumpId != 0 && mMixer->mPumpedUntil >= target; };
-    mMixer->mPumped.wait_for(mGuard, limit, [&] { return mMixer->mPumpId == 0 || reached(); });
+    int64_t const target = mixer_->presentFrame();
+    auto reached = [this, target] { return mixer_->pumpId_ != 0 && mixer_->pumpedUntil_ >= target; };
+    mixer_->pumped_.wait_for(guard_, limit, [&] { return mixer_->pumpId_ == 0 || reached(); });
     return reached();
 }
 
 void Mixer::openSinkIfNeeded() {
-    if (mSinkKind != platform::testing::SoundSink::Device || mDeviceSink) return;
-    mDeviceSink = openDeviceSink(mRate);
-    if (!mDeviceSink) return;
-    uint64_t const id = mPumpId = ++mPumpsStarted;
-    mPumpedUntil = -1;
-    mPump = std::thread([this, id] { pump(id); });
+    if (sinkKind_ != platform::testing::SoundSink::Device || deviceSink_) return;
+    deviceSink_ = openDeviceSink(rate_);
+    if (!deviceSink_) return;
+    uint64_t const id = pumpId_ = ++pumpsStarted_;
+    pumpedUntil_ = -1;
+    pump_ = std::thread([this, id] { pump(id); });
 }
 
 void Mixer::closeSink() {
-    if (mPump.joinable()) {
-        mPumpId = 0;
-        mStoppedPumps.push_back(std::move(mPump));
+    if (pump_.joinable()) {
+        pumpId_ = 0;
+        stoppedPumps_.push_back(std::move(pump_));
     }
-    mDeviceSink.reset();
+    deviceSink_.reset();
 }
 
 void Mixer::pump(uint64_t id) {
     for (;;) {
         {
-            std::lock_guard<std::mutex> guard(mLock);
-            if (mPumpId != id) return;
+            std::lock_guard<std::mutex> guard(lock_);
+            if (pumpId_ != id) return;
             catchUp();
-            mPumpedUntil = mMixedUntil;
+            pumpedUntil_ = mixedUntil_;
         }
-        mPumped.notify_all();
+        pumped_.notify_all();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }

@@ -67,8 +67,8 @@ public:
     public:
         Lock(Lock &&) = default;
         ~Lock();
-        Mixer * operator->() const { return mMixer; }
-        Mixer & operator*() const { return *mMixer; }
+        Mixer * operator->() const { return mixer_; }
+        Mixer & operator*() const { return *mixer_; }
         // Test control: waits, without the lock, until the pump thread has
         // mixed up to the present; false when no pump runs or time runs out.
         bool waitForPump(std::chrono::milliseconds limit);
@@ -77,8 +77,8 @@ public:
         friend class Mixer;
         explicit Lock(Mixer & mixer);
 
-        std::unique_lock<std::mutex> mGuard;
-        Mixer * mMixer;
+        std::unique_lock<std::mutex> guard_;
+        Mixer * mixer_;
     };
     static Lock lock();
 
@@ -100,12 +100,12 @@ public:
     void deviceClosed();
 
     // Test control.
-    ScriptedFailures & scripted() { return mScripted; }
+    ScriptedFailures & scripted() { return scripted_; }
     void setSink(platform::testing::SoundSink sink);
-    platform::testing::SoundSink sink() const { return mSinkKind; }
+    platform::testing::SoundSink sink() const { return sinkKind_; }
     void setRate(DWORD rate);
-    DWORD rate() const { return mRate; }
-    std::vector<int16_t> const & captured() const { return mCaptured; }
+    DWORD rate() const { return rate_; }
+    std::vector<int16_t> const & captured() const { return captured_; }
     void clearCapture();
 
 private:
@@ -117,26 +117,26 @@ private:
     void closeSink();
     void pump(uint64_t id);
 
-    std::mutex mLock;
-    std::vector<std::shared_ptr<BufferState>> mBuffers;
-    DWORD mRate = 44100;
-    int64_t mMixedUntil = -1;  // -1: nothing mixed yet
-    platform::testing::SoundSink mSinkKind = platform::testing::SoundSink::Device;
-    std::vector<int16_t> mCaptured;
-    std::vector<int32_t> mAccumulator;
-    std::vector<int16_t> mOutput;
-    std::unique_ptr<Sink> mDeviceSink;
-    unsigned mDevices = 0;
-    ScriptedFailures mScripted;
+    std::mutex lock_;
+    std::vector<std::shared_ptr<BufferState>> buffers_;
+    DWORD rate_ = 44100;
+    int64_t mixedUntil_ = -1;  // -1: nothing mixed yet
+    platform::testing::SoundSink sinkKind_ = platform::testing::SoundSink::Device;
+    std::vector<int16_t> captured_;
+    std::vector<int32_t> accumulator_;
+    std::vector<int16_t> output_;
+    std::unique_ptr<Sink> deviceSink_;
+    unsigned devices_ = 0;
+    ScriptedFailures scripted_;
     // Drives the mix in real time while the device sink is open: the pump
-    // whose id is mPumpId runs; a pump whose id it no longer is returns.
-    std::thread mPump;
-    uint64_t mPumpId = 0;
-    uint64_t mPumpsStarted = 0;
-    int64_t mPumpedUntil = -1;  // where the running pump's last round mixed to
-    std::condition_variable mPumped;
+    // whose id is pumpId_ runs; a pump whose id it no longer is returns.
+    std::thread pump_;
+    uint64_t pumpId_ = 0;
+    uint64_t pumpsStarted_ = 0;
+    int64_t pumpedUntil_ = -1;  // where the running pump's last round mixed to
+    std::condition_variable pumped_;
     // Pumps told to stop under the lock, joined once it is released.
-    std::vector<std::thread> mStoppedPumps;
+    std::vector<std::thread> stoppedPumps_;
 };
 
 }  // namespace dsound

@@ -243,5 +243,5 @@ public:
     PAINTSTRUCT m_ps;
 
 private:
-    HWND m_hWnd;
+    HWND window_;
 };

@@ -1,6 +1,7 @@
 // The entry of a program written with the MFC stand-in: it runs the
 // program's one application object, as the framework's own entry does.
 #include "afxwin.h"
+#include "win32/utf8.h"
 
 #include <string>
 

@@ -239,6 +239,6 @@ void CButton::SetCheck(int check) { ::SendMessageW(m_hWnd, BM_SETCHECK, static_c
 
 // ---- Painting
 
-CPaintDC::CPaintDC(CWnd * window) : m_ps(), m_hWnd(window->m_hWnd) { m_hDC = ::BeginPaint(m_hWnd, &m_ps); }
+CPaintDC::CPaintDC(CWnd * window) : m_ps(), window_(window->m_hWnd) { m_hDC = ::BeginPaint(window_, &m_ps); }
 
-CPaintDC::~CPaintDC() { ::EndPaint(m_hWnd, &m_ps); }
+CPaintDC::~CPaintDC() { ::EndPaint(window_, &m_ps); }

@@ -3,6 +3,7 @@
 // collects its exit so that it leaves nothing behind.
 #include "shellapi.h"
 #include "platform/testing/shell.h"
+#include "win32/utf8.h"
 
 #include <cerrno>
 #include <mutex>

@@ -2,6 +2,7 @@
 // writes them. They start as a desktop has them: available, with their hot
 // keys active, switched off.
 #include "windows.h"
+#include "win32/input_internals.h"
 
 #include <mutex>
 

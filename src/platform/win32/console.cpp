@@ -1,5 +1,7 @@
 #include "windows.h"
 #include "platform/testing/console.h"
+#include "win32/handle_internals.h"
+#include "win32/window_internals.h"
 
 #include <unistd.h>
 

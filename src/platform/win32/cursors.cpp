@@ -1,6 +1,8 @@
 // The mouse pointer: its shape, display counter, position and confinement.
 #include "windows.h"
 #include "platform/testing/windows.h"
+#include "win32/monitor_internals.h"
+#include "win32/resource_internals.h"
 
 #include <algorithm>
 #include <mutex>

@@ -3,6 +3,7 @@
 // calls nothing that allocates once it has started.
 #include <dbghelp.h>
 #include "win32/crash_report.h"
+#include "win32/module_internals.h"
 
 #include <execinfo.h>
 #include <signal.h>
@@ -15,7 +16,7 @@ namespace {
 
 class ReportWriter {
 public:
-    explicit ReportWriter(HANDLE file) : mFile(file) {}
+    explicit ReportWriter(HANDLE file) : file_(file) {}
 
     ReportWriter & text(char const * s) { return text(s, std::strlen(s)); }
     ReportWriter & text(char const * s, size_t n) {
@@ -46,24 +47,24 @@ public:
     }
 
     bool flush() {
-        if (mUsed && mOk) {
+        if (used_ && ok_) {
             DWORD written = 0;
-            if (!WriteFile(mFile, mBuffer, static_cast<DWORD>(mUsed), &written, nullptr) || written != mUsed) mOk = false;
+            if (!WriteFile(file_, buffer_, static_cast<DWORD>(used_), &written, nullptr) || written != used_) ok_ = false;
         }
-        mUsed = 0;
-        return mOk;
+        used_ = 0;
+        return ok_;
     }
 
 private:
     void put(char c) {
-        if (mUsed == sizeof(mBuffer)) flush();
-        mBuffer[mUsed++] = c;
+        if (used_ == sizeof(buffer_)) flush();
+        buffer_[used_++] = c;
     }
 
-    HANDLE mFile;
-    char mBuffer[512];
-    size_t mUsed = 0;
-    bool mOk = true;
+    HANDLE file_;
+    char buffer_[512];
+    size_t used_ = 0;
+    bool ok_ = true;
 };
 
 char const * signalName(int number) {

@@ -1,5 +1,8 @@
 // What DefWindowProc does with the messages a window procedure passes on.
 #include "windows.h"
+#include "win32/input_internals.h"
+#include "win32/utf8.h"
+#include "win32/window_internals.h"
 
 #include <algorithm>
 #include <cstring>

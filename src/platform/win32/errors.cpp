@@ -1,4 +1,5 @@
 #include "windows.h"
+#include "win32/error_internals.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers shared by the file family's sources; not for the engine.
 #include "platform/win32/types.h"
-#include "platform/win32/handles.h"
+#include "win32/handle_internals.h"
 
 #include <string>
 #include <sys/stat.h>
@@ -39,17 +39,17 @@ public:
     FileObject(int fd, bool canRead, bool canWrite, DWORD share, struct stat const & st);
     ~FileObject() override;
 
-    int fd() const { return mFd; }
-    bool canRead() const { return mCanRead; }
-    bool canWrite() const { return mCanWrite; }
+    int fd() const { return fd_; }
+    bool canRead() const { return canRead_; }
+    bool canWrite() const { return canWrite_; }
 
 private:
-    int mFd;
-    bool mCanRead;
-    bool mCanWrite;
-    DWORD mShare;
-    dev_t mDevice;
-    ino_t mInode;
+    int fd_;
+    bool canRead_;
+    bool canWrite_;
+    DWORD share_;
+    dev_t device_;
+    ino_t inode_;
     friend bool shareConflict(struct stat const &, bool, bool, DWORD);
     friend bool openWithoutShare(struct stat const &, DWORD);
 };

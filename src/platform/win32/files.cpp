@@ -1,5 +1,8 @@
 #include "windows.h"
 #include "win32/file_internals.h"
+#include "win32/error_internals.h"
+#include "win32/handle_internals.h"
+#include "win32/utf8.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,7 +44,7 @@ void lockShares() { shareMutex().lock(); }
 void unlockShares() { shareMutex().unlock(); }
 
 FileObject::FileObject(int fd, bool canRead, bool canWrite, DWORD share, struct stat const & st)
-    : mFd(fd), mCanRead(canRead), mCanWrite(canWrite), mShare(share), mDevice(st.st_dev), mInode(st.st_ino) {
+    : fd_(fd), canRead_(canRead), canWrite_(canWrite), share_(share), device_(st.st_dev), inode_(st.st_ino) {
     ShareGuard guard;
     openFiles().push_back(this);
 }
@@ -57,24 +60,24 @@ FileObject::~FileObject() {
             }
         }
     }
-    if (mFd >= 0) close(mFd);
+    if (fd_ >= 0) close(fd_);
 }
 
 bool shareConflict(struct stat const & st, bool read, bool write, DWORD share) {
     for (FileObject const * other : openFiles()) {
-        if (other->mDevice != st.st_dev || other->mInode != st.st_ino) continue;
-        if (!other->mCanRead && !other->mCanWrite) continue;  // attributes only
-        if (read && !(other->mShare & FILE_SHARE_READ)) return true;
-        if (write && !(other->mShare & FILE_SHARE_WRITE)) return true;
-        if (other->mCanRead && !(share & FILE_SHARE_READ)) return true;
-        if (other->mCanWrite && !(share & FILE_SHARE_WRITE)) return true;
+        if (other->device_ != st.st_dev || other->inode_ != st.st_ino) continue;
+        if (!other->canRead_ && !other->canWrite_) continue;  // attributes only
+        if (read && !(other->share_ & FILE_SHARE_READ)) return true;
+        if (write && !(other->share_ & FILE_SHARE_WRITE)) return true;
+        if (other->canRead_ && !(share & FILE_SHARE_READ)) return true;
+        if (other->canWrite_ && !(share & FILE_SHARE_WRITE)) return true;
     }
     return false;
 }
 
 bool openWithoutShare(struct stat const & st, DWORD shareFlag) {
     for (FileObject const * other : openFiles()) {
-        if (other->mDevice == st.st_dev && other->mInode == st.st_ino && !(other->mShare & shareFlag)) return true;
+        if (other->device_ == st.st_dev && other->inode_ == st.st_ino && !(other->share_ & shareFlag)) return true;
     }
     return false;
 }

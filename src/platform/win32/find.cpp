@@ -1,5 +1,7 @@
 #include "windows.h"
 #include "win32/file_internals.h"
+#include "win32/error_internals.h"
+#include "win32/handle_internals.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -56,8 +58,7 @@ bool entryOrder(WIN32_FIND_DATAA const & a, WIN32_FIND_DATAA const & b) {
     return files::lessNoCase(an, bn);
 }
 
-class Search : public platform::win32::KernelObject {
-public:
+struct Search : platform::win32::KernelObject {
     std::vector<WIN32_FIND_DATAA> entries;
     size_t next = 0;
 };

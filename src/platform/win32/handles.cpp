@@ -1,4 +1,6 @@
 #include "windows.h"
+#include "platform/testing/handles.h"
+#include "win32/handle_internals.h"
 
 #include <mutex>
 #include <unordered_map>
@@ -41,13 +43,17 @@ std::shared_ptr<KernelObject> objectOf(HANDLE handle) {
     return it->second;
 }
 
+}  // namespace win32
+
+namespace testing {
+
 size_t openHandleCount() {
-    HandleTable & t = table();
+    win32::HandleTable & t = win32::table();
     std::lock_guard<std::mutex> guard(t.lock);
     return t.objects.size();
 }
 
-}  // namespace win32
+}  // namespace testing
 }  // namespace platform
 
 BOOL CloseHandle(HANDLE handle) {

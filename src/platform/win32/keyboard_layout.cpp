@@ -2,6 +2,8 @@
 // codes and the key state.
 #include "windows.h"
 #include "platform/testing/windows.h"
+#include "win32/input_internals.h"
+#include "win32/resource_internals.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,8 @@
 #include "windows.h"
 #include "win32/file_internals.h"
 #include "platform/testing/files.h"
+#include "win32/error_internals.h"
+#include "win32/handle_internals.h"
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -12,8 +14,7 @@ using platform::win32::files::FileObject;
 
 namespace {
 
-class Mapping : public platform::win32::KernelObject {
-public:
+struct Mapping : platform::win32::KernelObject {
     Mapping(std::shared_ptr<FileObject> f, ULONGLONG s) : file(std::move(f)), size(s) {}
     std::shared_ptr<FileObject> file;  // a mapping keeps its file open
     ULONGLONG size;

@@ -1,6 +1,8 @@
 // Menus, popup menus and accelerator tables.
 #include "windows.h"
 #include "platform/testing/windows.h"
+#include "win32/menu_internals.h"
+#include "win32/resource_internals.h"
 
 #include <cstring>
 #include <deque>

@@ -2,6 +2,7 @@
 // tests' script; recorded either way.
 #include "windows.h"
 #include "platform/testing/windows.h"
+#include "win32/utf8.h"
 #include "dialogs/dialog_host.h"
 
 #include <deque>

@@ -2,6 +2,11 @@
 #include "windows.h"
 #include "platform/testing/windows.h"
 #include "win32/waitable.h"
+#include "win32/handle_internals.h"
+#include "win32/input_internals.h"
+#include "win32/message_internals.h"
+#include "win32/resource_internals.h"
+#include "win32/window_internals.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -24,11 +29,11 @@ struct Queue;
 // kinds its thread waits for.
 class QueueSignal : public platform::win32::Waitable {
 public:
-    explicit QueueSignal(Queue & queue) : mQueue(queue) {}
+    explicit QueueSignal(Queue & queue) : queue_(queue) {}
     bool isSignalledFor(DWORD) const override;
     void setMask(DWORD mask) {
         std::lock_guard<std::mutex> guard(platform::win32::waitLock());
-        mMask = mask;
+        mask_ = mask;
     }
     // Something arrived in the queue.
     void changed() {
@@ -37,8 +42,8 @@ public:
     }
 
 private:
-    Queue & mQueue;
-    DWORD mMask = 0;
+    Queue & queue_;
+    DWORD mask_ = 0;
 };
 
 struct Queue {
@@ -71,10 +76,10 @@ DWORD kindOf(UINT message) {
 }
 
 bool QueueSignal::isSignalledFor(DWORD) const {
-    std::lock_guard<std::mutex> guard(mQueue.lock);
-    if ((mMask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)) && (mQueue.quit || !mQueue.posted.empty())) return true;
-    for (auto const & q : mQueue.input)
-        if (kindOf(q.msg.message) & mMask) return true;
+    std::lock_guard<std::mutex> guard(queue_.lock);
+    if ((mask_ & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)) && (queue_.quit || !queue_.posted.empty())) return true;
+    for (auto const & q : queue_.input)
+        if (kindOf(q.msg.message) & mask_) return true;
     return false;
 }
 

@@ -1,5 +1,7 @@
 #include "windows.h"
 #include "platform/testing/modules.h"
+#include "win32/module_internals.h"
+#include "win32/utf8.h"
 
 #include <unistd.h>
 

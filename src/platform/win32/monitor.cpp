@@ -1,5 +1,7 @@
 #include "windows.h"
 #include "platform/testing/console.h"
+#include "win32/monitor_internals.h"
+#include "win32/window_internals.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,5 +1,6 @@
 // Painting on the headless desktop: a DC for the client area, no pixels kept.
 #include "windows.h"
+#include "win32/resource_internals.h"
 
 HDC BeginPaint(HWND window, LPPAINTSTRUCT paint) {
     if (!paint || !IsWindow(window)) {

@@ -1,5 +1,6 @@
 #include "windows.h"
 #include "win32/file_internals.h"
+#include "win32/error_internals.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -2,6 +2,7 @@
 #include "windows.h"
 #include "platform/testing/windows.h"
 #include "text/bitmaps.h"
+#include "win32/resource_internals.h"
 
 #include <cstring>
 #include <deque>

@@ -98,22 +98,22 @@ DWORD currentThreadId() { return threadRecord().id; }
 
 class Mutex : public Waitable, public std::enable_shared_from_this<Mutex> {
 public:
-    bool isSignalledFor(DWORD threadId) const override { return mOwner == 0 || mOwner == threadId; }
+    bool isSignalledFor(DWORD threadId) const override { return owner_ == 0 || owner_ == threadId; }
 
     bool acquireFor(DWORD threadId) override {
-        if (mOwner == 0) {
-            mOwner = threadId;
+        if (owner_ == 0) {
+            owner_ = threadId;
             waitState().owned[threadId].push_back(weak_from_this());
         }
-        ++mCount;
-        bool abandoned = mAbandoned;
-        mAbandoned = false;
+        ++count_;
+        bool abandoned = abandoned_;
+        abandoned_ = false;
         return abandoned;
     }
 
     bool release(DWORD threadId) {
-        if (mOwner != threadId || mCount == 0) return false;
-        if (--mCount == 0) {
+        if (owner_ != threadId || count_ == 0) return false;
+        if (--count_ == 0) {
             forgetOwner();
             wakeWaiters();
         }
@@ -122,19 +122,19 @@ public:
 
     // The owner ended while holding the mutex.
     void abandon() {
-        mOwner = 0;
-        mCount = 0;
-        mAbandoned = true;
+        owner_ = 0;
+        count_ = 0;
+        abandoned_ = true;
         wakeWaiters();
     }
 
-    DWORD owner() const { return mOwner; }
-    void changeOwner(DWORD threadId) { mOwner = threadId; }
+    DWORD owner() const { return owner_; }
+    void changeOwner(DWORD threadId) { owner_ = threadId; }
 
 private:
     void forgetOwner() {
         auto & state = waitState();
-        auto found = state.owned.find(mOwner);
+        auto found = state.owned.find(owner_);
         if (found != state.owned.end()) {
             auto & list = found->second;
             list.erase(std::remove_if(list.begin(), list.end(),
@@ -145,12 +145,12 @@ private:
                        list.end());
             if (list.empty()) state.owned.erase(found);
         }
-        mOwner = 0;
+        owner_ = 0;
     }
 
-    DWORD mOwner = 0;
-    unsigned mCount = 0;
-    bool mAbandoned = false;
+    DWORD owner_ = 0;
+    unsigned count_ = 0;
+    bool abandoned_ = false;
 };
 
 void abandonMutexesOf(DWORD threadId) {
@@ -172,46 +172,46 @@ void abandonMutexesOf(DWORD threadId) {
 
 class Event : public Waitable {
 public:
-    Event(bool manualReset, bool initialState) : mManualReset(manualReset), mSignalled(initialState) {}
+    Event(bool manualReset, bool initialState) : manualReset_(manualReset), signalled_(initialState) {}
 
-    bool isSignalledFor(DWORD) const override { return mSignalled; }
+    bool isSignalledFor(DWORD) const override { return signalled_; }
     bool acquireFor(DWORD) override {
-        if (!mManualReset) mSignalled = false;
+        if (!manualReset_) signalled_ = false;
         return false;
     }
 
     void set() {
-        mSignalled = true;
+        signalled_ = true;
         wakeWaiters();
     }
-    void reset() { mSignalled = false; }
+    void reset() { signalled_ = false; }
     void pulse() {
-        mSignalled = true;
+        signalled_ = true;
         wakeWaiters();
-        mSignalled = false;
+        signalled_ = false;
     }
 
 private:
-    bool mManualReset;
-    bool mSignalled;
+    bool manualReset_;
+    bool signalled_;
 };
 
 class ThreadObject : public Waitable {
 public:
-    bool isSignalledFor(DWORD) const override { return mFinished; }
+    bool isSignalledFor(DWORD) const override { return finished_; }
 
     void finish(DWORD exitCode) {
-        mExitCode = exitCode;
-        mFinished = true;
+        exitCode_ = exitCode;
+        finished_ = true;
         wakeWaiters();
     }
-    DWORD exitCode() const { return mFinished ? mExitCode : static_cast<DWORD>(STILL_ACTIVE); }
+    DWORD exitCode() const { return finished_ ? exitCode_ : static_cast<DWORD>(STILL_ACTIVE); }
 
     int priority = THREAD_PRIORITY_NORMAL;
 
 private:
-    bool mFinished = false;
-    DWORD mExitCode = 0;
+    bool finished_ = false;
+    DWORD exitCode_ = 0;
 };
 
 // The object of a thread started by CreateThread, for its pseudo-handle.

@@ -1,6 +1,9 @@
 // Text arguments of messages sent from one character size to a window whose
 // procedure has the other: UTF-8 on the narrow side, wide text on the other.
 #include "windows.h"
+#include "win32/message_internals.h"
+#include "win32/utf8.h"
+#include "win32/window_internals.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,7 @@
 #include "win32/utf8.h"
 
+#include <cstring>
+
 namespace platform {
 namespace win32 {
 
@@ -33,6 +35,26 @@ void appendUtf8(std::string & out, uint32_t c) {
         out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
     }
+}
+
+std::wstring widen(char const * text) {
+    // UTF-8; a byte that is no part of a valid sequence stands for itself.
+    std::wstring out;
+    if (!text) return out;
+    auto const * s = reinterpret_cast<unsigned char const *>(text);
+    size_t length = std::strlen(text);
+    for (size_t i = 0; i < length;) {
+        uint32_t code;
+        i += decodeUtf8(s + i, length - i, &code);
+        out.push_back(static_cast<wchar_t>(code));
+    }
+    return out;
+}
+
+std::string narrow(std::wstring const & text) {
+    std::string out;
+    for (wchar_t wc : text) appendUtf8(out, static_cast<uint32_t>(wc));
+    return out;
 }
 
 }  // namespace win32

@@ -16,5 +16,9 @@ size_t decodeUtf8(unsigned char const * s, size_t available, uint32_t * code);
 // Appends the code point's bytes; the caller replaces values UTF-8 cannot hold.
 void appendUtf8(std::string & out, uint32_t code);
 
+// Text conversions between the ...A and ...W calls (UTF-8 on the narrow side).
+std::wstring widen(char const * text);
+std::string narrow(std::wstring const & text);
+
 }  // namespace win32
 }  // namespace platform

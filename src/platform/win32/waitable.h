@@ -8,7 +8,7 @@
 // that thread hands the object over (takes the mutex, resets the auto-reset
 // event) on the waiter's behalf. This is what makes PulseEvent release
 // exactly the threads waiting at that moment.
-#include "platform/win32/handles.h"
+#include "win32/handle_internals.h"
 
 #include <memory>
 #include <mutex>

@@ -25,8 +25,8 @@ public:
 
 private:
     ~EffectPool() = default;
-    ULONG mRefs = 1;
-    std::map<std::string, std::shared_ptr<Parameter>> mShared;
+    ULONG refs_ = 1;
+    std::map<std::string, std::shared_ptr<Parameter>> shared_;
 };
 
 EffectPool * poolOf(ID3DXEffectPool * pool);
@@ -137,16 +137,16 @@ private:
     void publishSnapshot();
     void withdrawSnapshot();
 
-    ULONG mRefs = 1;
-    IDirect3DDevice9 * mDevice;
-    EffectPool * mPool;
-    Model mModel;
-    std::unordered_map<void const *, Kind> mHandles;
-    Technique * mCurrent = nullptr;
-    bool mBegun = false;
-    bool mPassOpen = false;
-    UINT mPass = 0;
-    std::map<StateKey, SavedState> mSaved;
+    ULONG refs_ = 1;
+    IDirect3DDevice9 * device_;
+    EffectPool * pool_;
+    Model model_;
+    std::unordered_map<void const *, Kind> handles_;
+    Technique * current_ = nullptr;
+    bool begun_ = false;
+    bool passOpen_ = false;
+    UINT pass_ = 0;
+    std::map<StateKey, SavedState> saved_;
 };
 
 }  // namespace effect

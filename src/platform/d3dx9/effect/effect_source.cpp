@@ -41,25 +41,25 @@ bool isAbsolute(std::string const & path) {
 class ConditionParser {
 public:
     explicit ConditionParser(std::vector<Token> const & tokens, Token const & where)
-        : mTokens(tokens), mWhere(where) {}
+        : tokens_(tokens), where_(where) {}
 
     long long parse() {
         long long value = ternary(0);
-        if (mPos < mTokens.size()) fail(mTokens[mPos], "unexpected '" + mTokens[mPos].text + "' in #if");
+        if (pos_ < tokens_.size()) fail(tokens_[pos_], "unexpected '" + tokens_[pos_].text + "' in #if");
         return value;
     }
 
 private:
-    Token const * peek() const { return mPos < mTokens.size() ? &mTokens[mPos] : nullptr; }
+    Token const * peek() const { return pos_ < tokens_.size() ? &tokens_[pos_] : nullptr; }
     bool accept(char const * punct) {
-        if (mPos < mTokens.size() && mTokens[mPos].is(punct)) {
-            ++mPos;
+        if (pos_ < tokens_.size() && tokens_[pos_].is(punct)) {
+            ++pos_;
             return true;
         }
         return false;
     }
     void enter(int depth) const {
-        if (depth > kMaxExpressionDepth) fail(mWhere, "expression in #if nested too deeply");
+        if (depth > kMaxExpressionDepth) fail(where_, "expression in #if nested too deeply");
     }
 
     long long ternary(int depth) {
@@ -67,7 +67,7 @@ private:
         long long condition = binary(0, depth);
         if (!accept("?")) return condition;
         long long a = ternary(depth + 1);
-        if (!accept(":")) fail(peek() ? *peek() : mWhere, "':' expected in #if");
+        if (!accept(":")) fail(peek() ? *peek() : where_, "':' expected in #if");
         long long b = ternary(depth + 1);
         return condition ? a : b;
     }
@@ -90,7 +90,7 @@ private:
             int level = precedence(t->text);
             if (level < minLevel) return left;
             std::string op = t->text;
-            ++mPos;
+            ++pos_;
             long long right = binary(level + 1, depth + 1);
             left = apply(op, left, right, *t);
         }
@@ -130,13 +130,13 @@ private:
 
     long long primary(int depth) {
         Token const * t = peek();
-        if (!t) fail(mWhere, "#if expression ends early");
+        if (!t) fail(where_, "#if expression ends early");
         if (accept("(")) {
             long long value = ternary(depth + 1);
-            if (!accept(")")) fail(peek() ? *peek() : mWhere, "')' expected in #if");
+            if (!accept(")")) fail(peek() ? *peek() : where_, "')' expected in #if");
             return value;
         }
-        ++mPos;
+        ++pos_;
         if (t->kind == Token::Identifier) return (t->text == "true") ? 1 : 0;
         if (t->kind == Token::Number) {
             std::string digits = t->text;
@@ -149,9 +149,9 @@ private:
         fail(*t, "unexpected '" + t->text + "' in #if");
     }
 
-    std::vector<Token> const & mTokens;
-    Token const & mWhere;
-    size_t mPos = 0;
+    std::vector<Token> const & tokens_;
+    Token const & where_;
+    size_t pos_ = 0;
 };
 
 }  // namespace
@@ -305,30 +305,30 @@ Preprocessor::Preprocessor(D3DXMACRO const * defines) {
         std::string definition = d->Definition ? d->Definition : "1";
         for (Token & t : tokenize(definition, file))
             if (t.kind != Token::Newline) macro.body.push_back(t);
-        mMacros[d->Name] = std::move(macro);
+        macros_[d->Name] = std::move(macro);
     }
 }
 
-bool Preprocessor::active() const { return mConditionals.empty() || mConditionals.back().active; }
+bool Preprocessor::active() const { return conditionals_.empty() || conditionals_.back().active; }
 
 std::vector<Token> Preprocessor::run(std::string const & text, std::string const & file) {
-    mOutput.clear();
-    mConditionals.clear();
-    mProduced = 0;
+    output_.clear();
+    conditionals_.clear();
+    produced_ = 0;
     processFile(text, file, 0);
     Token end;
     end.kind = Token::End;
     end.text = "end of file";
     end.file = std::make_shared<std::string const>(file);
-    end.line = mOutput.empty() ? 1 : mOutput.back().line;
-    mOutput.push_back(end);
-    return std::move(mOutput);
+    end.line = output_.empty() ? 1 : output_.back().line;
+    output_.push_back(end);
+    return std::move(output_);
 }
 
 void Preprocessor::processFile(std::string const & text, std::string const & file, int depth) {
     auto name = std::make_shared<std::string const>(file);
     std::vector<Token> tokens = tokenize(text, name);
-    size_t const openAtStart = mConditionals.size();
+    size_t const openAtStart = conditionals_.size();
     std::vector<Token> line;
     for (Token & t : tokens) {
         if (t.kind != Token::Newline) {
@@ -339,12 +339,12 @@ void Preprocessor::processFile(std::string const & text, std::string const & fil
             directive(line, file, depth);
         } else if (!line.empty() && active()) {
             std::vector<std::string> hidden;
-            expand(line, mOutput, hidden);
+            expand(line, output_, hidden);
         }
         line.clear();
     }
-    if (mConditionals.size() > openAtStart) {
-        Conditional const & open = mConditionals.back();
+    if (conditionals_.size() > openAtStart) {
+        Conditional const & open = conditionals_.back();
         throw SourceError(*open.file, open.line, "#if without #endif");
     }
 }
@@ -364,17 +364,17 @@ void Preprocessor::directive(std::vector<Token> const & line, std::string const 
             if (name == "if")
                 c.active = evaluateCondition(line, 2) != 0;
             else
-                c.active = (mMacros.count(requireName("#ifdef")) != 0) == (name == "ifdef");
+                c.active = (macros_.count(requireName("#ifdef")) != 0) == (name == "ifdef");
         }
         c.taken = c.active;
-        mConditionals.push_back(c);
+        conditionals_.push_back(c);
         return;
     }
     if (name == "elif" || name == "else" || name == "endif") {
-        if (mConditionals.empty()) fail(nameToken, "#" + name + " without #if");
-        Conditional & c = mConditionals.back();
+        if (conditionals_.empty()) fail(nameToken, "#" + name + " without #if");
+        Conditional & c = conditionals_.back();
         if (name == "endif") {
-            mConditionals.pop_back();
+            conditionals_.pop_back();
             return;
         }
         if (c.sawElse) fail(nameToken, "#" + name + " after #else");
@@ -410,9 +410,9 @@ void Preprocessor::directive(std::vector<Token> const & line, std::string const 
             if (!closed) fail(nameToken, "bad parameter list of macro '" + macroName + "'");
         }
         macro.body.assign(line.begin() + static_cast<std::ptrdiff_t>(i), line.end());
-        mMacros[macroName] = std::move(macro);
+        macros_[macroName] = std::move(macro);
     } else if (name == "undef") {
-        mMacros.erase(requireName("#undef"));
+        macros_.erase(requireName("#undef"));
     } else if (name == "include") {
         std::string path;
         if (line.size() >= 3 && line[2].kind == Token::String) {
@@ -460,7 +460,7 @@ long long Preprocessor::evaluateCondition(std::vector<Token> const & line, size_
         }
         Token value = t;
         value.kind = Token::Number;
-        value.text = mMacros.count(name) ? "1" : "0";
+        value.text = macros_.count(name) ? "1" : "0";
         resolved.push_back(value);
     }
     if (resolved.empty()) fail(line[1], "#" + line[1].text + " without a condition");
@@ -473,9 +473,9 @@ long long Preprocessor::evaluateCondition(std::vector<Token> const & line, size_
 void Preprocessor::expand(std::vector<Token> const & in, std::vector<Token> & out, std::vector<std::string> & hidden) {
     for (size_t i = 0; i < in.size(); ++i) {
         Token const & t = in[i];
-        auto found = t.kind == Token::Identifier ? mMacros.find(t.text) : mMacros.end();
-        if (found == mMacros.end() || std::find(hidden.begin(), hidden.end(), t.text) != hidden.end()) {
-            if (++mProduced > kMaxProducedTokens) fail(t, "macro expansion too large");
+        auto found = t.kind == Token::Identifier ? macros_.find(t.text) : macros_.end();
+        if (found == macros_.end() || std::find(hidden.begin(), hidden.end(), t.text) != hidden.end()) {
+            if (++produced_ > kMaxProducedTokens) fail(t, "macro expansion too large");
             out.push_back(t);
             continue;
         }
@@ -485,7 +485,7 @@ void Preprocessor::expand(std::vector<Token> const & in, std::vector<Token> & ou
             result = macro.body;
         } else {
             if (i + 1 >= in.size() || !in[i + 1].is("(")) {
-                if (++mProduced > kMaxProducedTokens) fail(t, "macro expansion too large");
+                if (++produced_ > kMaxProducedTokens) fail(t, "macro expansion too large");
                 out.push_back(t);
                 continue;
             }

@@ -66,10 +66,10 @@ private:
         int line;
     };
 
-    std::map<std::string, Macro> mMacros;
-    std::vector<Conditional> mConditionals;
-    std::vector<Token> mOutput;
-    size_t mProduced = 0;
+    std::map<std::string, Macro> macros_;
+    std::vector<Conditional> conditionals_;
+    std::vector<Token> output_;
+    size_t produced_ = 0;
 };
 
 // Reads a whole file through the layer's file calls; false when it cannot be opened.

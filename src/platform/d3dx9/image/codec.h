@@ -31,23 +31,23 @@ Codec const & tgaCodec();
 class ByteReader {
 public:
     ByteReader(std::uint8_t const * data, std::size_t size, char const * what)
-        : mData(data), mSize(size), mWhat(what) {}
+        : data_(data), size_(size), what_(what) {}
 
-    std::size_t position() const { return mPosition; }
-    std::size_t remaining() const { return mSize - mPosition; }
+    std::size_t position() const { return position_; }
+    std::size_t remaining() const { return size_ - position_; }
 
     void seek(std::size_t position) {
-        if (position > mSize) fail("data ends before offset " + std::to_string(position));
-        mPosition = position;
+        if (position > size_) fail("data ends before offset " + std::to_string(position));
+        position_ = position;
     }
     void skip(std::size_t count) {
         if (count > remaining()) fail("data ends early");
-        mPosition += count;
+        position_ += count;
     }
     std::uint8_t const * take(std::size_t count) {
         if (count > remaining()) fail("data ends early");
-        std::uint8_t const * p = mData + mPosition;
-        mPosition += count;
+        std::uint8_t const * p = data_ + position_;
+        position_ += count;
         return p;
     }
     std::uint8_t u8() { return *take(1); }
@@ -63,14 +63,14 @@ public:
     std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
 
     [[noreturn]] void fail(std::string const & message) const {
-        throw ImageError(std::string(mWhat) + ": " + message);
+        throw ImageError(std::string(what_) + ": " + message);
     }
 
 private:
-    std::uint8_t const * mData;
-    std::size_t mSize;
-    std::size_t mPosition = 0;
-    char const * mWhat;
+    std::uint8_t const * data_;
+    std::size_t size_;
+    std::size_t position_ = 0;
+    char const * what_;
 };
 
 class ByteWriter {

@@ -5,6 +5,7 @@
 #include "platform/testing/debug.h"
 #include "platform/testing/modules.h"
 #include "platform/testing/files.h"
+#include "platform/testing/handles.h"
 #include "platform/testing/dialogs.h"
 #include "platform/testing/shell.h"
 #include "platform/testing/console.h"

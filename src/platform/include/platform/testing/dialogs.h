@@ -67,9 +67,9 @@ std::vector<FolderDialogCall> folderDialogCalls();
 // nothing happens) for a missing, hidden or disabled control or a missing entry.
 class DialogUser {
 public:
-    explicit DialogUser(HWND dialog) : mDialog(dialog) {}
+    explicit DialogUser(HWND dialog) : dialog_(dialog) {}
 
-    HWND dialog() const { return mDialog; }
+    HWND dialog() const { return dialog_; }
     HWND control(int id) const;
     std::wstring caption() const;
     bool exists(int id) const;
@@ -93,7 +93,7 @@ public:
     INT_PTR result() const;
 
 private:
-    HWND mDialog;
+    HWND dialog_;
 };
 
 // The next modal dialog box runs this script.

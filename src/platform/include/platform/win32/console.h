@@ -49,12 +49,3 @@ BOOL SetConsoleTextAttribute(HANDLE console, WORD attributes);
 BOOL GetConsoleScreenBufferInfo(HANDLE console, PCONSOLE_SCREEN_BUFFER_INFO info);
 // GetConsoleWindow is not declared here: it is exported by the built-in
 // module "kernel32.dll" and found with GetProcAddress.
-
-namespace platform {
-namespace win32 {
-// Called by AllocConsole and FreeConsole: the console window appears and goes.
-// It is a window of the window manager that no thread of the process pumps.
-HWND openConsoleWindow();
-void closeConsoleWindow();
-}  // namespace win32
-}  // namespace platform

@@ -91,12 +91,3 @@ HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
 #define LMEM_FIXED 0x0000
 #define LMEM_ZEROINIT 0x0040
 #define LPTR (LMEM_FIXED | LMEM_ZEROINIT)
-
-namespace platform {
-namespace win32 {
-// The Win32 code for an errno value, as the file calls report it.
-DWORD errorFromErrno(int err);
-// Sets the thread's last error from errno and returns it.
-DWORD setLastErrorFromErrno();
-}
-}

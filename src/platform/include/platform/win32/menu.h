@@ -94,9 +94,3 @@ HMENU LoadMenuA(HINSTANCE instance, LPCSTR name);
 HMENU LoadMenuW(HINSTANCE instance, LPCWSTR name);
 inline HMENU LoadMenu(HINSTANCE i, LPCSTR n) { return LoadMenuA(i, n); }
 inline HMENU LoadMenu(HINSTANCE i, LPCWSTR n) { return LoadMenuW(i, n); }
-
-namespace platform {
-namespace win32 {
-bool isMenu(HMENU menu);
-}  // namespace win32
-}  // namespace platform

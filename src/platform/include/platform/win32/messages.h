@@ -214,19 +214,3 @@ inline BOOL GetMessage(LPMSG msg, HWND w, UINT lo, UINT hi) { return GetMessageA
 inline LRESULT DispatchMessage(MSG const * msg) { return DispatchMessageA(msg); }
 inline LRESULT DefWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 inline LRESULT CallWindowProc(WNDPROC p, HWND w, UINT m, WPARAM wp, LPARAM lp) { return CallWindowProcA(p, w, m, wp, lp); }
-
-namespace platform {
-namespace win32 {
-// Queues a message for a thread; input messages wait behind posted ones and
-// update the keyboard state when they are retrieved. False when the thread
-// has no queue.
-bool postToThread(DWORD threadId, MSG const & msg, bool input, UINT specificKey = 0);
-// Forgets the queued messages of a window that is being destroyed.
-void dropQueuedMessages(HWND window);
-// Sends through the function, converting the text arguments of the text and
-// combo box messages when the window's procedure has the other character size.
-typedef LRESULT (*SendFunction)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT sendWithTextOf(bool callerUnicode, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                       SendFunction send);
-}  // namespace win32
-}  // namespace platform

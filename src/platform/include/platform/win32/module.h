@@ -12,11 +12,3 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size);
 LPSTR GetCommandLineA();
 DWORD GetCurrentProcessId();
 HANDLE GetCurrentProcess();
-
-namespace platform {
-namespace win32 {
-// Adds a built-in library under its file name ("DBGHELP.DLL"); its exports
-// are looked up by name. Names compare without regard to case.
-void registerBuiltinModule(char const * fileName, char const * procName, FARPROC proc);
-}  // namespace win32
-}  // namespace platform

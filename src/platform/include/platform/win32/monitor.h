@@ -28,13 +28,3 @@ HMONITOR MonitorFromWindow(HWND window, DWORD flags);
 BOOL EnumDisplayMonitors(HDC dc, LPCRECT clip, MONITORENUMPROC callback, LPARAM data);
 // Needs cbSize of at least sizeof(MONITORINFO) (40).
 BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info);
-
-namespace platform {
-namespace win32 {
-// The primary monitor's area and work area.
-void primaryMonitor(RECT * area, RECT * workArea);
-// The union of all monitors and their number.
-RECT virtualScreen();
-int monitorCount();
-}  // namespace win32
-}  // namespace platform

@@ -13,9 +13,6 @@
 #include "platform/win32/types.h"
 #include "platform/win32/messages.h"
 
-#include <string>
-#include <vector>
-
 // Errors of the window manager.
 #define ERROR_INVALID_MENU_HANDLE 1401L
 #define ERROR_INVALID_CURSOR_HANDLE 1402L
@@ -357,40 +354,3 @@ HWND GetCapture();
 #define SM_CYSIZEFRAME SM_CYFRAME
 // Unknown indices give 0.
 int GetSystemMetrics(int index);
-
-namespace platform {
-namespace win32 {
-// What the message layer needs to know of a window.
-struct WindowTarget {
-    WNDPROC proc;
-    bool unicode;
-    DWORD threadId;  // 0 for a window no thread of the process pumps (the console's)
-};
-bool windowTarget(HWND window, WindowTarget * target);
-// The window and its descendants, for message filters.
-bool isWindowOrDescendant(HWND ancestor, HWND window);
-// Top-level windows, in creation order.
-std::vector<HWND> topLevelWindows();
-// The rectangle as placed (the normal one while minimised), in screen
-// coordinates; false for a window that does not exist.
-bool windowPlacementRect(HWND window, RECT * rect);
-// The last window it was placed after with SetWindowPos, or null.
-HWND lastInsertAfter(HWND window);
-// Where a screen point lies on the window (an HT value).
-LRESULT hitTest(HWND window, POINT screen);
-// The class cursor of the window, for the default WM_SETCURSOR handling.
-HCURSOR classCursor(HWND window);
-// Default handling shared by DefWindowProcA and DefWindowProcW.
-LRESULT defaultWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool unicode);
-// The window text as the default handling keeps it.
-std::wstring windowText(HWND window);
-void setWindowText(HWND window, std::wstring const & text);
-// Whether WM_PAINT is owed, and settling it.
-void validateWindow(HWND window);
-// Destroys every window, for tests that need a fresh desktop.
-void destroyAllWindows();
-// Text conversions between the ...A and ...W calls (UTF-8 on the narrow side).
-std::wstring widen(char const * text);
-std::string narrow(std::wstring const & text);
-}  // namespace win32
-}  // namespace platform

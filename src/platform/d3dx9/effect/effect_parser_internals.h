@@ -1,0 +1,142 @@
+#pragma once
+// The effect parser's types and its parser class, shared by the sources that
+// read declarations, initial values and techniques.
+#include "d3dx9/effect/effect_parser.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace d3dx9 {
+namespace effect {
+
+// A parameter may hold this many values and nodes; larger ones are refused
+// rather than allocated.
+constexpr UINT64 kMaxComponents = 1u << 18;
+constexpr UINT kMaxElements = 1u << 16;
+constexpr int kMaxNesting = 256;
+
+// ASCII letters compared without regard to case.
+bool equalsNoCase(std::string const & a, char const * b);
+
+struct StructDef;
+
+struct TypeSpec {
+    D3DXPARAMETER_CLASS cls = D3DXPC_SCALAR;
+    D3DXPARAMETER_TYPE type = D3DXPT_VOID;
+    UINT rows = 1;
+    UINT columns = 1;
+    std::shared_ptr<StructDef const> structDef;
+    UINT elements = 0;   // typedef'd arrays
+};
+
+struct StructMember {
+    std::string name;
+    std::string semantic;
+    TypeSpec type;
+};
+
+struct StructDef {
+    std::string name;
+    std::vector<StructMember> members;
+};
+
+// An initialiser that is not a constant (a function call, a variable the
+// parser does not know): the value stays zero.
+struct NotConstant {};
+
+class Parser {
+public:
+    explicit Parser(std::vector<Token> const & tokens) : tokens_(tokens) {}
+
+    Model run();
+
+private:
+    // ------------------------------------------------------------ tokens
+
+    Token const & peek(size_t ahead = 0) const;
+    bool atEnd() const { return peek().kind == Token::End; }
+    Token const & next();
+    bool accept(char const * punct);
+    bool acceptWord(char const * word);
+    [[noreturn]] void error(Token const & at, std::string const & message) const;
+    [[noreturn]] void unexpected(Token const & at) const;
+    void expect(char const * punct);
+    std::string expectIdentifier(char const * what);
+    void enter(int depth) const;
+    // Skips a bracketed group starting at the opening token.
+    void skipGroup();
+    // Skips to the ',' or ';' that ends a declarator, not consuming it.
+    void skipToDeclaratorEnd();
+
+    // ------------------------------------------------------------ types
+
+    static bool modifier(std::string const & word);
+    // Scalar, vector and matrix names: float, float3, float4x4, half2, int, bool, ...
+    static bool numericType(std::string const & word, TypeSpec & spec);
+    static bool objectType(std::string const & word, TypeSpec & spec);
+    bool startsType(Token const & t) const;
+    UINT smallInteger(UINT low, UINT high);
+    TypeSpec parseType(bool & isVoid);
+    // Array size of a declarator, 0 when it is none.
+    UINT arraySuffix();
+    // `: SEMANTIC`, `: register(c0)`; returns the semantic ("" when none).
+    std::string semantics();
+
+    // ------------------------------------------------------------ parameters
+
+    std::unique_ptr<Parameter> makeParameter(TypeSpec const & spec, UINT elements, std::string const & name,
+                                             std::string const & semantic, Token const & at, UINT64 & budget);
+    // Annotations `< type name = value; ... >`.
+    void annotations(std::vector<std::unique_ptr<Parameter>> & out);
+    // `struct Name { members };`, possibly followed by declarators.
+    void structDefinition(std::vector<std::string> const & mods);
+    void typedefDeclaration();
+    // A declaration that begins with modifiers and a type: parameters or a function.
+    void declarations(std::vector<std::string> const & mods);
+    void function();
+    void declarators(TypeSpec const & spec, std::vector<std::string> const & mods, Token const & at);
+    void rememberConstant(Parameter & p);
+
+    // ------------------------------------------------------------ values
+
+    void initializer(Parameter & p);
+    // The profile named inside an asm block (its first vs_x_y / ps_x_y).
+    std::string asmProfile();
+    void assignValues(Parameter & p, std::vector<double> const & values);
+    // A flat list of the numbers of an initialiser: `{...}`, constructors, expressions.
+    void initValues(std::vector<double> & out, int depth);
+    double constantScalar();
+    void expression(std::vector<double> & out, int depth);
+    void term(std::vector<double> & out, int depth);
+    static void combine(std::vector<double> & left, std::vector<double> const & right, char op);
+    void unary(std::vector<double> & out, int depth);
+    void primary(std::vector<double> & out, int depth);
+    double numberValue(Token const & t) const;
+
+    // ------------------------------------------------------------ techniques
+
+    void stateBlock(std::vector<Assignment> & out);
+    void stateValue(Assignment & a);
+    void technique();
+    void fillShaderTokens(Pass & pass);
+
+    // ------------------------------------------------------------ top level
+
+    void topLevel();
+
+    std::vector<Token> const & tokens_;
+    size_t pos_ = 0;
+    Model model_;
+    std::map<std::string, std::shared_ptr<StructDef const>> structs_;
+    std::map<std::string, TypeSpec> typedefs_;
+    std::map<std::string, std::vector<double>> constants_;
+    std::map<std::string, Parameter const *> knownNames_;
+    std::vector<std::unique_ptr<Parameter>> statics_;
+};
+
+}  // namespace effect
+}  // namespace d3dx9
+}  // namespace platform

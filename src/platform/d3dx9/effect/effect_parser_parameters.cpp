@@ -1,0 +1,405 @@
+// Declarations of an effect file: parameters, struct types and typedefs,
+// annotations, and initial values from constant expressions.
+#include "d3dx9/effect/effect_parser_internals.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+namespace d3dx9 {
+namespace effect {
+
+// ------------------------------------------------------------ parameters
+
+std::unique_ptr<Parameter> Parser::makeParameter(TypeSpec const & spec, UINT elements, std::string const & name,
+                                                 std::string const & semantic, Token const & at, UINT64 & budget) {
+    auto p = std::make_unique<Parameter>();
+    p->name = name;
+    p->semantic = semantic;
+    p->cls = spec.cls;
+    p->type = spec.type;
+    p->rows = spec.rows;
+    p->columns = spec.columns;
+    if (spec.elements && elements) error(at, "arrays of arrays are not supported");
+    p->elements = elements ? elements : spec.elements;
+    if (budget == 0) error(at, "parameter '" + (name.empty() ? std::string("?") : name) + "' is too large");
+    --budget;   // the node itself
+    if (p->elements) {
+        TypeSpec element = spec;
+        element.elements = 0;
+        for (UINT e = 0; e < p->elements; ++e)
+            p->children.push_back(makeParameter(element, 0, name, semantic, at, budget));
+        return p;
+    }
+    if (spec.cls == D3DXPC_STRUCT) {
+        for (StructMember const & m : spec.structDef->members)
+            p->children.push_back(makeParameter(m.type, 0, m.name, m.semantic, at, budget));
+        return p;
+    }
+    UINT64 components = p->isNumeric() ? p->componentCount() : 1;
+    if (components > budget) error(at, "parameter '" + (name.empty() ? std::string("?") : name) + "' is too large");
+    budget -= components;
+    if (p->isNumeric()) p->numbers.assign(p->componentCount(), 0);
+    return p;
+}
+
+void Parser::annotations(std::vector<std::unique_ptr<Parameter>> & out) {
+    if (!accept("<")) return;
+    while (!accept(">")) {
+        if (atEnd()) expect(">");
+        while (peek().kind == Token::Identifier && modifier(peek().text)) next();
+        Token const & at = peek();
+        bool isVoid = false;
+        TypeSpec spec = parseType(isVoid);
+        if (isVoid) error(at, "an annotation cannot be void");
+        std::string name = expectIdentifier("an annotation name");
+        UINT elements = arraySuffix();
+        UINT64 budget = kMaxComponents;
+        auto annotation = makeParameter(spec, elements, name, "", at, budget);
+        annotation->flags |= D3DX_PARAMETER_ANNOTATION;
+        expect("=");
+        initializer(*annotation);
+        expect(";");
+        out.push_back(std::move(annotation));
+    }
+}
+
+void Parser::structDefinition(std::vector<std::string> const & mods) {
+    Token const & at = next();   // struct
+    std::string name = peek().kind == Token::Identifier ? next().text : std::string();
+    if (!peek().is("{")) {
+        // `struct Name var;` uses a known struct.
+        if (name.empty() || !structs_.count(name)) unexpected(peek());
+        --pos_;
+        declarations(mods);
+        return;
+    }
+    next();
+    auto def = std::make_shared<StructDef>();
+    def->name = name;
+    while (!accept("}")) {
+        if (atEnd()) expect("}");
+        while (peek().kind == Token::Identifier && modifier(peek().text)) next();
+        bool isVoid = false;
+        Token const & memberAt = peek();
+        TypeSpec spec = parseType(isVoid);
+        if (isVoid) error(memberAt, "a struct member cannot be void");
+        do {
+            StructMember member;
+            member.name = expectIdentifier("a member name");
+            UINT elements = arraySuffix();
+            if (elements) {
+                if (spec.elements) error(memberAt, "arrays of arrays are not supported");
+                member.type = spec;
+                member.type.elements = elements;
+            } else {
+                member.type = spec;
+            }
+            member.semantic = semantics();
+            def->members.push_back(member);
+        } while (accept(","));
+        expect(";");
+    }
+    if (def->members.empty()) error(at, "struct '" + name + "' has no members");
+    if (!name.empty()) structs_[name] = def;
+    if (accept(";")) return;
+    TypeSpec spec;
+    spec.cls = D3DXPC_STRUCT;
+    spec.rows = spec.columns = 0;
+    spec.structDef = def;
+    declarators(spec, mods, at);
+}
+
+void Parser::typedefDeclaration() {
+    next();   // typedef
+    while (peek().kind == Token::Identifier && modifier(peek().text)) next();
+    Token const & at = peek();
+    bool isVoid = false;
+    TypeSpec spec = parseType(isVoid);
+    if (isVoid) error(at, "cannot typedef void");
+    do {
+        std::string name = expectIdentifier("a type name");
+        TypeSpec alias = spec;
+        UINT elements = arraySuffix();
+        if (elements) {
+            if (spec.elements) error(at, "arrays of arrays are not supported");
+            alias.elements = elements;
+        }
+        typedefs_[name] = alias;
+    } while (accept(","));
+    expect(";");
+}
+
+void Parser::declarations(std::vector<std::string> const & mods) {
+    Token const & at = peek();
+    bool isVoid = false;
+    TypeSpec spec = parseType(isVoid);
+    if (peek().kind == Token::Identifier && peek(1).is("(")) {
+        function();
+        return;
+    }
+    if (isVoid) error(at, "a variable cannot be void");
+    declarators(spec, mods, at);
+}
+
+void Parser::function() {
+    next();   // name
+    skipGroup();   // parameters
+    semantics();
+    if (accept(";")) return;
+    if (!peek().is("{")) unexpected(peek());
+    skipGroup();
+    ++model_.functions;
+}
+
+void Parser::declarators(TypeSpec const & spec, std::vector<std::string> const & mods, Token const & at) {
+    bool isStatic = false, isShared = false;
+    for (std::string const & m : mods) {
+        isStatic = isStatic || m == "static";
+        isShared = isShared || m == "shared";
+    }
+    do {
+        std::string name = expectIdentifier("a name");
+        UINT elements = arraySuffix();
+        std::string semantic = semantics();
+        UINT64 budget = kMaxComponents;
+        auto p = makeParameter(spec, elements, name, semantic, at, budget);
+        annotations(p->annotations);
+        if (accept("=")) initializer(*p);
+        if (isShared) p->flags |= D3DX_PARAMETER_SHARED;
+        rememberConstant(*p);
+        for (auto const & existing : model_.parameters)
+            if (existing->name == name) error(at, "redefinition of '" + name + "'");
+        if (isStatic)
+            statics_.push_back(std::move(p));
+        else
+            model_.parameters.push_back(std::shared_ptr<Parameter>(std::move(p)));
+    } while (accept(","));
+    expect(";");
+}
+
+void Parser::rememberConstant(Parameter & p) {
+    std::vector<Parameter *> leaves;
+    p.collectLeaves(leaves);
+    std::vector<double> values;
+    for (Parameter * leaf : leaves)
+        for (DWORD n : leaf->numbers) values.push_back(loadFloat(leaf->type, n));
+    constants_[p.name] = values;
+    knownNames_[p.name] = &p;
+}
+
+// ------------------------------------------------------------ values
+
+void Parser::initializer(Parameter & p) {
+    size_t start = pos_;
+    if (p.isSampler()) {
+        if (!acceptWord("sampler_state")) unexpected(peek());
+        stateBlock(p.samplerStates);
+        return;
+    }
+    if (p.isShader()) {
+        if (acceptWord("compile")) {
+            p.shaderProfile = expectIdentifier("a shader profile");
+            p.shaderEntry = expectIdentifier("a function name");
+            if (peek().is("(")) skipGroup();
+        } else if (acceptWord("asm")) {
+            if (!peek().is("{")) unexpected(peek());
+            p.shaderProfile = asmProfile();
+        } else if (!acceptWord("NULL") && !acceptWord("null")) {
+            unexpected(peek());
+        }
+        return;
+    }
+    if (p.type == D3DXPT_STRING) {
+        if (peek().kind != Token::String) unexpected(peek());
+        while (peek().kind == Token::String) p.string += next().text;
+        return;
+    }
+    if (p.isTexture()) {
+        skipToDeclaratorEnd();
+        return;
+    }
+    std::vector<double> values;
+    try {
+        initValues(values, 0);
+        if (!peek().is(",") && !peek().is(";") && !peek().is(">")) throw NotConstant();
+    } catch (NotConstant const &) {
+        pos_ = start;
+        skipToDeclaratorEnd();
+        return;
+    }
+    assignValues(p, values);
+}
+
+std::string Parser::asmProfile() {
+    std::string profile;
+    size_t save = pos_;
+    skipGroup();
+    size_t end = pos_;
+    for (size_t i = save; i < end; ++i) {
+        bool pixel = false;
+        DWORD token = 0;
+        if (tokens_[i].kind == Token::Identifier && parseProfile(tokens_[i].text, pixel, token)) {
+            profile = tokens_[i].text;
+            break;
+        }
+    }
+    return profile;
+}
+
+void Parser::assignValues(Parameter & p, std::vector<double> const & values) {
+    std::vector<Parameter *> leaves;
+    p.collectLeaves(leaves);
+    size_t total = 0;
+    for (Parameter * leaf : leaves) total += leaf->numbers.size();
+    bool broadcast = values.size() == 1 && total > 1 && p.isLeaf();
+    size_t v = 0;
+    for (Parameter * leaf : leaves) {
+        for (DWORD & n : leaf->numbers) {
+            if (v >= values.size()) return;
+            n = storeFloat(leaf->type, static_cast<float>(values[v]));
+            if (!broadcast) ++v;
+        }
+    }
+}
+
+void Parser::initValues(std::vector<double> & out, int depth) {
+    enter(depth);
+    if (accept("{")) {
+        if (accept("}")) return;
+        do {
+            if (peek().is("}")) break;   // trailing comma
+            initValues(out, depth + 1);
+        } while (accept(","));
+        expect("}");
+        return;
+    }
+    expression(out, depth + 1);
+}
+
+double Parser::constantScalar() {
+    std::vector<double> values;
+    size_t start = pos_;
+    try {
+        expression(values, 0);
+    } catch (NotConstant const &) {
+        pos_ = start;
+        error(peek(), "constant expected");
+    }
+    if (values.size() != 1) error(tokens_[start], "a single number expected");
+    return values[0];
+}
+
+void Parser::expression(std::vector<double> & out, int depth) {
+    enter(depth);
+    std::vector<double> left;
+    term(left, depth + 1);
+    while (peek().is("+") || peek().is("-")) {
+        bool minus = next().text == "-";
+        std::vector<double> right;
+        term(right, depth + 1);
+        combine(left, right, minus ? '-' : '+');
+    }
+    out.insert(out.end(), left.begin(), left.end());
+}
+
+void Parser::term(std::vector<double> & out, int depth) {
+    unary(out, depth + 1);
+    while (peek().is("*") || peek().is("/")) {
+        char op = next().text[0];
+        std::vector<double> right;
+        unary(right, depth + 1);
+        combine(out, right, op);
+    }
+}
+
+void Parser::combine(std::vector<double> & left, std::vector<double> const & right, char op) {
+    if (left.empty() || right.empty()) throw NotConstant();
+    if (left.size() == 1 && right.size() > 1) left.assign(right.size(), left[0]);
+    for (size_t i = 0; i < left.size(); ++i) {
+        double b = right.size() == 1 ? right[0] : (i < right.size() ? right[i] : 0.0);
+        switch (op) {
+        case '+': left[i] += b; break;
+        case '-': left[i] -= b; break;
+        case '*': left[i] *= b; break;
+        default: left[i] = b == 0.0 ? 0.0 : left[i] / b; break;
+        }
+    }
+}
+
+void Parser::unary(std::vector<double> & out, int depth) {
+    enter(depth);
+    if (accept("-")) {
+        std::vector<double> v;
+        unary(v, depth + 1);
+        for (double & x : v) x = -x;
+        out.insert(out.end(), v.begin(), v.end());
+        return;
+    }
+    if (accept("+")) {
+        unary(out, depth + 1);
+        return;
+    }
+    primary(out, depth + 1);
+}
+
+void Parser::primary(std::vector<double> & out, int depth) {
+    enter(depth);
+    Token const & t = peek();
+    if (t.kind == Token::Number) {
+        next();
+        out.push_back(numberValue(t));
+        return;
+    }
+    if (t.is("(")) {
+        next();
+        expression(out, depth + 1);
+        if (!accept(")")) throw NotConstant();
+        return;
+    }
+    if (t.kind != Token::Identifier) throw NotConstant();
+    if (t.text == "true" || t.text == "false") {
+        next();
+        out.push_back(t.text == "true" ? 1.0 : 0.0);
+        return;
+    }
+    TypeSpec spec;
+    if ((numericType(t.text, spec) || t.text == "vector" || t.text == "matrix") && peek(1).is("(")) {
+        next();
+        next();
+        if (accept(")")) return;
+        do initValues(out, depth + 1);
+        while (accept(","));
+        if (!accept(")")) throw NotConstant();
+        return;
+    }
+    auto known = constants_.find(t.text);
+    if (known != constants_.end() && !peek(1).is("(") && !peek(1).is("[") && !peek(1).is(".")) {
+        next();
+        out.insert(out.end(), known->second.begin(), known->second.end());
+        return;
+    }
+    throw NotConstant();
+}
+
+double Parser::numberValue(Token const & t) const {
+    std::string digits = t.text;
+    while (!digits.empty() && std::strchr("fFhHlLuU", digits.back()) &&
+           !(digits.size() > 2 && (digits[1] == 'x' || digits[1] == 'X') &&
+             std::isxdigit(static_cast<unsigned char>(digits.back())))) {
+        digits.pop_back();
+    }
+    char * end = nullptr;
+    double value = 0.0;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+        value = static_cast<double>(std::strtoull(digits.c_str(), &end, 16));
+    else
+        value = std::strtod(digits.c_str(), &end);
+    if (digits.empty() || *end != '\0') error(t, "bad number '" + t.text + "'");
+    return value;
+}
+
+}  // namespace effect
+}  // namespace d3dx9
+}  // namespace platform

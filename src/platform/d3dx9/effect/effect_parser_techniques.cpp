@@ -1,0 +1,130 @@
+// Techniques of an effect file: passes, their state assignments and the
+// shaders they compile.
+#include "d3dx9/effect/effect_parser_internals.h"
+
+#include <cstdlib>
+
+namespace platform {
+namespace d3dx9 {
+namespace effect {
+
+// ------------------------------------------------------------ techniques
+
+void Parser::stateBlock(std::vector<Assignment> & out) {
+    expect("{");
+    while (!accept("}")) {
+        if (atEnd()) expect("}");
+        if (accept(";")) continue;
+        Assignment a;
+        Token const & at = peek();
+        a.line = at.line;
+        a.state = expectIdentifier("a state name");
+        if (accept("[")) {
+            a.index = smallInteger(0, 255);
+            expect("]");
+        }
+        expect("=");
+        stateValue(a);
+        expect(";");
+        out.push_back(std::move(a));
+    }
+}
+
+void Parser::stateValue(Assignment & a) {
+    size_t start = pos_;
+    while (!peek().is(";")) {
+        if (atEnd() || peek().is("}")) expect(";");
+        if (peek().is("(") || peek().is("{") || peek().is("[")) {
+            skipGroup();
+            continue;
+        }
+        if (peek().is(")") || peek().is("]")) unexpected(peek());
+        next();
+    }
+    std::vector<Token const *> v;
+    for (size_t i = start; i < pos_; ++i) v.push_back(&tokens_[i]);
+    for (Token const * t : v) {
+        if (!a.text.empty()) a.text += ' ';
+        a.text += t->kind == Token::String ? "\"" + t->text + "\"" : t->text;
+    }
+    if (v.empty()) error(peek(), "syntax error: a value expected for '" + a.state + "'");
+    auto isName = [&](Token const * t) { return t->kind == Token::Identifier; };
+    if (v[0]->kind == Token::Identifier && v[0]->text == "compile") {
+        if (v.size() < 3 || !isName(v[1]) || !isName(v[2])) error(*v[0], "syntax error: compile <profile> <function>(...) expected");
+        a.profile = v[1]->text;
+        a.entry = v[2]->text;
+        return;
+    }
+    if (v[0]->kind == Token::Identifier && v[0]->text == "asm") {
+        size_t save = pos_;
+        pos_ = start + 1;
+        a.profile = asmProfile();
+        pos_ = save;
+        return;
+    }
+    if (v.size() == 1 && (v[0]->text == "NULL" || v[0]->text == "null")) {
+        a.isNull = true;
+        return;
+    }
+    // <p>, (p), p, p[i]
+    size_t first = 0, last = v.size();
+    if (v.size() >= 3 && ((v[0]->is("<") && v.back()->is(">")) || (v[0]->is("(") && v.back()->is(")")))) {
+        first = 1;
+        last = v.size() - 1;
+    }
+    if (last > first && isName(v[first]) && knownNames_.count(v[first]->text) &&
+        (last - first == 1 || (last - first == 4 && v[first + 1]->is("[") && v[first + 3]->is("]")))) {
+        a.parameter = v[first]->text;
+        if (last - first == 4) a.element = std::atoi(v[first + 2]->text.c_str());
+        return;
+    }
+    // A number, or names joined by '|'.
+    if ((v.size() == 1 && v[0]->kind == Token::Number) ||
+        (v.size() == 2 && v[0]->is("-") && v[1]->kind == Token::Number)) {
+        a.hasNumber = true;
+        a.number = numberValue(*v.back()) * (v.size() == 2 ? -1.0 : 1.0);
+        return;
+    }
+    bool names = true;
+    for (size_t i = 0; i < v.size(); ++i) names = names && (i % 2 == 0 ? isName(v[i]) : v[i]->is("|"));
+    if (names && v.size() % 2 == 1)
+        for (size_t i = 0; i < v.size(); i += 2) a.names.push_back(v[i]->text);
+}
+
+void Parser::technique() {
+    next();   // technique
+    auto t = std::make_unique<Technique>();
+    if (peek().kind == Token::Identifier) t->name = next().text;
+    annotations(t->annotations);
+    expect("{");
+    while (!accept("}")) {
+        if (atEnd()) expect("}");
+        if (!acceptWord("pass") && !acceptWord("Pass")) unexpected(peek());
+        auto pass = std::make_unique<Pass>();
+        if (peek().kind == Token::Identifier) pass->name = next().text;
+        annotations(pass->annotations);
+        stateBlock(pass->assignments);
+        t->passes.push_back(std::move(pass));
+    }
+    model_.techniques.push_back(std::move(t));
+}
+
+void Parser::fillShaderTokens(Pass & pass) {
+    for (Assignment const & a : pass.assignments) {
+        bool vertex = equalsNoCase(a.state, "VertexShader");
+        if (!vertex && !equalsNoCase(a.state, "PixelShader")) continue;
+        std::string profile = a.profile;
+        if (!a.parameter.empty()) {
+            auto known = knownNames_.find(a.parameter);
+            if (known != knownNames_.end()) profile = known->second->shaderProfile;
+        }
+        bool pixel = false;
+        DWORD token = 0;
+        if (!parseProfile(profile, pixel, token)) continue;
+        (vertex ? pass.vertexShaderTokens : pass.pixelShaderTokens)[0] = token;
+    }
+}
+
+}  // namespace effect
+}  // namespace d3dx9
+}  // namespace platform
