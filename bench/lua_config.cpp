@@ -37,8 +37,6 @@ std::string writeScript() {
 
 void BM_ExecuteRecordScript(benchmark::State & state) {
     CLuaConfig * config = CLuaConfig::createInstance();
-    static bool const bound = (CLuaConfig::registerBindings(&SGameAppParams::bind), true);
-    (void)bound;
     std::string const path = writeScript();
     for (auto _ : state) {
         config->exec("!" + path);

@@ -1,6 +1,7 @@
-# Runs the sample game and checks what it says it did: input received, a lost
+# Runs the sample game and checks what it says it did: its world and HUD
+# built from scripts, input received, the HUD's button and tooltip, a lost
 # device reset, a device chosen in the settings dialog, fullscreen and back,
-# frame statistics, and its last line.
+# frame statistics with draw calls, and its last line.
 execute_process(COMMAND ${GAME} ${DATA} 60
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 50)
 set(out "${out}${err}")
@@ -9,17 +10,30 @@ if(NOT rc EQUAL 0)
 endif()
 foreach(expected
     "device objects restored for 640x480 windowed"
+    "Executing `scripts/terrain.lua'"
+    "loading 0%"
+    "loading 100%"
+    "world: terrain of 4x4 patches, 16 billboards, 64 sparks"
+    "frame 1 drew 19 calls"
+    "draw calls per frame: "
     "typed 'w'"
     "left button down"
     "wheel at"
     "the player presses F2"
     "device now HAL (sw vp)"
+    "Executing `scripts/hud.lua'"
+    "hud: mouse over the button"
+    "hud: tooltip shown"
+    "hud: button pressed"
+    "hud: button clicked"
+    "interface callbacks fired: "
     "the device will be lost"
     "now fullscreen"
     "device objects restored for 1024x768 fullscreen"
     "now windowed"
     "farewell = Goodbye, café closes"
     "frames rendered: 60"
+    "music streaming at the end: yes"
     "device resets: 4"
     "final cleanup")
   string(FIND "${out}" "${expected}" at)

@@ -7,8 +7,11 @@
 // layer's control header (its input, a lost device).
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -33,6 +36,9 @@
 #include "platform/testing/d3d9.h"
 #include "platform/testing/dialogs.h"
 #include "platform/testing/windows.h"
+
+#include "sample_hud.h"
+#include "sample_world.h"
 
 namespace {
 
@@ -123,6 +129,12 @@ public:
         if (time > 0)
             info << "average: " << std::to_string(static_cast<float>(mRendered) / time).c_str() << " fps" << con::endl;
         if (frameStats[0]) info << "last sample: " << frameStats << con::endl;
+        if (mDrawFrames > 0)
+            info << "draw calls per frame: " << mDrawsMin << " to " << mDrawsMax << ", "
+                 << std::to_string(static_cast<double>(mDrawsTotal) / mDrawFrames).c_str() << " on average"
+                 << con::endl;
+        info << "interface callbacks fired: " << mHudCallbacks << con::endl;
+        info << "music streaming at the end: " << (mMusicAtEnd ? "yes" : "no") << con::endl;
         info << "device resets: " << mResets << ", input events: " << mInputEvents << con::endl;
     }
 
@@ -133,6 +145,16 @@ protected:
     }
 
     HRESULT InitDeviceObjects() override {
+        if (!mWorld) {
+            try {
+                SampleWorld::writeData(*device);
+                mWorld = std::make_unique<SampleWorld>(*device, hWnd);
+            } catch (std::exception const & e) {
+                con::getChannel("error") << "the world could not be built: " << e.what() << con::endl;
+                return E_FAIL;
+            }
+            con::getChannel("info") << "world: " << mWorld->describe() << con::endl;
+        }
         con::getChannel("debug") << "device objects created" << con::endl;
         return S_OK;
     }
@@ -142,16 +164,19 @@ protected:
         con::getChannel("debug") << "device objects restored for " << backBufferDesc.Width << "x"
                                  << backBufferDesc.Height << (windowed ? " windowed" : " fullscreen") << con::endl;
         if (mInvalidated) ++mResets;
+        if (mWorld) mWorld->resetDevice();
         return S_OK;
     }
 
     HRESULT InvalidateDeviceObjects() override {
         mInvalidated = true;
+        if (mWorld) mWorld->lostDevice();
         con::getChannel("debug") << "device objects invalidated" << con::endl;
         return S_OK;
     }
 
     HRESULT DeleteDeviceObjects() override {
+        mWorld.reset();
         con::getChannel("debug") << "device objects deleted" << con::endl;
         return S_OK;
     }
@@ -163,6 +188,7 @@ protected:
 
     HRESULT FrameMove() override {
         ++mMoved;
+        if (mWorld) mWorld->move(mMoved);
         namespace t = platform::testing;
         if (mMoved == mFrames / 4) {
             // The player presses a key, clicks and scrolls.
@@ -184,6 +210,14 @@ protected:
                 user.confirm();
             });
             t::injectKeyPress(hWnd, VK_F2);
+        } else if (mMoved == mFrames / 4 + 6) {
+            // The player rests the mouse on the HUD's button...
+            t::injectMouseMove(hWnd, 570, 40);
+        } else if (mMoved == mFrames / 4 + 18) {
+            // ... until its tooltip shows, and clicks it.
+            t::injectMouseButton(hWnd, t::MouseButton::Left, true, 570, 40);
+            t::injectMouseButton(hWnd, t::MouseButton::Left, false, 570, 40);
+            t::injectMouseMove(hWnd, 300, 300);
         } else if (mMoved == mFrames / 2) {
             // The display is taken away for a while: the next present loses
             // the device, which can be reset on the second test.
@@ -204,13 +238,33 @@ protected:
         ++mRendered;
         D3DCOLOR const colour = D3DCOLOR_XRGB(0, (mRendered * 2) & 0xFF, 0x40);
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, 1.0f, 0);
-        if (SUCCEEDED(device->BeginScene())) device->EndScene();
-        if (mRendered == mFrames && hWnd) PostMessage(hWnd, WM_CLOSE, 0, 0);
+        // The frame log is the witness of what the last frame drew.
+        namespace d3d = platform::testing::d3d9;
+        if (mRendered > 1) {
+            unsigned const draws = static_cast<unsigned>(d3d::lastFrame().draws().size());
+            mDrawsMin = mDrawFrames ? std::min(mDrawsMin, draws) : draws;
+            mDrawsMax = std::max(mDrawsMax, draws);
+            mDrawsTotal += draws;
+            ++mDrawFrames;
+            if (mRendered == 2) con::getChannel("info") << "frame 1 drew " << draws << " calls" << con::endl;
+        }
+        if (SUCCEEDED(device->BeginScene())) {
+            if (mWorld) mWorld->render();
+            device->EndScene();
+        }
+        if (mRendered == mFrames && hWnd) {
+            mMusicAtEnd = mWorld && mWorld->musicPlaying();
+            mHudCallbacks = mWorld ? mWorld->hud().callbacks() : 0;
+            PostMessage(hWnd, WM_CLOSE, 0, 0);
+        }
         return S_OK;
     }
 
     LRESULT MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
         mKeyboard.onMsgProc(window, message, wParam, lParam);
+        if (mWorld && (message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN || message == WM_LBUTTONUP))
+            mWorld->hud().mouse(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)),
+                                (wParam & MK_LBUTTON) ? 1 : 0);
         mMouse.onMsgProc(window, message, wParam, lParam);
         if (message == WM_COMMAND) {
             switch (LOWORD(wParam)) {
@@ -269,6 +323,10 @@ private:
     int mResets = 0;
     int mInputEvents = 0;
     bool mInvalidated = false;
+    bool mMusicAtEnd = false;
+    int mHudCallbacks = 0;
+    unsigned mDrawsMin = 0, mDrawsMax = 0, mDrawsTotal = 0, mDrawFrames = 0;
+    std::unique_ptr<SampleWorld> mWorld;
     CKeyboard mKeyboard;
     CMouse mMouse;
 };
@@ -320,8 +378,18 @@ int main(int argc, char ** argv) {
     con::getChannel("debug") << "rle: " << static_cast<unsigned>(heights.size()) << " bytes packed into "
                              << static_cast<unsigned>(packed.size()) << con::endl;
 
+    // The game's data is written by the game itself into a scratch
+    // directory, which is its working directory from here on.
+    std::filesystem::path const scratch =
+        std::filesystem::temp_directory_path() / ("sample_game_" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::create_directories(scratch);
+    std::filesystem::path const home = std::filesystem::current_path();
+    std::filesystem::current_path(scratch);
+    platform::testing::d3d9::setFrameLogEnabled(true);
+
     // The game itself: window, device and frames.
     registerResources();
+    SampleHud::registerRecords();
     int exitCode = 0;
     {
         SampleGame game(frames);
@@ -335,6 +403,9 @@ int main(int argc, char ** argv) {
             game.logStatistics();
         }
     }
+
+    std::filesystem::current_path(home);
+    std::filesystem::remove_all(scratch);
 
     releaseMutex("sample_game_instance");
     con::getChannel("debug") << "released mutex sample_game_instance" << con::endl;

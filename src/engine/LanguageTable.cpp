@@ -1,5 +1,6 @@
 #include "engine/LanguageTable.h"
 
+#include "engine/StartupRegistrations.h"
 #include "engine/StringTable.h"
 #include "utils/TextConversion.h"
 
@@ -7,6 +8,7 @@ namespace global {
 
 CStringTable & get_string_table() {
     static CStringTable table(true);
+    static startup::CExitReport const report("language table");
     return table;
 }
 

@@ -56,3 +56,7 @@ private:
     lua_State * mState;
     std::string mPrefix;
 };
+
+// Defined by the library's load-time sequence, which creates the instance.
+template <>
+CLuaConfig * CSingleton<CLuaConfig>::mSingleInstance;

@@ -5,13 +5,9 @@
 
 #include <memory>
 
+// The path strings are built by the library's load-time sequence.
 char const * const CBasicLuaPathTrack::funcName = "include";
-std::string CBasicLuaPathTrack::mLuaCurrentPath;
-std::string CBasicLuaPathTrack::mPrefix;
-
 char const * const CLuaPathTrack::funcName = "include";
-std::string CLuaPathTrack::mLuaCurrentPath;
-std::string CLuaPathTrack::mPrefix;
 
 namespace {
 

@@ -30,10 +30,7 @@ D3DXMATRIX const & CTransform::identityMatrix() {
     return value;
 }
 
-CTransform const & CTransform::identity() {
-    static CTransform const value(nullTranslation(), identityRotation(), identityScale());
-    return value;
-}
+CTransform const & CTransform::identity() { return mIdentityTransform; }
 
 CTransform CTransform::scaling(D3DXVECTOR3 const & scale) {
     return CTransform(nullTranslation(), identityRotation(), scale);

@@ -23,6 +23,9 @@ public:
     // rotation undefined.
     CTransform & operator=(D3DXMATRIX const & m);
 
+    // Translation (0, 0, 0), rotation (0, 0, 0, 1), scale (1, 1, 1); built by
+    // the library's load-time sequence.
+    static CTransform const mIdentityTransform;
     static CTransform const & identity();
     static D3DXMATRIX const & identityMatrix();
     static D3DXVECTOR3 const & nullTranslation();

@@ -1,18 +1,12 @@
 #include "utils/ResourcePrefix.h"
 
+#include "engine/StartupRegistrations.h"
+
 namespace global {
 
-namespace {
-// A function-local static, since other libraries' static initialisers may
-// set the prefix before this file's own statics exist.
-std::string & prefix() {
-    static std::string value;
-    return value;
-}
-}  // namespace
+// Built empty by the library's load-time sequence.
+std::string const & getGlobalResourcePrefix() { return startup::globalResourcePrefix; }
 
-std::string const & getGlobalResourcePrefix() { return prefix(); }
-
-void setGlobalResourcePrefix(std::string const & newPrefix) { prefix() = newPrefix; }
+void setGlobalResourcePrefix(std::string const & newPrefix) { startup::globalResourcePrefix = newPrefix; }
 
 }  // namespace global

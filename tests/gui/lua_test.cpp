@@ -6,7 +6,6 @@
 
 #include "engine/LuaConfig.h"
 #include "engine/gui/Font.h"
-#include "engine/gui/GuiBindings.h"
 #include "engine/gui/Theme.h"
 #include "engine/gui/UIConfig.h"
 
@@ -21,14 +20,8 @@ class GuiLua : public GuiTest, protected lua_script::Scripted {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
-        // Once per process, as the library does at load (the HUD records when
-        // the game asks for them).
-        static bool const bound = [] {
-            CLuaConfig::registerBindings(&gui::bindFontIds);
-            CLuaConfig::registerBindings(&gui::bindGuiConfig);
-            CLuaConfig::registerBindings(&ui::bindUIConfig);
-            return true;
-        }();
+        // The HUD records are the game's to register, once per process.
+        static bool const bound = (CLuaConfig::registerBindings(&ui::bindUIConfig), true);
         (void)bound;
         attachState();
     }

@@ -20,13 +20,9 @@ class WidgetLuaTest : public WidgetTest, protected lua_script::Scripted {
 protected:
     void SetUp() override {
         WidgetTest::SetUp();
-        static bool const bound = [] {
-            CLuaConfig::registerBindings(&gui::bindFontIds);
-            CLuaConfig::registerBindings(&gui::bindGuiConfig);
-            CLuaConfig::registerBindings(&gui::bindWidgetParams);
-            CLuaConfig::registerBindings(&ui::bindUIConfig);
-            return true;
-        }();
+        // The widgets' records come with the library; the HUD records are
+        // the game's to register, once per process.
+        static bool const bound = (CLuaConfig::registerBindings(&ui::bindUIConfig), true);
         (void)bound;
         attachState();
     }

@@ -5,11 +5,6 @@
 
 namespace {
 
-void bindOnce() {
-    static bool const bound = (CLuaConfig::registerBindings(&SGameAppParams::bind), true);
-    (void)bound;
-}
-
 }  // namespace
 
 TEST(GameAppParams, DefaultsAreSet) {
@@ -61,7 +56,6 @@ TEST(GameAppParams, ACopyEditsItsOwnOptions) {
 }
 
 TEST_F(LuaTest, ApplicationParamsFromLuaHaveTheDefaults) {
-    bindOnce();
     struct Case {
         char const * expression;
         double value;
@@ -86,7 +80,6 @@ TEST_F(LuaTest, ApplicationParamsFromLuaHaveTheDefaults) {
 }
 
 TEST_F(LuaTest, ScriptsEditTheRecordAndItsOptionsInPlace) {
-    bindOnce();
     SGameAppParams params;
     luabind::globals(L)["params"] = &params;
     run("settings.lua",
@@ -104,7 +97,6 @@ TEST_F(LuaTest, ScriptsEditTheRecordAndItsOptionsInPlace) {
 }
 
 TEST_F(LuaTest, ARecordBuiltByAScriptIsReadByTheGame) {
-    bindOnce();
     run("app.lua", "local p = ApplicationParams() p.height = 720 p.appOptions.enablePostProcessing = true return p");
     SGameAppParams const params = luabind::object_cast<SGameAppParams>(config->pop());
     EXPECT_EQ(params.height, 720u);

@@ -13,11 +13,6 @@ namespace {
 using scenetest::SceneTest;
 namespace t = platform::testing::d3d9;
 
-void bindTrailsOnce() {
-    static bool const bound = (CLuaConfig::registerBindings(&CStaticTrailsConfig::bind), true);
-    (void)bound;
-}
-
 void runLua(std::string const & source) {
     TempDir dir;
     CLuaConfig::createInstance()->exec("!" + dir.write("trails.lua", source));
@@ -60,7 +55,6 @@ struct RecordedLights : IStaticTrailLightRenderer {
 };
 
 TEST(StaticTrailsConfig, TypesComeFromLuaAndReplaceInPlace) {
-    bindTrailsOnce();
     runLua("local t = StaticTrail()\n"
            "t.mesh = 'track.x'\n t.texture = 'track.dds'\n t.l_intensity = 2\n t.l_radius = 3\n"
            "t.l_attenuation = 0.5\n t.l_color = color(0.1, 0.2, 0.3, 0.4)\n"

@@ -263,7 +263,6 @@ TEST_F(AnimatedScreenTest, DestructionLetsTheEffectGoOfItsTextures) {
 }
 
 TEST(AnimatedScreenParams, ScriptsFillTheRecord) {
-    CLuaConfig::registerBindings(&CAnimatedScreen::Params::bind);
     TempDir dir;
     std::string const script = dir.write("screen.lua", R"lua(
 local p = AnimatedScreenParams()

@@ -7,11 +7,6 @@
 
 namespace {
 
-void bindOnce() {
-    static bool const bound = (CLuaConfig::registerBindings(&STerrainParams::bind), true);
-    (void)bound;
-}
-
 TEST(TerrainParams, DefaultsAreSet) {
     STerrainParams const p;
     EXPECT_EQ(p.heightMap, "heightmap-not-initialized.raw");
@@ -83,7 +78,6 @@ TEST(TerrainParams, AFifthTextureIsRefusedAndNothingAdded) {
 }
 
 TEST_F(LuaTest, ScriptsDescribeATerrain) {
-    bindOnce();
     run("terrain.lua", R"lua(
         local p = TerrainParams()
         p.basePassTexture = "base.dds"
@@ -123,7 +117,6 @@ TEST_F(LuaTest, ScriptsDescribeATerrain) {
 }
 
 TEST_F(LuaTest, LevelDistancesStopAtTheFirstHoleAndRefuseOtherValues) {
-    bindOnce();
     STerrainParams::SLODLevelParams lod;
     luabind::globals(L)["lod"] = &lod;
     run("lod.lua", "lod:setLevelDistances({1, 2, nil, 4}) lod:setLevelDistances({10, 20})");

@@ -247,13 +247,7 @@ TEST_F(EngineInfoTest, PointsBehindOrAtInfinityStayOnTheIntRange) {
     EXPECT_EQ(drawnTexts().size(), 2u);
 }
 
-void bindOnce() {
-    static bool const bound = (CLuaConfig::registerBindings(&STextRendererParams::bind), true);
-    (void)bound;
-}
-
 TEST_F(LuaTest, ScriptsChooseTheFont) {
-    bindOnce();
     run("font.lua", "local p = TextRendererParams() p.fontName = 'Verdana' p.fontSize = 14 "
                     "p.fontBold = false p.fontItalic = true return p");
     STextRendererParams const p = luabind::object_cast<STextRendererParams>(config->pop());

@@ -1,7 +1,5 @@
 #include "engine/animation/AnimationEvents.h"
 
-std::string const CAnimationEvents::ANIM_CLIP_NAME = "markers";
-
 void CAnimationEvents::addStateMarker(std::string const & onValue, std::string const & offValue, unsigned bits) {
     mStateOn.emplace(onValue, bits);
     mStateOff.emplace(offValue, bits);

@@ -1,15 +1,8 @@
 #include "engine/gui/Theme.h"
 
+#include "engine/StartupRegistrations.h"
+
 namespace gui {
-
-namespace {
-
-std::unique_ptr<Theme> & defaultThemeHolder() {
-    static std::unique_ptr<Theme> holder;
-    return holder;
-}
-
-}  // namespace
 
 Theme::Theme(std::string const & name_)
     : name(name_),
@@ -41,9 +34,9 @@ Theme::~Theme() = default;
 
 void Theme::addTTFont(int fontId, TTFontParams const & params) { ttFonts.emplace_back(fontId, params); }
 
-void Theme::setAsDefaultTheme() { defaultThemeHolder() = std::make_unique<Theme>(*this); }
+void Theme::setAsDefaultTheme() { startup::defaultTheme = std::make_unique<Theme>(*this); }
 
-Theme const * Theme::defaultTheme() { return defaultThemeHolder().get(); }
+Theme const * Theme::defaultTheme() { return startup::defaultTheme.get(); }
 
 theme::MouseCursorDesc Theme::mouseCursor(MouseCursor const & cursor) const {
     auto const entry = mouseCursors->cursors.find(cursor.cursor);

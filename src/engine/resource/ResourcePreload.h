@@ -67,3 +67,7 @@ private:
     bool mRecording;
     std::vector<Entry> mEntries;
 };
+
+// Defined by the library's load-time sequence, which puts it on the exit list.
+template <>
+std::unique_ptr<CResourcePreload> Singleton<CResourcePreload>::mInstance;

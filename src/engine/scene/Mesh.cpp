@@ -3,6 +3,7 @@
 #include "engine/BaseError.h"
 #include "engine/Camera.h"
 #include "engine/EffectRenderPass.h"
+#include "engine/StartupRegistrations.h"
 #include "engine/com_ptr.h"
 #include "engine/resource/EffectBundle.h"
 #include "engine/resource/MeshBundle.h"
@@ -10,11 +11,6 @@
 #include "engine/scene/GeometryCounters.h"
 
 namespace {
-
-CResourceId const & texturedMeshShadowEffect() {
-    static CResourceId const id(std::string("TexturedMesh_shadow.fx"));
-    return id;
-}
 
 ID3DXMesh * meshOf(CResourceId const & id) { return CMeshBundle::instance().getResourceById(id); }
 
@@ -37,7 +33,7 @@ CMesh::~CMesh() {}
 
 int CMesh::get_serialization_id() const { return 1; }
 
-CResourceId const & CMesh::getShadowEfxId() const { return texturedMeshShadowEffect(); }
+CResourceId const & CMesh::getShadowEfxId() const { return startup::texturedMeshShadowEffect; }
 
 void CMesh::onLostDevice() {}
 

@@ -6,6 +6,7 @@
 #include "engine/EffectRenderPass.h"
 #include "engine/LostResetContext.h"
 #include "engine/LuaHeaders.h"
+#include "engine/StartupRegistrations.h"
 #include "engine/resource/EffectBundle.h"
 #include "engine/resource/MeshBundle.h"
 #include "engine/resource/TextureBundle.h"
@@ -54,6 +55,7 @@ SStaticTrailParams::SStaticTrailParams()
 
 CStaticTrailsConfig & CStaticTrailsConfig::getInstance() {
     static CStaticTrailsConfig instance;
+    static startup::CExitReport const report("static trails config");
     return instance;
 }
 

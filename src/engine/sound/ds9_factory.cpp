@@ -5,8 +5,6 @@
 
 namespace directsound {
 
-std::unique_ptr<ds9_factory> ds9_factory::instance;
-
 namespace {
 
 BOOL CALLBACK add_device(LPGUID guid, LPCSTR description, LPCSTR module, LPVOID context) {

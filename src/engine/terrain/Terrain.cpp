@@ -7,6 +7,7 @@
 #include "engine/EffectRenderPass.h"
 #include "engine/EngineInfoRenderer.h"
 #include "engine/LostResetContext.h"
+#include "engine/StartupRegistrations.h"
 #include "engine/resource/EffectBundle.h"
 #include "engine/resource/ResourceId.h"
 #include "engine/resource/TextureBundle.h"
@@ -386,10 +387,7 @@ void CTerrain::saveMesh(IMeshSave & out) const {
 
 ID3DXEffect * CTerrain::getEffect() const { return ::getEffect(getEffectId().getId()); }
 
-CResourceId const & CTerrain::getEffectId() {
-    static CResourceId const id("terrain_no_morph.fx");
-    return id;
-}
+CResourceId const & CTerrain::getEffectId() { return startup::defaultTerrainEffect; }
 
 void CTerrain::setNumPatches(int x, int z) {
     mNumPatchesX = x;

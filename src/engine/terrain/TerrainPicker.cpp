@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-CTerrainPick CTerrainPicker::mNoPick = {D3DXVECTOR3(0.0f, 0.0f, 0.0f), 0, 0};
 
 namespace {
 

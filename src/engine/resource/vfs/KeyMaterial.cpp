@@ -1,5 +1,6 @@
 #include "engine/resource/vfs/KeyMaterial.h"
 
+#include "engine/StartupRegistrations.h"
 #include "engine/resource/vfs/Md5.h"
 #include "engine/resource/vfs/VFSErrors.h"
 
@@ -9,10 +10,8 @@ char const kDefaultStoredKeyPiece[33] = "2b3b2595dba0a75f2c325a574117bbe8";
 
 namespace {
 
-std::string & storedPiece() {
-    static std::string piece = kDefaultStoredKeyPiece;
-    return piece;
-}
+// Set to the default by the library's load-time sequence.
+std::string & storedPiece() { return startup::storedKeyPiece; }
 
 bool isLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 

@@ -1,0 +1,184 @@
+#include "sample_hud.h"
+
+#include "sample_files.h"
+
+#include "engine/Console.h"
+#include "engine/LuaConfig.h"
+#include "engine/gui/DataContext.h"
+#include "engine/gui/Event.h"
+#include "engine/gui/GuiLostReset.h"
+#include "engine/gui/Image.h"
+#include "engine/gui/RenderContext.h"
+#include "engine/gui/Theme.h"
+#include "engine/gui/ToolTip.h"
+#include "engine/gui/UIButton.h"
+#include "engine/gui/UIConfig.h"
+
+#include <d3dx9.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using sample::writeText;
+using sample::writeTexture;
+
+char const kInterfaceEffect[] = R"fx(
+float4x4 mWorldViewProj; texture tTex1; bool bAlphaBlend = false;
+technique Interface {
+    pass Draw { AlphaBlendEnable = <bAlphaBlend>; Texture[0] = <tTex1>; }
+    pass Restore { AlphaBlendEnable = false; }
+}
+)fx";
+
+// The interface designer's description: how it draws, its theme, and the
+// HUD's button with its three looks.
+char const kHudScript[] = R"lua(
+local render = RenderContexParams()
+render.viewport = gui.Rect(0, 0, 640, 480)
+render.lineEffect = "line.fx"
+render.colorRectEffect = "color.fx"
+render.imageRectEffect = "image.fx"
+render.font1Effect = "font.fx"
+
+local theme = Theme("hud")
+theme.toolTip.textSpacing = 2
+theme.toolTip.textColor = gui.Color(1, 1, 0.8, 1)
+local font = gui.TTFontDesc()
+font.logical_height = 14
+font.face_name = "DejaVu Sans"
+theme:addTTFont(gui.FontIds.font_tooltip, font)
+
+hud = {
+    render = render,
+    theme = theme,
+    button = ui.Button(gui.Image(gui.Rect(0, 0, 64, 32), "button.dds"), gui.Image("button_over.dds"),
+                       gui.Image("button_pressed.dds"), gui.Rect(520, 20, 100, 40)),
+    tooltip = "Builds a watchtower",
+}
+return hud
+)lua";
+
+void callback(std::string const & what) { con::getChannel("info") << "hud: " << what << con::endl; }
+
+}  // namespace
+
+// A button of the game's own, looking as its HUD record says: it takes the
+// mouse while pressed and fires when released over it.
+class SampleButton : public gui::Window {
+public:
+    SampleButton(gui::DataContext & dc, ui::UIButton const & record, std::wstring const & tip)
+        : gui::Window(&dc, true), mDc(dc), mRecord(record), mTip(tip), mTooltip(dc.tooltip().acquire(8)) {
+        setGlobalRect(record.rect);
+    }
+
+    int fired() const { return mFired; }
+
+    void draw(gui::RenderContext & rc) override {
+        gui::ImageDesc const * look = &mRecord.background;
+        if (mPressed && !mRecord.modifier->pressed.texture.empty()) look = &mRecord.modifier->pressed;
+        else if (mOver && !mRecord.modifier->over.texture.empty()) look = &mRecord.modifier->over;
+        rc.drawImageRect(rect(), gui::Color(1, 1, 1, 1), gui::Image::fromDesc(*look, rc), true);
+    }
+
+    bool onEvent(gui::Event & event) override {
+        if (event.type == gui::Event::hover_change) {
+            mOver = event.entered;
+            fire(mOver ? "mouse over the button" : "mouse left the button");
+            if (mOver) {
+                // Shown after the theme's delay, below the button.
+                mDc.tooltip().setSnapPoint(gui::Point(rect().x + rect().w / 2, rect().y + rect().h));
+                auto tip = std::make_unique<gui::ToolTip>(nullptr, gui::Rect(), mDc, *mDc.getTheme()->toolTip, false);
+                tip->setText(mTip);
+                mTooltip.reset(std::move(tip));
+            } else {
+                mTooltip.reset();
+            }
+            return true;
+        }
+        if (event.type == gui::Event::mouse_sample) {
+            bool const down = (event.buttons & 1) != 0;
+            // Samples travel down the whole tree: a press counts over the button only.
+            if (!mPressed && !mouseHits(event.point)) return false;
+            if (down && !mPressed) {
+                mPressed = true;
+                fire("button pressed");
+            } else if (!down && mPressed) {
+                mPressed = false;
+                if (mouseHits(event.point)) fire("button clicked");
+            }
+            event.target = mPressed ? this : nullptr;
+            return true;
+        }
+        return gui::Window::onEvent(event);
+    }
+
+private:
+    void fire(char const * what) {
+        ++mFired;
+        callback(what);
+    }
+
+    gui::DataContext & mDc;
+    ui::UIButton mRecord;
+    std::wstring mTip;
+    gui::ToolTipProxy mTooltip;
+    bool mOver = false;
+    bool mPressed = false;
+    int mFired = 0;
+};
+
+void SampleHud::registerRecords() { CLuaConfig::registerBindings(&ui::bindUIConfig); }
+
+void SampleHud::writeData(IDirect3DDevice9 & device) {
+    for (char const * name : {"line.fx", "color.fx", "image.fx", "font.fx"})
+        writeText(std::string("fx/") + name, kInterfaceEffect);
+    writeTexture(device, "tex/button.dds", 64, 32, 0xff406080);
+    writeTexture(device, "tex/button_over.dds", 64, 32, 0xff6080a0);
+    writeTexture(device, "tex/button_pressed.dds", 64, 32, 0xff203040);
+    writeText("scripts/hud.lua", kHudScript);
+}
+
+SampleHud::SampleHud(IDirect3DDevice9 & device, CLostResetContext & context) {
+    CLuaConfig * lua = CLuaConfig::createInstance();
+    lua->exec("!scripts/hud.lua");
+    luabind::object hud = lua->pop();
+    mRender = gui::RenderContext::createFromLua(hud, device);
+    mRender->init();
+    mData = std::make_unique<gui::DataContext>(mRender->getParams().viewport, *mRender);
+    mData->loadFromLua(hud, *mRender);
+    mLostReset = std::make_unique<gui::GuiLostReset>(context, *mData);
+    std::string const tip = luabind::object_cast<std::string>(hud["tooltip"]);
+    mButton = std::make_unique<SampleButton>(*mData, luabind::object_cast<ui::UIButton>(hud["button"]),
+                                             std::wstring(tip.begin(), tip.end()));
+}
+
+SampleHud::~SampleHud() {
+    mButton.reset();
+    mLostReset.reset();
+    mData.reset();
+    mRender.reset();
+}
+
+void SampleHud::mouse(int x, int y, int buttons) {
+    // The interface is laid out on 640x480 whatever the back buffer's size.
+    gui::Rect const & physical = mRender->physicalViewport();
+    gui::Point const logical(physical.w > 0 ? x * 640 / physical.w : x, physical.h > 0 ? y * 480 / physical.h : y);
+    mData->processMouse(logical, buttons);
+}
+
+void SampleHud::update(int milliseconds) {
+    gui::ToolTip * const shownBefore = mData->tooltip().get();
+    bool const visibleBefore = shownBefore && shownBefore->visible();
+    mData->update(milliseconds);
+    gui::ToolTip * const shown = mData->tooltip().get();
+    if (shown && shown->visible() && !visibleBefore) callback("tooltip shown");
+}
+
+void SampleHud::render() {
+    mData->draw();
+    mRender->flush();
+}
+
+int SampleHud::callbacks() const { return mButton->fired(); }

@@ -1,0 +1,43 @@
+#pragma once
+// The sample game's HUD: an interface described by a Lua script (render
+// context, theme with its tooltip look, and a button record of the HUD
+// records), with one button that shows a tooltip while the mouse is over it
+// and reports each callback that fires.
+#include <d3d9.h>
+
+#include <memory>
+#include <string>
+
+class CLostResetContext;
+namespace gui {
+class DataContext;
+class GuiLostReset;
+class RenderContext;
+}  // namespace gui
+class SampleButton;
+
+class SampleHud {
+public:
+    // The HUD records are the game's to register, once, before its scripts.
+    static void registerRecords();
+    static void writeData(IDirect3DDevice9 & device);
+
+    SampleHud(IDirect3DDevice9 & device, CLostResetContext & context);
+    ~SampleHud();
+    SampleHud(SampleHud const &) = delete;
+    SampleHud & operator=(SampleHud const &) = delete;
+
+    // Window client coordinates; bit 0 of buttons is the left button.
+    void mouse(int x, int y, int buttons);
+    void update(int milliseconds);
+    // Inside the scene, after the world.
+    void render();
+
+    int callbacks() const;
+
+private:
+    std::unique_ptr<gui::RenderContext> mRender;
+    std::unique_ptr<gui::DataContext> mData;
+    std::unique_ptr<gui::GuiLostReset> mLostReset;
+    std::unique_ptr<SampleButton> mButton;
+};

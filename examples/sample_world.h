@@ -1,0 +1,55 @@
+#pragma once
+// The sample game's world: a terrain from a height map, described by a Lua
+// script, camera-facing billboards above it, a fountain of sparks and
+// streaming music, and the HUD over it. The world writes its own
+// data (effects, textures, the height map, the script) into the working
+// directory, as a game's tools would have made them.
+#include <d3d9.h>
+
+#include <memory>
+#include <string>
+
+class CBillboarder;
+class CCamera;
+class CLostResetContext;
+class CTerrain;
+class SampleHud;
+class SampleSparks;
+namespace directsound {
+class streaming_sound;
+}
+
+class SampleWorld {
+public:
+    // Writes the world's files into the working directory.
+    static void writeData(IDirect3DDevice9 & device);
+
+    // Loads the caches and builds the world on the device; its music plays
+    // through the sound device of the window.
+    SampleWorld(IDirect3DDevice9 & device, HWND window);
+    ~SampleWorld();
+    SampleWorld(SampleWorld const &) = delete;
+    SampleWorld & operator=(SampleWorld const &) = delete;
+
+    void lostDevice();
+    void resetDevice();
+    // Moves the camera along its circle and queues the billboards.
+    void move(int frame);
+    // Draws the terrain and the billboards; inside BeginScene/EndScene.
+    void render();
+
+    std::string describe() const;
+    bool musicPlaying() const;
+    SampleHud & hud() { return *mHud; }
+
+private:
+    std::unique_ptr<CLostResetContext> mContext;
+    std::unique_ptr<CCamera> mCamera;
+    std::unique_ptr<CTerrain> mTerrain;
+    std::unique_ptr<CBillboarder> mBillboards;
+    std::unique_ptr<SampleSparks> mSparks;
+    std::unique_ptr<SampleHud> mHud;
+    std::unique_ptr<directsound::streaming_sound> mMusic;
+    float mInterpolation = 1.0f;
+    int mFrame = 0;
+};
