@@ -217,7 +217,14 @@ std::vector<std::string> exitReports(std::function<void()> const & body) {
 using startuptest::kLoadTimeEntries;
 
 TEST(Startup, ExitDestroysInReverseOrderOfRegistration) {
-    EXPECT_EQ(exitReports([] {}), kLoadTimeEntries);
+    // Cases run earlier in this process may have used first-use entries;
+    // those come first, and only those.
+    std::vector<std::string> const reports = exitReports([] {});
+    ASSERT_GE(reports.size(), kLoadTimeEntries.size());
+    auto const loadTime = reports.end() - static_cast<std::ptrdiff_t>(kLoadTimeEntries.size());
+    EXPECT_EQ(std::vector<std::string>(loadTime, reports.end()), kLoadTimeEntries);
+    for (auto entry = reports.begin(); entry != loadTime; ++entry)
+        EXPECT_TRUE(*entry == "language table" || *entry == "static trails config") << *entry;
 }
 
 TEST(Startup, EntriesRegisteredOnFirstUseGoFirstInReverseOrderOfUse) {

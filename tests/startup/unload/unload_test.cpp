@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+class CStringTable;
+class CStaticTrailsConfig;
+
 namespace {
 
 typedef void (*ExitHook)(char const * entry);
@@ -74,9 +77,21 @@ bool stillLoaded() {
 
 using startuptest::kLoadTimeEntries;
 
-// Opens the library, checks that the sequence ran, calls the named
-// functions of no arguments and closes it; the reports of the close.
-std::vector<std::string> openUseAndClose(std::vector<char const *> const & calls) {
+// An entry point of the library that takes no arguments, named by its
+// mangled name and called through its own type.
+struct Call {
+    char const * name;
+    void (*invoke)(void * function);
+};
+
+template <class Result>
+Call callReturning(char const * name) {
+    return {name, [](void * function) { reinterpret_cast<Result & (*)()>(function)(); }};
+}
+
+// Opens the library, checks that the sequence ran, makes the calls and
+// closes it; the reports of the close.
+std::vector<std::string> openUseAndClose(std::vector<Call> const & calls) {
     gReports.clear();
     Library core;
     EXPECT_TRUE(core.isOpen()) << dlerror();
@@ -93,10 +108,10 @@ std::vector<std::string> openUseAndClose(std::vector<char const *> const & calls
         EXPECT_NE(*lua, nullptr) << "the sequence creates the Lua state";
         gLuaStates.push_back(*lua);
     }
-    for (char const * name : calls) {
-        auto call = core.function<void * (*)()>(name);
-        EXPECT_NE(call, nullptr) << name;
-        if (call) call();
+    for (Call const & call : calls) {
+        void * function = core.symbol(call.name);
+        EXPECT_NE(function, nullptr) << call.name;
+        if (function) call.invoke(function);
     }
     EXPECT_TRUE(gReports.empty());
     core.close();
@@ -112,7 +127,9 @@ TEST(StartupUnload, FirstUseEntriesGoBeforeTheLoadTimeOnes) {
     std::vector<std::string> expected = {"static trails config", "language table"};
     expected.insert(expected.end(), kLoadTimeEntries.begin(), kLoadTimeEntries.end());
     // global::get_string_table(), then CStaticTrailsConfig::getInstance().
-    EXPECT_EQ(openUseAndClose({"_ZN6global16get_string_tableEv", "_ZN19CStaticTrailsConfig11getInstanceEv"}), expected);
+    EXPECT_EQ(openUseAndClose({callReturning<CStringTable>("_ZN6global16get_string_tableEv"),
+                               callReturning<CStaticTrailsConfig>("_ZN19CStaticTrailsConfig11getInstanceEv")}),
+              expected);
 }
 
 TEST(StartupUnload, OpeningAgainRunsTheSequenceAgain) {
