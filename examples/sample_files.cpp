@@ -1,6 +1,7 @@
 #include "sample_files.h"
 
 #include <d3dx9.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,24 @@ namespace sample {
 void writeText(std::string const & path, char const * text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;
+}
+
+void writeVolume(std::string const & path, std::vector<std::pair<std::string, std::string>> const & files) {
+    // The file table as text (unpacked size, stored size, name per file),
+    // its end mark and a gap byte, then the stored streams in table order.
+    std::string table, data;
+    for (auto const & file : files) {
+        uLongf stored = compressBound(static_cast<uLong>(file.second.size()));
+        std::string packed(stored, '\0');
+        if (compress2(reinterpret_cast<Bytef *>(&packed[0]), &stored, reinterpret_cast<Bytef const *>(file.second.data()),
+                      static_cast<uLong>(file.second.size()), Z_BEST_COMPRESSION) != Z_OK)
+            continue;
+        packed.resize(stored);
+        table += std::to_string(file.second.size()) + "\n" + std::to_string(stored) + "\n" + file.first + "\n";
+        data += packed;
+    }
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << table << '|' << '\x5a' << data;
 }
 
 void writeTexture(IDirect3DDevice9 & device, std::string const & path, UINT width, UINT height, D3DCOLOR colour) {
