@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 namespace sample {
 
@@ -20,9 +21,10 @@ void writeVolume(std::string const & path, std::vector<std::pair<std::string, st
     for (auto const & file : files) {
         uLongf stored = compressBound(static_cast<uLong>(file.second.size()));
         std::string packed(stored, '\0');
-        if (compress2(reinterpret_cast<Bytef *>(&packed[0]), &stored, reinterpret_cast<Bytef const *>(file.second.data()),
-                      static_cast<uLong>(file.second.size()), Z_BEST_COMPRESSION) != Z_OK)
-            continue;
+        Bytef const * const source = reinterpret_cast<Bytef const *>(file.second.data());
+        if (compress2(reinterpret_cast<Bytef *>(&packed[0]), &stored, source, static_cast<uLong>(file.second.size()),
+                      Z_BEST_COMPRESSION) != Z_OK)
+            throw std::runtime_error("cannot pack " + file.first + " into " + path);
         packed.resize(stored);
         table += std::to_string(file.second.size()) + "\n" + std::to_string(stored) + "\n" + file.first + "\n";
         data += packed;

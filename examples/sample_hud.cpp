@@ -201,8 +201,8 @@ SampleHud::SampleHud(IDirect3DDevice9 & device, CLostResetContext & context) {
     std::string const tip = luabind::object_cast<std::string>(hud["tooltip"]);
     mButton = std::make_unique<SampleButton>(*mData, luabind::object_cast<ui::UIButton>(hud["button"]),
                                              std::wstring(tip.begin(), tip.end()));
-    mMenu = std::make_unique<SampleMenu>(*mData, *luabind::object_cast<gui::SSelectionScrollWindowParams *>(hud["menu"]),
-                                         luabind::object_cast<int>(hud["menuEntries"]));
+    auto * const menu = luabind::object_cast<gui::SSelectionScrollWindowParams *>(hud["menu"]);
+    mMenu = std::make_unique<SampleMenu>(*mData, *menu, luabind::object_cast<int>(hud["menuEntries"]));
 }
 
 SampleHud::~SampleHud() {
