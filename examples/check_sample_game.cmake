@@ -1,5 +1,7 @@
 # Runs the sample game and checks what it says it did: its world and HUD
-# built from scripts, input received, the HUD's button and tooltip, a lost
+# built from scripts (the terrain's from a volume), a skinned character
+# posed by its clip with a marker event, input received, the HUD's button,
+# tooltip and scrolled build menu, a lost
 # device reset, a device chosen in the settings dialog, fullscreen and back,
 # frame statistics with draw calls, and its last line.
 execute_process(COMMAND ${GAME} ${DATA} 60
@@ -10,11 +12,13 @@ if(NOT rc EQUAL 0)
 endif()
 foreach(expected
     "device objects restored for 640x480 windowed"
-    "Executing `scripts/terrain.lua'"
+    "Executing `scripts/world/terrain.lua'"
+    "terrain parameters read from volume scripts/world.vfs"
     "loading 0%"
     "loading 100%"
-    "world: terrain of 4x4 patches, 16 billboards, 64 sparks"
-    "frame 1 drew 19 calls"
+    "world: terrain of 4x4 patches, 16 billboards, 64 sparks, character of 2 bones in 1 segment(s), 2 skeleton nodes"
+    "marker event: footstep at frame 30"
+    "frame 1 drew 25 calls"
     "draw calls per frame: "
     "typed 'w'"
     "left button down"
@@ -26,7 +30,10 @@ foreach(expected
     "hud: tooltip shown"
     "hud: button pressed"
     "hud: button clicked"
+    "hud: menu scrolled to entry 1"
+    "hud: menu entry 2 chosen"
     "interface callbacks fired: "
+    "skinned character draws: "
     "the device will be lost"
     "now fullscreen"
     "device objects restored for 1024x768 fullscreen"
@@ -41,6 +48,11 @@ foreach(expected
     message(FATAL_ERROR "sample_game did not say \"${expected}\":\n${out}")
   endif()
 endforeach()
+# The character is drawn, as the frame log saw it.
+string(REGEX MATCH "skinned character draws: ([0-9]+)" drawn "${out}")
+if(NOT CMAKE_MATCH_1 OR CMAKE_MATCH_1 EQUAL 0)
+  message(FATAL_ERROR "the skinned character was never drawn:\n${out}")
+endif()
 string(STRIP "${out}" stripped)
 string(REGEX MATCH "[^\n]*$" last "${stripped}")
 if(NOT last MATCHES "sample game done")

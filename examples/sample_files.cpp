@@ -1,15 +1,36 @@
 #include "sample_files.h"
 
 #include <d3dx9.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 namespace sample {
 
 void writeText(std::string const & path, char const * text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;
+}
+
+void writeVolume(std::string const & path, std::vector<std::pair<std::string, std::string>> const & files) {
+    // The file table as text (unpacked size, stored size, name per file),
+    // its end mark and a gap byte, then the stored streams in table order.
+    std::string table, data;
+    for (auto const & file : files) {
+        uLongf stored = compressBound(static_cast<uLong>(file.second.size()));
+        std::string packed(stored, '\0');
+        Bytef const * const source = reinterpret_cast<Bytef const *>(file.second.data());
+        if (compress2(reinterpret_cast<Bytef *>(&packed[0]), &stored, source, static_cast<uLong>(file.second.size()),
+                      Z_BEST_COMPRESSION) != Z_OK)
+            throw std::runtime_error("cannot pack " + file.first + " into " + path);
+        packed.resize(stored);
+        table += std::to_string(file.second.size()) + "\n" + std::to_string(stored) + "\n" + file.first + "\n";
+        data += packed;
+    }
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << table << '|' << '\x5a' << data;
 }
 
 void writeTexture(IDirect3DDevice9 & device, std::string const & path, UINT width, UINT height, D3DCOLOR colour) {

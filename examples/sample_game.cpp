@@ -134,6 +134,7 @@ public:
                  << std::to_string(static_cast<double>(mDrawsTotal) / mDrawFrames).c_str() << " on average"
                  << con::endl;
         info << "interface callbacks fired: " << mHudCallbacks << con::endl;
+        info << "skinned character draws: " << mCharacterDraws << con::endl;
         info << "music streaming at the end: " << (mMusicAtEnd ? "yes" : "no") << con::endl;
         info << "device resets: " << mResets << ", input events: " << mInputEvents << con::endl;
     }
@@ -201,6 +202,16 @@ protected:
             POINT screen = {320, 240};
             ClientToScreen(hWnd, &screen);
             t::injectMouseWheel(hWnd, WHEEL_DELTA, screen.x, screen.y);
+        } else if (mMoved == mFrames / 4 + 2) {
+            // The build menu: one page step to the right...
+            t::injectMouseMove(hWnd, 300, 430);
+            t::injectMouseButton(hWnd, t::MouseButton::Left, true, 300, 430);
+            t::injectMouseButton(hWnd, t::MouseButton::Left, false, 300, 430);
+        } else if (mMoved == mFrames / 4 + 3) {
+            // ... and the entry in its middle cell chosen.
+            t::injectMouseMove(hWnd, 165, 430);
+            t::injectMouseButton(hWnd, t::MouseButton::Left, true, 165, 430);
+            t::injectMouseButton(hWnd, t::MouseButton::Left, false, 165, 430);
         } else if (mMoved == mFrames / 4 + 5) {
             // F2 opens the device settings dialog; the player picks software
             // vertex processing and confirms.
@@ -255,6 +266,7 @@ protected:
         if (mRendered == mFrames && hWnd) {
             mMusicAtEnd = mWorld && mWorld->musicPlaying();
             mHudCallbacks = mWorld ? mWorld->hud().callbacks() : 0;
+            mCharacterDraws = mWorld ? mWorld->characterDraws() : 0;
             PostMessage(hWnd, WM_CLOSE, 0, 0);
         }
         return S_OK;
@@ -325,6 +337,7 @@ private:
     bool mInvalidated = false;
     bool mMusicAtEnd = false;
     int mHudCallbacks = 0;
+    unsigned mCharacterDraws = 0;
     unsigned mDrawsMin = 0, mDrawsMax = 0, mDrawsTotal = 0, mDrawFrames = 0;
     std::unique_ptr<SampleWorld> mWorld;
     CKeyboard mKeyboard;

@@ -9,6 +9,8 @@
 #include "engine/gui/GuiLostReset.h"
 #include "engine/gui/Image.h"
 #include "engine/gui/RenderContext.h"
+#include "engine/gui/Button.h"
+#include "engine/gui/SelectionScrollWindow.h"
 #include "engine/gui/Theme.h"
 #include "engine/gui/ToolTip.h"
 #include "engine/gui/UIButton.h"
@@ -57,6 +59,22 @@ hud = {
                        gui.Image("button_pressed.dds"), gui.Rect(520, 20, 100, 40)),
     tooltip = "Builds a watchtower",
 }
+
+-- The build menu: a strip of three cells paged by two arrows; the chosen
+-- entry is marked.
+local menu = ui.SelectionScrollWindowParams()
+menu.rect = gui.Rect(20, 400, 300, 60)
+menu.rowCount = 1
+menu.colCount = 3
+menu.leftBtn.rect = gui.Rect(20, 410, 20, 40)
+menu.leftBtn.images.still = gui.Image(gui.Rect(0, 0, 16, 32), "arrow.dds")
+menu.rightBtn.rect = gui.Rect(290, 410, 20, 40)
+menu.rightBtn.images.still = gui.Image(gui.Rect(0, 0, 16, 32), "arrow.dds")
+menu.selectionMarker.rect = gui.Rect(0, 0, 70, 40)
+menu.selectionMarker.images.still = gui.Image(gui.Rect(0, 0, 64, 32), "button_over.dds")
+menu.posArray = { gui.Rect(50, 410, 70, 40), gui.Rect(130, 410, 70, 40), gui.Rect(210, 410, 70, 40) }
+hud.menu = menu
+hud.menuEntries = 5
 return hud
 )lua";
 
@@ -129,6 +147,36 @@ private:
     int mFired = 0;
 };
 
+// The build menu: reports each page step and each entry chosen.
+class SampleMenu : public gui::SelectionScrollWindow {
+public:
+    SampleMenu(gui::DataContext & dc, gui::SSelectionScrollWindowParams & params, int entries)
+        : gui::SelectionScrollWindow(&dc, &dc, params, true) {
+        gui::Image const look = gui::Image::fromDesc(gui::ImageDesc(gui::Rect(0, 0, 64, 32), "button.dds"),
+                                                     dc.getRenderContext());
+        for (int i = 0; i < entries; ++i)
+            addElement(new gui::Button(this, gui::Rect(0, 0, 70, 40), dc, look, look, look, false, false));
+    }
+
+    int fired() const { return mFired; }
+
+    void selectByPos(int buttons, int index) override {
+        gui::SelectionScrollWindow::selectByPos(buttons, index);
+        ++mFired;
+        callback(("menu entry " + std::to_string(getSelected()) + " chosen").c_str());
+    }
+
+protected:
+    void doScroll(bool back) override {
+        gui::SelectionScrollWindow::doScroll(back);
+        ++mFired;
+        callback(("menu scrolled to entry " + std::to_string(firstOnPage())).c_str());
+    }
+
+private:
+    int mFired = 0;
+};
+
 void SampleHud::registerRecords() { CLuaConfig::registerBindings(&ui::bindUIConfig); }
 
 void SampleHud::writeData(IDirect3DDevice9 & device) {
@@ -137,6 +185,7 @@ void SampleHud::writeData(IDirect3DDevice9 & device) {
     writeTexture(device, "tex/button.dds", 64, 32, 0xff406080);
     writeTexture(device, "tex/button_over.dds", 64, 32, 0xff6080a0);
     writeTexture(device, "tex/button_pressed.dds", 64, 32, 0xff203040);
+    writeTexture(device, "tex/arrow.dds", 16, 32, 0xffa0a0a0);
     writeText("scripts/hud.lua", kHudScript);
 }
 
@@ -152,9 +201,12 @@ SampleHud::SampleHud(IDirect3DDevice9 & device, CLostResetContext & context) {
     std::string const tip = luabind::object_cast<std::string>(hud["tooltip"]);
     mButton = std::make_unique<SampleButton>(*mData, luabind::object_cast<ui::UIButton>(hud["button"]),
                                              std::wstring(tip.begin(), tip.end()));
+    auto * const menu = luabind::object_cast<gui::SSelectionScrollWindowParams *>(hud["menu"]);
+    mMenu = std::make_unique<SampleMenu>(*mData, *menu, luabind::object_cast<int>(hud["menuEntries"]));
 }
 
 SampleHud::~SampleHud() {
+    mMenu.reset();
     mButton.reset();
     mLostReset.reset();
     mData.reset();
@@ -181,4 +233,4 @@ void SampleHud::render() {
     mRender->flush();
 }
 
-int SampleHud::callbacks() const { return mButton->fired(); }
+int SampleHud::callbacks() const { return mButton->fired() + mMenu->fired(); }

@@ -1,8 +1,9 @@
 #pragma once
 // The sample game's HUD: an interface described by a Lua script (render
 // context, theme with its tooltip look, and a button record of the HUD
-// records), with one button that shows a tooltip while the mouse is over it
-// and reports each callback that fires.
+// records), with one button that shows a tooltip while the mouse is over it,
+// a build menu in a selection scroll window, and reports each callback that
+// fires.
 #include <d3d9.h>
 
 #include <memory>
@@ -15,6 +16,7 @@ class GuiLostReset;
 class RenderContext;
 }  // namespace gui
 class SampleButton;
+class SampleMenu;
 
 class SampleHud {
 public:
@@ -40,4 +42,5 @@ private:
     std::unique_ptr<gui::DataContext> mData;
     std::unique_ptr<gui::GuiLostReset> mLostReset;
     std::unique_ptr<SampleButton> mButton;
+    std::unique_ptr<SampleMenu> mMenu;
 };

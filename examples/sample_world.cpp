@@ -1,5 +1,6 @@
 #include "sample_world.h"
 
+#include "sample_character.h"
 #include "sample_files.h"
 #include "sample_hud.h"
 
@@ -183,8 +184,10 @@ void SampleWorld::writeData(IDirect3DDevice9 & device) {
     writeTexture(device, "tex/grass.dds", 8, 8, 0xff2f7f2f);
     writeTexture(device, "tex/flare.dds", 8, 8, 0x80ffd070);
     writeHeightMap("maps/hills.raw");
-    writeText("scripts/terrain.lua", kTerrainScript);
+    // The level's scripts ship packed in a volume beside the loose ones.
+    sample::writeVolume("scripts/world.vfs", {{"terrain.lua", kTerrainScript}});
     writeMusic("sound/music.wav");
+    SampleCharacter::writeData(device);
     SampleHud::writeData(device);
 }
 
@@ -207,7 +210,11 @@ SampleWorld::SampleWorld(IDirect3DDevice9 & device, HWND window)
 
     // The terrain's parameters come from its script; its maps are found
     // under the global resource prefix.
-    lua->exec("!scripts/terrain.lua");
+    // Scripts under scripts/<dir>/ are read from the volume scripts/<dir>.vfs.
+    lua->setPrefix("scripts");
+    lua->exec("!scripts/world/terrain.lua");
+    if (CVFSBundle::instance().findResource(CResourceId(std::string("scripts/world.vfs"))))
+        con::getChannel("info") << "terrain parameters read from volume scripts/world.vfs" << con::endl;
     STerrainParams const params = luabind::object_cast<STerrainParams>(lua->pop());
     global::setGlobalResourcePrefix("maps/");
     mCamera->setProjectionParams(D3DX_PI / 3, 4.0f / 3.0f, 1, 2000);
@@ -217,6 +224,7 @@ SampleWorld::SampleWorld(IDirect3DDevice9 & device, HWND window)
     progress(0.75f);
     mBillboards = std::make_unique<CBillboarder>(*mContext, *mCamera, mInterpolation);
     mSparks = std::make_unique<SampleSparks>(*mContext, *mCamera, mInterpolation);
+    mCharacter = std::make_unique<SampleCharacter>(device, *mContext, *mCamera);
     mHud = std::make_unique<SampleHud>(device, *mContext);
 
     // The music streams from its file while the game runs, looping.
@@ -237,6 +245,7 @@ SampleWorld::~SampleWorld() {
     mMusic.reset();
     mHud.reset();
     mSparks.reset();
+    mCharacter.reset();
     mBillboards.reset();
     mTerrain.reset();
     mContext.reset();
@@ -259,6 +268,7 @@ void SampleWorld::move(int frame) {
     D3DXMatrixInverse(&world, nullptr, &view);
     mCamera->setCameraMatrix(world);
     if (mTerrain) mTerrain->update(CFrameTime());
+    if (mCharacter) mCharacter->move(frame);
     if (mBillboards) {
         // Glowing markers over the hills, in one texture: one draw.
         mBillboards->beginBillboards();
@@ -276,6 +286,7 @@ void SampleWorld::render() {
     mTerrain->renderTerrain();
     mBillboards->renderBillboards();
     mSparks->render(mFrame);
+    mCharacterDraws += mCharacter->render();
     mHud->render();
 }
 
@@ -284,5 +295,5 @@ bool SampleWorld::musicPlaying() const { return mMusic && mMusic->is_playing(); 
 std::string SampleWorld::describe() const {
     iVec2 const patches = mTerrain->getPatchCount();
     return "terrain of " + std::to_string(patches.x) + "x" + std::to_string(patches.y) + " patches, 16 billboards, " +
-           std::to_string(SampleSparks::kCount) + " sparks";
+           std::to_string(SampleSparks::kCount) + " sparks, " + mCharacter->describe();
 }

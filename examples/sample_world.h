@@ -1,6 +1,6 @@
 #pragma once
 // The sample game's world: a terrain from a height map, described by a Lua
-// script, camera-facing billboards above it, a fountain of sparks and
+// script, an animated skinned character, camera-facing billboards above it, a fountain of sparks and
 // streaming music, and the HUD over it. The world writes its own
 // data (effects, textures, the height map, the script) into the working
 // directory, as a game's tools would have made them.
@@ -13,6 +13,7 @@ class CBillboarder;
 class CCamera;
 class CLostResetContext;
 class CTerrain;
+class SampleCharacter;
 class SampleHud;
 class SampleSparks;
 namespace directsound {
@@ -40,6 +41,8 @@ public:
 
     std::string describe() const;
     bool musicPlaying() const;
+    // Draw calls the skinned character made over all frames.
+    unsigned characterDraws() const { return mCharacterDraws; }
     SampleHud & hud() { return *mHud; }
 
 private:
@@ -48,8 +51,10 @@ private:
     std::unique_ptr<CTerrain> mTerrain;
     std::unique_ptr<CBillboarder> mBillboards;
     std::unique_ptr<SampleSparks> mSparks;
+    std::unique_ptr<SampleCharacter> mCharacter;
     std::unique_ptr<SampleHud> mHud;
     std::unique_ptr<directsound::streaming_sound> mMusic;
     float mInterpolation = 1.0f;
     int mFrame = 0;
+    unsigned mCharacterDraws = 0;
 };
