@@ -50,7 +50,7 @@ public:
     int frameCount() const { return static_cast<int>(frames.size()); }
 
 private:
-    DataContext * dataContext;
+    [[maybe_unused]] DataContext * dataContext;  // kept as the widget's record of its context
     std::list<std::unique_ptr<ImageRectangle>> frames;
     std::list<std::unique_ptr<ImageRectangle>>::iterator current;
     float framesPerSecond;

@@ -55,7 +55,7 @@ protected:
 private:
     std::unique_ptr<ImageRectangle> panel;
     std::list<std::unique_ptr<Button>> buttons;
-    DataContext * dataContext;
+    [[maybe_unused]] DataContext * dataContext;  // kept as the widget's record of its context
 };
 
 }  // namespace gui

@@ -68,7 +68,7 @@ private:
     float step;
     float value;
     float size;
-    DataContext * dataContext;
+    [[maybe_unused]] DataContext * dataContext;  // kept as the widget's record of its context
     Image sliderImage;
     bool horizontal;
 };

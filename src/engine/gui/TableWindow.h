@@ -69,7 +69,7 @@ private:
     // Out of the window tree, if in it.
     static void detach(Window * w);
 
-    DataContext * dataContext;
+    [[maybe_unused]] DataContext * dataContext;  // kept as the widget's record of its context
     std::vector<std::vector<Window *>> cells;
     TableElementContainer container;
     float scrollX;

@@ -31,5 +31,5 @@ private:
     CPVSBundle(IDirect3DDevice9 & device, std::string const & prefix) : mPrefix(prefix), mDevice(&device) {}
 
     std::string mPrefix;
-    IDirect3DDevice9 * mDevice;  // kept for the game; tables need no device
+    [[maybe_unused]] IDirect3DDevice9 * mDevice;  // kept for the game; tables need no device
 };
