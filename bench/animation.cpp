@@ -3,10 +3,10 @@
 // same run, a plain loop over the same keys (quaternion slerp, lerped
 // translation and scale, matrix, times the parent's). Rates are bones.
 #include "brelix/anim_data.h"
-#include "engine/Transform.h"
 #include "engine/animation/Skeleton.h"
 #include "engine/animation/SkeletonAnimator.h"
 #include "engine/animation/SkeletonState.h"
+#include "engine/geometry/Transform.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Building a skinned character of 60 bones and 20,000 faces from an X file
 // on disk, text and binary, through the character builder (file reading,
 // skin loading, conversion into palette combinations). Rates are faces.
-#include "characters/xfile_writer.h"
+#include "support/xfile_writer.h"
 
 #include "engine/resource/BonedCharacter.h"
 #include "engine/resource/xfile/BonedCharacterBuilder.h"

@@ -5,7 +5,7 @@
 // the front. The file also builds against the older log, which has no budget.
 #include <benchmark/benchmark.h>
 
-#include "engine/D3DApplication.h"
+#include "engine/app/D3DApplication.h"
 #include "support/headless_device.h"
 
 #include <d3d9.h>

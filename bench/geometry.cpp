@@ -1,8 +1,8 @@
 // Culling throughput: boxes against the camera's six frustum planes.
 #include <benchmark/benchmark.h>
 
-#include "engine/AABox.h"
-#include "engine/Camera.h"
+#include "engine/geometry/AABox.h"
+#include "engine/geometry/Camera.h"
 
 #include <vector>
 

@@ -6,7 +6,7 @@
 
 #include "gui_scene.h"
 
-#include "engine/VertexFormats.h"
+#include "engine/device/VertexFormats.h"
 
 #include <memory>
 #include <string>

@@ -7,10 +7,10 @@
 
 #include "gui_scene.h"
 
-#include "engine/gui/GridWindow.h"
-#include "engine/gui/ImageRectangle.h"
-#include "engine/gui/ScrollBar.h"
-#include "engine/gui/TableWindow.h"
+#include "engine/gui/widgets/GridWindow.h"
+#include "engine/gui/widgets/ImageRectangle.h"
+#include "engine/gui/widgets/ScrollBar.h"
+#include "engine/gui/widgets/TableWindow.h"
 
 #include <memory>
 #include <string>

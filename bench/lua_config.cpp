@@ -1,7 +1,7 @@
 // Running a configuration script of 2,000 records, each built through the
 // bound parameter classes the way the game's scripts fill them.
-#include "engine/GameAppParams.h"
-#include "engine/LuaConfig.h"
+#include "engine/app/GameAppParams.h"
+#include "engine/lua/LuaConfig.h"
 
 #include <benchmark/benchmark.h>
 

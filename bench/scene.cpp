@@ -3,9 +3,9 @@
 // beside the cost of only filling the same vertices into a plain array.
 #include <benchmark/benchmark.h>
 
-#include "engine/Camera.h"
-#include "engine/LostResetContext.h"
-#include "engine/VertexFormats.h"
+#include "engine/device/LostResetContext.h"
+#include "engine/device/VertexFormats.h"
+#include "engine/geometry/Camera.h"
 #include "engine/resource/EffectBundle.h"
 #include "engine/resource/ResourcePreload.h"
 #include "engine/resource/TextureBundle.h"

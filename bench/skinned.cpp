@@ -1,10 +1,10 @@
 // One frame of 100 skinned meshes of a 60-bone character: per mesh and bone
 // combination the palette from the pose and the effect's parameters, then
 // the segment's draw on the reference device (frame log off). CPU time.
-#include "characters/xfile_writer.h"
 #include "support/headless_device.h"
+#include "support/xfile_writer.h"
 
-#include "engine/Camera.h"
+#include "engine/geometry/Camera.h"
 #include "engine/resource/BonedCharacterBundle.h"
 #include "engine/resource/EffectBundle.h"
 #include "engine/resource/ResourcePreload.h"

@@ -6,17 +6,17 @@
 #include <benchmark/benchmark.h>
 
 #include "brelix/magic_file.h"
-#include "engine/AABox.h"
-#include "engine/Camera.h"
-#include "engine/DistanceHelper.h"
-#include "engine/LostResetContext.h"
+#include "engine/device/LostResetContext.h"
+#include "engine/geometry/AABox.h"
+#include "engine/geometry/Camera.h"
+#include "engine/geometry/DistanceHelper.h"
+#include "engine/resource/ResourcePrefix.h"
 #include "engine/terrain/HeightMap.h"
 #include "engine/terrain/HeightMap16.h"
 #include "engine/terrain/Terrain.h"
 #include "engine/terrain/TerrainPatch.h"
 #include "engine/terrain/TerrainPicker.h"
 #include "utils/FrameTime.h"
-#include "utils/ResourcePrefix.h"
 
 #include "support/headless_device.h"
 

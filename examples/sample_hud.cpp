@@ -2,19 +2,19 @@
 
 #include "sample_files.h"
 
-#include "engine/Console.h"
-#include "engine/LuaConfig.h"
+#include "engine/console/Console.h"
 #include "engine/gui/DataContext.h"
 #include "engine/gui/Event.h"
 #include "engine/gui/GuiLostReset.h"
 #include "engine/gui/Image.h"
 #include "engine/gui/RenderContext.h"
-#include "engine/gui/Button.h"
-#include "engine/gui/SelectionScrollWindow.h"
 #include "engine/gui/Theme.h"
-#include "engine/gui/ToolTip.h"
-#include "engine/gui/UIButton.h"
 #include "engine/gui/UIConfig.h"
+#include "engine/gui/widgets/Button.h"
+#include "engine/gui/widgets/SelectionScrollWindow.h"
+#include "engine/gui/widgets/ToolTip.h"
+#include "engine/gui/widgets/UIButton.h"
+#include "engine/lua/LuaConfig.h"
 
 #include <d3dx9.h>
 

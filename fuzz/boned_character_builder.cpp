@@ -9,7 +9,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "engine/Console.h"
+#include "engine/console/Console.h"
 #include "engine/resource/BonedCharacter.h"
 #include "engine/resource/xfile/BonedCharacterBuilder.h"
 #include "scratch_dir.h"

@@ -4,9 +4,9 @@
 // Whatever opens is measured and read to the end; crashes, hangs and reads
 // out of bounds are not fine.
 #include "engine/resource/ResourcePreload.h"
-#include "engine/resource/VFSBundle.h"
 #include "engine/resource/vfs/ConfigStream.h"
-#include "vfs/volume_writer.h"
+#include "engine/resource/VFSBundle.h"
+#include "support/volume_writer.h"
 #include "scratch_dir.h"
 
 #include <windows.h>

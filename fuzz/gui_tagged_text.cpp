@@ -1,6 +1,6 @@
 // Cuts arbitrary text (16-bit units, little-endian) into tagged paragraphs.
 // Nothing may crash or hang, and every paragraph must lie inside the text.
-#include "engine/gui/ParagraphList.h"
+#include "engine/gui/widgets/ParagraphList.h"
 
 #include <cstddef>
 #include <cstdint>

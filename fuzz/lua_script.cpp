@@ -4,10 +4,10 @@
 // no io library and no file loaders, a memory cap, and an instruction
 // budget that pcall cannot swallow; the globals are put back after each run.
 // Script errors are fine; crashes, hangs and reads out of bounds are not.
-#include "engine/LuaConfig.h"
+#include "engine/lua/LuaConfig.h"
 #include "engine/resource/ResourcePreload.h"
 #include "engine/resource/VFSBundle.h"
-#include "vfs/volume_writer.h"
+#include "support/volume_writer.h"
 #include "scratch_dir.h"
 
 #include <cstddef>

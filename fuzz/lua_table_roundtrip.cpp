@@ -1,8 +1,8 @@
 // Builds a Lua table from the input, saves it with the table writer and
 // reads the text back: the result must equal the table. Values that have no
 // Lua text (NaN, infinities, functions) must be refused, never written.
-#include "engine/LuaConfig.h"
-#include "engine/LuaTableTextWriter.h"
+#include "engine/lua/LuaConfig.h"
+#include "engine/lua/LuaTableTextWriter.h"
 #include "../tests/support/lua_values.h"
 
 #include <cmath>

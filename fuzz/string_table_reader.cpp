@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as a string table, with and without the UTF-8 flag.
 // Errors are fine; crashes, hangs and out-of-bounds reads are not.
-#include "engine/StringTable.h"
+#include "engine/text/StringTable.h"
 
 #include <cstddef>
 #include <cstdint>

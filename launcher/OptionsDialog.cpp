@@ -2,10 +2,10 @@
 
 #include <shellapi.h>
 
-#include "engine/LanguageTable.h"
-#include "engine/StringTable.h"
+#include "engine/text/LanguageTable.h"
+#include "engine/text/StringTable.h"
 #include "resource.h"
-#include "utils/ResourcePrefix.h"
+#include "engine/resource/ResourcePrefix.h"
 #include "utils/TextConversion.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // and the start of the game program.
 #include <afxwin.h>
 
-#include "engine/IOStringTable.h"
+#include "engine/text/IOStringTable.h"
 
 #include <string>
 #include <vector>

@@ -53,6 +53,12 @@ while IFS= read -r hit; do
 done < <(grep -rnE --include='*.h' --include='*.hpp' --include='*.inl' --include='*.c' --include='*.cpp' \
            '^[[:space:]]*#[[:space:]]*include' "${dirs[@]}")
 
+# The utilities and the binary data layer sit below the engine.
+while IFS= read -r hit; do
+  echo "${hit%%:*}: includes the engine from below it: ${hit#*:*:}" >&2
+  bad=1
+done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"engine/' src/utils src/brelix || true)
+
 if [ $bad -ne 0 ]; then
   echo "only the headers under src/platform/include/ are for code outside the platform layer" >&2
   exit 1

@@ -32,4 +32,12 @@ public:
 
 [[noreturn]] void throw_brelix_error(std::string const & message);
 
+// Where failures that cannot be thrown (those of destructors) are reported.
+// The layer depends on nothing above it: the engine sets the reporter to its
+// "error" console channel when it loads; until then, and after a reset to
+// null, reports go to standard error.
+typedef void (*error_reporter)(char const * message);
+void set_error_reporter(error_reporter reporter);
+void report_error(std::string const & message);
+
 }  // namespace brelix

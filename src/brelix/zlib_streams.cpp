@@ -1,7 +1,6 @@
 #include "brelix/zlib_streams.h"
 
 #include "brelix/errors.h"
-#include "engine/Console.h"
 
 #include <zlib.h>
 
@@ -31,7 +30,7 @@ zlib_input_stream::zlib_input_stream(std::unique_ptr<input_stream> source)
 
 zlib_input_stream::~zlib_input_stream() {
     int result = inflateEnd(mZip.get());
-    if (result != Z_OK) con::getChannel("error") << zlibError("inflateEnd", result).what() << con::endl;
+    if (result != Z_OK) report_error(zlibError("inflateEnd", result).what());
 }
 
 void zlib_input_stream::read(void * buffer, unsigned size, unsigned * done) {
@@ -88,7 +87,7 @@ zlib_output_stream::~zlib_output_stream() {
         try {
             finish();
         } catch (std::exception const & e) {
-            con::getChannel("error") << "zlib_output_stream: " << e.what() << con::endl;
+            report_error(std::string("zlib_output_stream: ") + e.what());
         }
     }
     if (!mZipEnded) deflateEnd(mZip.get());

@@ -8,25 +8,13 @@
 // files that bind the classes.
 #include "engine/StartupRegistrations.h"
 
-#include "engine/GameAppParams.h"
-#include "engine/LuaConfig.h"
-#include "engine/LuaPathTrack.h"
-#include "engine/TextRenderer.h"
-#include "engine/Transform.h"
 #include "engine/animation/AnimationEvents.h"
-#include "engine/gui/AnimatedImage.h"
-#include "engine/gui/DynamicContentPicture.h"
-#include "engine/gui/GridWindow.h"
+#include "engine/app/GameAppParams.h"
+#include "engine/geometry/Transform.h"
 #include "engine/gui/GuiBindings.h"
-#include "engine/gui/MultibuttonDialog.h"
-#include "engine/gui/PassiveSelectionScrollWindow.h"
-#include "engine/gui/ScrollBar.h"
-#include "engine/gui/ScrollCounter.h"
-#include "engine/gui/ScrollTextControl.h"
-#include "engine/gui/ScrollWindow.h"
-#include "engine/gui/SelectionScrollWindow.h"
-#include "engine/gui/TextControl.h"
 #include "engine/gui/Theme.h"
+#include "engine/lua/LuaConfig.h"
+#include "engine/lua/LuaPathTrack.h"
 #include "engine/resource/ResourcePreload.h"
 #include "engine/resource/vfs/KeyMaterial.h"
 #include "engine/scene/AnimatedScreen.h"
@@ -34,6 +22,7 @@
 #include "engine/sound/ds9_factory.h"
 #include "engine/terrain/TerrainParams.h"
 #include "engine/terrain/TerrainPicker.h"
+#include "engine/text/TextRenderer.h"
 
 namespace {
 
@@ -89,18 +78,8 @@ Registration const step8(&gui::bindGuiConfig);
 std::unique_ptr<gui::Theme> startup::defaultTheme;
 startup::CExitReport const step9("default theme");
 
-// 10 to 20. The widgets' records, bases before the records derived from them.
-Registration const step10(&gui::SAnimatedImageParams::bind);
-Registration const step11(&gui::SDynamicContentPictureParams::bind);
-Registration const step12(&gui::SMultibuttonDialogParams::bind);
-Registration const step13(&gui::SScrollCounterParams::bind);
-Registration const step14(&gui::SScrollWindowParams::bind);
-Registration const step15(&gui::SSelectionScrollWindowParams::bind);
-Registration const step16(&gui::SPassiveSelectionScrollWindowParams::bind);
-Registration const step17(&gui::SScrollBarParams::bind);
-Registration const step18(&gui::SGridWindowParams::bind);
-Registration const step19(&gui::STextControlParams::bind);
-Registration const step20(&gui::SScrollTextControlParams::bind);
+// 10. The widgets' records, in the interface's own order.
+Registration const step10(&gui::bindWidgetParams);
 
 // 21. The track marker animators read.
 std::string const CAnimationEvents::ANIM_CLIP_NAME = "markers";

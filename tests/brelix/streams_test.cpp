@@ -8,8 +8,8 @@
 #include "brelix/file_streams.h"
 #include "brelix/magic_file.h"
 #include "brelix/zlib_streams.h"
-#include "engine/Console.h"
-#include "engine/ConsoleRenderingContext.h"
+#include "engine/console/Console.h"
+#include "engine/console/ConsoleRenderingContext.h"
 
 #include <gmock/gmock.h>
 

@@ -11,8 +11,8 @@
 #include "OptionsApp.h"
 #include "OptionsDialog.h"
 #include "resource.h"
+#include "engine/resource/ResourcePrefix.h"
 #include "support/temp_dir.h"
-#include "utils/ResourcePrefix.h"
 
 #include <filesystem>
 #include <functional>

@@ -2,8 +2,8 @@
 // Running Lua text in a test: a chunk (its error as an exception) and the
 // value of an expression; and a fixture base that scripts the engine's own
 // state and puts its stack back afterwards.
-#include "engine/LuaConfig.h"
-#include "engine/LuaHeaders.h"
+#include "engine/lua/LuaConfig.h"
+#include "engine/lua/LuaHeaders.h"
 
 #include <stdexcept>
 #include <string>

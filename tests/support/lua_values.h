@@ -1,7 +1,7 @@
 #pragma once
 // Deep comparison of two Lua values, shared by the table-writer tests and
 // its round-trip fuzz target.
-#include "engine/LuaHeaders.h"
+#include "engine/lua/LuaHeaders.h"
 
 namespace lua_values {
 

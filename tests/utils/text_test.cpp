@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/resource/ResourcePrefix.h"
 #include "utils/PathUtils.h"
-#include "utils/ResourcePrefix.h"
 #include "utils/StringHelper.h"
 
 #include <cfloat>

@@ -1,7 +1,7 @@
 #pragma once
 // Functors that turn transforms into matrices, for algorithms over
 // sequences of transforms.
-#include "engine/Transform.h"
+#include "engine/geometry/Transform.h"
 
 class CAnimatorAlgos {
 public:

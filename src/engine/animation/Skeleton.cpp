@@ -1,7 +1,7 @@
 #include "engine/animation/Skeleton.h"
 
-#include "engine/Transform.h"
 #include "engine/animation/SkeletonState.h"
+#include "engine/geometry/Transform.h"
 #include "engine/resource/BonedCharacter.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "engine/animation/SkeletonState.h"
 
-#include "engine/Transform.h"
 #include "engine/animation/Skeleton.h"
+#include "engine/geometry/Transform.h"
 
 #include <algorithm>
 

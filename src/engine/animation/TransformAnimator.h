@@ -2,7 +2,7 @@
 // Plays one bundle of an animation set as a CTransform: the bundle's tracks
 // ("vecQuatVec", or the translate/rotate/scale channels) are evaluated by
 // an interpolator chosen from the kind of data the bundle holds.
-#include "engine/Transform.h"
+#include "engine/geometry/Transform.h"
 
 #include <memory>
 

@@ -1,12 +1,12 @@
 #include "engine/gui/DataContext.h"
 
-#include "engine/LuaHeaders.h"
 #include "engine/gui/Font.h"
 #include "engine/gui/RenderContext.h"
-#include "engine/gui/TTFont.h"
 #include "engine/gui/Theme.h"
 #include "engine/gui/Timer.h"
-#include "engine/gui/ToolTip.h"
+#include "engine/gui/TTFont.h"
+#include "engine/gui/widgets/ToolTip.h"
+#include "engine/lua/LuaHeaders.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,18 +1,23 @@
 #include "engine/gui/GuiBindings.h"
 
-#include "engine/LuaHeaders.h"
-#include "engine/gui/ContainerBindings.h"
 #include "engine/gui/DataContext.h"
 #include "engine/gui/Font.h"
-#include "engine/gui/MultibuttonDialog.h"
 #include "engine/gui/RenderContext.h"
-#include "engine/gui/ScrollTextControl.h"
 #include "engine/gui/Selectable.h"
-#include "engine/gui/TTFont.h"
 #include "engine/gui/Target.h"
-#include "engine/gui/TextControl.h"
 #include "engine/gui/Theme.h"
+#include "engine/gui/TTFont.h"
+#include "engine/gui/widgets/AnimatedImage.h"
+#include "engine/gui/widgets/DynamicContentPicture.h"
+#include "engine/gui/widgets/GridWindow.h"
+#include "engine/gui/widgets/MultibuttonDialog.h"
+#include "engine/gui/widgets/PassiveSelectionScrollWindow.h"
+#include "engine/gui/widgets/ScrollBar.h"
+#include "engine/gui/widgets/ScrollCounter.h"
+#include "engine/gui/widgets/ScrollTextControl.h"
+#include "engine/gui/widgets/TextControl.h"
 #include "engine/gui/Window.h"
+#include "engine/lua/LuaHeaders.h"
 
 #include <luabind/dependency_policy.hpp>
 
@@ -248,10 +253,18 @@ void bindGuiConfig(lua_State * L) {
 }
 
 void bindWidgetParams(lua_State * L) {
+    SAnimatedImageParams::bind(L);
+    SDynamicContentPictureParams::bind(L);
+    SMultibuttonDialogParams::bind(L);
+    SScrollCounterParams::bind(L);
+    // Bases before the records derived from them.
+    SScrollWindowParams::bind(L);
+    SSelectionScrollWindowParams::bind(L);
+    SPassiveSelectionScrollWindowParams::bind(L);
+    SScrollBarParams::bind(L);
+    SGridWindowParams::bind(L);
     STextControlParams::bind(L);
     SScrollTextControlParams::bind(L);
-    SMultibuttonDialogParams::bind(L);
-    bindContainerParams(L);
 }
 
 }  // namespace gui

@@ -14,9 +14,10 @@ void bindFontIds(lua_State * L);
 // bindWindowTypes), bindFontFactories, bindTTFontParams,
 // bindThemeDescriptors, bindTheme, then "RenderContexParams".
 void bindGuiConfig(lua_State * L);
-// The widgets' parameter records (module "ui"): text controls, pictures,
-// scroll counters, scroll and selection windows, scroll bars, grids and the
-// multi-button dialog. The HUD records are ui::bindUIConfig's.
+// The widgets' parameter records (module "ui"), the interface's one list of
+// them, which the library's load-time sequence calls: pictures, the
+// multi-button dialog, scroll counters, scroll and selection windows, scroll
+// bars, grids and text controls. The HUD records are ui::bindUIConfig's.
 void bindWidgetParams(lua_State * L);
 
 void bindBasicTypes(lua_State * L);

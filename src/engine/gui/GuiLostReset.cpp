@@ -1,9 +1,9 @@
 #include "engine/gui/GuiLostReset.h"
 
-#include "engine/LostResetContext.h"
-#include "engine/Statistics.h"
+#include "engine/device/LostResetContext.h"
 #include "engine/gui/DataContext.h"
 #include "engine/gui/RenderContext.h"
+#include "engine/stats/Statistics.h"
 
 namespace gui {
 

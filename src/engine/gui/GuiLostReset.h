@@ -1,7 +1,7 @@
 #pragma once
 // Ties an interface (its data context and render context) to the device's
 // loss and reset, and draws its frame.
-#include "engine/LostResetListener.h"
+#include "engine/device/LostResetListener.h"
 
 class CLostResetContext;
 

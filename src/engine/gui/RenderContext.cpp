@@ -1,17 +1,17 @@
 #include "engine/gui/RenderContext.h"
 
 #include "engine/BaseError.h"
-#include "engine/Console.h"
-#include "engine/EffectRenderPass.h"
-#include "engine/LuaHeaders.h"
-#include "engine/Statistics.h"
+#include "engine/console/Console.h"
+#include "engine/device/EffectRenderPass.h"
 #include "engine/gui/Font.h"
 #include "engine/gui/TTFont.h"
+#include "engine/lua/LuaHeaders.h"
 #include "engine/resource/EffectBundle.h"
 #include "engine/resource/PlainTextAtlasReader.h"
 #include "engine/resource/ResourceId.h"
 #include "engine/resource/TextureAtlas.h"
 #include "engine/resource/TextureBundle.h"
+#include "engine/stats/Statistics.h"
 
 #include <algorithm>
 #include <limits>

@@ -10,7 +10,7 @@
 // The render context also keeps the texture registry through which images
 // name textures by small numbers, the texture atlas, and the logical and
 // physical viewports.
-#include "engine/VertexFormats.h"
+#include "engine/device/VertexFormats.h"
 #include "engine/gui/Image.h"
 #include "engine/gui/Types.h"
 #include "engine/gui/VertexBuffer.h"

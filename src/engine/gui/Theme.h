@@ -4,7 +4,7 @@
 // variants, the default button look changes, and the TrueType fonts by id.
 #include "engine/gui/TTFont.h"
 #include "engine/gui/Types.h"
-#include "engine/gui/UIButton.h"
+#include "engine/gui/widgets/UIButton.h"
 
 #include <map>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "engine/gui/Types.h"
 
-#include "engine/Channel.h"
+#include "engine/console/Channel.h"
 
 #include <ostream>
 #include <sstream>

@@ -1,6 +1,6 @@
 #include "engine/gui/UIConfig.h"
 
-#include "engine/LuaHeaders.h"
+#include "engine/lua/LuaHeaders.h"
 
 #include <luabind/adopt_policy.hpp>
 #include <luabind/dependency_policy.hpp>

@@ -4,7 +4,7 @@
 // game reads them to build its HUD; the library only constructs, copies and
 // registers them. Nested records are embedded and reached from Lua through
 // pointer properties (see EmbeddedRecord).
-#include "engine/gui/UIButton.h"
+#include "engine/gui/widgets/UIButton.h"
 
 #include <map>
 #include <string>

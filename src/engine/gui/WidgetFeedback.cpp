@@ -1,6 +1,6 @@
 #include "engine/gui/WidgetFeedback.h"
 
-#include "engine/Console.h"
+#include "engine/console/Console.h"
 #include "engine/gui/DataContext.h"
 #include "engine/resource/ResourceId.h"
 

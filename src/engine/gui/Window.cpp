@@ -4,9 +4,20 @@
 
 namespace gui {
 
+void Window::listChild(Window & w) {
+    mChildren.push_front(&w);
+    if (w.mListedIn || w.mListedTwice) {
+        w.mListedIn = nullptr;
+        w.mListedTwice = true;
+    } else {
+        w.mListedIn = this;
+        w.mListEntry = mChildren.begin();
+    }
+}
+
 Window::Window(Window * parent, bool visible) : mParent(parent), mVisible(visible) {
     if (mParent) {
-        mParent->mChildren.push_front(this);
+        mParent->listChild(*this);
         mRect.x = mParent->mRect.x;
         mRect.y = mParent->mRect.y;
     }
@@ -14,7 +25,10 @@ Window::Window(Window * parent, bool visible) : mParent(parent), mVisible(visibl
 
 Window::~Window() {
     if (mParent) mParent->removeWindow(*this);
-    for (Window * child : mChildren) child->mParent = nullptr;
+    for (Window * child : mChildren) {
+        child->mParent = nullptr;
+        if (child->mListedIn == this) child->mListedIn = nullptr;
+    }
     mChildren.clear();
 }
 
@@ -56,7 +70,7 @@ void Window::setParent(Window * parent) {
         mParent->removeWindow(*this);
     }
     mParent = parent;
-    if (mParent) mParent->mChildren.push_front(this);
+    if (mParent) mParent->listChild(*this);
     moveBy(offset);
 }
 
@@ -95,10 +109,15 @@ void Window::moveBy(Point const & offset) {
     for (Window * child : mChildren) child->moveBy(offset);
 }
 
-void Window::addWindow(Window & w) { mChildren.push_front(&w); }
+void Window::addWindow(Window & w) { listChild(w); }
 
 bool Window::removeWindow(Window & w) {
-    mChildren.remove(&w);
+    if (w.mListedIn == this) {
+        mChildren.erase(w.mListEntry);
+        w.mListedIn = nullptr;
+    } else {
+        mChildren.remove(&w);
+    }
     Event event = Event::windowGone(&w);
     return onEvent(event);
 }

@@ -69,8 +69,18 @@ protected:
     bool removeWindow(Window & w);
 
 private:
+    // Puts w at the front of the list and remembers where, so that taking it
+    // out again costs nothing however many children there are.
+    void listChild(Window & w);
+
     Window * mParent;
     std::list<Window *> mChildren;
+    // The list this window's entry is in and the entry, or null. A window
+    // put in lists more than once is listed twice for good, and its removal
+    // searches the list as before.
+    Window * mListedIn = nullptr;
+    std::list<Window *>::iterator mListEntry;
+    bool mListedTwice = false;
     Rect mRect;
     bool mVisible;
 };

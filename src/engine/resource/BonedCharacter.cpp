@@ -1,7 +1,7 @@
 #include "engine/resource/BonedCharacter.h"
 
 #include "engine/BaseError.h"
-#include "engine/Console.h"
+#include "engine/console/Console.h"
 #include "engine/resource/BonedCharacterBundle.h"
 #include "engine/resource/xfile/XFrame.h"
 

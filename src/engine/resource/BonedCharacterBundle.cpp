@@ -1,7 +1,7 @@
 #include "engine/resource/BonedCharacterBundle.h"
 
 #include "engine/BaseError.h"
-#include "engine/Console.h"
+#include "engine/console/Console.h"
 #include "engine/resource/BonedCharacter.h"
 #include "engine/resource/BundleInstance.h"
 #include "engine/resource/PrecacheIterator.h"

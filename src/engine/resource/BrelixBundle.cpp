@@ -3,7 +3,7 @@
 #include "brelix/anim_data.h"
 #include "brelix/anim_reader.h"
 #include "brelix/magic_file.h"
-#include "engine/Console.h"
+#include "engine/console/Console.h"
 #include "engine/resource/BundleInstance.h"
 #include "engine/resource/PrecacheIterator.h"
 #include "engine/resource/ResourcePreload.h"

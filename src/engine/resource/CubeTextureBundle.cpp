@@ -1,14 +1,14 @@
 #include "engine/resource/CubeTextureBundle.h"
 
 #include "engine/BaseError.h"
-#include "engine/Console.h"
-#include "engine/Statistics.h"
 #include "engine/com_ptr.h"
+#include "engine/console/Console.h"
 #include "engine/resource/BundleInstance.h"
 #include "engine/resource/PrecacheIterator.h"
 #include "engine/resource/ResourcePath.h"
 #include "engine/resource/ResourcePreload.h"
 #include "engine/resource/TextureMemory.h"
+#include "engine/stats/Statistics.h"
 
 #include <d3dx9.h>
 

@@ -1,6 +1,6 @@
 #include "engine/resource/DirectSoundBundle.h"
 
-#include "engine/Console.h"
+#include "engine/console/Console.h"
 #include "engine/resource/BundleInstance.h"
 #include "engine/resource/PrecacheIterator.h"
 #include "engine/resource/ResourcePreload.h"

@@ -1,7 +1,7 @@
 #include "engine/resource/LevelBundle.h"
 
 #include "brelix/magic_file.h"
-#include "engine/Console.h"
+#include "engine/console/Console.h"
 #include "engine/resource/BundleInstance.h"
 #include "engine/resource/LevelData.h"
 #include "engine/resource/LevelDataReader.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "brelix/anim_data.h"
-#include "engine/Transform.h"
+#include "engine/geometry/Transform.h"
 #include "utils/RefCount.h"
 
 namespace data {

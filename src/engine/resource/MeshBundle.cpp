@@ -1,8 +1,8 @@
 #include "engine/resource/MeshBundle.h"
 
 #include "engine/BaseError.h"
-#include "engine/Console.h"
 #include "engine/com_ptr.h"
+#include "engine/console/Console.h"
 #include "engine/resource/BundleInstance.h"
 #include "engine/resource/PrecacheIterator.h"
 #include "engine/resource/ResourcePath.h"

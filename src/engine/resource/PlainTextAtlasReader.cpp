@@ -5,9 +5,9 @@
 
 #include <windows.h>
 
-#include "engine/Console.h"
+#include "engine/console/Console.h"
+#include "engine/resource/ResourcePrefix.h"
 #include "engine/resource/VFSBundle.h"
-#include "utils/ResourcePrefix.h"
 
 void CPlainTextAtlasVfsReader::read(CTextureAtlas & atlas) {
     std::string const dir = global::getGlobalResourcePrefix() + "game/config/";

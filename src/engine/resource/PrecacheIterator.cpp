@@ -1,33 +1,33 @@
 #include "engine/resource/PrecacheIterator.h"
 
 #include "engine/BaseError.h"
-#include "engine/Console.h"
+#include "engine/console/Console.h"
 
-#include <map>
 #include <string>
 
 namespace {
 
-bool isKnownType(int type) {
-    switch (type) {
-    case CResourcePreload::TYPE_VOLUME:
-    case CResourcePreload::TYPE_ANIMATION_SET:
-    case CResourcePreload::TYPE_CUBE_TEXTURE:
-    case CResourcePreload::TYPE_EFFECT:
-    case CResourcePreload::TYPE_MESH:
-    case CResourcePreload::TYPE_SOUND:
-    case CResourcePreload::TYPE_PVS:
-    case CResourcePreload::TYPE_SKINNED_CHARACTER:
-    case CResourcePreload::TYPE_TEXTURE:
-        return true;
-    default:
-        return false;
-    }
-}
+typedef CResourcePreload::PrecacheIterator::Fetcher Fetcher;
 
-std::map<int, CResourcePreload::PrecacheIterator::Fetcher> & fetchers() {
-    static std::map<int, CResourcePreload::PrecacheIterator::Fetcher> table;
-    return table;
+// Every kind a list may name, with the request of its cache once the cache's
+// init has set it. A new cache is one entry here and one setFetcher call.
+struct Kind {
+    CResourcePreload::Type type;
+    Fetcher fetcher;
+};
+
+Kind kinds[] = {
+    {CResourcePreload::TYPE_VOLUME, nullptr},        {CResourcePreload::TYPE_ANIMATION_SET, nullptr},
+    {CResourcePreload::TYPE_CUBE_TEXTURE, nullptr},  {CResourcePreload::TYPE_EFFECT, nullptr},
+    {CResourcePreload::TYPE_MESH, nullptr},          {CResourcePreload::TYPE_SOUND, nullptr},
+    {CResourcePreload::TYPE_PVS, nullptr},           {CResourcePreload::TYPE_SKINNED_CHARACTER, nullptr},
+    {CResourcePreload::TYPE_TEXTURE, nullptr},
+};
+
+Kind * findKind(int type) {
+    for (Kind & kind : kinds)
+        if (kind.type == type) return &kind;
+    return nullptr;
 }
 
 }  // namespace
@@ -39,15 +39,15 @@ void CResourcePreload::PrecacheIterator::fetch() {
     if (mCurrent == 0)
         return;
     Entry const & entry = mEntries[mCurrent - 1];
-    if (!isKnownType(entry.type)) {
+    Kind const * kind = findKind(entry.type);
+    if (!kind) {
         con::getChannel("error") << "preload: unknown type for resource: " << entry.id << con::endl;
         return;
     }
-    std::map<int, Fetcher>::const_iterator it = fetchers().find(entry.type);
-    if (it == fetchers().end() || !it->second)
+    if (!kind->fetcher)
         THROW_BASE_ERROR(std::string("preload: the cache of type '") + static_cast<char>(entry.type) +
                          "' used before its init, for resource: " + entry.id);
-    it->second(CResourceId(entry.id));
+    kind->fetcher(CResourceId(entry.id));
 }
 
 void CResourcePreload::PrecacheIterator::step() {
@@ -62,5 +62,7 @@ float CResourcePreload::PrecacheIterator::progress() const {
 }
 
 void CResourcePreload::PrecacheIterator::setFetcher(Type type, Fetcher fetcher) {
-    fetchers()[type] = fetcher;
+    Kind * kind = findKind(type);
+    if (!kind) THROW_BASE_ERROR(std::string("preload: no kind of letter '") + static_cast<char>(type) + "'");
+    kind->fetcher = fetcher;
 }

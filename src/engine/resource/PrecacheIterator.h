@@ -35,7 +35,8 @@ public:
 
     std::vector<Entry> const & getEntries() const { return mEntries; }
 
-    // Each cache's init tells the iterator how to request its kind.
+    // Each cache's init tells the iterator how to request its kind (one of
+    // the kinds of Type; any other letter throws EBaseError).
     static void setFetcher(Type type, Fetcher fetcher);
 
 private:

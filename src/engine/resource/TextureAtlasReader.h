@@ -3,7 +3,7 @@
 // fields "name", "atlas" (the texture id, taken as it is), "uOffset",
 // "vOffset", "width" and "height". A true field "emptyTable" marks an atlas
 // with no elements.
-#include "engine/LuaHeaders.h"
+#include "engine/lua/LuaHeaders.h"
 #include "engine/resource/TextureAtlas.h"
 
 class CTextureAtlasReader {

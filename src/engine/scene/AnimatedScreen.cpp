@@ -1,15 +1,15 @@
 #include "engine/scene/AnimatedScreen.h"
 
-#include "engine/Console.h"
-#include "engine/EffectRenderPass.h"
-#include "engine/LostResetContext.h"
-#include "engine/LuaHeaders.h"
+#include "engine/console/Console.h"
+#include "engine/device/EffectRenderPass.h"
+#include "engine/device/LostResetContext.h"
+#include "engine/lua/LuaHeaders.h"
 #include "engine/resource/EffectBundle.h"
+#include "engine/resource/ResourcePrefix.h"
 #include "engine/resource/TextureAtlas.h"
 #include "engine/resource/TextureBundle.h"
 #include "engine/resource/vfs/ConfigStream.h"
 #include "engine/scene/SceneScope.h"
-#include "utils/ResourcePrefix.h"
 
 #include <algorithm>
 #include <cmath>

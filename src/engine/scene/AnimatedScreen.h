@@ -3,7 +3,7 @@
 // progress bar or a frame animation driven by a progress from 0 to 1, drawn
 // from textures or texture-atlas elements with one effect. present() draws
 // and presents a whole frame, so loading code can call it between steps.
-#include "engine/LostResetListener.h"
+#include "engine/device/LostResetListener.h"
 
 #include <d3dx9.h>
 

@@ -7,7 +7,7 @@
 // Quad i uses vertices 4i (the shared corner), 4i + 1 (the opposite corner),
 // 4i + 2 and 4i + 3, as the triangles (4i, 4i + 1, 4i + 2) and
 // (4i, 4i + 3, 4i + 1).
-#include "engine/LostResetListener.h"
+#include "engine/device/LostResetListener.h"
 #include "engine/resource/ResourceId.h"
 
 #include <d3d9.h>

@@ -9,7 +9,7 @@
 // beginBillboards; the one-frame quads and the lights are emptied by their
 // render call; sensors stay until beginBillboards. A slot holds at most
 // kSlotCapacity records: further puts are dropped.
-#include "engine/LostResetListener.h"
+#include "engine/device/LostResetListener.h"
 #include "engine/scene/QuadBatch.h"
 
 #include <d3d9.h>

@@ -1,8 +1,8 @@
 #include "engine/scene/DebugPrimitiveRenderer.h"
 
 #include "engine/BaseError.h"
-#include "engine/Camera.h"
-#include "engine/EffectRenderPass.h"
+#include "engine/device/EffectRenderPass.h"
+#include "engine/geometry/Camera.h"
 #include "engine/resource/EffectBundle.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "engine/scene/Decaler.h"
 
 #include "engine/BaseError.h"
-#include "engine/Camera.h"
-#include "engine/LostResetContext.h"
-#include "engine/VertexFormats.h"
+#include "engine/device/LostResetContext.h"
+#include "engine/device/VertexFormats.h"
+#include "engine/geometry/Camera.h"
 #include "engine/resource/EffectBundle.h"
 #include "engine/resource/ResourceId.h"
 #include "engine/resource/TextureBundle.h"

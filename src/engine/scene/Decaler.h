@@ -10,7 +10,7 @@
 // record leaves its bucket (beginDecals or clearAllSlots for a persistent
 // decal, the renderDecals that draws a one-frame decal, or clearAllSlots).
 // Emptying a bucket never reads its records.
-#include "engine/LostResetListener.h"
+#include "engine/device/LostResetListener.h"
 #include "engine/scene/QuadBatch.h"
 
 #include <d3d9.h>

@@ -1,6 +1,6 @@
 #include "engine/scene/GeometryCounters.h"
 
-#include "engine/Statistics.h"
+#include "engine/stats/Statistics.h"
 
 namespace scene_stats {
 

@@ -1,8 +1,8 @@
 #include "engine/scene/InstanceRenderer.h"
 
 #include "engine/BaseError.h"
-#include "engine/BufferIterator.h"
-#include "engine/LostResetContext.h"
+#include "engine/device/BufferIterator.h"
+#include "engine/device/LostResetContext.h"
 
 #include <algorithm>
 #include <cstring>

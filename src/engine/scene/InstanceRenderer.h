@@ -3,7 +3,7 @@
 // model's indices is offset by i model vertices, the copies' positions come
 // from a dynamic stream that the owner fills each update, and the texture
 // coordinates from a second stream that repeats the model's.
-#include "engine/LostResetListener.h"
+#include "engine/device/LostResetListener.h"
 
 #include <d3d9.h>
 #include <d3dx9.h>

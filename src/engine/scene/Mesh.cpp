@@ -1,14 +1,14 @@
 #include "engine/scene/Mesh.h"
 
 #include "engine/BaseError.h"
-#include "engine/Camera.h"
-#include "engine/EffectRenderPass.h"
-#include "engine/StartupRegistrations.h"
 #include "engine/com_ptr.h"
+#include "engine/device/EffectRenderPass.h"
+#include "engine/geometry/Camera.h"
 #include "engine/resource/EffectBundle.h"
 #include "engine/resource/MeshBundle.h"
 #include "engine/resource/TextureBundle.h"
 #include "engine/scene/GeometryCounters.h"
+#include "engine/StartupRegistrations.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "engine/scene/PrimitiveRenderer.h"
 
 #include "engine/BaseError.h"
-#include "engine/EffectRenderPass.h"
-#include "engine/LostResetContext.h"
+#include "engine/device/EffectRenderPass.h"
+#include "engine/device/LostResetContext.h"
 #include "engine/resource/EffectBundle.h"
 
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
 // Screen-space triangles and polygon fans for overlays such as selection
 // boxes, drawn from user memory with the effect "primitive.fx".
-#include "engine/LostResetListener.h"
-#include "engine/VertexFormats.h"
+#include "engine/device/LostResetListener.h"
+#include "engine/device/VertexFormats.h"
 
 #include <d3d9.h>
 #include <d3dx9.h>

@@ -1,7 +1,7 @@
 #include "engine/scene/QuadBatch.h"
 
 #include "engine/BaseError.h"
-#include "engine/EffectRenderPass.h"
+#include "engine/device/EffectRenderPass.h"
 #include "engine/scene/GeometryCounters.h"
 
 namespace scene_quads {

@@ -2,7 +2,7 @@
 // What the batched quad renderers (billboards, decals) share: a 16-bit index
 // buffer of quads (4q, 4q + 1, 4q + 2, 4q, 4q + 2, 4q + 3) and a dynamic
 // vertex buffer filled as a ring, one indexed draw per slot and effect pass.
-#include "engine/VertexFormats.h"
+#include "engine/device/VertexFormats.h"
 
 #include <d3d9.h>
 #include <d3dx9.h>

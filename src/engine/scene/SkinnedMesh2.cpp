@@ -1,7 +1,7 @@
 #include "engine/scene/SkinnedMesh2.h"
 
-#include "engine/Camera.h"
-#include "engine/EffectRenderPass.h"
+#include "engine/device/EffectRenderPass.h"
+#include "engine/geometry/Camera.h"
 #include "engine/resource/BonedCharacter.h"
 #include "engine/resource/BonedCharacterBundle.h"
 #include "engine/resource/EffectBundle.h"

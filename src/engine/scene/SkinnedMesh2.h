@@ -11,7 +11,7 @@
 //     }
 //
 // The first onResetDevice loads the character and builds the segments.
-#include "engine/DXObjectContainer.h"
+#include "engine/device/DXObjectContainer.h"
 #include "engine/resource/ResourceId.h"
 
 #include <d3dx9.h>

@@ -1,8 +1,8 @@
 #include "engine/scene/SkyboxMesh.h"
 
-#include "engine/Camera.h"
-#include "engine/EffectRenderPass.h"
-#include "engine/LostResetContext.h"
+#include "engine/device/EffectRenderPass.h"
+#include "engine/device/LostResetContext.h"
+#include "engine/geometry/Camera.h"
 #include "engine/resource/CubeTextureBundle.h"
 #include "engine/resource/MeshBundle.h"
 #include "engine/resource/TextureBundle.h"

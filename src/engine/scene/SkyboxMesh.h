@@ -1,7 +1,7 @@
 #pragma once
 // A sky mesh drawn around the camera: the camera's rotation turns it, its
 // position never moves it. Resources are borrowed from the caches per draw.
-#include "engine/LostResetListener.h"
+#include "engine/device/LostResetListener.h"
 #include "engine/resource/ResourceId.h"
 
 #include <d3d9.h>

@@ -1,15 +1,15 @@
 #include "engine/scene/StaticTrails.h"
 
 #include "engine/BaseError.h"
-#include "engine/Camera.h"
-#include "engine/Console.h"
-#include "engine/EffectRenderPass.h"
-#include "engine/LostResetContext.h"
-#include "engine/LuaHeaders.h"
-#include "engine/StartupRegistrations.h"
+#include "engine/console/Console.h"
+#include "engine/device/EffectRenderPass.h"
+#include "engine/device/LostResetContext.h"
+#include "engine/geometry/Camera.h"
+#include "engine/lua/LuaHeaders.h"
 #include "engine/resource/EffectBundle.h"
 #include "engine/resource/MeshBundle.h"
 #include "engine/resource/TextureBundle.h"
+#include "engine/StartupRegistrations.h"
 #include "utils/WorldTests.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 #include "engine/sound/dsound_context.h"
-#include "engine/Console.h"
+#include "engine/console/Console.h"
 
 #include <mmsystem.h>
 

@@ -1,5 +1,5 @@
 #include "engine/sound/dsound_error.h"
-#include "engine/Console.h"
+#include "engine/console/Console.h"
 
 #include <dxerr9.h>
 

@@ -1,5 +1,5 @@
 #include "engine/sound/streaming_sound.h"
-#include "engine/Console.h"
+#include "engine/console/Console.h"
 #include "engine/sound/dsound_context.h"
 #include "engine/sound/dsound_error.h"
 #include "engine/sound/sound_streamer.h"

@@ -2,20 +2,20 @@
 
 #include "brelix/magic_file.h"
 #include "engine/BaseError.h"
-#include "engine/Camera.h"
-#include "engine/Console.h"
-#include "engine/EffectRenderPass.h"
-#include "engine/EngineInfoRenderer.h"
-#include "engine/LostResetContext.h"
-#include "engine/StartupRegistrations.h"
+#include "engine/console/Console.h"
+#include "engine/device/EffectRenderPass.h"
+#include "engine/device/LostResetContext.h"
+#include "engine/geometry/Camera.h"
 #include "engine/resource/EffectBundle.h"
 #include "engine/resource/ResourceId.h"
+#include "engine/resource/ResourcePrefix.h"
 #include "engine/resource/TextureBundle.h"
+#include "engine/StartupRegistrations.h"
 #include "engine/terrain/HeightMap16.h"
 #include "engine/terrain/TerrainPatch.h"
+#include "engine/text/EngineInfoRenderer.h"
 #include "utils/FrameTime.h"
 #include "utils/PathUtils.h"
-#include "utils/ResourcePrefix.h"
 
 #include <algorithm>
 #include <climits>

@@ -7,7 +7,7 @@
 // Two height maps are read in turn: the "visibleHeightMap" file gives the
 // patch vertices; the "heightMap" file, loaded once the patches exist,
 // answers every ground query afterwards.
-#include "engine/LostResetListener.h"
+#include "engine/device/LostResetListener.h"
 #include "engine/terrain/HeightMap.h"
 #include "engine/terrain/TerrainParams.h"
 #include "utils/IVec2.h"

@@ -1,6 +1,6 @@
 #include "engine/terrain/TerrainParams.h"
 
-#include "engine/LuaHeaders.h"
+#include "engine/lua/LuaHeaders.h"
 
 #include <boost/tokenizer.hpp>
 

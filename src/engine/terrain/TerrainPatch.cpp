@@ -1,12 +1,12 @@
 #include "engine/terrain/TerrainPatch.h"
 
-#include "engine/AABox.h"
 #include "engine/BaseError.h"
-#include "engine/DistanceHelper.h"
-#include "engine/LostResetContext.h"
-#include "engine/MeshSave.h"
-#include "engine/Statistics.h"
+#include "engine/device/LostResetContext.h"
+#include "engine/export/MeshSave.h"
+#include "engine/geometry/AABox.h"
+#include "engine/geometry/DistanceHelper.h"
 #include "engine/resource/TextureBundle.h"
+#include "engine/stats/Statistics.h"
 #include "engine/terrain/Terrain.h"
 
 #include <algorithm>

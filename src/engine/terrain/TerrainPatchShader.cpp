@@ -1,7 +1,7 @@
 #include "engine/terrain/TerrainPatchShader.h"
 
 #include "engine/BaseError.h"
-#include "engine/BufferIterator.h"
+#include "engine/device/BufferIterator.h"
 
 #include <stdexcept>
 

@@ -3,9 +3,9 @@
 // stream 0, colours in stream 1) with a shared 16-bit index buffer. The
 // creator registers it with a CLostResetContext and fills both dynamic
 // streams each time they are created.
-#include "engine/AABox.h"
-#include "engine/LostResetListener.h"
 #include "engine/com_ptr.h"
+#include "engine/device/LostResetListener.h"
+#include "engine/geometry/AABox.h"
 
 #include <d3d9.h>
 

@@ -1,6 +1,6 @@
 #include "engine/resource/xfile/BonedCharacterFilter.h"
 
-#include "engine/Console.h"
+#include "engine/console/Console.h"
 #include "engine/resource/BonedCharacter.h"
 
 namespace xfile {

@@ -1,7 +1,7 @@
 #include "engine/resource/xfile/Interpreter.h"
 
-#include "engine/Console.h"
 #include "engine/com_ptr.h"
+#include "engine/console/Console.h"
 #include "engine/resource/xfile/Trace.h"
 
 #include <rmxfguid.h>

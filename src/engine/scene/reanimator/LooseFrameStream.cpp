@@ -1,6 +1,6 @@
 #include "engine/scene/reanimator/LooseFrameStream.h"
 
-#include "engine/LostResetContext.h"
+#include "engine/device/LostResetContext.h"
 #include "engine/scene/reanimator/FrameImage.h"
 
 #include <istream>

@@ -1,12 +1,12 @@
 #include "engine/scene/reanimator/Reanimator.h"
 
-#include "engine/LostResetContext.h"
+#include "engine/device/LostResetContext.h"
 #include "engine/resource/DirectSoundBundle.h"
 #include "engine/resource/EffectBundle.h"
-#include "engine/scene/SceneScope.h"
 #include "engine/scene/reanimator/LooseFrameStream.h"
 #include "engine/scene/reanimator/Renderer.h"
 #include "engine/scene/reanimator/SolidFrameStream.h"
+#include "engine/scene/SceneScope.h"
 #include "engine/sound/sound_interface.h"
 
 #include <fstream>

@@ -1,8 +1,8 @@
 #include "engine/scene/reanimator/RenderTarget.h"
 
 #include "engine/BaseError.h"
-#include "engine/Console.h"
-#include "engine/LostResetContext.h"
+#include "engine/console/Console.h"
+#include "engine/device/LostResetContext.h"
 
 namespace reanimator {
 

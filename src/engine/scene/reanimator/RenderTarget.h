@@ -6,8 +6,8 @@
 //     ImageSeqWriter writer("shots/frame", 4, D3DXIFF_PNG);
 //     { RenderTarget::Apply scope(target, true, 0, 0); drawTheScene(); }
 //     writer.save(*target.getBackBufferSurface(0));
-#include "engine/LostResetListener.h"
 #include "engine/com_ptr.h"
+#include "engine/device/LostResetListener.h"
 
 #include <d3d9.h>
 

@@ -1,7 +1,7 @@
 #include "engine/scene/reanimator/Renderer.h"
 
-#include "engine/EffectRenderPass.h"
-#include "engine/LostResetContext.h"
+#include "engine/device/EffectRenderPass.h"
+#include "engine/device/LostResetContext.h"
 #include "engine/scene/reanimator/FrameStream.h"
 
 #include <cstdint>

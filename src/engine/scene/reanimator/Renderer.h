@@ -2,7 +2,7 @@
 // Shows the frame of a movie that belongs to the time since its start, as a
 // full-screen quad drawn with an effect. Holds one decoded frame at a time;
 // a slow machine skips frames rather than slowing the movie.
-#include "engine/LostResetListener.h"
+#include "engine/device/LostResetListener.h"
 #include "utils/Stopwatch.h"
 
 #include <d3dx9.h>

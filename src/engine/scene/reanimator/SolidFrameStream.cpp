@@ -1,7 +1,7 @@
 #include "engine/scene/reanimator/SolidFrameStream.h"
 
-#include "engine/Console.h"
-#include "engine/LostResetContext.h"
+#include "engine/console/Console.h"
+#include "engine/device/LostResetContext.h"
 #include "engine/scene/reanimator/FrameImage.h"
 
 #include <stdexcept>

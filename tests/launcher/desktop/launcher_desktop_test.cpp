@@ -1,0 +1,83 @@
+// The launcher's dialog shown with the desktop's toolkit: the person's
+// clicks and choices in the window reach the dialog and the option file.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include "platform/testing.h"
+
+#include "OptionsDialog.h"
+#include "resource.h"
+#include "engine/resource/ResourcePrefix.h"
+#include "support/temp_dir.h"
+
+namespace t = platform::testing;
+
+namespace {
+
+std::string const kOptions =
+    "application.width\t=\t1024\n"
+    "application.height\t=\t768\n"
+    "application.pixelFormat\t=\t0\n"
+    "application.maxRefresh\t=\t60\n"
+    "application.texturePrefix\t=\t'high/'\n"
+    "application.appOptions.enableShadows\t=\ttrue\n"
+    "application.appOptions.enableWaterReflection\t=\ttrue\n"
+    "application.appOptions.enableGrass\t=\ttrue\n"
+    "application.appOptions.enablePostProcessing\t=\ttrue\n"
+    "application.appOptions.enableSelfShadows\t=\ttrue\n"
+    "application.appOptions.treeK\t=\t1\n";
+
+TEST(LauncherOnTheDesktop, SaveClickedInTheWindowWritesTheOptionFile) {
+    ASSERT_TRUE(t::desktop::available()) << "the toolkit could not open the display " << std::getenv("DISPLAY");
+    TempDir dir;
+    // The language file the launcher's example ships.
+    dir.write("game/russian.lng", readAll(LAUNCHER_EXAMPLE_DIR "/game/russian.lng"));
+    std::string const file = dir.write("game/app_config_incl.lua", kOptions);
+    global::setGlobalResourcePrefix(dir.path() + "/");
+    t::clearResources();
+    registerLauncherResources();
+    t::showDialogsOnDesktop(true);
+
+    std::wstring title, saveText, grassText;
+    bool choseSize = false, clickedGrass = false, clickedSave = false, clickedExit = false;
+    std::string written;
+    t::desktop::whenShown([&](HWND dialog) {
+        title = t::desktop::shownText(dialog, 0);
+        saveText = t::desktop::shownText(dialog, IDC_SAVE_BUTTON);
+        grassText = t::desktop::shownText(dialog, IDC_GRASS_CHECK);
+        choseSize = t::desktop::choose(dialog, IDC_RESOLUTION_COMBO, 7);
+        clickedGrass = t::desktop::click(dialog, IDC_GRASS_CHECK);
+        clickedSave = t::desktop::click(dialog, IDC_SAVE_BUTTON);
+        written = readAll(file);
+        EXPECT_TRUE(t::desktop::saveScreenshot(dialog, "launcher_desktop.png"));
+        clickedExit = t::desktop::click(dialog, IDCANCEL);
+    });
+
+    COptionsDialog dialog;
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    t::desktop::whenShown(nullptr);
+    t::showDialogsOnDesktop(false);
+    global::setGlobalResourcePrefix("");
+
+    EXPECT_EQ(title, L"Настройка");
+    EXPECT_EQ(saveText, L"Сохранить");
+    EXPECT_EQ(grassText, L"Трава");
+    EXPECT_TRUE(choseSize);
+    EXPECT_TRUE(clickedGrass);
+    EXPECT_TRUE(clickedSave);
+    EXPECT_TRUE(clickedExit);
+    EXPECT_EQ(written,
+              "application.appOptions.enableGrass\t=\tfalse\r\n"
+              "application.appOptions.enablePostProcessing\t=\ttrue\r\n"
+              "application.appOptions.enableSelfShadows\t=\ttrue\r\n"
+              "application.appOptions.enableShadows\t=\ttrue\r\n"
+              "application.appOptions.enableWaterReflection\t=\ttrue\r\n"
+              "application.appOptions.treeK\t=\t1\r\n"
+              "application.height\t=\t600\r\n"
+              "application.maxRefresh\t=\t60\r\n"
+              "application.pixelFormat\t=\t0\r\n"
+              "application.texturePrefix\t=\t'high/'\r\n"
+              "application.width\t=\t800\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#include "support/device_fixture.h"
+
+using namespace d3dtest;
+
+using RefCountTest = DeviceTest;
+
+namespace {
+ULONG countOf(IUnknown * object) {
+    object->AddRef();
+    return object->Release();
+}
+}  // namespace
+
+TEST_F(RefCountTest, ReleaseReportsTheRemainingCount) {
+    IDirect3DTexture9 * texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    EXPECT_EQ(texture->AddRef(), 2u);
+    EXPECT_EQ(texture->Release(), 1u);
+
+    // A level shares the count of its texture.
+    IDirect3DSurface9 * level = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(2, &level), D3D_OK);
+    EXPECT_EQ(countOf(texture), 2u);
+    EXPECT_EQ(level->Release(), 1u);
+
+    IDirect3DBaseTexture9 * base = nullptr;
+    ASSERT_EQ(texture->QueryInterface(IID_IDirect3DBaseTexture9, reinterpret_cast<void **>(&base)), D3D_OK);
+    EXPECT_EQ(base, static_cast<IDirect3DBaseTexture9 *>(texture));
+    EXPECT_EQ(base->Release(), 1u);
+    void * none = reinterpret_cast<void *>(1);
+    EXPECT_EQ(texture->QueryInterface(IID_IDirect3DVertexBuffer9, &none), E_NOINTERFACE);
+    EXPECT_EQ(none, nullptr);
+
+    // Every resource holds its device.
+    ULONG deviceCount = countOf(device);
+    EXPECT_EQ(deviceCount, 2u);
+    EXPECT_EQ(texture->Release(), 0u);
+    EXPECT_EQ(countOf(device), 1u);
+    EXPECT_EQ(t::liveObjectCount(device), 0u);
+}
+
+TEST_F(RefCountTest, BoundObjectsOutliveTheirLastRelease) {
+    IDirect3DTexture9 * texture = nullptr;
+    IDirect3DVertexBuffer9 * vb = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+    ASSERT_EQ(device->SetTexture(0, texture), D3D_OK);
+    ASSERT_EQ(device->SetStreamSource(0, vb, 0, 16), D3D_OK);
+    // Binding takes the device's own reference, not one the application sees.
+    EXPECT_EQ(texture->Release(), 0u);
+    EXPECT_EQ(vb->Release(), 0u);
+    EXPECT_EQ(t::liveObjectCount(device), 0u);
+
+    // Still there, and handed out again with a new reference.
+    IDirect3DBaseTexture9 * bound = nullptr;
+    ASSERT_EQ(device->GetTexture(0, &bound), D3D_OK);
+    EXPECT_EQ(bound, static_cast<IDirect3DBaseTexture9 *>(texture));
+    EXPECT_EQ(static_cast<IDirect3DTexture9 *>(bound)->GetLevelCount(), 1u);
+    EXPECT_EQ(bound->Release(), 0u);
+    IDirect3DVertexBuffer9 * stream = nullptr;
+    UINT offset = 1, stride = 0;
+    ASSERT_EQ(device->GetStreamSource(0, &stream, &offset, &stride), D3D_OK);
+    EXPECT_EQ(stream, vb);
+    EXPECT_EQ(offset, 0u);
+    EXPECT_EQ(stride, 16u);
+    stream->Release();
+
+    // Unbinding lets them go (AddressSanitizer sees a use after this).
+    ASSERT_EQ(device->SetTexture(0, nullptr), D3D_OK);
+    ASSERT_EQ(device->SetStreamSource(0, nullptr, 0, 0), D3D_OK);
+    ASSERT_EQ(device->GetTexture(0, &bound), D3D_OK);
+    EXPECT_EQ(bound, nullptr);
+}
+
+TEST_F(RefCountTest, ReleasingTheDeviceFirstKeepsItAliveForItsResources) {
+    IDirect3DIndexBuffer9 * ib = nullptr;
+    IDirect3DStateBlock9 * block = nullptr;
+    ASSERT_EQ(device->CreateIndexBuffer(32, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
+    ASSERT_EQ(device->SetIndices(ib), D3D_OK);
+    ASSERT_EQ(device->CreateStateBlock(D3DSBT_ALL, &block), D3D_OK);
+    ASSERT_EQ(device->SetIndices(nullptr), D3D_OK);
+    EXPECT_EQ(ib->Release(), 0u);   // the state block still holds it
+
+    EXPECT_EQ(device->Release(), 1u);   // the state block holds the device
+    IDirect3DDevice9 * owner = nullptr;
+    ASSERT_EQ(block->GetDevice(&owner), D3D_OK);
+    EXPECT_EQ(owner, device);
+    owner->Release();
+    ASSERT_EQ(block->Apply(), D3D_OK);
+    IDirect3DIndexBuffer9 * restored = nullptr;
+    ASSERT_EQ(device->GetIndices(&restored), D3D_OK);
+    EXPECT_EQ(restored, ib);
+    restored->Release();
+    // The last reference goes with the block; the device and the buffer with it.
+    EXPECT_EQ(block->Release(), 0u);
+    device = nullptr;
+}
+
+TEST_F(RefCountTest, SwapChainSurfacesAreTheDevicesOwn) {
+    IDirect3DSurface9 * back = nullptr;
+    IDirect3DSurface9 * target = nullptr;
+    IDirect3DSurface9 * depth = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    ASSERT_EQ(device->GetRenderTarget(0, &target), D3D_OK);
+    ASSERT_EQ(device->GetDepthStencilSurface(&depth), D3D_OK);
+    EXPECT_EQ(back, target);
+    EXPECT_EQ(target->Release(), 1u);
+    EXPECT_EQ(back->Release(), 0u);
+    D3DSURFACE_DESC desc;
+    depth->GetDesc(&desc);
+    EXPECT_EQ(desc.Format, D3DFMT_D24S8);
+    EXPECT_EQ(desc.Usage, static_cast<DWORD>(D3DUSAGE_DEPTHSTENCIL));
+    IDirect3DDevice9 * container = nullptr;
+    ASSERT_EQ(depth->GetContainer(IID_IDirect3DDevice9, reinterpret_cast<void **>(&container)), D3D_OK);
+    EXPECT_EQ(container, device);
+    container->Release();
+    EXPECT_EQ(depth->Release(), 0u);
+    EXPECT_EQ(device->GetBackBuffer(0, 1, D3DBACKBUFFER_TYPE_MONO, &back), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->GetRenderTarget(1, &target), D3DERR_INVALIDCALL);
+    ASSERT_EQ(device->SetDepthStencilSurface(nullptr), D3D_OK);
+    EXPECT_EQ(device->GetDepthStencilSurface(&depth), D3DERR_NOTFOUND);
+}
