@@ -210,7 +210,7 @@ TEST_F(MiniDumperTest, RealCrashWritesTheSignalAndABacktrace) {
         // The crashing thread's frames, down into this program.
         size_t frames = report.find("\nBacktrace:\n");
         ASSERT_NE(frames, std::string::npos) << report;
-        EXPECT_NE(report.find("test_crash", frames), std::string::npos) << report;
+        EXPECT_NE(report.find("test_app_crash", frames), std::string::npos) << report;
         std::remove(path.c_str());
     }
 }

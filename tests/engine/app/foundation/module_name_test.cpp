@@ -17,7 +17,7 @@ std::string executablePath() {
 }  // namespace
 
 TEST(ModuleName, IsTheExecutableFileWithoutItsDirectory) {
-    EXPECT_EQ(get_module_name(), "test_foundation");
+    EXPECT_EQ(get_module_name(), "test_app_foundation");
 }
 
 // When started by the test below through a differently named link, the
