@@ -108,10 +108,12 @@ protected:
         return draws();
     }
 
-    // The effect draws of the current frame.
+    // The effect draws of the current frame (the TrueType fonts' glyphs are
+    // drawn as sprites, without an effect).
     std::vector<GuiDraw> draws() const {
         std::vector<GuiDraw> result;
         for (t::DrawData const * d : t::currentFrame().draws()) {
+            if (!d->effect) continue;
             GuiDraw draw{};
             draw.effect = effectName(d->effect ? d->effect->effect : nullptr);
             draw.type = d->primitiveType;

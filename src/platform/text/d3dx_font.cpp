@@ -1,15 +1,18 @@
-// ID3DXFont over a GDI font: metrics and layout are real, drawing is recorded.
+// ID3DXFont over a GDI font: metrics and layout are real; drawn text is
+// recorded and its glyphs go as sprites from the font's glyph pages.
 #include <d3dx9.h>
 
 #include "d3d9/hooks.h"
 #include "platform/testing/text.h"
 #include "text/fonts.h"
 #include "text/gdi.h"
+#include "text/glyph_atlas.h"
 #include "text/layout.h"
 
 #include <atomic>
 #include <climits>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -107,15 +110,18 @@ public:
     BOOL GetTextMetricsW(TEXTMETRICW * metrics) override { return ::GetTextMetricsW(dc_, metrics); }
     HDC GetDC() override { return dc_; }
 
-    INT DrawTextA(LPD3DXSPRITE, LPCSTR text, INT count, LPRECT rect, DWORD format, D3DCOLOR colour) override {
-        return drawText(text ? widen(text, count) : std::wstring(), rect, format, colour);
+    INT DrawTextA(LPD3DXSPRITE sprite, LPCSTR text, INT count, LPRECT rect, DWORD format,
+                  D3DCOLOR colour) override {
+        return drawText(sprite, text ? widen(text, count) : std::wstring(), rect, format, colour);
     }
 
-    INT DrawTextW(LPD3DXSPRITE, LPCWSTR text, INT count, LPRECT rect, DWORD format, D3DCOLOR colour) override {
-        return drawText(wideText(text, count), rect, format, colour);
+    INT DrawTextW(LPD3DXSPRITE sprite, LPCWSTR text, INT count, LPRECT rect, DWORD format,
+                  D3DCOLOR colour) override {
+        return drawText(sprite, wideText(text, count), rect, format, colour);
     }
 
     HRESULT OnLostDevice() override {
+        if (sprite_) sprite_->OnLostDevice();
         std::lock_guard<std::mutex> lock(fonts().mutex);
         state_.lost = true;
         ++state_.lostDeviceCalls;
@@ -123,6 +129,7 @@ public:
     }
 
     HRESULT OnResetDevice() override {
+        if (sprite_) sprite_->OnResetDevice();
         std::lock_guard<std::mutex> lock(fonts().mutex);
         state_.lost = false;
         ++state_.resetDeviceCalls;
@@ -141,10 +148,63 @@ private:
         }
         DeleteDC(dc_);
         DeleteObject(font_);
+        atlas_.reset();
+        if (sprite_) sprite_->Release();
         device_->Release();
     }
 
-    INT drawText(std::wstring const & text, LPRECT rect, DWORD format, D3DCOLOR colour) {
+    // Each glyph's coverage as a sprite, the pen where the layout put it,
+    // cut at the clipping rectangle. Text with nothing to show touches no state.
+    void drawGlyphs(ID3DXSprite * sprite, std::vector<testing::text::DrawTextLine> const & lines, RECT const * clip,
+                    DWORD format, D3DCOLOR colour) {
+        struct Placed {
+            IDirect3DTexture9 * page;
+            RECT source;
+            D3DXVECTOR3 position;
+        };
+        std::vector<Placed> placed;
+        if (!atlas_) atlas_ = std::make_unique<GlyphAtlas>(device_);
+        int64_t const ascent = face_->metrics().ascent;
+        for (testing::text::DrawTextLine const & line : lines) {
+            std::vector<int64_t> pens = penPositions(*face_, line.text, format);
+            for (size_t i = 0; i < line.text.size(); ++i) {
+                if (static_cast<uint32_t>(line.text[i]) < 0x20) continue;
+                GlyphAtlas::Entry glyph = atlas_->find(*face_, face_->glyphIndex(static_cast<uint32_t>(line.text[i])));
+                if (!glyph.page) continue;
+                RECT source = glyph.source;
+                int64_t left = line.x + pens[i] + glyph.left;
+                int64_t top = line.y + ascent - glyph.top;
+                int64_t right = left + (source.right - source.left);
+                int64_t bottom = top + (source.bottom - source.top);
+                if (clip) {
+                    int64_t cutLeft = std::max<int64_t>(clip->left - left, 0);
+                    int64_t cutTop = std::max<int64_t>(clip->top - top, 0);
+                    int64_t cutRight = std::max<int64_t>(right - clip->right, 0);
+                    int64_t cutBottom = std::max<int64_t>(bottom - clip->bottom, 0);
+                    if (cutLeft + cutRight >= right - left || cutTop + cutBottom >= bottom - top) continue;
+                    source.left += static_cast<LONG>(cutLeft);
+                    source.top += static_cast<LONG>(cutTop);
+                    source.right -= static_cast<LONG>(cutRight);
+                    source.bottom -= static_cast<LONG>(cutBottom);
+                    left += cutLeft;
+                    top += cutTop;
+                }
+                placed.push_back(
+                    {glyph.page, source, D3DXVECTOR3(static_cast<float>(left), static_cast<float>(top), 0.0f)});
+            }
+        }
+        if (placed.empty()) return;
+        bool own = !sprite;
+        if (own) {
+            if (!sprite_ && FAILED(D3DXCreateSprite(device_, &sprite_))) return;
+            sprite = sprite_;
+            if (FAILED(sprite->Begin(D3DXSPRITE_ALPHABLEND))) return;
+        }
+        for (Placed const & glyph : placed) sprite->Draw(glyph.page, &glyph.source, nullptr, &glyph.position, colour);
+        if (own) sprite->End();
+    }
+
+    INT drawText(ID3DXSprite * sprite, std::wstring const & text, LPRECT rect, DWORD format, D3DCOLOR colour) {
         testing::text::DrawTextCall call;
         call.font = this;
         call.device = device_;
@@ -178,6 +238,8 @@ private:
             record.bytes.assign(bytes.begin(), bytes.end());
             d3d9::record(std::move(record));
         }
+        if (!measuring && !call.lines.empty())
+            drawGlyphs(sprite, call.lines, rect && !(format & DT_NOCLIP) ? &call.rect : nullptr, format, colour);
         Fonts & f = fonts();
         std::lock_guard<std::mutex> lock(f.mutex);
         if (f.calls.size() >= kKeptCalls) f.calls.erase(f.calls.begin(), f.calls.begin() + kKeptCalls / 2);
@@ -192,6 +254,9 @@ private:
     HDC dc_;
     std::shared_ptr<FontFace> face_;
     testing::text::FontState state_;
+    // Made on the first drawn text: they hold the device.
+    std::unique_ptr<GlyphAtlas> atlas_;
+    ID3DXSprite * sprite_ = nullptr;
 };
 
 HRESULT createFont(IDirect3DDevice9 * device, D3DXFONT_DESCW desc, LPD3DXFONT * result) {

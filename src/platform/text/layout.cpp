@@ -122,5 +122,17 @@ TextLayout layoutText(FontFace & face, std::wstring const & text, RECT const * r
     return layout;
 }
 
+std::vector<int64_t> penPositions(FontFace & face, std::wstring const & line, DWORD format) {
+    Measure measure(face, (format & DT_EXPANDTABS) != 0);
+    std::vector<int64_t> pens;
+    pens.reserve(line.size());
+    int64_t x = 0;
+    for (wchar_t c : line) {
+        pens.push_back(x);
+        x += measure.width(c, x);
+    }
+    return pens;
+}
+
 }  // namespace text
 }  // namespace platform

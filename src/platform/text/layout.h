@@ -19,5 +19,9 @@ struct TextLayout {
 // rect null: no width limit, laid out from (0, 0).
 TextLayout layoutText(FontFace & face, std::wstring const & text, RECT const * rect, DWORD format);
 
+// The pen position of each character of a laid-out line, from the line's x,
+// as the layout measured it.
+std::vector<int64_t> penPositions(FontFace & face, std::wstring const & line, DWORD format);
+
 }  // namespace text
 }  // namespace platform
