@@ -6,6 +6,7 @@
 // its resource script would, and plays the user's part itself through the
 // layer's control header (its input, a lost device).
 #include <windows.h>
+#include <dxerr9.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -408,8 +409,10 @@ int main(int argc, char ** argv) {
         SampleGame game(frames);
         HRESULT hr = game.Create(GetModuleHandleA(nullptr));
         if (FAILED(hr)) {
-            con::getChannel("error") << "the game could not start (" << static_cast<unsigned>(hr) << ")"
-                                     << con::endl;
+            char code[16];
+            std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+            con::getChannel("error") << "the game could not start (" << code << " " << DXGetErrorString9A(hr)
+                                     << ": " << DXGetErrorDescription9A(hr) << ")" << con::endl;
             exitCode = 1;
         } else {
             exitCode = game.Run();
