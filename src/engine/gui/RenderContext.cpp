@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
+#include <string>
 
 namespace global {
 namespace debug {
@@ -28,6 +30,18 @@ namespace {
 
 void check(HRESULT hr, char const * message) {
     if (FAILED(hr)) THROW_DX_ERROR(hr, message);
+}
+
+// The projection and the font scale divide by the viewport's size.
+bool hasArea(Rect const & r) { return r.w > 0 && r.h > 0; }
+
+std::string emptyViewport(Rect const & r) {
+    return "an empty viewport (" + std::to_string(r.w) + " x " + std::to_string(r.h) +
+           "); the interface needs a width and a height";
+}
+
+void requireArea(Rect const & r) {
+    if (!hasArea(r)) throw std::invalid_argument("gui::RenderContext: " + emptyViewport(r));
 }
 
 Rect boundsOf(Point const * points, int count) {
@@ -181,6 +195,7 @@ RenderContext::RenderContext(IDirect3DDevice9 & device_, InitParams const & para
       colorOut(nullptr),
       textureOut(nullptr),
       frameEffects() {
+    requireArea(params.viewport);
     BatchState & state = pushState();
     state.viewport = params.viewport;
     state.worldViewProj = projection(static_cast<float>(params.viewport.w), static_cast<float>(params.viewport.h));
@@ -283,6 +298,7 @@ RenderContext::BatchState & RenderContext::pushState() {
 Rect const & RenderContext::viewport() const { return batches.back().viewport; }
 
 void RenderContext::setViewport(Rect const & r) {
+    requireArea(r);
     BatchState & state = pushState();
     state.viewport = r;
     state.worldViewProj = projection(static_cast<float>(r.w), static_cast<float>(r.h));
