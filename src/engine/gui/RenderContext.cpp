@@ -4,6 +4,7 @@
 #include "engine/Console.h"
 #include "engine/EffectRenderPass.h"
 #include "engine/LuaHeaders.h"
+#include "engine/LuaRecord.h"
 #include "engine/Statistics.h"
 #include "engine/gui/Font.h"
 #include "engine/gui/TTFont.h"
@@ -205,7 +206,10 @@ RenderContext::RenderContext(IDirect3DDevice9 & device_, InitParams const & para
 RenderContext::~RenderContext() { finit(); }
 
 std::unique_ptr<RenderContext> RenderContext::createFromLua(luabind::object & table, IDirect3DDevice9 & device) {
-    InitParams const params = luabind::object_cast<InitParams>(table["render"]);
+    lua_record::requireTable(table, "the script's result");
+    InitParams const params =
+        lua_record::as<InitParams>(lua_record::field(table, "render"), "field `render'", "a RenderContexParams");
+    if (!hasArea(params.viewport)) lua_record::fail("field `render' has " + emptyViewport(params.viewport));
     return std::make_unique<RenderContext>(device, params);
 }
 
