@@ -35,6 +35,7 @@
 #include "utils/Utf8.h"
 
 #include "platform/resources.h"
+#include "platform/statistics.h"
 #include "platform/testing/d3d9.h"
 #include "platform/testing/dialogs.h"
 #include "platform/testing/windows.h"
@@ -252,10 +253,9 @@ protected:
         ++mRendered;
         D3DCOLOR const colour = D3DCOLOR_XRGB(0, (mRendered * 2) & 0xFF, 0x40);
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, 1.0f, 0);
-        // The frame log is the witness of what the last frame drew.
-        namespace d3d = platform::testing::d3d9;
+        // The device's own count of what the last frame drew.
         if (mRendered > 1) {
-            unsigned const draws = static_cast<unsigned>(d3d::lastFrame().draws().size());
+            unsigned const draws = platform::statistics::drawCallsLastFrame();
             mDrawsMin = mDrawFrames ? std::min(mDrawsMin, draws) : draws;
             mDrawsMax = std::max(mDrawsMax, draws);
             mDrawsTotal += draws;
@@ -412,7 +412,6 @@ int main(int argc, char ** argv) {
         releaseMutex("sample_game_instance");
         return 1;
     }
-    platform::testing::d3d9::setFrameLogEnabled(true);
 
     // The game itself: window, device and frames.
     registerResources();
