@@ -1044,7 +1044,10 @@ HRESULT OpenGLBackend::draw(DrawCall const & call) {
     Program const * program = nullptr;
     bool shaders = state.vertexShader || state.pixelShader;
     if (shaders) {
+        bool haveCode = shaderCodeOf(state.vertexShader) && shaderCodeOf(state.pixelShader);
         program = shaderProgram(call);
+        // Code that does not build is an error, never a silent draw of something else.
+        if (haveCode && !program) return D3DERR_INVALIDCALL;
         if (!program && !warnedNoShaderCode_) {
             warnedNoShaderCode_ = true;
             consoleLine("Direct3D 9 (OpenGL): shaders without GLSL code are drawn with the fixed-function pipeline");
