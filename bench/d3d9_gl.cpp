@@ -76,6 +76,17 @@ D3DMATRIX worldOf(int i) {
     return m;
 }
 
+// Share of the frame's pixels not left at the clear colour: both scenes must cover the same.
+double covered(GLsizei width, GLsizei height, DWORD clearColor) {
+    std::vector<DWORD> pixels(static_cast<size_t>(width) * height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    size_t drawn = 0;
+    for (DWORD p : pixels)
+        if ((p & 0xFFFFFFu) != (clearColor & 0xFFFFFFu)) ++drawn;
+    return static_cast<double>(drawn) / pixels.size();
+}
+
 HWND window() { return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x1000)); }
 
 void DeviceScene(benchmark::State & state) {
@@ -156,6 +167,7 @@ void DeviceScene(benchmark::State & state) {
         ++frames;
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["covered"] = covered(static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0xFF203040);
     device->SetTexture(0, nullptr);
     device->SetStreamSource(0, nullptr, 0, 0);
     device->SetIndices(nullptr);
@@ -279,6 +291,7 @@ void DirectGLScene(benchmark::State & state) {
         ++frames;
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["covered"] = covered(width, height, 0xFF203040);
     glDeleteTextures(kTextures, textures);
     glDeleteBuffers(2, buffers);
     glDeleteVertexArrays(1, &vao);

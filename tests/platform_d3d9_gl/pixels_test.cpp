@@ -143,6 +143,19 @@ INSTANTIATE_TEST_SUITE_P(Functions, DepthOrder,
                                            DepthCase{D3DCMP_ALWAYS, true, 0xFF00FF00, 1.0f},
                                            DepthCase{D3DCMP_NEVER, true, 0xFF000000, 1.0f}));
 
+TEST_F(GlDeviceTest, ADepthOnlyBufferTestsDepthToo) {
+    IDirect3DSurface9 * depth = nullptr;
+    ASSERT_EQ(device->CreateDepthStencilSurface(kSize, kSize, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, FALSE, &depth, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device->SetDepthStencilSurface(depth), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+    quad(8, 8, 40, 40, 0xFFFF0000, 0.25f);
+    quad(8, 8, 40, 40, 0xFF00FF00, 0.75f);
+    EXPECT_EQ(pixel(20, 20), 0xFFFF0000u);
+    device->SetDepthStencilSurface(nullptr);
+    depth->Release();
+}
+
 struct AlphaTestCase {
     D3DCMPFUNC func;
     DWORD ref;

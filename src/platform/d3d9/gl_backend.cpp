@@ -262,6 +262,8 @@ public:
     GLuint vertexArray = 0;
     GLuint streamVertices = 0, streamIndices = 0;   // user-pointer draws
     GLuint readFramebuffer = 0;
+    // A buffer went: vertex attributes that named it name nothing now.
+    bool buffersDeleted = false;
     std::map<std::array<GLuint, 6>, GLuint> framebuffers;   // colour textures/levels and depth -> FBO
 
     ~GlContext() {
@@ -325,7 +327,7 @@ public:
 
 class GlRenderbuffer final : public BackendObject {
 public:
-    explicit GlRenderbuffer(std::shared_ptr<GlContext> context) : context_(std::move(context)) {
+    GlRenderbuffer(std::shared_ptr<GlContext> context, bool stencil) : context_(std::move(context)), stencil(stencil) {
         glGenRenderbuffers(1, &name);
     }
     ~GlRenderbuffer() override {
@@ -334,6 +336,7 @@ public:
         glDeleteRenderbuffers(1, &name);
     }
     std::shared_ptr<GlContext> context_;
+    bool stencil;
     GLuint name = 0;
 };
 
@@ -345,6 +348,7 @@ public:
     ~GlBuffer() override {
         context_->makeCurrent();
         glDeleteBuffers(1, &name);
+        context_->buffersDeleted = true;
     }
     std::shared_ptr<GlContext> context_;
     GLuint name = 0;
@@ -359,6 +363,17 @@ struct Storage {
     size_t slot = 0;   // index into gpuNewer
     GlRenderbuffer * renderbuffer = nullptr;
     bool exists() const { return texture || renderbuffer; }
+};
+
+struct Attribute {
+    GLuint location;
+    GLuint buffer;
+    GLsizei stride;
+    GLintptr offset;
+    BYTE type;
+    bool operator==(Attribute const & o) const {
+        return location == o.location && buffer == o.buffer && stride == o.stride && offset == o.offset && type == o.type;
+    }
 };
 
 struct Program {
@@ -546,6 +561,7 @@ private:
         Program program;
     };
     std::map<std::pair<ShaderCode const *, ShaderCode const *>, ShaderPair> shaderPrograms_;
+    std::vector<Attribute> attributeScratch_, boundAttributes_;
     bool stateKnown_ = false;
     bool warnedNoShaderCode_ = false;
     GLuint boundProgram_ = 0;
@@ -571,7 +587,8 @@ Storage OpenGLBackend::storageOf(Surface & surface, bool create) {
             auto * rb = static_cast<GlRenderbuffer *>(surface.backendObject());
             if (!rb && create) {
                 context_->makeCurrent();
-                auto made = std::make_unique<GlRenderbuffer>(context_);
+                auto made = std::make_unique<GlRenderbuffer>(context_, formatInfo(desc.Format).stencilBits > 0 ||
+                                                                           format.internal == GL_DEPTH24_STENCIL8);
                 glBindRenderbuffer(GL_RENDERBUFFER, made->name);
                 glRenderbufferStorage(GL_RENDERBUFFER, format.internal, static_cast<GLsizei>(desc.Width),
                                       static_cast<GLsizei>(desc.Height));
@@ -717,7 +734,7 @@ GLuint OpenGLBackend::framebufferFor(Storage const & color, Storage const & dept
     attach(GL_COLOR_ATTACHMENT0, color);
     for (UINT i = 0; i < moreCount; ++i) attach(GL_COLOR_ATTACHMENT1 + i, more[i]);
     if (depth.renderbuffer) {
-        GLenum point = GL_DEPTH_STENCIL_ATTACHMENT;
+        GLenum point = depth.renderbuffer->stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, depth.renderbuffer->name);
     }
     GLenum buffers[4] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2, GL_COLOR_ATTACHMENT3};
@@ -1111,40 +1128,56 @@ HRESULT OpenGLBackend::draw(DrawCall const & call) {
         glUniform1f(program->alphaRef, static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF));
     }
 
-    // Vertex input: every element of the declaration from its stream.
+    // Vertex input: every element of the declaration from its stream. A draw
+    // with the same layout, buffers and offsets as the last one sets nothing.
     glBindVertexArray(context_->vertexArray);
-    for (GLuint i = 0; i < 16; ++i) glDisableVertexAttribArray(i);
-    GLsizeiptr userOffset = 0;
     if (call.userVertices) {
         // Orphaned every draw: the data the draw holds, without waiting for the last one.
         GLsizeiptr bytes = static_cast<GLsizeiptr>(call.endVertex) * call.userStride;
         glBindBuffer(GL_ARRAY_BUFFER, context_->streamVertices);
         glBufferData(GL_ARRAY_BUFFER, bytes, call.userVertices, GL_STREAM_DRAW);
     }
+    std::vector<Attribute> & attributes = attributeScratch_;
+    attributes.clear();
     for (D3DVERTEXELEMENT9 const & e : call.declaration->elements()) {
         if (e.Stream == 0xFF) break;
         int location = attributeLocation(e.Usage, e.UsageIndex);
         AttributeFormat format = attributeFormat(e.Type);
         if (location < 0 || format.size == 0) continue;
-        GLsizei stride;
-        GLintptr offset;
+        Attribute a{static_cast<GLuint>(location), 0, 0, 0, e.Type};
         if (call.userVertices) {
             if (e.Stream != 0) continue;
-            stride = static_cast<GLsizei>(call.userStride);
-            offset = userOffset + e.Offset;
-            glBindBuffer(GL_ARRAY_BUFFER, context_->streamVertices);
+            a.buffer = context_->streamVertices;
+            a.stride = static_cast<GLsizei>(call.userStride);
+            a.offset = e.Offset;
         } else {
             StreamBinding const & binding = state.streams[e.Stream];
             auto * vb = static_cast<VertexBuffer *>(binding.buffer);
             if (!vb) continue;
-            GlBuffer * buffer = bufferOf(*vb, *vb);
-            glBindBuffer(GL_ARRAY_BUFFER, buffer->name);
-            stride = static_cast<GLsizei>(binding.stride);
-            offset = static_cast<GLintptr>(binding.offset) + e.Offset;
+            a.buffer = bufferOf(*vb, *vb)->name;
+            a.stride = static_cast<GLsizei>(binding.stride);
+            a.offset = static_cast<GLintptr>(binding.offset) + e.Offset;
         }
-        glEnableVertexAttribArray(static_cast<GLuint>(location));
-        glVertexAttribPointer(static_cast<GLuint>(location), format.size, format.type, format.normalized, stride,
-                              reinterpret_cast<void const *>(offset));
+        attributes.push_back(a);
+    }
+    if (context_->buffersDeleted) {
+        context_->buffersDeleted = false;
+        for (GLuint i = 0; i < 16; ++i) glDisableVertexAttribArray(i);
+        boundAttributes_.clear();
+    }
+    if (attributes != boundAttributes_) {
+        GLuint enabled = 0;
+        for (Attribute const & a : attributes) {
+            AttributeFormat format = attributeFormat(a.type);
+            glBindBuffer(GL_ARRAY_BUFFER, a.buffer);
+            glEnableVertexAttribArray(a.location);
+            glVertexAttribPointer(a.location, format.size, format.type, format.normalized, a.stride,
+                                  reinterpret_cast<void const *>(a.offset));
+            enabled |= 1u << a.location;
+        }
+        for (Attribute const & a : boundAttributes_)
+            if (!(enabled & (1u << a.location))) glDisableVertexAttribArray(a.location);
+        boundAttributes_ = attributes;
     }
 
     GLenum mode = primitiveMode(call.primitiveType);
