@@ -109,6 +109,51 @@ INSTANTIATE_TEST_SUITE_P(Formats, TextureFormats,
                                            FormatCase{D3DFMT_DXT3, 3}, FormatCase{D3DFMT_DXT5, 3}),
                          [](auto const & info) { return std::to_string(info.param.format); });
 
+// Fills a locked rectangle of an A8R8G8B8 or DXT1 texture with one colour
+// (DXT1: blocks whose colour 0 is that colour in R5G6B5, every index 0).
+void paint(IDirect3DTexture9 * texture, RECT const * rect, D3DFORMAT format, WORD rgb565) {
+    D3DSURFACE_DESC desc;
+    texture->GetLevelDesc(0, &desc);
+    RECT area = rect ? *rect : RECT{0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, rect, 0), D3D_OK);
+    auto * bits = static_cast<BYTE *>(locked.pBits);
+    if (format == D3DFMT_DXT1) {
+        BYTE block[8] = {static_cast<BYTE>(rgb565), static_cast<BYTE>(rgb565 >> 8), 0, 0, 0, 0, 0, 0};
+        for (LONG y = 0; y < (area.bottom - area.top) / 4; ++y)
+            for (LONG x = 0; x < (area.right - area.left) / 4; ++x) std::memcpy(bits + y * locked.Pitch + x * 8, block, 8);
+    } else {
+        DWORD argb = 0xFF000000u | ((rgb565 >> 11) * 255 / 31) << 16 | (((rgb565 >> 5) & 63) * 255 / 63) << 8 |
+                     (rgb565 & 31) * 255 / 31;
+        for (LONG y = 0; y < area.bottom - area.top; ++y)
+            std::fill_n(reinterpret_cast<DWORD *>(bits + y * locked.Pitch), area.right - area.left, argb);
+    }
+    ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+}
+
+class PartialUpdates : public GlDeviceTest, public ::testing::WithParamInterface<D3DFORMAT> {};
+
+TEST_P(PartialUpdates, ALockAfterDrawingChangesOnlyWhatItWrote) {
+    D3DFORMAT format = GetParam();
+    IDirect3DTexture9 * texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, format, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    paint(texture, nullptr, format, 0x001F);   // blue
+    device->SetTexture(0, texture);
+    clear(0xFF000000);
+    quad(0, 0, 8, 8, 0xFFFFFFFF);
+    EXPECT_EQ(pixel(6, 6), 0xFF0000FFu);
+    RECT corner{4, 4, 8, 8};
+    paint(texture, &corner, format, 0xF800);   // red
+    quad(0, 0, 8, 8, 0xFFFFFFFF);
+    EXPECT_EQ(pixel(6, 6), 0xFFFF0000u);
+    EXPECT_EQ(pixel(5, 2), 0xFF0000FFu);
+    EXPECT_EQ(pixel(1, 6), 0xFF0000FFu);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PartialUpdates, ::testing::Values(D3DFMT_A8R8G8B8, D3DFMT_DXT1));
+
 struct DepthCase {
     D3DCMPFUNC func;
     bool nearDrawnFirst;

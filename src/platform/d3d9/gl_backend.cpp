@@ -469,7 +469,6 @@ public:
             glScissor(a.left, a.top, a.right - a.left, a.bottom - a.top);
             glClear(mask);
         }
-        stateKnown_ = false;   // masks and scissor changed under the draw state
         markRendered(call.targets, call.targetCount, (call.flags & D3DCLEAR_TARGET) != 0);
         return check("clearing");
     }
@@ -523,7 +522,6 @@ public:
                 glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo);
                 glDisable(GL_SCISSOR_TEST);
                 glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-                stateKnown_ = false;
                 glBlitFramebuffer(fromRect.left, fromRect.top, fromRect.right, fromRect.bottom, toRect.left, toRect.top,
                                   toRect.right, toRect.bottom, GL_COLOR_BUFFER_BIT,
                                   filter == D3DTEXF_POINT || filter == D3DTEXF_NONE ? GL_NEAREST : GL_LINEAR);
@@ -562,7 +560,6 @@ private:
     };
     std::map<std::pair<ShaderCode const *, ShaderCode const *>, ShaderPair> shaderPrograms_;
     std::vector<Attribute> attributeScratch_, boundAttributes_;
-    bool stateKnown_ = false;
     bool warnedNoShaderCode_ = false;
     GLuint boundProgram_ = 0;
 };
@@ -610,19 +607,16 @@ Storage OpenGLBackend::storageOf(Surface & surface, bool create) {
         return storage;
     }
     // A texture level or cube face: the container holds the GL texture.
-    Surface * first = nullptr;
     UINT levels = 1;
     bool cube = false;
     if (auto * t = dynamic_cast<Texture *>(container)) {
         levels = t->levelCount();
-        first = t->level(0);
         for (UINT i = 0; i < levels; ++i)
             if (t->level(i) == &surface) storage.level = static_cast<GLint>(i);
         storage.slot = static_cast<size_t>(storage.level);
     } else if (auto * c = dynamic_cast<CubeTexture *>(container)) {
         cube = true;
         levels = c->levelCount();
-        first = c->face(D3DCUBEMAP_FACE_POSITIVE_X, 0);
         for (UINT face = 0; face < 6; ++face)
             for (UINT i = 0; i < levels; ++i)
                 if (c->face(static_cast<D3DCUBEMAP_FACES>(face), i) == &surface) {
@@ -641,7 +635,6 @@ Storage OpenGLBackend::storageOf(Surface & surface, bool create) {
         container->setBackendObject(std::move(made));
         uploadAll(*container, *texture);
     }
-    (void)first;
     storage.texture = texture;
     return storage;
 }
@@ -688,19 +681,15 @@ void OpenGLBackend::upload(Surface & surface, Storage const & storage, RECT cons
     FormatInfo info = formatInfo(surface.desc().Format);
     glBindTexture(texture.target, texture.name);
     if (f.compressed) {
-        // Whole blocks; a rectangle that ends at an edge ends there.
-        LONG left = area.left / 4 * 4, top = area.top / 4 * 4;
-        LONG right = std::min<LONG>((area.right + 3) / 4 * 4, static_cast<LONG>(surface.desc().Width));
+        // Compressed rows cannot be given a stride: whole rows of blocks, from
+        // the first block row written to the last.
+        LONG top = area.top / 4 * 4;
         LONG bottom = std::min<LONG>((area.bottom + 3) / 4 * 4, static_cast<LONG>(surface.desc().Height));
-        // Row strides of compressed data cannot be given: upload block rows whole.
-        UINT blockRows = rowCount(surface.desc().Format, static_cast<UINT>(bottom)) - static_cast<UINT>(top / 4);
-        (void)blockRows;
+        UINT blockRows = static_cast<UINT>((bottom - top + 3) / 4);
         glCompressedTexSubImage2D(storage.imageTarget, storage.level, 0, top,
                                   static_cast<GLsizei>(surface.desc().Width), bottom - top, f.internal,
-                                  static_cast<GLsizei>(surface.pitch() * ((bottom - top + 3) / 4)),
+                                  static_cast<GLsizei>(surface.pitch() * blockRows),
                                   surface.bits() + static_cast<size_t>(top / 4) * surface.pitch());
-        (void)left;
-        (void)right;
         return;
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -764,7 +753,6 @@ HRESULT OpenGLBackend::bindTargets(Surface * const * targets, UINT count, Surfac
         if (targets[i]) more[moreCount++] = storageOf(*targets[i], true);
     Storage depth = depthStencil ? storageOf(*depthStencil, true) : Storage();
     if (!color.texture) return D3DERR_INVALIDCALL;
-    // Render targets of the previous contents that memory holds and GL does not yet.
     GLuint fbo = framebufferFor(color, depth, more, moreCount);
     if (!fbo) {
         consoleLine("Direct3D 9 (OpenGL): render target format not renderable");
