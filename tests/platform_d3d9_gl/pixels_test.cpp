@@ -2,6 +2,8 @@
 // (or the layer's own image decoder gives), never against an image it drew.
 #include "GlDeviceFixture.h"
 
+#include <d3dx9.h>
+
 #include "d3dx9/image/image.h"
 
 #include <algorithm>
@@ -73,17 +75,29 @@ class TextureFormats : public GlDeviceTest, public ::testing::WithParamInterface
 TEST_P(TextureFormats, DecodeToTheColoursOfTheLayersImageReader) {
     FormatCase c = GetParam();
     constexpr UINT kEdge = 16;
+    // A DDS file of the format, loaded as a game loads it; the reader's own
+    // decoding of the same file is what the pixels must show.
+    image::Image picture;
+    picture.format = c.format;
+    picture.width = picture.height = kEdge;
     image::Level level;
     level.width = level.height = kEdge;
     level.pitch = image::rowPitch(c.format, kEdge);
-    UINT rows = image::rowCount(c.format, kEdge);
-    level.bytes = noise(static_cast<size_t>(level.pitch) * rows, static_cast<uint32_t>(c.format));
-    std::vector<uint32_t> expected = image::toArgb(c.format, level);
+    level.bytes = noise(static_cast<size_t>(level.pitch) * image::rowCount(c.format, kEdge), static_cast<uint32_t>(c.format));
+    picture.levels.push_back(level);
+    std::vector<uint8_t> file = image::writeImage(picture, image::FileFormat::DDS);
+    image::Image read = image::readImage(file.data(), file.size());
+    std::vector<uint32_t> expected = image::toArgb(read.format, read.levels[0]);
     ASSERT_EQ(expected.size(), kEdge * kEdge);
 
     IDirect3DTexture9 * texture = nullptr;
-    ASSERT_EQ(device->CreateTexture(kEdge, kEdge, 1, 0, c.format, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
-    fillLevel(texture, 0, level.bytes, level.pitch, rows);
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(device, file.data(), static_cast<UINT>(file.size()), 0, 0, 1, 0,
+                                                  D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE,
+                                                  0, nullptr, nullptr, &texture),
+              D3D_OK);
+    D3DSURFACE_DESC desc;
+    texture->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Format, c.format);
     clear(0x12345678);
     device->SetTexture(0, texture);
     quad(0, 0, kEdge, kEdge, 0xFFFFFFFF);
