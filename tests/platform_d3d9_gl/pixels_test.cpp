@@ -480,34 +480,44 @@ TEST_F(GlDeviceTest, IndexedDrawsReadSixteenAndThirtyTwoBitIndicesWithABaseVerte
     }
 }
 
-TEST_F(GlDeviceTest, DynamicBufferRefilledWithDiscardEveryDrawDrawsWhatItHolds) {
+class DynamicBuffers : public GlDeviceTest, public ::testing::WithParamInterface<DWORD> {};
+
+// DISCARD refills the whole buffer for every draw; NOOVERWRITE appends each
+// quad behind the ones queued before it.
+TEST_P(DynamicBuffers, RefilledEveryDrawDrawWhatTheyHold) {
+    DWORD lockFlags = GetParam();
+    bool append = lockFlags == D3DLOCK_NOOVERWRITE;
+    UINT const kColumns = 16;
     IDirect3DVertexBuffer9 * vb = nullptr;
-    ASSERT_EQ(device->CreateVertexBuffer(4 * sizeof(ScreenVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kScreenFvf,
-                                         D3DPOOL_DEFAULT, &vb, nullptr),
+    ASSERT_EQ(device->CreateVertexBuffer((append ? kColumns : 1) * 4 * sizeof(ScreenVertex),
+                                         D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kScreenFvf, D3DPOOL_DEFAULT, &vb, nullptr),
               D3D_OK);
     clear(0xFF000000);
     device->SetFVF(kScreenFvf);
     device->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
-    for (UINT column = 0; column < 16; ++column) {
+    for (UINT column = 0; column < kColumns; ++column) {
         D3DCOLOR color = D3DCOLOR_XRGB(column * 16, 255 - column * 16, column * 8);
         float x0 = static_cast<float>(column * 4), x1 = x0 + 4;
         ScreenVertex v[4] = {{x0 - 0.5f, -0.5f, 0.5f, 1, color, 0, 0},
                              {x1 - 0.5f, -0.5f, 0.5f, 1, color, 0, 0},
                              {x0 - 0.5f, 63.5f, 0.5f, 1, color, 0, 0},
                              {x1 - 0.5f, 63.5f, 0.5f, 1, color, 0, 0}};
+        UINT first = append ? column * 4 : 0;
         void * data = nullptr;
-        ASSERT_EQ(vb->Lock(0, 0, &data, D3DLOCK_DISCARD), D3D_OK);
+        ASSERT_EQ(vb->Lock(first * sizeof(ScreenVertex), sizeof(v), &data, lockFlags), D3D_OK);
         std::memcpy(data, v, sizeof(v));
         vb->Unlock();
-        ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+        ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, first, 2), D3D_OK);
     }
     std::vector<DWORD> drawn = pixels();
-    for (UINT column = 0; column < 16; ++column)
+    for (UINT column = 0; column < kColumns; ++column)
         EXPECT_EQ(drawn[32 * kSize + column * 4 + 1], D3DCOLOR_XRGB(column * 16, 255 - column * 16, column * 8))
             << "column " << column;
     device->SetStreamSource(0, nullptr, 0, 0);
     vb->Release();
 }
+
+INSTANTIATE_TEST_SUITE_P(LockFlags, DynamicBuffers, ::testing::Values(DWORD(D3DLOCK_DISCARD), DWORD(D3DLOCK_NOOVERWRITE)));
 
 TEST_F(GlDeviceTest, ALostDeviceResetKeepsDrawingAndItsBackBufferReadsBack) {
     IDirect3DTexture9 * managed = nullptr;

@@ -407,13 +407,27 @@ public:
         check("uploading a texture");
     }
 
-    void updated(Counted & object, BufferMemory const & memory, UINT offset, UINT size, bool discarded) override {
+    void updated(Counted & object, BufferMemory const & memory, UINT offset, UINT size, DWORD flags) override {
         auto * buffer = static_cast<GlBuffer *>(object.backendObject());
         if (!buffer) return;   // made with all its bytes when first drawn
         context_->makeCurrent();
         glBindBuffer(GL_ARRAY_BUFFER, buffer->name);
-        if (discarded) glBufferData(GL_ARRAY_BUFFER, buffer->size, nullptr, GL_DYNAMIC_DRAW);   // orphan: no stall
-        glBufferSubData(GL_ARRAY_BUFFER, offset, size, memory.bytes().data() + offset);
+        BYTE const * bytes = memory.bytes().data() + offset;
+        void * mapped = nullptr;
+        if (flags & D3DLOCK_DISCARD) {
+            // Orphaned: draws still queued keep the old storage, nobody waits.
+            glBufferData(GL_ARRAY_BUFFER, buffer->size, nullptr, GL_DYNAMIC_DRAW);
+            glBufferSubData(GL_ARRAY_BUFFER, offset, size, bytes);
+        } else if ((flags & D3DLOCK_NOOVERWRITE) &&
+                   (mapped = glMapBufferRange(GL_ARRAY_BUFFER, offset, size,
+                                              GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT |
+                                                  GL_MAP_INVALIDATE_RANGE_BIT)) != nullptr) {
+            // The caller promised no queued draw reads these bytes.
+            std::memcpy(mapped, bytes, size);
+            glUnmapBuffer(GL_ARRAY_BUFFER);
+        } else {
+            glBufferSubData(GL_ARRAY_BUFFER, offset, size, bytes);
+        }
         check("uploading a buffer");
     }
 
