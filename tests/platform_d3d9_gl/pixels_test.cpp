@@ -168,6 +168,104 @@ TEST_P(PartialUpdates, ALockAfterDrawingChangesOnlyWhatItWrote) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, PartialUpdates, ::testing::Values(D3DFMT_A8R8G8B8, D3DFMT_DXT1));
 
+TEST_F(GlDeviceTest, ARenderTargetTextureIsSampledWithWhatWasDrawnIntoIt) {
+    IDirect3DTexture9 * rendered = nullptr;
+    ASSERT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rendered, nullptr),
+              D3D_OK);
+    IDirect3DSurface9 * level = nullptr;
+    ASSERT_EQ(rendered->GetSurfaceLevel(0, &level), D3D_OK);
+    ASSERT_EQ(device->SetRenderTarget(0, level), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    quad(0, 0, 8, 16, 0xFFFF0000);   // left half red, right half green
+    ASSERT_EQ(device->SetRenderTarget(0, target), D3D_OK);
+    clear(0xFF000000);
+    device->SetTexture(0, rendered);
+    quad(0, 0, 16, 16, 0xFFFFFFFF);
+    EXPECT_EQ(pixel(3, 8), 0xFFFF0000u);
+    EXPECT_EQ(pixel(12, 8), 0xFF00FF00u);
+    device->SetTexture(0, nullptr);
+    level->Release();
+    rendered->Release();
+}
+
+TEST_F(GlDeviceTest, CubeTexturesSampleTheFaceTheirCoordinatesPointAt) {
+    IDirect3DCubeTexture9 * cube = nullptr;
+    ASSERT_EQ(device->CreateCubeTexture(4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), D3D_OK);
+    DWORD const faceColors[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
+    for (UINT face = 0; face < 6; ++face) {
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(cube->LockRect(static_cast<D3DCUBEMAP_FACES>(face), 0, &locked, nullptr, 0), D3D_OK);
+        for (UINT y = 0; y < 4; ++y)
+            std::fill_n(reinterpret_cast<DWORD *>(static_cast<BYTE *>(locked.pBits) + y * locked.Pitch), 4, faceColors[face]);
+        cube->UnlockRect(static_cast<D3DCUBEMAP_FACES>(face), 0);
+    }
+    struct CubeVertex {
+        float x, y, z, rhw;
+        float s, t, r;
+    };
+    device->SetTexture(0, cube);
+    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE3(0));
+    clear(0xFF000000);
+    float const directions[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (UINT face = 0; face < 6; ++face) {
+        float x0 = face * 8.0f - 0.5f, x1 = x0 + 8;
+        float const * d = directions[face];
+        CubeVertex v[4] = {{x0, -0.5f, 0.5f, 1, d[0], d[1], d[2]},
+                           {x1, -0.5f, 0.5f, 1, d[0], d[1], d[2]},
+                           {x0, 7.5f, 0.5f, 1, d[0], d[1], d[2]},
+                           {x1, 7.5f, 0.5f, 1, d[0], d[1], d[2]}};
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(CubeVertex)), D3D_OK);
+    }
+    for (UINT face = 0; face < 6; ++face) EXPECT_EQ(pixel(face * 8 + 4, 4), faceColors[face]) << "face " << face;
+    device->SetTexture(0, nullptr);
+    cube->Release();
+}
+
+struct StageCase {
+    char const * name;
+    DWORD colorOp, colorArg1, colorArg2;
+    // Computed from texture 0x80402010 (ARGB), diffuse 0xFF808080 and factor 0x40204060.
+    D3DCOLOR expected;
+};
+
+class TextureStages : public GlDeviceTest, public ::testing::WithParamInterface<StageCase> {};
+
+TEST_P(TextureStages, CombineTheirArgumentsAsTheOperationSays) {
+    StageCase c = GetParam();
+    IDirect3DTexture9 * texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    fillSolid(texture, 0, 0x80402010);
+    device->SetTexture(0, texture);
+    device->SetRenderState(D3DRS_TEXTUREFACTOR, 0x40204060);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, c.colorOp);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, c.colorArg1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, c.colorArg2);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    clear(0xFF000000);
+    quad(0, 0, 8, 8, 0xFF808080);
+    EXPECT_TRUE(near(pixel(4, 4), c.expected, 1)) << std::hex << pixel(4, 4) << " " << c.expected;
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+// Channels of texture (0x40, 0x20, 0x10), diffuse 0x80 = 0.502, factor (0x20, 0x40, 0x60).
+INSTANTIATE_TEST_SUITE_P(
+    Operations, TextureStages,
+    ::testing::Values(StageCase{"Modulate", D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0xFF201008},
+                      StageCase{"Modulate2x", D3DTOP_MODULATE2X, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0xFF402010},
+                      StageCase{"Add", D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_TFACTOR, 0xFF606070},
+                      StageCase{"Subtract", D3DTOP_SUBTRACT, D3DTA_TEXTURE, D3DTA_TFACTOR, 0xFF200000},
+                      StageCase{"SelectFactor", D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_TFACTOR, 0xFF204060},
+                      StageCase{"Complement", D3DTOP_SELECTARG1, D3DTA_TEXTURE | D3DTA_COMPLEMENT, D3DTA_DIFFUSE,
+                                0xFFBFDFEF},
+                      StageCase{"AlphaReplicate", D3DTOP_SELECTARG1, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE,
+                                D3DTA_DIFFUSE, 0xFF808080},
+                      StageCase{"BlendTextureAlpha", D3DTOP_BLENDTEXTUREALPHA, D3DTA_TEXTURE, D3DTA_TFACTOR,
+                                0xFF303038}),
+    [](auto const & info) { return std::string(info.param.name); });
+
 struct DepthCase {
     D3DCMPFUNC func;
     bool nearDrawnFirst;
