@@ -542,6 +542,49 @@ TEST_F(GlDeviceTest, AmbientLightingAndLinearFogAtKnownPoints) {
     EXPECT_TRUE(near(pixel(32, 32), foggy, 1)) << std::hex << pixel(32, 32) << " " << foggy;
 }
 
+struct FogCase {
+    char const * name;
+    D3DRENDERSTATETYPE modeState;   // vertex or table fog
+    D3DFOGMODE mode;
+    double kept;   // the share of the colour that stays at eye depth 0.5
+};
+
+class FogModes : public GlDeviceTest, public ::testing::WithParamInterface<FogCase> {};
+
+TEST_P(FogModes, BlendTowardsTheFogColourByDepth) {
+    FogCase c = GetParam();
+    clear(0xFF000000);
+    LitVertex v[4] = {{-1, 1, 0.5f, 0, 0, -1, 0xFFFF0000},
+                      {1, 1, 0.5f, 0, 0, -1, 0xFFFF0000},
+                      {-1, -1, 0.5f, 0, 0, -1, 0xFFFF0000},
+                      {1, -1, 0.5f, 0, 0, -1, 0xFFFF0000}};
+    auto bits = [](float f) {
+        DWORD d;
+        std::memcpy(&d, &f, 4);
+        return d;
+    };
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    device->SetRenderState(D3DRS_FOGCOLOR, D3DCOLOR_XRGB(0, 0, 255));
+    device->SetRenderState(c.modeState, c.mode);
+    device->SetRenderState(D3DRS_FOGSTART, bits(0.25f));
+    device->SetRenderState(D3DRS_FOGEND, bits(1.25f));
+    device->SetRenderState(D3DRS_FOGDENSITY, bits(2.0f));
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(LitVertex)), D3D_OK);
+    int red = static_cast<int>(std::lround(c.kept * 255)), blue = static_cast<int>(std::lround((1 - c.kept) * 255));
+    DWORD want = D3DCOLOR_ARGB(0xFF, red, 0, blue);
+    EXPECT_TRUE(near(pixel(32, 32), want, 1)) << std::hex << pixel(32, 32) << " " << want;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, FogModes,
+    ::testing::Values(FogCase{"VertexLinear", D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR, 0.75},   // (1.25 - 0.5) / 1
+                      FogCase{"VertexExp", D3DRS_FOGVERTEXMODE, D3DFOG_EXP, 0.36787944},    // e^-(2 * 0.5)
+                      FogCase{"VertexExp2", D3DRS_FOGVERTEXMODE, D3DFOG_EXP2, 0.36787944},  // e^-((2 * 0.5)^2)
+                      FogCase{"TableLinear", D3DRS_FOGTABLEMODE, D3DFOG_LINEAR, 0.75}),
+    [](auto const & info) { return std::string(info.param.name); });
+
 TEST_F(GlDeviceTest, IndexedDrawsReadSixteenAndThirtyTwoBitIndicesWithABaseVertex) {
     for (D3DFORMAT format : {D3DFMT_INDEX16, D3DFMT_INDEX32}) {
         clear(0xFF000000);
