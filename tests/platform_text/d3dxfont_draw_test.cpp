@@ -218,6 +218,13 @@ TEST_F(D3DXFontDrawing, ClippingCutsOrDropsWhatLiesOutsideTheRectangle) {
         RECT const * clip = (c.format & DT_NOCLIP) ? nullptr : &rect;
         expectQuads(quadsOf(td::currentFrame()), expectedQuads(reference, text, x, top + ascent(), clip), 0xFFFFFFFF);
     }
+
+    // Text wholly clipped away leaves the device alone.
+    td::clearFrameLog();
+    RECT empty{10, 20, 300, 20};
+    font->DrawTextW(nullptr, text.c_str(), -1, &empty, DT_SINGLELINE, 0xFFFFFFFF);
+    ASSERT_EQ(td::currentFrame().calls.size(), 1u);
+    EXPECT_EQ(td::currentFrame().calls[0].op, td::Op::DrawText);
 }
 
 TEST_F(D3DXFontDrawing, WithTheCallersSpriteGlyphsWaitForItsEndAndTakeItsTransform) {

@@ -154,15 +154,15 @@ private:
     }
 
     // Each glyph's coverage as a sprite, the pen where the layout put it,
-    // cut at the clipping rectangle.
+    // cut at the clipping rectangle. Text with nothing to show touches no state.
     void drawGlyphs(ID3DXSprite * sprite, std::vector<testing::text::DrawTextLine> const & lines, RECT const * clip,
                     DWORD format, D3DCOLOR colour) {
-        bool own = !sprite;
-        if (own) {
-            if (!sprite_ && FAILED(D3DXCreateSprite(device_, &sprite_))) return;
-            sprite = sprite_;
-            if (FAILED(sprite->Begin(D3DXSPRITE_ALPHABLEND))) return;
-        }
+        struct Placed {
+            IDirect3DTexture9 * page;
+            RECT source;
+            D3DXVECTOR3 position;
+        };
+        std::vector<Placed> placed;
         if (!atlas_) atlas_ = std::make_unique<GlyphAtlas>(device_);
         int64_t const ascent = face_->metrics().ascent;
         for (testing::text::DrawTextLine const & line : lines) {
@@ -189,10 +189,18 @@ private:
                     left += cutLeft;
                     top += cutTop;
                 }
-                D3DXVECTOR3 position(static_cast<float>(left), static_cast<float>(top), 0.0f);
-                sprite->Draw(glyph.page, &source, nullptr, &position, colour);
+                placed.push_back(
+                    {glyph.page, source, D3DXVECTOR3(static_cast<float>(left), static_cast<float>(top), 0.0f)});
             }
         }
+        if (placed.empty()) return;
+        bool own = !sprite;
+        if (own) {
+            if (!sprite_ && FAILED(D3DXCreateSprite(device_, &sprite_))) return;
+            sprite = sprite_;
+            if (FAILED(sprite->Begin(D3DXSPRITE_ALPHABLEND))) return;
+        }
+        for (Placed const & glyph : placed) sprite->Draw(glyph.page, &glyph.source, nullptr, &glyph.position, colour);
         if (own) sprite->End();
     }
 

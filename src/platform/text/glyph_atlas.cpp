@@ -35,8 +35,9 @@ IDirect3DTexture9 * GlyphAtlas::newPage(UINT size) {
         page->Release();
         return nullptr;
     }
+    auto * bits = static_cast<BYTE *>(locked.pBits);
     for (UINT y = 0; y < size; ++y) {
-        auto * row = reinterpret_cast<DWORD *>(static_cast<BYTE *>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch);
+        auto * row = reinterpret_cast<DWORD *>(bits + static_cast<size_t>(y) * locked.Pitch);
         std::fill(row, row + size, kClearTexel);
     }
     page->UnlockRect(0);
@@ -47,8 +48,9 @@ IDirect3DTexture9 * GlyphAtlas::newPage(UINT size) {
 bool GlyphAtlas::upload(IDirect3DTexture9 * page, RECT const & where, GlyphImage const & image) {
     D3DLOCKED_RECT locked{};
     if (FAILED(page->LockRect(0, &locked, &where, 0))) return false;
+    auto * bits = static_cast<BYTE *>(locked.pBits);
     for (int y = 0; y < image.rows; ++y) {
-        auto * row = reinterpret_cast<DWORD *>(static_cast<BYTE *>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch);
+        auto * row = reinterpret_cast<DWORD *>(bits + static_cast<size_t>(y) * locked.Pitch);
         uint8_t const * coverage = image.coverage.data() + static_cast<size_t>(y) * image.width;
         for (int x = 0; x < image.width; ++x) row[x] = (static_cast<DWORD>(coverage[x]) << 24) | kClearTexel;
     }
