@@ -170,7 +170,7 @@ TEST_F(ParseTest, PassesKeepTheirStateAssignmentsAndShaderProfiles) {
     EXPECT_EQ(states[0].state, "VertexShader");
     EXPECT_EQ(states[0].profile, "vs_2_0");
     EXPECT_EQ(states[0].entry, "VS");
-    EXPECT_FALSE(states[0].applied);
+    EXPECT_TRUE(states[0].applied);   // compiled, set by BeginPass
     EXPECT_EQ(states[2].state, "AlphaBlendEnable");
     EXPECT_EQ(states[2].parameter, "bAlphaBlend");
     EXPECT_TRUE(states[2].applied);

@@ -438,7 +438,8 @@ std::vector<DWORD> shaderTokens(const DWORD * function) {
 
 template <class Interface>
 Shader<Interface>::Shader(Device * device, std::vector<DWORD> tokens)
-    : Counted(device, nullptr, true), tokens_(std::move(tokens)) {}
+    : Counted(device, nullptr, true), tokens_(std::move(tokens)),
+      compiled_(shader::fromFunction(std::vector<uint32_t>(tokens_.begin(), tokens_.end()))) {}
 
 template <class Interface>
 HRESULT Shader<Interface>::QueryInterface(REFIID riid, void ** object) {

@@ -1,6 +1,7 @@
 #pragma once
 // The resources of the reference device: real memory behind every lock.
 #include "d3d9/counted.h"
+#include "shader/compiler.h"
 
 #include <memory>
 #include <vector>
@@ -209,7 +210,8 @@ private:
     DWORD fvf_;
 };
 
-// Shaders are kept as their token streams; nothing runs them.
+// Shaders are kept as their token streams. One the effect layer compiled
+// also holds that result (GLSL and register tables) for a backend to run.
 template <class Interface>
 class Shader final : public Interface, public Counted {
 public:
@@ -220,8 +222,12 @@ public:
     HRESULT GetDevice(IDirect3DDevice9 ** device) override;
     HRESULT GetFunction(void * data, UINT * sizeOfData) override;
 
+    // Null for byte code the layer did not compile.
+    std::shared_ptr<shader::Compiled const> const & compiled() const { return compiled_; }
+
 private:
     std::vector<DWORD> tokens_;
+    std::shared_ptr<shader::Compiled const> compiled_;
 };
 typedef Shader<IDirect3DVertexShader9> VertexShader;
 typedef Shader<IDirect3DPixelShader9> PixelShader;

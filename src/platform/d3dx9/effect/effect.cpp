@@ -342,6 +342,11 @@ bool Effect::valid(Technique const & t) {
             if (!a.parameter.empty())
                 if (Parameter * p = parameterByPath(a.parameter)) profile = p->shaderProfile;
             if (!profile.empty() && !profileSupported(device_, profile)) return false;
+            // A shader that is not NULL runs only when it compiled to an
+            // object the device took (an asm block never does).
+            EffectShader const * shader =
+                (state.kind == StateKind::VertexShader ? pass->vertexShader : pass->pixelShader).get();
+            if (!profile.empty() && (!shader || !shader->object)) return false;
         }
     }
     return true;
