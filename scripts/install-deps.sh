@@ -22,6 +22,8 @@ packages=(
   libpng-dev libjpeg-dev
   # dialog boxes on a desktop, and a virtual display for their test
   libgtk-3-dev xvfb
+  # effect shaders: HLSL to SPIR-V, SPIR-V to GLSL
+  glslang-dev glslang-tools spirv-tools libspirv-cross-c-shared-dev spirv-cross
 )
 
 missing=()

@@ -25,6 +25,7 @@ namespace shader {
 namespace {
 
 constexpr uint32_t kCommentTag = 0x4C534758u;   // "XGSL"
+constexpr int kMaxNesting = 128;
 
 // D3DDECLUSAGE values by semantic name.
 struct Usage {
@@ -450,6 +451,17 @@ std::shared_ptr<Compiled const> compile(std::string const & source, std::string 
     uint32_t version = 0;
     if (!stageOf(profile, stage, version)) {
         messages += "error: unknown shader profile '" + profile + "'\n";
+        return nullptr;
+    }
+    // The front end parses by recursion: text nested deeper than any shader
+    // is refused before it can run out of stack.
+    int depth = 0, deepest = 0;
+    for (char ch : source) {
+        if (ch == '(' || ch == '[' || ch == '{') deepest = std::max(deepest, ++depth);
+        if (ch == ')' || ch == ']' || ch == '}') --depth;
+    }
+    if (deepest > kMaxNesting) {
+        messages += "error: '" + entry + "' is nested too deeply\n";
         return nullptr;
     }
     std::string key = profile + '\0' + entry + '\0' + source;
