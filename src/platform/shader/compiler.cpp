@@ -266,8 +266,8 @@ std::string Cross::finish(std::string glsl, Stage stage, std::vector<std::pair<s
         else atStart += "    " + local + " = " + wide + swizzles[n] + ";\n";
     }
     if (vertex) {
-        glsl.insert(glsl.find('\n') + 1, "uniform vec4 PosFixup;\n");
-        atEnd += "    gl_Position.xy += PosFixup.xy * gl_Position.w;\n";
+        glsl.insert(glsl.find('\n') + 1, "uniform vec2 PosFixup;\n");
+        atEnd += "    gl_Position.xy += PosFixup * gl_Position.w;\n";
     }
     std::string const opening = "void main()\n{\n";
     size_t start = glsl.find(opening);

@@ -11,8 +11,9 @@
 // - vertex inputs sit at fixed locations by usage (see `attributeLocation`);
 // - varyings are vec4 and named by semantic (`fx_TEXCOORD0`, `fx_COLOR1`),
 //   so any vertex shader links with any pixel shader that reads what it writes;
-// - the vertex shader adds `PosFixup.xy * gl_Position.w` to its position:
-//   the backend's half-pixel offset (zero unless the backend sets it).
+// - the vertex shader adds `PosFixup * gl_Position.w` to its position
+//   (`uniform vec2 PosFixup`): the backend's half-pixel offset, (1/width,
+//   -1/height) of the viewport for Direct3D's pixel centres; zero unless set.
 #include <cstdint>
 #include <memory>
 #include <string>
