@@ -32,12 +32,6 @@ std::vector<float> vertexConstants(IDirect3DDevice9 * device, UINT start, UINT c
     return out;
 }
 
-std::vector<float> pixelConstants(IDirect3DDevice9 * device, UINT start, UINT count) {
-    std::vector<float> out(count * 4);
-    EXPECT_EQ(device->GetPixelShaderConstantF(start, out.data(), count), D3D_OK);
-    return out;
-}
-
 D3DXMATRIX numbered(float base) {
     D3DXMATRIX m;
     for (int r = 0; r < 4; ++r)

@@ -16,7 +16,8 @@ Device * deviceOf(IDirect3DDevice9 * device) { return dynamic_cast<Device *>(dev
 
 Device::Device(Direct3D * d3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
                D3DCAPS9 const & caps, D3DPRESENT_PARAMETERS const & parameters)
-    : d3d_(d3d),
+    : backend_(chooseBackend()),
+      d3d_(d3d),
       adapter_(adapter),
       type_(type),
       focusWindow_(focusWindow),
@@ -180,6 +181,7 @@ HRESULT Device::TestCooperativeLevel() {
 }
 
 void Device::lose() {
+    if (loss_ == Loss::None) backend_->lost();
     loss_ = Loss::Lost;
     inScene_ = false;
 }
@@ -316,16 +318,24 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS * pp) {
     createSwapChain();
     updateDisplayMode();
     loss_ = Loss::None;
+    backend_->reset();
     return logged(Op::Reset, D3D_OK, {completed.BackBufferWidth, completed.BackBufferHeight,
                                     completed.BackBufferFormat, completed.Windowed});
 }
 
-HRESULT Device::Present(const RECT *, const RECT *, HWND, const void *) {
+HWND Device::presentWindow(HWND override) const {
+    if (override) return override;
+    return parameters_.hDeviceWindow ? parameters_.hDeviceWindow : focusWindow_;
+}
+
+HRESULT Device::Present(const RECT *, const RECT *, HWND destWindowOverride, const void *) {
     HRESULT scripted = scriptedResult(Op::Present);
     if (scripted == D3DERR_DEVICELOST) lose();
     if (FAILED(scripted)) return logged(Op::Present, scripted, {});
     if (inScene_) return logged(Op::Present, D3DERR_INVALIDCALL, {});
     if (loss_ != Loss::None) return logged(Op::Present, D3DERR_DEVICELOST, {});
+    HRESULT shown = backend_->present(*backBuffers_[0], presentWindow(destWindowOverride));
+    if (FAILED(shown)) return logged(Op::Present, shown, {});
     log(Op::Present, D3D_OK, {});
     closeFrame();
     return D3D_OK;

@@ -9,6 +9,8 @@
 namespace platform {
 namespace d3d9 {
 
+struct ShaderCode;
+
 // A surface: a texture level, a cube face, a swap-chain buffer, a render
 // target, a depth stencil or an offscreen plain surface.
 class Surface final : public IDirect3DSurface9, public Counted {
@@ -47,6 +49,7 @@ private:
     UINT rows_;
     std::vector<BYTE> bits_;
     bool locked_ = false;
+    RECT lockedArea_{};   // what the open lock may write
     DWORD priority_ = 0;
 };
 
@@ -122,10 +125,9 @@ public:
     bool blocksReset() const override { return pool_ == D3DPOOL_DEFAULT; }
     UINT64 videoBytes() const override;
     D3DPOOL pool() const { return pool_; }
-
-private:
     Surface * face(D3DCUBEMAP_FACES face, UINT level);
 
+private:
     D3DPOOL pool_;
     std::vector<std::unique_ptr<Surface>> faces_;   // face-major: face * levels + level
 };
@@ -140,8 +142,12 @@ public:
 
 protected:
     explicit BufferMemory(UINT length) : bytes_(length) {}
+    // Once the last lock ends: tells the device's backend which bytes the locks may have written.
+    void tellWritten(Counted & self);
     std::vector<BYTE> bytes_;
     UINT lockCount_ = 0;
+    UINT writtenBegin_ = 0, writtenEnd_ = 0;
+    bool discarded_ = false;
 };
 
 class VertexBuffer final : public IDirect3DVertexBuffer9, public Counted, public BufferMemory {
@@ -222,11 +228,16 @@ public:
     HRESULT GetDevice(IDirect3DDevice9 ** device) override;
     HRESULT GetFunction(void * data, UINT * sizeOfData) override;
 
-    // Null for byte code the layer did not compile.
+    // GLSL for a rasterising backend, from the effect compiler; null if none.
+    std::shared_ptr<ShaderCode const> const & code() const { return code_; }
+    void setCode(std::shared_ptr<ShaderCode const> code) { code_ = std::move(code); }
+    // What the effect compiler made of it (register tables too); null for
+    // byte code it did not compile.
     std::shared_ptr<shader::Compiled const> const & compiled() const { return compiled_; }
 
 private:
     std::vector<DWORD> tokens_;
+    std::shared_ptr<ShaderCode const> code_;
     std::shared_ptr<shader::Compiled const> compiled_;
 };
 typedef Shader<IDirect3DVertexShader9> VertexShader;
