@@ -175,10 +175,36 @@ void load(std::string const & text) {
     effect->Release();
 }
 
+// The skinned vertex shader as the effect layer hands it to the compiler:
+// registers given, a wrapper entry for its literal argument.
 std::string const & skinnedSource() {
-    // The skinned vertex shader as the effect hands it to the compiler.
-    static std::string const source = std::string(kSkinned).substr(0, std::string(kSkinned).find("technique")) +
-                                      "VS_OUT VS_fx(VS_IN v) { return VS(v, 4); }\n";
+    static std::string const source = R"(
+float4x3 Bones[26] : register(c0);
+float4x4 ViewProj : register(c78);
+float4 LightDir : register(c82);
+struct VS_IN { float4 pos : POSITION; float4 weights : BLENDWEIGHT; float4 indices : BLENDINDICES;
+               float3 normal : NORMAL; float2 uv : TEXCOORD0; };
+struct VS_OUT { float4 pos : POSITION; float2 uv : TEXCOORD0; float4 diffuse : COLOR0; };
+VS_OUT VS(VS_IN v, uniform int influences)
+{
+    VS_OUT o;
+    float3 p = 0, n = 0;
+    float last = 1;
+    int4 index = D3DCOLORtoUBYTE4(v.indices);
+    for (int k = 0; k < influences - 1; ++k) {
+        p += mul(v.pos, Bones[index[k]]) * v.weights[k];
+        n += mul(v.normal, (float3x3)Bones[index[k]]) * v.weights[k];
+        last -= v.weights[k];
+    }
+    p += mul(v.pos, Bones[index[influences - 1]]) * last;
+    n += mul(v.normal, (float3x3)Bones[index[influences - 1]]) * last;
+    o.pos = mul(float4(p, 1), ViewProj);
+    o.uv = v.uv;
+    o.diffuse = saturate(dot(normalize(n), -LightDir.xyz)) + 0.2;
+    return o;
+}
+VS_OUT VS_fx(VS_IN v) { return VS(v, 4); }
+)";
     return source;
 }
 

@@ -20,6 +20,16 @@ EffectShader::~EffectShader() {
 
 namespace {
 
+// One-component vectors are scalars to the shader; the front end's mul()
+// crashes on them, so they are written as scalars.
+std::string const & scalarOf(Token const & t) {
+    static std::string const names[] = {"float", "half", "double", "int", "uint", "bool", "dword"};
+    if (t.kind == Token::Identifier && t.text.size() > 1 && t.text.back() == '1')
+        for (std::string const & name : names)
+            if (t.text.size() == name.size() + 1 && t.text.compare(0, name.size(), name) == 0) return name;
+    return t.text;
+}
+
 class Writer {
 public:
     void at(Token const & t) {
@@ -39,7 +49,7 @@ public:
     void token(Token const & t) {
         at(t);
         out_ += ' ';
-        out_ += t.kind == Token::String ? "\"" + t.text + "\"" : t.text;
+        out_ += t.kind == Token::String ? "\"" + t.text + "\"" : scalarOf(t);
     }
     void tokens(std::vector<Token> const & all, size_t begin, size_t end) {
         for (size_t i = begin; i < end && i < all.size(); ++i)
@@ -77,7 +87,7 @@ UINT registerCount(Parameter const & p, bool rowMajor) {
 // values as floats, and one register file holds them all.
 std::string typeText(SourcePiece const & v) {
     if (v.cls == D3DXPC_STRUCT) return v.typeName;
-    if (v.cls == D3DXPC_SCALAR) return "float";
+    if (v.cls == D3DXPC_SCALAR || (v.cls == D3DXPC_VECTOR && v.columns == 1)) return "float";
     if (v.cls == D3DXPC_VECTOR) return "float" + std::to_string(v.columns);
     return "float" + std::to_string(v.rows) + "x" + std::to_string(v.columns);
 }
@@ -180,7 +190,6 @@ bool shaderSource(std::vector<Token> const & tokens, Model const & model, std::s
     UINT const limit = pixel ? 224 : 256;
     std::vector<bool> constantTaken(limit, false), samplerTaken(16, false);
     std::map<SourcePiece const *, UINT> assigned;
-    std::vector<SourcePiece const *> open;
     auto countOf = [&](SourcePiece const & v) {
         auto found = byName.find(v.name);
         return found == byName.end() ? 1u : std::max(1u, registerCount(*found->second, v.majority == "row_major"));
@@ -267,7 +276,7 @@ bool shaderSource(std::vector<Token> const & tokens, Model const & model, std::s
             if (t.kind == Token::Identifier && (t.text == "inline" || t.text == "static" || t.text == "precise"))
                 continue;
             if (t.text == "void") returns = false;
-            w.text(" " + t.text);
+            w.text(" " + scalarOf(t));
         }
         w.text(" " + compileEntry + "(");
         std::string call = entry + "(";
@@ -284,11 +293,11 @@ bool shaderSource(std::vector<Token> const & tokens, Model const & model, std::s
             if (!firstVarying) w.text(",");
             firstVarying = false;
             for (size_t i = p.begin; i < p.end; ++i)
-                w.text(" " + (tokens[i].kind == Token::String ? "\"" + tokens[i].text + "\"" : tokens[i].text));
+                w.text(" " + (tokens[i].kind == Token::String ? "\"" + tokens[i].text + "\"" : scalarOf(tokens[i])));
         }
         w.text(")");
         size_t body = entryPiece.close + 1;
-        while (body < entryPiece.end && !tokens[body].is("{")) w.text(" " + tokens[body++].text);
+        while (body < entryPiece.end && !tokens[body].is("{")) w.text(" " + scalarOf(tokens[body++]));
         w.text(std::string(" { ") + (returns ? "return " : "") + call + "); }\n");
     }
     source = w.result();
