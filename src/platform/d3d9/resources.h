@@ -236,6 +236,8 @@ public:
     std::shared_ptr<shader::Compiled const> const & compiled() const { return compiled_; }
 
 private:
+    static std::shared_ptr<ShaderCode const> codeOf(shader::Compiled const & compiled);
+
     std::vector<DWORD> tokens_;
     std::shared_ptr<ShaderCode const> code_;
     std::shared_ptr<shader::Compiled const> compiled_;
