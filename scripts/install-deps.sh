@@ -27,6 +27,8 @@ packages=(
   libpng-dev libjpeg-dev
   # dialog boxes on a desktop, and a virtual display for their test
   libgtk-3-dev xvfb
+  # effect shaders: HLSL to SPIR-V, SPIR-V to GLSL
+  glslang-dev glslang-tools spirv-tools libspirv-cross-c-shared-dev spirv-cross
   # real frames: OpenGL through EGL on Mesa (llvmpipe renders headless),
   # libepoxy as the GL loader; imagemagick captures a presented window
   libegl-dev libegl-mesa0 libgl1-mesa-dri libgl-dev libepoxy-dev imagemagick

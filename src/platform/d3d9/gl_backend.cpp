@@ -1012,6 +1012,8 @@ Program const * OpenGLBackend::shaderProgram(DrawCall const & call) {
     boundProgram_ = n;
     pair.program.vsConstants = glGetUniformLocation(n, "VSConstants");
     pair.program.psConstants = glGetUniformLocation(n, "PSConstants");
+    // The compiled vertex shader's half-pixel offset (shader/compiler.h).
+    pair.program.halfPixel = glGetUniformLocation(n, "PosFixup");
     // Array sizes: the registers the shader declares.
     GLint count = 0;
     glGetProgramiv(n, GL_ACTIVE_UNIFORMS, &count);
@@ -1089,6 +1091,8 @@ HRESULT OpenGLBackend::draw(DrawCall const & call) {
         if (program->psConstants >= 0)
             glUniform4fv(program->psConstants, std::min<GLint>(program->psCount, kPixelShaderConstants),
                          state.pixelConstants.data());
+        if (program->halfPixel >= 0)
+            glUniform2f(program->halfPixel, 1.0f / state.viewport.Width, -1.0f / state.viewport.Height);
     } else {
         DWORD const * rs = state.renderStates;
         D3DMATRIX world = state.transform(D3DTS_WORLD), view = state.transform(D3DTS_VIEW),

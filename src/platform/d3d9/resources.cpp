@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace platform {
 namespace d3d9 {
@@ -469,7 +471,33 @@ std::vector<DWORD> shaderTokens(const DWORD * function) {
 
 template <class Interface>
 Shader<Interface>::Shader(Device * device, std::vector<DWORD> tokens)
-    : Counted(device, nullptr, true), tokens_(std::move(tokens)) {}
+    : Counted(device, nullptr, true), tokens_(std::move(tokens)),
+      compiled_(shader::fromFunction(std::vector<uint32_t>(tokens_.begin(), tokens_.end()))) {
+    if (compiled_) code_ = codeOf(*compiled_);
+}
+
+template <class Interface>
+std::shared_ptr<ShaderCode const> Shader<Interface>::codeOf(shader::Compiled const & compiled) {
+    // One code per compiled shader, however many objects hold it, so that a
+    // backend links one program per pair of them. Compiled shaders live as
+    // long as the process.
+    static std::mutex mutex;
+    static auto * codes = new std::map<shader::Compiled const *, std::weak_ptr<ShaderCode const>>;
+    std::lock_guard<std::mutex> lock(mutex);
+    std::weak_ptr<ShaderCode const> & slot = (*codes)[&compiled];
+    if (auto existing = slot.lock()) return existing;
+    // The GLSL, and the texture unit of each sampler: its sampler slot (sN
+    // of a pixel shader, the vertex texture samplers after the pixel ones).
+    auto code = std::make_shared<ShaderCode>();
+    code->glsl = compiled.glsl;
+    bool vertex = compiled.stage == shader::Stage::Vertex;
+    for (shader::Sampler const & s : compiled.samplers) {
+        int slot = samplerSlot(vertex ? D3DVERTEXTEXTURESAMPLER0 + s.index : s.index);
+        if (slot >= 0) code->samplers.push_back({s.glslName, static_cast<UINT>(slot)});
+    }
+    slot = code;
+    return code;
+}
 
 template <class Interface>
 HRESULT Shader<Interface>::QueryInterface(REFIID riid, void ** object) {

@@ -1,6 +1,7 @@
 #pragma once
 // The resources of the reference device: real memory behind every lock.
 #include "d3d9/counted.h"
+#include "shader/compiler.h"
 
 #include <memory>
 #include <vector>
@@ -215,7 +216,8 @@ private:
     DWORD fvf_;
 };
 
-// Shaders are kept as their token streams; nothing runs them.
+// Shaders are kept as their token streams. One the effect layer compiled
+// also holds that result (GLSL and register tables) for a backend to run.
 template <class Interface>
 class Shader final : public Interface, public Counted {
 public:
@@ -229,10 +231,16 @@ public:
     // GLSL for a rasterising backend, from the effect compiler; null if none.
     std::shared_ptr<ShaderCode const> const & code() const { return code_; }
     void setCode(std::shared_ptr<ShaderCode const> code) { code_ = std::move(code); }
+    // What the effect compiler made of it (register tables too); null for
+    // byte code it did not compile.
+    std::shared_ptr<shader::Compiled const> const & compiled() const { return compiled_; }
 
 private:
+    static std::shared_ptr<ShaderCode const> codeOf(shader::Compiled const & compiled);
+
     std::vector<DWORD> tokens_;
     std::shared_ptr<ShaderCode const> code_;
+    std::shared_ptr<shader::Compiled const> compiled_;
 };
 typedef Shader<IDirect3DVertexShader9> VertexShader;
 typedef Shader<IDirect3DPixelShader9> PixelShader;

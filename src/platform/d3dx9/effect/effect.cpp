@@ -241,8 +241,14 @@ HRESULT Effect::GetPassDesc(D3DXHANDLE handle, D3DXPASS_DESC * desc) {
     if (!pass || !desc) return D3DERR_INVALIDCALL;
     desc->Name = pass->name.empty() ? nullptr : pass->name.c_str();
     desc->Annotations = static_cast<UINT>(pass->annotations.size());
-    desc->pVertexShaderFunction = pass->vertexShaderTokens[0] ? pass->vertexShaderTokens : nullptr;
-    desc->pPixelShaderFunction = pass->pixelShaderTokens[0] ? pass->pixelShaderTokens : nullptr;
+    // A compiled shader's function is the one the device takes for it.
+    auto function = [](std::shared_ptr<EffectShader> const & shader, DWORD const * tokens) -> DWORD const * {
+        static_assert(sizeof(DWORD) == sizeof(uint32_t), "shader tokens are 32-bit");
+        if (shader) return reinterpret_cast<DWORD const *>(shader->compiled->function.data());
+        return tokens[0] ? tokens : nullptr;
+    };
+    desc->pVertexShaderFunction = function(pass->vertexShader, pass->vertexShaderTokens);
+    desc->pPixelShaderFunction = function(pass->pixelShader, pass->pixelShaderTokens);
     return D3D_OK;
 }
 
@@ -342,6 +348,11 @@ bool Effect::valid(Technique const & t) {
             if (!a.parameter.empty())
                 if (Parameter * p = parameterByPath(a.parameter)) profile = p->shaderProfile;
             if (!profile.empty() && !profileSupported(device_, profile)) return false;
+            // A shader that is not NULL runs only when it compiled to an
+            // object the device took (an asm block never does).
+            EffectShader const * shader =
+                (state.kind == StateKind::VertexShader ? pass->vertexShader : pass->pixelShader).get();
+            if (!profile.empty() && (!shader || !shader->object)) return false;
         }
     }
     return true;

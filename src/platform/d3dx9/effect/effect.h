@@ -1,6 +1,7 @@
 #pragma once
 // The layer's effect and effect pool.
 #include "d3dx9/effect/effect_model.h"
+#include "d3dx9/effect/effect_shaders.h"
 #include "d3dx9/effect/effect_states.h"
 #include "platform/testing/d3dx9.h"
 
@@ -94,6 +95,10 @@ public:
     HRESULT OnLostDevice() override;
     HRESULT OnResetDevice() override;
 
+    // Compiles the shaders of every pass from the effect's tokens; false with
+    // the compiler's messages when one does not compile.
+    bool compileShaders(std::vector<Token> const & tokens, std::string & messages);
+
     // For the tests' control header.
     std::vector<testing::d3dx9::StateAssignment> describe(std::vector<Assignment> const & assignments);
     Pass * findPass(D3DXHANDLE pass);
@@ -132,8 +137,11 @@ private:
     bool resolve(Assignment const & a, StateInfo const & state, DWORD & value);
     void apply(Assignment const & a, bool onlyParameterValues);
     void collectKeys(Assignment const & a, DWORD flags, std::vector<StateKey> & keys);
+    void collectShaderKeys(EffectShader const * shader, DWORD flags, std::vector<StateKey> & keys);
     void saveStates(DWORD flags);
     void restoreStates();
+    void applyShader(EffectShader const & shader);
+    void applySampler(Parameter const & sampler, DWORD stage);
     void publishSnapshot();
     void withdrawSnapshot();
 

@@ -38,8 +38,10 @@ HRESULT createEffect(IDirect3DDevice9 * device, std::string const & text, std::s
     HRESULT scripted = scriptedResult(testing::d3dx9::EffectCall::CreateEffect);
     if (FAILED(scripted)) return scripted;
     Model model;
+    std::vector<Token> tokens;
     try {
-        model = parseEffect(Preprocessor(defines).run(text, file));
+        tokens = Preprocessor(defines).run(text, file);
+        model = parseEffect(tokens);
     } catch (SourceError const & e) {
         errorBuffer(std::string(e.what()) + "\n", errors);
         return E_FAIL;
@@ -59,7 +61,21 @@ HRESULT createEffect(IDirect3DDevice9 * device, std::string const & text, std::s
             p = shared;
         }
     }
-    *effect = new Effect(device, std::move(model), effectPool);
+    auto * made = new Effect(device, std::move(model), effectPool);
+    std::string messages;
+    bool compiled = false;
+    try {
+        compiled = made->compileShaders(tokens, messages);
+    } catch (std::bad_alloc const &) {
+        made->Release();
+        return E_OUTOFMEMORY;
+    }
+    if (!compiled) {
+        made->Release();
+        errorBuffer(messages, errors);
+        return E_FAIL;
+    }
+    *effect = made;
     return D3D_OK;
 }
 
@@ -104,6 +120,38 @@ std::vector<StateAssignment> samplerAssignments(ID3DXEffect * effect, D3DXHANDLE
     if (!e) return {};
     auto * p = e->findParameter(sampler);
     return (p && p->isSampler()) ? e->describe(p->samplerStates) : std::vector<StateAssignment>();
+}
+
+namespace {
+
+CompiledShader describeShader(platform::d3dx9::effect::EffectShader const * shader) {
+    CompiledShader out;
+    if (!shader) return out;
+    out.present = true;
+    out.onDevice = shader->object != nullptr;
+    out.profile = shader->compiled->profile;
+    out.glsl = shader->compiled->glsl;
+    out.registers = shader->compiled->registers;
+    for (auto const & c : shader->compiled->constants) out.constants.push_back({c.name, c.registerIndex, c.registerCount});
+    for (auto const & s : shader->compiled->samplers) out.samplers.push_back({s.name, s.index, 1});
+    return out;
+}
+
+}  // namespace
+
+PassShaders passShaders(ID3DXEffect * effect, D3DXHANDLE pass) {
+    PassShaders out;
+    auto * e = dynamic_cast<platform::d3dx9::effect::Effect *>(effect);
+    auto * p = e ? e->findPass(pass) : nullptr;
+    if (!p) return out;
+    out.vertex = describeShader(p->vertexShader.get());
+    out.pixel = describeShader(p->pixelShader.get());
+    return out;
+}
+
+ShaderCompiles shaderCompiles() {
+    auto counts = platform::shader::cacheCounts();
+    return {counts.compiled, counts.cached};
 }
 
 }  // namespace d3dx9

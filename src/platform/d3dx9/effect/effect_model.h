@@ -23,6 +23,7 @@ struct Assignment {
     int element = -1;   // p[element]
     std::string profile;   // compile target profile, "" if none
     std::string entry;
+    std::vector<std::string> arguments;   // compile ... entry(arguments), each as text
     bool isNull = false;   // NULL / null
     // Constant value when the value is a number, a boolean or a list of
     // names joined by '|' (resolved against the state's names when applied).
@@ -57,6 +58,7 @@ struct Parameter {
     std::vector<Assignment> samplerStates;
     std::string shaderProfile;
     std::string shaderEntry;
+    std::vector<std::string> shaderArguments;
 
     bool isLeaf() const { return cls != D3DXPC_STRUCT && elements == 0; }
     bool isNumeric() const { return type == D3DXPT_BOOL || type == D3DXPT_INT || type == D3DXPT_FLOAT; }
@@ -73,6 +75,8 @@ struct Parameter {
     bool sameLayout(Parameter const & other) const;
 };
 
+struct EffectShader;
+
 struct Pass {
     std::string name;
     std::vector<std::unique_ptr<Parameter>> annotations;
@@ -80,6 +84,9 @@ struct Pass {
     // Version token and end token of the pass's shaders (version 0: none).
     DWORD vertexShaderTokens[2] = {0, 0x0000FFFF};
     DWORD pixelShaderTokens[2] = {0, 0x0000FFFF};
+    // The compiled shaders the pass sets, null when it sets none.
+    std::shared_ptr<EffectShader> vertexShader;
+    std::shared_ptr<EffectShader> pixelShader;
 };
 
 struct Technique {
@@ -88,10 +95,38 @@ struct Technique {
     std::vector<std::unique_ptr<Pass>> passes;
 };
 
+// A piece of the effect's text as its shaders are compiled from it: tokens
+// taken as they are (functions, structs, typedefs, static variables), or one
+// declarator of a parameter, which the compile text declares its own way.
+struct SourcePiece {
+    enum Kind { Verbatim, Variable, Function };
+    Kind kind = Verbatim;
+    size_t begin = 0;   // tokens [begin, end)
+    size_t end = 0;
+    std::string prefix;   // text before the tokens
+    std::string suffix;   // and after them
+    std::string name;
+    // Variable: its type and shape, `row_major` / `column_major`, an explicit
+    // register ("c4", "s1"), and the type's name for structs and samplers.
+    D3DXPARAMETER_CLASS cls = D3DXPC_SCALAR;
+    D3DXPARAMETER_TYPE type = D3DXPT_VOID;
+    UINT rows = 1;
+    UINT columns = 1;
+    UINT elements = 0;
+    std::string typeName;
+    std::string majority;
+    std::string reg;
+    // Function: the tokens of its name, '(' and ')' of its parameter list.
+    size_t nameAt = 0;
+    size_t open = 0;
+    size_t close = 0;
+};
+
 struct Model {
     std::vector<std::shared_ptr<Parameter>> parameters;
     std::vector<std::unique_ptr<Technique>> techniques;
     UINT functions = 0;
+    std::vector<SourcePiece> source;
 };
 
 // Numbers as a leaf stores them.

@@ -35,12 +35,17 @@ void Parser::topLevel() {
     if (accept(";")) return;
     Token const & t = peek();
     if (t.kind != Token::Identifier) unexpected(t);
+    declarationStart_ = pos_;
     if (t.text == "technique" || t.text == "technique9" || t.text == "Technique") {
         technique();
         return;
     }
     if (t.text == "typedef") {
         typedefDeclaration();
+        SourcePiece piece;
+        piece.begin = declarationStart_;
+        piece.end = pos_;
+        model_.source.push_back(piece);
         return;
     }
     std::vector<std::string> mods;
@@ -275,15 +280,49 @@ UINT Parser::arraySuffix() {
 
 std::string Parser::semantics() {
     std::string semantic;
+    lastRegister_.clear();
     while (accept(":")) {
         std::string word = expectIdentifier("a semantic");
         if ((word == "register" || word == "packoffset") && peek().is("(")) {
+            size_t open = pos_;
             skipGroup();
+            // register(c4), register(vs, c4): the last name is the register.
+            if (word == "register")
+                for (size_t i = open; i < pos_; ++i)
+                    if (tokens_[i].kind == Token::Identifier) lastRegister_ = tokens_[i].text;
             continue;
         }
         semantic = word;
     }
     return semantic;
+}
+
+std::vector<std::string> Parser::callArguments() {
+    std::vector<std::string> out;
+    size_t open = pos_;
+    skipGroup();
+    size_t close = pos_ - 1;
+    size_t start = open + 1;
+    int depth = 0;
+    for (size_t i = open + 1; i <= close; ++i) {
+        Token const & t = tokens_[i];
+        if (t.is("(") || t.is("[") || t.is("{")) ++depth;
+        if ((t.is(")") || t.is("]") || t.is("}")) && i < close) --depth;
+        if ((t.is(",") && depth == 0) || i == close) {
+            if (i > start) out.push_back(textOf(start, i));
+            start = i + 1;
+        }
+    }
+    return out;
+}
+
+std::string Parser::textOf(size_t begin, size_t end) const {
+    std::string text;
+    for (size_t i = begin; i < end && i < tokens_.size(); ++i) {
+        if (!text.empty()) text += ' ';
+        text += tokens_[i].kind == Token::String ? "\"" + tokens_[i].text + "\"" : tokens_[i].text;
+    }
+    return text;
 }
 
 Model parseEffect(std::vector<Token> const & tokens) {

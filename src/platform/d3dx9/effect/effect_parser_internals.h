@@ -82,8 +82,12 @@ private:
     TypeSpec parseType(bool & isVoid);
     // Array size of a declarator, 0 when it is none.
     UINT arraySuffix();
-    // `: SEMANTIC`, `: register(c0)`; returns the semantic ("" when none).
+    // `: SEMANTIC`, `: register(c0)`; returns the semantic ("" when none)
+    // and leaves the register ("c0") in lastRegister_.
     std::string semantics();
+    // The arguments of a call at its '(' as texts, up to its ')'.
+    std::vector<std::string> callArguments();
+    std::string textOf(size_t begin, size_t end) const;
 
     // ------------------------------------------------------------ parameters
 
@@ -135,6 +139,8 @@ private:
     std::map<std::string, std::vector<double>> constants_;
     std::map<std::string, Parameter const *> knownNames_;
     std::vector<std::unique_ptr<Parameter>> statics_;
+    std::string lastRegister_;
+    size_t declarationStart_ = 0;
 };
 
 }  // namespace effect

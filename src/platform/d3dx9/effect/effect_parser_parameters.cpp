@@ -103,7 +103,16 @@ void Parser::structDefinition(std::vector<std::string> const & mods) {
     }
     if (def->members.empty()) error(at, "struct '" + name + "' has no members");
     if (!name.empty()) structs_[name] = def;
-    if (accept(";")) return;
+    SourcePiece piece;
+    piece.begin = declarationStart_;
+    piece.end = pos_;
+    if (accept(";")) {
+        piece.end = pos_;
+        model_.source.push_back(piece);
+        return;
+    }
+    piece.suffix = ";";
+    model_.source.push_back(piece);
     TypeSpec spec;
     spec.cls = D3DXPC_STRUCT;
     spec.rows = spec.columns = 0;
@@ -144,25 +153,63 @@ void Parser::declarations(std::vector<std::string> const & mods) {
 }
 
 void Parser::function() {
-    next();   // name
+    SourcePiece piece;
+    piece.kind = SourcePiece::Function;
+    piece.begin = declarationStart_;
+    piece.nameAt = pos_;
+    piece.name = next().text;
+    piece.open = pos_;
     skipGroup();   // parameters
+    piece.close = pos_ - 1;
     semantics();
     if (accept(";")) return;
     if (!peek().is("{")) unexpected(peek());
     skipGroup();
     ++model_.functions;
+    piece.end = pos_;
+    model_.source.push_back(piece);
 }
 
 void Parser::declarators(TypeSpec const & spec, std::vector<std::string> const & mods, Token const & at) {
-    bool isStatic = false, isShared = false;
+    bool isStatic = false, isShared = false, isConst = false;
+    std::string majority;
     for (std::string const & m : mods) {
         isStatic = isStatic || m == "static";
         isShared = isShared || m == "shared";
+        isConst = isConst || m == "const";
+        if (m == "row_major" || m == "column_major") majority = m;
+    }
+    // Constants are the shader's own: their text is compiled as it is.
+    bool verbatim = isStatic || isConst;
+    size_t verbatimPiece = model_.source.size();
+    if (verbatim) {
+        SourcePiece piece;
+        piece.begin = declarationStart_;
+        // A `const` that is not static would be a register of its own.
+        if (!isStatic) piece.prefix = "static ";
+        model_.source.push_back(piece);
     }
     do {
+        size_t nameAt = pos_;
         std::string name = expectIdentifier("a name");
         UINT elements = arraySuffix();
         std::string semantic = semantics();
+        if (!verbatim) {
+            SourcePiece piece;
+            piece.kind = SourcePiece::Variable;
+            piece.begin = nameAt;
+            piece.end = nameAt + 1;
+            piece.name = name;
+            piece.cls = spec.cls;
+            piece.type = spec.type;
+            piece.rows = spec.rows;
+            piece.columns = spec.columns;
+            piece.elements = elements ? elements : spec.elements;
+            piece.typeName = spec.structDef ? spec.structDef->name : at.text;
+            piece.majority = majority;
+            piece.reg = lastRegister_;
+            model_.source.push_back(piece);
+        }
         UINT64 budget = kMaxComponents;
         auto p = makeParameter(spec, elements, name, semantic, at, budget);
         annotations(p->annotations);
@@ -177,6 +224,9 @@ void Parser::declarators(TypeSpec const & spec, std::vector<std::string> const &
             model_.parameters.push_back(std::shared_ptr<Parameter>(std::move(p)));
     } while (accept(","));
     expect(";");
+    if (verbatim) {
+        model_.source[verbatimPiece].end = pos_;
+    }
 }
 
 void Parser::rememberConstant(Parameter & p) {
@@ -202,7 +252,7 @@ void Parser::initializer(Parameter & p) {
         if (acceptWord("compile")) {
             p.shaderProfile = expectIdentifier("a shader profile");
             p.shaderEntry = expectIdentifier("a function name");
-            if (peek().is("(")) skipGroup();
+            if (peek().is("(")) p.shaderArguments = callArguments();
         } else if (acceptWord("asm")) {
             if (!peek().is("{")) unexpected(peek());
             p.shaderProfile = asmProfile();

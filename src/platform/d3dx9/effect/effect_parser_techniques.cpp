@@ -53,6 +53,12 @@ void Parser::stateValue(Assignment & a) {
         if (v.size() < 3 || !isName(v[1]) || !isName(v[2])) error(*v[0], "syntax error: compile <profile> <function>(...) expected");
         a.profile = v[1]->text;
         a.entry = v[2]->text;
+        if (v.size() > 3 && v[3]->is("(")) {
+            size_t save = pos_;
+            pos_ = start + 3;
+            a.arguments = callArguments();
+            pos_ = save;
+        }
         return;
     }
     if (v[0]->kind == Token::Identifier && v[0]->text == "asm") {

@@ -130,15 +130,30 @@ void Effect::collectKeys(Assignment const & a, DWORD flags, std::vector<StateKey
     case StateKind::Transform: keys.push_back({state.kind, 0, state.type}); break;
     case StateKind::VertexShader:
     case StateKind::PixelShader:
-        if (shaders && a.isNull) keys.push_back({state.kind, 0, 0});
+        if (shaders && (a.isNull || !a.entry.empty() || !a.parameter.empty())) keys.push_back({state.kind, 0, 0});
         break;
+    }
+}
+
+void Effect::collectShaderKeys(EffectShader const * shader, DWORD flags, std::vector<StateKey> & keys) {
+    if (!shader || (flags & D3DXFX_DONOTSAVESAMPLERSTATE)) return;
+    for (EffectShader::SamplerUse const & use : shader->samplers) {
+        for (Assignment const & s : use.parameter->samplerStates) {
+            StateInfo inner;
+            if (!describeState(s.state, 0, inner)) continue;
+            if (inner.kind == StateKind::Texture) keys.push_back({StateKind::Texture, use.stage, 0});
+            if (inner.kind == StateKind::Sampler) keys.push_back({StateKind::Sampler, use.stage, inner.type});
+        }
     }
 }
 
 void Effect::saveStates(DWORD flags) {
     std::vector<StateKey> keys;
-    for (auto const & pass : current_->passes)
+    for (auto const & pass : current_->passes) {
         for (Assignment const & a : pass->assignments) collectKeys(a, flags, keys);
+        collectShaderKeys(pass->vertexShader.get(), flags, keys);
+        collectShaderKeys(pass->pixelShader.get(), flags, keys);
+    }
     for (StateKey const & key : keys) {
         if (saved_.count(key)) continue;
         SavedState saved;
@@ -259,7 +274,10 @@ HRESULT Effect::BeginPass(UINT pass) {
     if (!begun_ || passOpen_ || pass >= current_->passes.size()) return D3DERR_INVALIDCALL;
     passOpen_ = true;
     pass_ = pass;
-    for (Assignment const & a : current_->passes[pass]->assignments) apply(a, false);
+    Pass const & p = *current_->passes[pass];
+    for (Assignment const & a : p.assignments) apply(a, false);
+    if (p.vertexShader) applyShader(*p.vertexShader);
+    if (p.pixelShader) applyShader(*p.pixelShader);
     publishSnapshot();
     return D3D_OK;
 }
@@ -269,7 +287,11 @@ HRESULT Effect::CommitChanges() {
     if (FAILED(scripted)) return scripted;
     if (!passOpen_) return D3DERR_INVALIDCALL;
     // States that take a parameter's value follow it.
-    for (Assignment const & a : current_->passes[pass_]->assignments) apply(a, true);
+    Pass const & p = *current_->passes[pass_];
+    for (Assignment const & a : p.assignments) apply(a, true);
+    // Shaders take the parameters' current values: constants, textures.
+    if (p.vertexShader) applyShader(*p.vertexShader);
+    if (p.pixelShader) applyShader(*p.pixelShader);
     publishSnapshot();
     return D3D_OK;
 }
@@ -328,7 +350,11 @@ std::vector<testing::d3dx9::StateAssignment> Effect::describe(std::vector<Assign
             case StateKind::SamplerObject:
             case StateKind::Transform: s.applied = !a.parameter.empty(); break;
             case StateKind::VertexShader:
-            case StateKind::PixelShader: s.applied = a.isNull; break;
+            case StateKind::PixelShader: {
+                Parameter * p = a.parameter.empty() ? nullptr : parameterByPath(a.parameter);
+                s.applied = a.isNull || !a.entry.empty() || (p && p->isShader() && !p->shaderEntry.empty());
+                break;
+            }
             }
         }
         out.push_back(std::move(s));

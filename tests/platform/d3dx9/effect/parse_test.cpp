@@ -162,7 +162,9 @@ TEST_F(ParseTest, PassesKeepTheirStateAssignmentsAndShaderProfiles) {
     ASSERT_NE(draw.pPixelShaderFunction, nullptr);
     EXPECT_EQ(draw.pVertexShaderFunction[0], static_cast<DWORD>(D3DVS_VERSION(2, 0)));
     EXPECT_EQ(draw.pPixelShaderFunction[0], static_cast<DWORD>(D3DPS_VERSION(2, 0)));
-    EXPECT_EQ(draw.pPixelShaderFunction[1], 0x0000FFFFu);
+    // The device takes the compiled functions as they are.
+    Released<IDirect3DPixelShader9> pixel{nullptr};
+    EXPECT_EQ(device->CreatePixelShader(draw.pPixelShaderFunction, &pixel.object), D3D_OK);
     EXPECT_EQ(restore.pVertexShaderFunction, nullptr);
 
     auto states = fx::passAssignments(effect.get(), effect->GetPass(main, 0));
@@ -170,7 +172,7 @@ TEST_F(ParseTest, PassesKeepTheirStateAssignmentsAndShaderProfiles) {
     EXPECT_EQ(states[0].state, "VertexShader");
     EXPECT_EQ(states[0].profile, "vs_2_0");
     EXPECT_EQ(states[0].entry, "VS");
-    EXPECT_FALSE(states[0].applied);
+    EXPECT_TRUE(states[0].applied);   // compiled, set by BeginPass
     EXPECT_EQ(states[2].state, "AlphaBlendEnable");
     EXPECT_EQ(states[2].parameter, "bAlphaBlend");
     EXPECT_TRUE(states[2].applied);

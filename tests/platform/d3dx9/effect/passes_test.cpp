@@ -93,6 +93,7 @@ TEST_F(PassesTest, AFileWithoutTechniquesHasNoValidTechnique) {
 
 TEST_F(PassesTest, ValidTechniquesAreThoseTheDeviceRuns) {
     char const * const source = R"(
+        float4 VS(float4 p : POSITION) : POSITION { return p; }
         float4 PS() : COLOR { return 1; }
         technique Best { pass { VertexShader = compile vs_3_0 VS(); PixelShader = compile ps_3_0 PS(); } }
         technique Extended { pass { PixelShader = compile ps_2_a PS(); } }
@@ -140,6 +141,8 @@ TEST_F(PassesTest, ThePixelShaderProfileFollowsTheCaps) {
         {with(D3DPS_VERSION(0, 0), D3DVS_VERSION(0, 0), 0, 0, 0), nullptr, "Fixed"},
     };
     char const * const source = R"(
+        float4 VS(float4 p : POSITION) : POSITION { return p; }
+        float4 PS() : COLOR { return 1; }
         technique Best { pass { PixelShader = compile ps_3_0 PS(); } }
         technique Extended { pass { PixelShader = compile ps_2_a PS(); } }
         technique Wide { pass { PixelShader = compile ps_2_b PS(); } }

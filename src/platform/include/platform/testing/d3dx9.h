@@ -45,6 +45,39 @@ std::vector<StateAssignment> passAssignments(ID3DXEffect * effect, D3DXHANDLE pa
 // The sampler_state block of a sampler parameter.
 std::vector<StateAssignment> samplerAssignments(ID3DXEffect * effect, D3DXHANDLE sampler);
 
+// A register range of a compiled shader: cN.. for a constant, sN for a sampler.
+struct ShaderRegister {
+    std::string name;
+    UINT index = 0;
+    UINT count = 0;
+};
+
+// What a pass's shader compiled to.
+struct CompiledShader {
+    bool present = false;   // the pass compiles one
+    bool onDevice = false;   // the device made a shader object of it
+    std::string profile;
+    std::string glsl;
+    UINT registers = 0;   // size of its constant register file
+    std::vector<ShaderRegister> constants;   // in register order
+    std::vector<ShaderRegister> samplers;
+};
+
+struct PassShaders {
+    CompiledShader vertex;
+    CompiledShader pixel;
+};
+
+// The shaders of a pass (a pass handle or name of the current technique).
+PassShaders passShaders(ID3DXEffect * effect, D3DXHANDLE pass);
+
+// Shader compiles since the process started, and those the cache answered.
+struct ShaderCompiles {
+    unsigned long long compiled = 0;
+    unsigned long long cached = 0;
+};
+ShaderCompiles shaderCompiles();
+
 }  // namespace d3dx9
 }  // namespace testing
 }  // namespace platform

@@ -1,0 +1,148 @@
+// The effect's shaders: compiled when the effect is created, handed to the
+// device as shader objects, and fed by each pass through the device's own
+// calls (shaders, constant registers, textures and sampler states).
+#include "d3dx9/effect/effect.h"
+#include "d3dx9/effect/effect_failures.h"
+#include "d3dx9/effect/effect_values.h"
+
+#include <map>
+
+namespace platform {
+namespace d3dx9 {
+namespace effect {
+
+namespace {
+
+// What a VertexShader / PixelShader assignment compiles: inline, or through
+// a shader parameter.
+struct ShaderRequest {
+    std::string profile;
+    std::string entry;
+    std::vector<std::string> arguments;
+};
+
+}  // namespace
+
+bool Effect::compileShaders(std::vector<Token> const & tokens, std::string & messages) {
+    std::map<std::string, std::shared_ptr<EffectShader>> done;
+    for (auto & technique : model_.techniques) {
+        for (auto & pass : technique->passes) {
+            for (Assignment const & a : pass->assignments) {
+                StateInfo state;
+                if (!describeState(a.state, a.index, state)) continue;
+                if (state.kind != StateKind::VertexShader && state.kind != StateKind::PixelShader) continue;
+                bool pixel = state.kind == StateKind::PixelShader;
+                ShaderRequest request{a.profile, a.entry, a.arguments};
+                if (!a.parameter.empty()) {
+                    Parameter * p = parameterByPath(a.parameter);
+                    if (p && a.element >= 0)
+                        p = (p->elements && static_cast<size_t>(a.element) < p->children.size())
+                                ? p->children[static_cast<size_t>(a.element)].get()
+                                : nullptr;
+                    if (!p || !p->isShader()) continue;
+                    request = {p->shaderProfile, p->shaderEntry, p->shaderArguments};
+                }
+                // asm blocks and NULL compile nothing.
+                if (request.entry.empty()) continue;
+                std::string key = request.profile + '\n' + request.entry;
+                for (std::string const & argument : request.arguments) key += '\n' + argument;
+                auto found = done.find(key);
+                if (found == done.end()) {
+                    std::string source, entry, error;
+                    if (!shaderSource(tokens, model_, request.entry, request.arguments, pixel, source, entry, error)) {
+                        messages += error;
+                        return false;
+                    }
+                    auto compiled = shader::compile(source, entry, request.profile, messages);
+                    if (!compiled) return false;
+                    auto made = std::make_shared<EffectShader>();
+                    made->pixel = compiled->stage == shader::Stage::Pixel;
+                    made->compiled = compiled;
+                    for (shader::ConstantLeaf const & leaf : compiled->leaves) {
+                        Parameter * p = parameterByPath(leaf.path);
+                        if (p && p->isLeaf() && p->isNumeric()) made->leaves.push_back({p, leaf});
+                    }
+                    for (shader::Sampler const & s : compiled->samplers) {
+                        Parameter * p = parameterByPath(s.name);
+                        if (!p || !p->isSampler()) continue;
+                        made->samplers.push_back({p, made->pixel ? s.index : D3DVERTEXTEXTURESAMPLER0 + s.index});
+                    }
+                    // A device without the profile gets no object; the
+                    // technique is then not valid on it.
+                    if (profileSupported(device_, request.profile)) {
+                        auto const * function = reinterpret_cast<DWORD const *>(compiled->function.data());
+                        if (made->pixel) {
+                            IDirect3DPixelShader9 * object = nullptr;
+                            if (SUCCEEDED(device_->CreatePixelShader(function, &object))) made->object = object;
+                        } else {
+                            IDirect3DVertexShader9 * object = nullptr;
+                            if (SUCCEEDED(device_->CreateVertexShader(function, &object))) made->object = object;
+                        }
+                    }
+                    found = done.emplace(key, made).first;
+                }
+                if (found->second->pixel != pixel) {
+                    messages += "error: pass '" + pass->name + "' sets a " + (pixel ? "pixel" : "vertex") +
+                                " shader compiled for " + request.profile + "\n";
+                    return false;
+                }
+                (pixel ? pass->pixelShader : pass->vertexShader) = found->second;
+            }
+        }
+    }
+    return true;
+}
+
+void Effect::applySampler(Parameter const & sampler, DWORD stage) {
+    for (Assignment const & s : sampler.samplerStates) {
+        StateInfo inner;
+        if (!describeState(s.state, 0, inner)) continue;
+        Parameter * t = s.parameter.empty() ? nullptr : parameterByPath(s.parameter);
+        DWORD value = 0;
+        if (inner.kind == StateKind::Texture) {
+            if (s.isNull) device_->SetTexture(stage, nullptr);
+            else if (t && t->isLeaf() && t->isTexture()) device_->SetTexture(stage, t->texture);
+        } else if (inner.kind == StateKind::Sampler && resolve(s, inner, value)) {
+            device_->SetSamplerState(stage, static_cast<D3DSAMPLERSTATETYPE>(inner.type), value);
+        }
+    }
+}
+
+void Effect::applyShader(EffectShader const & shader) {
+    if (!shader.object) return;
+    shader::Compiled const & compiled = *shader.compiled;
+    if (shader.pixel) device_->SetPixelShader(static_cast<IDirect3DPixelShader9 *>(shader.object));
+    else device_->SetVertexShader(static_cast<IDirect3DVertexShader9 *>(shader.object));
+    // The register image of the shader's constants, then one call per constant.
+    std::vector<float> registers(compiled.registers * 4, 0.0f);
+    for (EffectShader::Leaf const & leaf : shader.leaves) {
+        Parameter const & p = *leaf.parameter;
+        shader::ConstantLeaf const & at = leaf.placement;
+        auto value = [&](UINT r, UINT c) {
+            size_t i = static_cast<size_t>(r) * p.columns + c;
+            return (r < p.rows && c < p.columns && i < p.numbers.size()) ? loadFloat(p.type, p.numbers[i]) : 0.0f;
+        };
+        auto put = [&](size_t index, float v) {
+            if (index < registers.size()) registers[index] = v;
+        };
+        if (at.rows > 1) {
+            for (UINT r = 0; r < at.rows; ++r)
+                for (UINT c = 0; c < at.columns; ++c)
+                    put(at.offset + (at.rowMajor ? r * 4 + c : c * 4 + r), value(r, c));
+        } else {
+            // A vector's numbers, whether the parameter is a row or a column.
+            for (UINT c = 0; c < at.columns; ++c) put(at.offset + c, value(p.rows > 1 ? c : 0, p.rows > 1 ? 0 : c));
+        }
+    }
+    for (shader::Constant const & c : compiled.constants) {
+        if (c.registerCount == 0 || (c.registerIndex + c.registerCount) * 4 > registers.size()) continue;
+        float const * data = &registers[c.registerIndex * 4];
+        if (shader.pixel) device_->SetPixelShaderConstantF(c.registerIndex, data, c.registerCount);
+        else device_->SetVertexShaderConstantF(c.registerIndex, data, c.registerCount);
+    }
+    for (EffectShader::SamplerUse const & s : shader.samplers) applySampler(*s.parameter, s.stage);
+}
+
+}  // namespace effect
+}  // namespace d3dx9
+}  // namespace platform

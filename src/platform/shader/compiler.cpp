@@ -1,0 +1,521 @@
+// HLSL to SPIR-V (glslang) to GLSL 330 (SPIRV-Cross), with the fixes the
+// Direct3D 9 conventions need on the way, and the compile cache.
+#include "shader/compiler.h"
+
+// The library is built with its HLSL front end; its header hides the
+// HLSL-only calls unless told.
+#define ENABLE_HLSL 1
+#include <glslang/Public/ResourceLimits.h>
+#include <glslang/Public/ShaderLang.h>
+#include <glslang/SPIRV/GlslangToSpv.h>
+#include <spirv_cross/spirv_cross_c.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <unordered_map>
+
+namespace platform {
+namespace shader {
+
+namespace {
+
+constexpr uint32_t kCommentTag = 0x4C534758u;   // "XGSL"
+constexpr int kMaxNesting = 128;
+
+// D3DDECLUSAGE values by semantic name.
+struct Usage {
+    char const * name;
+    uint8_t usage;
+};
+constexpr Usage kUsages[] = {{"POSITION", 0}, {"BLENDWEIGHT", 1}, {"BLENDINDICES", 2}, {"NORMAL", 3},
+                             {"PSIZE", 4},    {"TEXCOORD", 5},    {"TANGENT", 6},      {"BINORMAL", 7},
+                             {"TESSFACTOR", 8}, {"POSITIONT", 9}, {"COLOR", 10},       {"FOG", 11},
+                             {"DEPTH", 12},   {"SAMPLE", 13}};
+
+// "texcoord3" -> ("TEXCOORD", 3); "SV_Target" -> ("COLOR", 0).
+void splitSemantic(std::string const & semantic, std::string & name, unsigned & index) {
+    std::string upper;
+    for (char c : semantic) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    size_t digits = upper.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(upper[digits - 1]))) --digits;
+    name = upper.substr(0, digits);
+    index = digits < upper.size() ? static_cast<unsigned>(std::atoi(upper.c_str() + digits)) : 0u;
+    if (name == "SV_POSITION") name = "POSITION";
+    if (name == "SV_TARGET") name = "COLOR";
+    if (name == "SV_DEPTH") name = "DEPTH";
+}
+
+int usageOf(std::string const & name) {
+    for (Usage const & u : kUsages)
+        if (name == u.name) return u.usage;
+    return -1;
+}
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+    size_t start = 0;
+    while (start < s.size() && std::isspace(static_cast<unsigned char>(s[start]))) ++start;
+    return s.substr(start);
+}
+
+// glslang's "ERROR: file:line: text" lines as "file(line): error: text".
+std::string compilerMessages(std::string const & log) {
+    std::string out;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.compare(0, 7, "ERROR: ") != 0) continue;
+        std::string rest = line.substr(7);
+        // "N compilation errors.  No code generated." closes the log.
+        if (rest.find("compilation error") != std::string::npos && rest.find(':') == std::string::npos) continue;
+        size_t colon = rest.find(':');
+        size_t second = colon == std::string::npos ? std::string::npos : rest.find(':', colon + 1);
+        bool placed = second != std::string::npos && second > colon + 1 &&
+                      std::all_of(rest.begin() + static_cast<long>(colon) + 1, rest.begin() + static_cast<long>(second),
+                                  [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+        if (placed) {
+            std::string file = rest.substr(0, colon);
+            if (file.empty() || file == "0") file = "memory";
+            out += file + "(" + rest.substr(colon + 1, second - colon - 1) + "): error: " +
+                   trimmed(rest.substr(second + 1)) + "\n";
+        } else {
+            out += "error: " + trimmed(rest) + "\n";
+        }
+    }
+    if (out.empty() && !trimmed(log).empty()) out = "error: " + trimmed(log) + "\n";
+    return out;
+}
+
+bool stageOf(std::string const & profile, Stage & stage, uint32_t & version) {
+    if (profile.size() != 6 || profile[2] != '_' || profile[4] != '_') return false;
+    bool pixel = profile.compare(0, 2, "ps") == 0;
+    if (!pixel && profile.compare(0, 2, "vs") != 0) return false;
+    char major = profile[3], minor = profile[5];
+    if (major < '1' || major > '3') return false;
+    // The 2_a and 2_b profiles run on version 2.0 units with more caps; the
+    // caps decide, so their token says 2.0.
+    uint32_t minorValue = minor == 'a' || minor == 'b' ? 0u : static_cast<uint32_t>(minor - '0');
+    if (minorValue > 4) return false;
+    stage = pixel ? Stage::Pixel : Stage::Vertex;
+    version = (pixel ? 0xFFFF0000u : 0xFFFE0000u) | (static_cast<uint32_t>(major - '0') << 8) | minorValue;
+    return true;
+}
+
+// ------------------------------------------------------------ SPIR-V to GLSL
+
+class Cross {
+public:
+    ~Cross() {
+        if (context_) spvc_context_destroy(context_);
+    }
+
+    bool run(std::vector<uint32_t> const & spirv, Compiled & out, std::string & messages);
+
+private:
+    bool fail(std::string & messages, char const * what) {
+        char const * detail = context_ ? spvc_context_get_last_error_string(context_) : "";
+        messages += std::string("error: ") + what + (detail && *detail ? std::string(": ") + detail : "") + "\n";
+        return false;
+    }
+    std::string nameOf(SpvId id) {
+        char const * n = spvc_compiler_get_name(compiler_, id);
+        return n ? n : "";
+    }
+    void leaves(spvc_type_id typeId, std::string const & path, uint32_t offset, bool spvRowMajor,
+                std::vector<ConstantLeaf> & out);
+    void varyings(spvc_resources resources, Compiled & out, std::vector<std::pair<std::string, unsigned>> & padded);
+    static std::string finish(std::string glsl, Stage stage,
+                              std::vector<std::pair<std::string, unsigned>> const & padded);
+
+    spvc_context context_ = nullptr;
+    spvc_compiler compiler_ = nullptr;
+};
+
+void Cross::leaves(spvc_type_id typeId, std::string const & path, uint32_t offset, bool spvRowMajor,
+                   std::vector<ConstantLeaf> & out) {
+    spvc_type type = spvc_compiler_get_type_handle(compiler_, typeId);
+    if (spvc_type_get_num_array_dimensions(type) > 0) {
+        // Arrays of arrays do not reach here: the effect layer refuses them.
+        unsigned count = spvc_type_get_array_dimension(type, 0);
+        spvc_type_id element = spvc_type_get_base_type_id(type);
+        unsigned stride = 0;
+        // The stride is a decoration of the array type.
+        stride = spvc_compiler_get_decoration(compiler_, typeId, SpvDecorationArrayStride);
+        if (stride == 0) stride = 16;
+        for (unsigned e = 0; e < count; ++e)
+            leaves(element, path + "[" + std::to_string(e) + "]", offset + e * stride, spvRowMajor, out);
+        return;
+    }
+    if (spvc_type_get_basetype(type) == SPVC_BASETYPE_STRUCT) {
+        unsigned members = spvc_type_get_num_member_types(type);
+        for (unsigned m = 0; m < members; ++m) {
+            unsigned memberOffset = 0;
+            spvc_compiler_type_struct_member_offset(compiler_, type, m, &memberOffset);
+            char const * name = spvc_compiler_get_member_name(compiler_, typeId, m);
+            bool rowMajor = spvc_compiler_has_member_decoration(compiler_, typeId, m, SpvDecorationRowMajor);
+            leaves(spvc_type_get_member_type(type, m), path + "." + (name ? name : ""), offset + memberOffset,
+                   rowMajor, out);
+        }
+        return;
+    }
+    ConstantLeaf leaf;
+    leaf.path = path;
+    leaf.offset = offset / 4;
+    unsigned columns = spvc_type_get_columns(type), size = spvc_type_get_vector_size(type);
+    if (columns > 1) {
+        // SPIR-V's columns are the source's rows; its RowMajor is the
+        // source's column_major.
+        leaf.rows = columns;
+        leaf.columns = size;
+        leaf.rowMajor = !spvRowMajor;
+    } else {
+        leaf.columns = size;
+    }
+    out.push_back(leaf);
+}
+
+void Cross::varyings(spvc_resources resources, Compiled & out,
+                     std::vector<std::pair<std::string, unsigned>> & padded) {
+    bool vertex = out.stage == Stage::Vertex;
+    for (spvc_resource_type kind : {SPVC_RESOURCE_TYPE_STAGE_INPUT, SPVC_RESOURCE_TYPE_STAGE_OUTPUT}) {
+        spvc_reflected_resource const * list = nullptr;
+        size_t count = 0;
+        spvc_resources_get_resource_list_for_type(resources, kind, &list, &count);
+        bool input = kind == SPVC_RESOURCE_TYPE_STAGE_INPUT;
+        std::vector<bool> taken(16, false);
+        std::vector<std::pair<SpvId, std::pair<int, int>>> unplaced;
+        for (size_t i = 0; i < count; ++i) {
+            SpvId id = list[i].id;
+            char const * raw = spvc_compiler_get_decoration_string(compiler_, id, SpvDecorationUserSemantic);
+            std::string name;
+            unsigned index = 0;
+            splitSemantic(raw ? raw : "", name, index);
+            std::string tag = name + std::to_string(index);
+            spvc_type type = spvc_compiler_get_type_handle(compiler_, list[i].type_id);
+            if (vertex && input) {
+                int usage = usageOf(name);
+                int location = usage < 0 ? -1 : attributeLocation(static_cast<uint8_t>(usage), static_cast<uint8_t>(index));
+                spvc_compiler_set_name(compiler_, id, ("in_" + tag).c_str());
+                if (location >= 0) {
+                    taken[static_cast<size_t>(location)] = true;
+                    spvc_compiler_set_decoration(compiler_, id, SpvDecorationLocation, static_cast<unsigned>(location));
+                    out.attributes.push_back({static_cast<uint8_t>(usage), static_cast<uint8_t>(index),
+                                              static_cast<uint32_t>(location)});
+                } else {
+                    unplaced.push_back({id, {usage, static_cast<int>(index)}});
+                }
+                continue;
+            }
+            if (!vertex && !input) {
+                // Colour outputs by index; depth is glslang's built-in already.
+                spvc_compiler_set_decoration(compiler_, id, SpvDecorationLocation, name == "COLOR" ? index : 0u);
+                continue;
+            }
+            if (vertex && name == "POSITION" && index == 0) {
+                spvc_compiler_unset_decoration(compiler_, id, SpvDecorationLocation);
+                spvc_compiler_set_decoration(compiler_, id, SpvDecorationBuiltIn, SpvBuiltInPosition);
+                continue;
+            }
+            if (vertex && name == "PSIZE") {
+                spvc_compiler_unset_decoration(compiler_, id, SpvDecorationLocation);
+                spvc_compiler_set_decoration(compiler_, id, SpvDecorationBuiltIn, SpvBuiltInPointSize);
+                continue;
+            }
+            // A varying: named by semantic, widened to vec4 when it is float.
+            spvc_compiler_set_name(compiler_, id, ("v_" + tag).c_str());
+            spvc_compiler_unset_decoration(compiler_, id, SpvDecorationLocation);
+            if (spvc_type_get_basetype(type) == SPVC_BASETYPE_FP32 && spvc_type_get_columns(type) == 1 &&
+                spvc_type_get_num_array_dimensions(type) == 0)
+                padded.push_back({tag, spvc_type_get_vector_size(type)});
+        }
+        // Inputs without a fixed place take the free ones in order.
+        for (auto const & u : unplaced) {
+            size_t location = 0;
+            while (location < taken.size() && taken[location]) ++location;
+            if (location == taken.size()) taken.push_back(false);
+            taken[location] = true;
+            spvc_compiler_set_decoration(compiler_, u.first, SpvDecorationLocation, static_cast<unsigned>(location));
+            out.attributes.push_back({static_cast<uint8_t>(u.second.first < 0 ? 0xFF : u.second.first),
+                                      static_cast<uint8_t>(u.second.second), static_cast<uint32_t>(location)});
+        }
+    }
+}
+
+// Text changes SPIRV-Cross has no option for: vec4 varyings and the
+// position fix-up.
+std::string Cross::finish(std::string glsl, Stage stage, std::vector<std::pair<std::string, unsigned>> const & padded) {
+    static char const * const swizzles[] = {"", ".x", ".xy", ".xyz", ""};
+    static char const * const widen[] = {"", ", 0.0, 0.0, 1.0)", ", 0.0, 1.0)", ", 1.0)", ")"};
+    bool vertex = stage == Stage::Vertex;
+    std::string atStart, atEnd;
+    for (auto const & v : padded) {
+        std::string local = "v_" + v.first, wide = "fx_" + v.first;
+        unsigned n = std::min(v.second, 4u);
+        std::string type = n == 1 ? "float" : "vec" + std::to_string(n);
+        std::string declaration = std::string(vertex ? "out " : "in ") + type + " " + local + ";\n";
+        size_t at = glsl.find(declaration);
+        if (at == std::string::npos) continue;
+        glsl.replace(at, declaration.size(),
+                     type + " " + local + ";\n" + (vertex ? "out" : "in") + " vec4 " + wide + ";\n");
+        if (vertex) atEnd += "    " + wide + " = vec4(" + local + widen[n] + ";\n";
+        else atStart += "    " + local + " = " + wide + swizzles[n] + ";\n";
+    }
+    if (vertex) {
+        glsl.insert(glsl.find('\n') + 1, "uniform vec2 PosFixup;\n");
+        atEnd += "    gl_Position.xy += PosFixup * gl_Position.w;\n";
+    }
+    std::string const opening = "void main()\n{\n";
+    size_t start = glsl.find(opening);
+    if (start == std::string::npos) return glsl;
+    start += opening.size();
+    int depth = 1;
+    size_t end = start;
+    for (; end < glsl.size() && depth > 0; ++end) {
+        if (glsl[end] == '{') ++depth;
+        if (glsl[end] == '}') --depth;
+    }
+    if (depth != 0) return glsl;
+    glsl.insert(end - 1, atEnd);
+    glsl.insert(start, atStart);
+    return glsl;
+}
+
+bool Cross::run(std::vector<uint32_t> const & spirv, Compiled & out, std::string & messages) {
+    if (spvc_context_create(&context_) != SPVC_SUCCESS) return fail(messages, "SPIR-V translator unavailable");
+    spvc_parsed_ir ir = nullptr;
+    if (spvc_context_parse_spirv(context_, spirv.data(), spirv.size(), &ir) != SPVC_SUCCESS ||
+        spvc_context_create_compiler(context_, SPVC_BACKEND_GLSL, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP, &compiler_) !=
+            SPVC_SUCCESS)
+        return fail(messages, "SPIR-V not translatable");
+    bool vertex = out.stage == Stage::Vertex;
+    spvc_resources resources = nullptr;
+    spvc_set active = nullptr;
+    if (spvc_compiler_get_active_interface_variables(compiler_, &active) != SPVC_SUCCESS ||
+        spvc_compiler_create_shader_resources_for_active_variables(compiler_, &resources, active) != SPVC_SUCCESS)
+        return fail(messages, "SPIR-V reflection failed");
+    spvc_compiler_set_enabled_interface_variables(compiler_, active);
+
+    // The constants block becomes the register file.
+    spvc_reflected_resource const * list = nullptr;
+    size_t count = 0;
+    spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER, &list, &count);
+    for (size_t i = 0; i < count; ++i) {
+        spvc_type block = spvc_compiler_get_type_handle(compiler_, list[i].base_type_id);
+        size_t bytes = 0;
+        spvc_compiler_get_declared_struct_size(compiler_, block, &bytes);
+        out.registers = static_cast<uint32_t>((bytes + 15) / 16);
+        unsigned members = spvc_type_get_num_member_types(block);
+        for (unsigned m = 0; m < members; ++m) {
+            unsigned offset = 0;
+            spvc_compiler_type_struct_member_offset(compiler_, block, m, &offset);
+            char const * name = spvc_compiler_get_member_name(compiler_, list[i].base_type_id, m);
+            size_t size = 0;
+            spvc_compiler_get_declared_struct_member_size(compiler_, block, m, &size);
+            Constant c;
+            c.name = name ? name : "";
+            c.registerIndex = offset / 16;
+            c.registerCount = static_cast<uint32_t>((offset % 16 + size + 15) / 16);
+            out.constants.push_back(c);
+            bool rowMajor = spvc_compiler_has_member_decoration(compiler_, list[i].base_type_id, m, SpvDecorationRowMajor);
+            leaves(spvc_type_get_member_type(block, m), c.name, offset, rowMajor, out.leaves);
+        }
+        spvc_compiler_set_name(compiler_, list[i].id, vertex ? "VSConstants" : "PSConstants");
+        spvc_compiler_set_name(compiler_, list[i].base_type_id, vertex ? "VSConstants" : "PSConstants");
+        if (spvc_compiler_flatten_buffer_block(compiler_, list[i].id) != SPVC_SUCCESS)
+            return fail(messages, "constants cannot be flattened");
+        break;
+    }
+    std::sort(out.constants.begin(), out.constants.end(),
+              [](Constant const & a, Constant const & b) { return a.registerIndex < b.registerIndex; });
+
+    spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_SAMPLED_IMAGE, &list, &count);
+    for (size_t i = 0; i < count; ++i) {
+        Sampler s;
+        s.name = nameOf(list[i].id);
+        s.index = spvc_compiler_get_decoration(compiler_, list[i].id, SpvDecorationBinding);
+        s.glslName = (vertex ? "VSSampler" : "PSSampler") + std::to_string(s.index);
+        spvc_compiler_set_name(compiler_, list[i].id, s.glslName.c_str());
+        out.samplers.push_back(s);
+    }
+    std::sort(out.samplers.begin(), out.samplers.end(),
+              [](Sampler const & a, Sampler const & b) { return a.index < b.index; });
+    spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_SEPARATE_IMAGE, &list, &count);
+    if (count) {
+        messages += "error: textures and sampler states apart are not supported; use sampler2D, samplerCUBE, ...\n";
+        return false;
+    }
+
+    std::vector<std::pair<std::string, unsigned>> padded;
+    varyings(resources, out, padded);
+
+    spvc_compiler_options options = nullptr;
+    if (spvc_compiler_create_compiler_options(compiler_, &options) != SPVC_SUCCESS)
+        return fail(messages, "SPIR-V translator options");
+    spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_GLSL_VERSION, 330);
+    spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ES, SPVC_FALSE);
+    spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ENABLE_420PACK_EXTENSION, SPVC_FALSE);
+    spvc_compiler_install_compiler_options(compiler_, options);
+    char const * source = nullptr;
+    if (spvc_compiler_compile(compiler_, &source) != SPVC_SUCCESS || !source)
+        return fail(messages, "GLSL not produced");
+    out.glsl = finish(source, out.stage, padded);
+    return true;
+}
+
+// ------------------------------------------------------------ HLSL to SPIR-V
+
+bool toSpirv(std::string const & source, std::string const & entry, Stage stage, std::vector<uint32_t> & spirv,
+             std::string & messages) {
+    EShLanguage language = stage == Stage::Vertex ? EShLangVertex : EShLangFragment;
+    glslang::TShader shader(language);
+    char const * text = source.c_str();
+    int length = static_cast<int>(source.size());
+    char const * name = "memory";
+    shader.setStringsWithLengthsAndNames(&text, &length, &name, 1);
+    shader.setEntryPoint(entry.c_str());
+    shader.setEnvInput(glslang::EShSourceHlsl, language, glslang::EShClientVulkan, 100);
+    shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
+    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+    shader.setEnvTargetHlslFunctionality1();
+    shader.setAutoMapBindings(true);
+    auto messageFlags = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl |
+                                                 EShMsgHlslDX9Compatible);
+    if (!shader.parse(GetDefaultResources(), 100, false, messageFlags)) {
+        messages += compilerMessages(shader.getInfoLog());
+        return false;
+    }
+    glslang::TProgram program;
+    program.addShader(&shader);
+    if (!program.link(messageFlags) || !program.mapIO()) {
+        messages += compilerMessages(program.getInfoLog());
+        return false;
+    }
+    glslang::SpvOptions options;
+    options.disableOptimizer = false;   // HLSL needs the legalisation passes
+    options.validate = false;
+    spv::SpvBuildLogger logger;
+    glslang::GlslangToSpv(*program.getIntermediate(language), spirv, &logger, &options);
+    std::string errors = logger.getAllMessages();
+    if (spirv.empty()) {
+        messages += "error: " + (errors.empty() ? std::string("no SPIR-V produced") : errors) + "\n";
+        return false;
+    }
+    return true;
+}
+
+// ------------------------------------------------------------ cache
+
+struct Cache {
+    std::mutex mutex;
+    bool initialised = false;
+    struct Entry {
+        std::shared_ptr<Compiled const> result;
+        std::string messages;
+    };
+    std::unordered_map<std::string, Entry> byKey;
+    std::vector<std::shared_ptr<Compiled const>> byId;
+    CacheCounts counts;
+};
+
+Cache & cache() {
+    static auto * instance = new Cache;
+    return *instance;
+}
+
+uint32_t check(uint32_t id) { return (id * 2654435761u) ^ 0x5EC7A11Bu; }
+
+}  // namespace
+
+int attributeLocation(uint8_t usage, uint8_t usageIndex) {
+    switch (usage) {
+    case 0: return usageIndex == 0 ? 0 : -1;    // POSITION
+    case 1: return usageIndex == 0 ? 1 : -1;    // BLENDWEIGHT
+    case 2: return usageIndex == 0 ? 2 : -1;    // BLENDINDICES
+    case 3: return usageIndex == 0 ? 3 : -1;    // NORMAL
+    case 10: return usageIndex < 2 ? 4 + usageIndex : -1;   // COLOR0, COLOR1
+    case 6: return usageIndex == 0 ? 6 : -1;    // TANGENT
+    case 7: return usageIndex == 0 ? 7 : -1;    // BINORMAL
+    case 5: return usageIndex < 8 ? 8 + usageIndex : -1;    // TEXCOORD0-7
+    default: return -1;
+    }
+}
+
+std::shared_ptr<Compiled const> compile(std::string const & source, std::string const & entry,
+                                        std::string const & profile, std::string & messages) {
+    Stage stage;
+    uint32_t version = 0;
+    if (!stageOf(profile, stage, version)) {
+        messages += "error: unknown shader profile '" + profile + "'\n";
+        return nullptr;
+    }
+    // The front end parses by recursion: text nested deeper than any shader
+    // is refused before it can run out of stack.
+    int depth = 0, deepest = 0;
+    for (char ch : source) {
+        if (ch == '(' || ch == '[' || ch == '{') deepest = std::max(deepest, ++depth);
+        if (ch == ')' || ch == ']' || ch == '}') --depth;
+    }
+    if (deepest > kMaxNesting) {
+        messages += "error: '" + entry + "' is nested too deeply\n";
+        return nullptr;
+    }
+    std::string key = profile + '\0' + entry + '\0' + source;
+    Cache & c = cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    auto found = c.byKey.find(key);
+    if (found != c.byKey.end()) {
+        ++c.counts.cached;
+        messages += found->second.messages;
+        return found->second.result;
+    }
+    ++c.counts.compiled;
+    if (!c.initialised) {
+        glslang::InitializeProcess();
+        c.initialised = true;
+    }
+    auto result = std::make_shared<Compiled>();
+    result->stage = stage;
+    result->profile = profile;
+    result->entry = entry;
+    std::string own;
+    std::vector<uint32_t> spirv;
+    bool ok = toSpirv(source, entry, stage, spirv, own);
+    if (ok) {
+        Cross cross;
+        ok = cross.run(spirv, *result, own);
+    }
+    Cache::Entry & entryOut = c.byKey[key];
+    entryOut.messages = own;
+    messages += own;
+    if (!ok) return nullptr;
+    uint32_t id = static_cast<uint32_t>(c.byId.size());
+    result->function = {version, (3u << 16) | 0xFFFEu, kCommentTag, id, check(id), 0x0000FFFFu};
+    std::shared_ptr<Compiled const> frozen = result;
+    c.byId.push_back(frozen);
+    entryOut.result = frozen;
+    return frozen;
+}
+
+std::shared_ptr<Compiled const> fromFunction(std::vector<uint32_t> const & tokens) {
+    if (tokens.size() != 6 || tokens[1] != ((3u << 16) | 0xFFFEu) || tokens[2] != kCommentTag) return nullptr;
+    Cache & c = cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    uint32_t id = tokens[3];
+    if (id >= c.byId.size() || tokens[4] != check(id)) return nullptr;
+    auto const & found = c.byId[id];
+    return found->function == tokens ? found : nullptr;
+}
+
+CacheCounts cacheCounts() {
+    Cache & c = cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    return c.counts;
+}
+
+}  // namespace shader
+}  // namespace platform
