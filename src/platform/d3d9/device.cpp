@@ -2,6 +2,7 @@
 #include "d3d9/direct3d.h"
 #include "d3d9/formats.h"
 #include "d3d9/hooks.h"
+#include "win32/desktop_windows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -36,13 +37,19 @@ Device::~Device() {
     releaseSwapChain();
     for (auto & entry : fvfDeclarations_) entry.second->unbind();
     fvfDeclarations_.clear();
-    if (!parameters_.Windowed) d3d_->setFullscreenMode(adapter_, nullptr);
+    if (!parameters_.Windowed) {
+        d3d_->setFullscreenMode(adapter_, nullptr);
+        win32::desktop::deviceMode(parameters_.hDeviceWindow ? parameters_.hDeviceWindow : focusWindow_, true, 0, 0);
+    }
     d3d_->Release();
 }
 
 testing::d3d9::AdapterDescription const & Device::adapterDescription() const { return d3d_->adapter(adapter_); }
 
 void Device::updateDisplayMode() {
+    HWND const window = parameters_.hDeviceWindow ? parameters_.hDeviceWindow : focusWindow_;
+    win32::desktop::deviceMode(window, parameters_.Windowed != FALSE, parameters_.BackBufferWidth,
+                               parameters_.BackBufferHeight);
     if (parameters_.Windowed) {
         d3d_->setFullscreenMode(adapter_, nullptr);
         return;
@@ -320,13 +327,23 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS * pp) {
                                     completed.BackBufferFormat, completed.Windowed});
 }
 
-HRESULT Device::Present(const RECT *, const RECT *, HWND, const void *) {
+HRESULT Device::Present(const RECT *, const RECT *, HWND destination, const void *) {
     HRESULT scripted = scriptedResult(Op::Present);
     if (scripted == D3DERR_DEVICELOST) lose();
     if (FAILED(scripted)) return logged(Op::Present, scripted, {});
     if (inScene_) return logged(Op::Present, D3DERR_INVALIDCALL, {});
     if (loss_ != Loss::None) return logged(Op::Present, D3DERR_DEVICELOST, {});
     log(Op::Present, D3D_OK, {});
+    // On a desktop the frame shows in the window: the back buffer's memory is the frame.
+    if (!backBuffers_.empty()) {
+        Surface * back = backBuffers_[0];
+        D3DFORMAT const format = back->desc().Format;
+        HWND const window =
+            destination ? destination : parameters_.hDeviceWindow ? parameters_.hDeviceWindow : focusWindow_;
+        if (format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8)
+            win32::desktop::presentPixels(window, back->bits(), back->pitch(), back->desc().Width,
+                                          back->desc().Height);
+    }
     closeFrame();
     return D3D_OK;
 }
