@@ -193,7 +193,8 @@ TEST_F(DesktopWindow, ShowsWithItsClientSizeBelowItsMenuBar) {
 TEST_F(DesktopWindow, KeysArriveWithVirtualKeysRepeatAndCharacters) {
     open(200, 150);
     key(XK_a, true);
-    key(XK_a, true);  // held: an auto-repeat
+    // Held, the key repeats: the server's auto-repeat.
+    ASSERT_TRUE(pumpUntil([&] { return all(WM_KEYDOWN).size() >= 2; }));
     key(XK_a, false);
     key(XK_F2, true);
     key(XK_F2, false);
@@ -201,7 +202,9 @@ TEST_F(DesktopWindow, KeysArriveWithVirtualKeysRepeatAndCharacters) {
     key(XK_Shift_L, false);
     ASSERT_TRUE(pumpUntil([&] { return all(WM_KEYUP).size() == 3; }));
     std::vector<Message> downs = all(WM_KEYDOWN);
-    ASSERT_EQ(downs.size(), 4u);
+    ASSERT_GE(downs.size(), 4u);
+    // The repeats of the held key, then the others.
+    downs.erase(downs.begin() + 2, downs.end() - 2);
     EXPECT_EQ(downs[0].wParam, static_cast<WPARAM>('A'));
     EXPECT_EQ(downs[0].lParam & 0xFFFF, 1);           // repeat count
     EXPECT_EQ((downs[0].lParam >> 30) & 1, 0);       // was up
@@ -213,7 +216,7 @@ TEST_F(DesktopWindow, KeysArriveWithVirtualKeysRepeatAndCharacters) {
     EXPECT_EQ(ups[0].wParam, static_cast<WPARAM>('A'));
     EXPECT_EQ((static_cast<DWORD>(ups[0].lParam) >> 30) & 3, 3u);  // was down, going up
     std::vector<Message> chars = all(WM_CHAR);
-    ASSERT_EQ(chars.size(), 2u);
+    ASSERT_GE(chars.size(), 2u);
     EXPECT_EQ(chars[0].wParam, static_cast<WPARAM>('a'));
 
     // Alt+Enter is a system key, with the context bit.
@@ -277,6 +280,7 @@ TEST_F(DesktopWindow, MouseArrivesAtClientPositions) {
 
     // Captured, the window hears of the pointer beyond its client area.
     SetCapture(window_);
+    pumpUntil([] { return true; });  // the loop takes the pointer for the window
     gMessages.clear();
     moveTo(260, 200);
     ASSERT_TRUE(pumpUntil([&] {
@@ -502,7 +506,7 @@ TEST_F(DesktopWindow, GameResizedByThePersonGetsANewBackBufferAndClosesCleanly) 
             shown.width == 200) {
             XWindowAttributes top;
             XGetWindowAttributes(display_, topLevel(), &top);
-            XResizeWindow(display_, topLevel(), 320, static_cast<unsigned>(top.height - 150 + 240));
+            XResizeWindow(display_, topLevel(), 320, static_cast<unsigned>(top.height - shown.height + 240));
             XFlush(display_);
             step = 1;
             resizedAt = a.renderedFrames;
@@ -534,3 +538,4 @@ TEST_F(DesktopWindow, GameResizedByThePersonGetsANewBackBufferAndClosesCleanly) 
 }
 
 }  // namespace
+

@@ -76,6 +76,7 @@ struct Desktop {
     bool appActive = false;
     std::atomic<bool> pointerDirty{false};
     double wheel = 0;  // smooth scrolling, gathered into notches
+    HWND grabbed = nullptr;  // the window whose capture holds the real pointer
 };
 
 Desktop & desktop() {
@@ -97,6 +98,12 @@ DesktopWindow * findWindow(HWND hwnd) {
 }
 
 void later(std::function<void()> work) { desktop().pending.push_back(std::move(work)); }
+
+// What the toolkit delivers by sending can come while the program's loop
+// waits in GetMessage, paused by the very messages that now resume it (a
+// drag of the frame, a menu): a queued WM_NULL lets the loop look again, as
+// the end of the system's modal loop would.
+void wakeLoop(HWND hwnd) { PostMessageW(hwnd, WM_NULL, 0, 0); }
 
 // ---- State of the window manager ---------------------------------------------
 
@@ -261,7 +268,10 @@ void onMenuShown(GtkWidget *, gpointer data) {
 
 void onMenuHidden(GtkWidget *, gpointer data) {
     HWND const hwnd = static_cast<HWND>(data);
-    later([hwnd] { SendMessageW(hwnd, WM_EXITMENULOOP, FALSE, 0); });
+    later([hwnd] {
+        SendMessageW(hwnd, WM_EXITMENULOOP, FALSE, 0);
+        wakeLoop(hwnd);
+    });
 }
 
 void fillMenu(GtkWidget * shell, HMENU menu, HWND hwnd, bool top, int depth) {
@@ -398,6 +408,7 @@ gboolean onSettled(gpointer data) {
             if (!w || !w->inSizeMove) return;
             w->inSizeMove = false;
             SendMessageW(hwnd, WM_EXITSIZEMOVE, 0, 0);
+            wakeLoop(hwnd);
         });
     }
     return G_SOURCE_REMOVE;
@@ -459,6 +470,7 @@ void onStateChanged(HWND hwnd, GdkWindowState state) {
         ShowWindow(hwnd, SW_RESTORE);
     if (DesktopWindow * dw = findWindow(hwnd)) remember(*dw);
     adopt(hwnd);
+    wakeLoop(hwnd);
 }
 
 // ---- Keys ----------------------------------------------------------------------
@@ -761,12 +773,35 @@ void tellActivation() {
         if (IsWindow(hwnd)) SendMessageW(hwnd, WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
 }
 
+// A window holding the capture hears of the pointer wherever it goes: the
+// toolkit grabs the pointer for it.
+void followCapture() {
+    Desktop & d = desktop();
+    HWND const capture = GetCapture();
+    DesktopWindow * holder = nullptr;
+    if (capture)
+        for (auto & dw : d.windows)
+            if (isWindowOrDescendant(dw->hwnd, capture)) holder = dw.get();
+    HWND const wanted = holder ? holder->hwnd : nullptr;
+    if (wanted == d.grabbed) return;
+    GdkDisplay * display = gdk_display_get_default();
+    GdkSeat * seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    if (!seat) return;
+    if (d.grabbed) gdk_seat_ungrab(seat);
+    d.grabbed = nullptr;
+    GdkWindow * window = holder && gtk_widget_get_mapped(holder->area) ? gtk_widget_get_window(holder->area) : nullptr;
+    if (window && gdk_seat_grab(seat, window, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr, nullptr, nullptr,
+                                nullptr) == GDK_GRAB_SUCCESS)
+        d.grabbed = wanted;
+}
+
 void afterEvents() {
     Desktop & d = desktop();
     runPending();
     tellActivation();
     runPending();
     if (d.pointerDirty) applyPointer();
+    followCapture();
     std::vector<HWND> handles;
     for (auto & dw : d.windows) handles.push_back(dw->hwnd);
     for (HWND hwnd : handles)
@@ -844,6 +879,10 @@ void windowDestroyed(HWND hwnd) {
         if (dw.frame) cairo_surface_destroy(dw.frame);
         d.windows.erase(it);
         --d.count;
+        if (d.grabbed == hwnd) {
+            d.grabbed = nullptr;
+            if (GdkSeat * seat = gdk_display_get_default_seat(gdk_display_get_default())) gdk_seat_ungrab(seat);
+        }
         // Let the toolkit take the window off the screen.
         while (g_main_context_iteration(nullptr, FALSE)) {
         }
