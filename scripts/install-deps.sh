@@ -22,6 +22,9 @@ packages=(
   libpng-dev libjpeg-dev
   # dialog boxes on a desktop, and a virtual display for their test
   libgtk-3-dev xvfb
+  # real frames: OpenGL through EGL on Mesa (llvmpipe renders headless),
+  # libepoxy as the GL loader; imagemagick captures a presented window
+  libegl-dev libegl-mesa0 libgl1-mesa-dri libgl-dev libepoxy-dev imagemagick
 )
 
 missing=()

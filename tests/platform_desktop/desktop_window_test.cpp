@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -422,45 +423,60 @@ std::vector<uint32_t> shownPixels(Display * display, POINT corner, int width, in
     return pixels;
 }
 
+// A frame of four quadrants in known colours inside a one-pixel white frame,
+// presented through each backend, is what the screen shows.
 TEST_F(DesktopWindow, PresentedFrameIsWhatTheScreenShows) {
     int const width = 160, height = 120;
     open(width, height);
     IDirect3D9 * d3d = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.Windowed = TRUE;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.hDeviceWindow = window_;
-    IDirect3DDevice9 * device = nullptr;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device), D3D_OK);
-    EXPECT_EQ(pp.BackBufferWidth, static_cast<UINT>(width));
-    // Four quadrants of known colours and a one-pixel frame.
     D3DCOLOR const colours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
-    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFF, 1.0f, 0);
-    for (int q = 0; q < 4; ++q) {
-        int const qx = q % 2, qy = q / 2;
-        D3DRECT rect = {std::max(1, qx * width / 2), std::max(1, qy * height / 2),
-                        std::min(width - 1, (qx + 1) * width / 2), std::min(height - 1, (qy + 1) * height / 2)};
-        device->Clear(1, &rect, D3DCLEAR_TARGET, colours[q], 1.0f, 0);
-    }
-    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     std::vector<uint32_t> expected;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             bool const edge = x == 0 || y == 0 || x == width - 1 || y == height - 1;
             expected.push_back(edge ? 0xFFFFFFu : colours[(x >= width / 2) + 2 * (y >= height / 2)]);
         }
-    std::vector<uint32_t> shown;
-    EXPECT_TRUE(pumpUntil([&] {
-        shown = shownPixels(display_, onScreen(0, 0), width, height);
-        return shown == expected;
-    }));
-    ASSERT_EQ(shown.size(), expected.size());
-    int wrong = 0;
-    for (size_t i = 0; i < shown.size(); ++i) wrong += shown[i] != expected[i];
-    EXPECT_EQ(wrong, 0);
-    device->Release();
+    for (auto backend : {t::d3d9::BackendChoice::Reference, t::d3d9::BackendChoice::OpenGL}) {
+        bool const gl = backend == t::d3d9::BackendChoice::OpenGL;
+        if (gl && !t::d3d9::openGLUnavailableReason().empty()) {
+            std::printf("no OpenGL here (%s): the reference backend only\n", t::d3d9::openGLUnavailableReason().c_str());
+            continue;
+        }
+        SCOPED_TRACE(gl ? "OpenGL" : "reference");
+        t::d3d9::setBackendChoice(backend);
+        D3DPRESENT_PARAMETERS pp{};
+        pp.Windowed = TRUE;
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.hDeviceWindow = window_;
+        IDirect3DDevice9 * device = nullptr;
+        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device),
+                  D3D_OK);
+        EXPECT_EQ(pp.BackBufferWidth, static_cast<UINT>(width));
+        EXPECT_EQ(t::d3d9::backendOf(device), gl ? t::d3d9::BackendKind::OpenGL : t::d3d9::BackendKind::Reference);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x000000, 1.0f, 0);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFF, 1.0f, 0);
+        for (int q = 0; q < 4; ++q) {
+            int const qx = q % 2, qy = q / 2;
+            D3DRECT rect = {std::max(1, qx * width / 2), std::max(1, qy * height / 2),
+                            std::min(width - 1, (qx + 1) * width / 2), std::min(height - 1, (qy + 1) * height / 2)};
+            device->Clear(1, &rect, D3DCLEAR_TARGET, colours[q], 1.0f, 0);
+        }
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        std::vector<uint32_t> shown;
+        EXPECT_TRUE(pumpUntil([&] {
+            shown = shownPixels(display_, onScreen(0, 0), width, height);
+            return shown == expected;
+        }));
+        ASSERT_EQ(shown.size(), expected.size());
+        int wrong = 0;
+        for (size_t i = 0; i < shown.size(); ++i) wrong += shown[i] != expected[i];
+        EXPECT_EQ(wrong, 0);
+        device->Release();
+    }
+    t::d3d9::setBackendChoice(t::d3d9::BackendChoice::Automatic);
     d3d->Release();
 }
 

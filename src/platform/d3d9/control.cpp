@@ -43,6 +43,7 @@ SurfaceMemory surfaceMemory(IDirect3DSurface9 * surface) {
     SurfaceMemory memory;
     auto * s = dynamic_cast<platform::d3d9::Surface *>(surface);
     if (!s) return memory;
+    s->owner()->backend().readback(*s);
     memory.bits = s->bits();
     memory.pitch = static_cast<INT>(s->pitch());
     memory.width = s->desc().Width;
@@ -58,6 +59,7 @@ CursorState cursorState(IDirect3DDevice9 * device) {
 
 void resetAll() {
     resetAdapters();
+    setBackendChoice(BackendChoice::Automatic);
     platform::d3d9::resetFrameLog();
     clearFailures();
     setClientSizeSource(nullptr);

@@ -1,4 +1,5 @@
 #include "d3d9/counted.h"
+#include "d3d9/backend.h"
 #include "d3d9/device.h"
 
 namespace platform {
@@ -12,8 +13,11 @@ Counted::Counted(Device * device, Counted * container, bool held)
 }
 
 Counted::~Counted() {
+    backendObject_.reset();
     if (!container_) device_->unregisterObject(this);
 }
+
+void Counted::setBackendObject(std::unique_ptr<BackendObject> object) { backendObject_ = std::move(object); }
 
 ULONG Counted::addRef() {
     if (container_) return container_->addRef();

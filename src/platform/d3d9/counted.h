@@ -2,10 +2,13 @@
 // Reference counting shared by every object of the reference device.
 #include <d3d9.h>
 
+#include <memory>
+
 namespace platform {
 namespace d3d9 {
 
 class Device;
+class BackendObject;
 
 // Two counts, as the runtime keeps them: the application's (AddRef and
 // Release) and the device's own, for bindings and state blocks. The object
@@ -30,6 +33,9 @@ public:
     virtual bool blocksReset() const { return false; }
     // Bytes counted against the adapter's video memory.
     virtual UINT64 videoBytes() const { return 0; }
+    // What the device's backend keeps for this object; dies with it.
+    BackendObject * backendObject() const { return backendObject_.get(); }
+    void setBackendObject(std::unique_ptr<BackendObject> object);
 
 protected:
     // held: the application starts with one reference; otherwise the device
@@ -41,6 +47,7 @@ private:
     Counted * container_;
     ULONG external_;
     ULONG internal_;
+    std::unique_ptr<BackendObject> backendObject_;
 };
 
 // The reference-counting object behind an interface pointer of the device.

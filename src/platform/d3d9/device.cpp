@@ -17,7 +17,8 @@ Device * deviceOf(IDirect3DDevice9 * device) { return dynamic_cast<Device *>(dev
 
 Device::Device(Direct3D * d3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
                D3DCAPS9 const & caps, D3DPRESENT_PARAMETERS const & parameters)
-    : d3d_(d3d),
+    : backend_(chooseBackend()),
+      d3d_(d3d),
       adapter_(adapter),
       type_(type),
       focusWindow_(focusWindow),
@@ -187,6 +188,7 @@ HRESULT Device::TestCooperativeLevel() {
 }
 
 void Device::lose() {
+    if (loss_ == Loss::None) backend_->lost();
     loss_ = Loss::Lost;
     inScene_ = false;
 }
@@ -323,27 +325,25 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS * pp) {
     createSwapChain();
     updateDisplayMode();
     loss_ = Loss::None;
+    backend_->reset();
     return logged(Op::Reset, D3D_OK, {completed.BackBufferWidth, completed.BackBufferHeight,
                                     completed.BackBufferFormat, completed.Windowed});
 }
 
-HRESULT Device::Present(const RECT *, const RECT *, HWND destination, const void *) {
+HWND Device::presentWindow(HWND override) const {
+    if (override) return override;
+    return parameters_.hDeviceWindow ? parameters_.hDeviceWindow : focusWindow_;
+}
+
+HRESULT Device::Present(const RECT *, const RECT *, HWND destWindowOverride, const void *) {
     HRESULT scripted = scriptedResult(Op::Present);
     if (scripted == D3DERR_DEVICELOST) lose();
     if (FAILED(scripted)) return logged(Op::Present, scripted, {});
     if (inScene_) return logged(Op::Present, D3DERR_INVALIDCALL, {});
     if (loss_ != Loss::None) return logged(Op::Present, D3DERR_DEVICELOST, {});
+    HRESULT shown = backend_->present(*backBuffers_[0], presentWindow(destWindowOverride));
+    if (FAILED(shown)) return logged(Op::Present, shown, {});
     log(Op::Present, D3D_OK, {});
-    // On a desktop the frame shows in the window: the back buffer's memory is the frame.
-    if (!backBuffers_.empty()) {
-        Surface * back = backBuffers_[0];
-        D3DFORMAT const format = back->desc().Format;
-        HWND const window =
-            destination ? destination : parameters_.hDeviceWindow ? parameters_.hDeviceWindow : focusWindow_;
-        if (format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8)
-            win32::desktop::presentPixels(window, back->bits(), back->pitch(), back->desc().Width,
-                                          back->desc().Height);
-    }
     closeFrame();
     return D3D_OK;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The reference device: every call is checked as the runtime checks it,
 // resources have real memory, and state changes and draws go to the frame log.
+#include "d3d9/backend.h"
 #include "d3d9/device_state.h"
 #include "d3d9/resources.h"
 #include "platform/testing/d3d9.h"
@@ -132,12 +133,14 @@ public:
     D3DCAPS9 const & caps() const { return caps_; }
     HRESULT captureInto(StateBlock & block);
     HRESULT applyFrom(StateBlock & block);
+    Backend & backend() { return *backend_; }
 
 private:
     enum class Loss { None, Lost, NotReset };
 
     ~Device();
     testing::d3d9::AdapterDescription const & adapterDescription() const;
+    HWND presentWindow(HWND override) const;
     void createSwapChain();
     void releaseSwapChain();
     void resetState();
@@ -176,6 +179,8 @@ private:
     size_t attachEffect(testing::d3d9::DrawData & draw);
 
     ULONG refs_ = 1;
+    // Made first and dropped last: every resource may tell it something.
+    std::unique_ptr<Backend> backend_;
     Direct3D * d3d_;
     UINT adapter_;
     D3DDEVTYPE type_;

@@ -25,95 +25,6 @@ Area intersect(Area a, Area b) {
     return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
 
-void fill(Surface & surface, Area area, std::vector<BYTE> const & texel) {
-    area = intersect(area, {0, 0, static_cast<LONG>(surface.desc().Width), static_cast<LONG>(surface.desc().Height)});
-    if (area.empty()) return;
-    size_t size = texel.size();
-    for (LONG y = area.top; y < area.bottom; ++y) {
-        BYTE * row = surface.bits() + static_cast<size_t>(y) * surface.pitch();
-        if (size == 4) {
-            DWORD value;
-            std::memcpy(&value, texel.data(), 4);
-            DWORD * p = reinterpret_cast<DWORD *>(row) + area.left;
-            std::fill(p, p + (area.right - area.left), value);
-        } else if (size == 2) {
-            WORD value;
-            std::memcpy(&value, texel.data(), 2);
-            WORD * p = reinterpret_cast<WORD *>(row) + area.left;
-            std::fill(p, p + (area.right - area.left), value);
-        } else {
-            for (LONG x = area.left; x < area.right; ++x) std::memcpy(row + x * size, texel.data(), size);
-        }
-    }
-}
-
-// Writes depth and/or stencil into every texel of the area, keeping the other part.
-void fillDepth(Surface & surface, Area area, bool depth, float z, bool stencil, DWORD s) {
-    area = intersect(area, {0, 0, static_cast<LONG>(surface.desc().Width), static_cast<LONG>(surface.desc().Height)});
-    if (area.empty()) return;
-    D3DFORMAT format = surface.desc().Format;
-    FormatInfo info = formatInfo(format);
-    DWORD depthValue = 0, depthMask = 0, stencilValue = 0, stencilMask = 0;
-    switch (format) {
-    case D3DFMT_D16: case D3DFMT_D16_LOCKABLE:
-        depthValue = static_cast<DWORD>(std::lround(z * 65535.0));
-        depthMask = 0xFFFF;
-        break;
-    case D3DFMT_D15S1:
-        depthValue = static_cast<DWORD>(std::lround(z * 32767.0)) << 1;
-        depthMask = 0xFFFE;
-        stencilValue = s & 1;
-        stencilMask = 1;
-        break;
-    case D3DFMT_D24S8: case D3DFMT_D24X8: case D3DFMT_D24X4S4: case D3DFMT_D24FS8:
-        depthValue = static_cast<DWORD>(std::lround(z * 16777215.0)) << 8;
-        depthMask = 0xFFFFFF00u;
-        stencilMask = (1u << info.stencilBits) - 1;
-        stencilValue = s & stencilMask;
-        break;
-    case D3DFMT_D32:
-        depthValue = static_cast<DWORD>(std::llround(z * 4294967295.0));
-        depthMask = 0xFFFFFFFFu;
-        break;
-    case D3DFMT_D32F_LOCKABLE:
-        std::memcpy(&depthValue, &z, sizeof(z));
-        depthMask = 0xFFFFFFFFu;
-        break;
-    default:
-        return;
-    }
-    DWORD keep = ~((depth ? depthMask : 0) | (stencil ? stencilMask : 0));
-    DWORD value = (depth ? depthValue : 0) | (stencil ? stencilValue : 0);
-    for (LONG y = area.top; y < area.bottom; ++y) {
-        BYTE * row = surface.bits() + static_cast<size_t>(y) * surface.pitch();
-        for (LONG x = area.left; x < area.right; ++x) {
-            if (info.blockBytes == 2) {
-                WORD * p = reinterpret_cast<WORD *>(row) + x;
-                *p = static_cast<WORD>((*p & keep) | value);
-            } else {
-                DWORD * p = reinterpret_cast<DWORD *>(row) + x;
-                *p = (*p & keep) | value;
-            }
-        }
-    }
-}
-
-// Copies a rectangle between surfaces of the same format (whole blocks for DXT).
-void copyRect(Surface & from, RECT const & fromRect, Surface & to, POINT toPoint) {
-    FormatInfo info = formatInfo(from.desc().Format);
-    UINT block = info.blockSize;
-    UINT columns = (static_cast<UINT>(fromRect.right - fromRect.left) + block - 1) / block;
-    UINT rows = (static_cast<UINT>(fromRect.bottom - fromRect.top) + block - 1) / block;
-    size_t bytes = static_cast<size_t>(columns) * info.blockBytes;
-    for (UINT r = 0; r < rows; ++r) {
-        BYTE const * source = from.bits() + static_cast<size_t>(fromRect.top / block + r) * from.pitch() +
-                              static_cast<size_t>(fromRect.left / block) * info.blockBytes;
-        BYTE * dest = to.bits() + static_cast<size_t>(toPoint.y / block + r) * to.pitch() +
-                      static_cast<size_t>(toPoint.x / block) * info.blockBytes;
-        std::memcpy(dest, source, bytes);
-    }
-}
-
 bool inside(RECT const & r, D3DSURFACE_DESC const & desc) {
     return r.left >= 0 && r.top >= 0 && r.right > r.left && r.bottom > r.top &&
            static_cast<UINT>(r.right) <= desc.Width && static_cast<UINT>(r.bottom) <= desc.Height;
@@ -162,27 +73,16 @@ HRESULT Device::Clear(DWORD count, const D3DRECT * rects, DWORD flags, D3DCOLOR 
     if (state_.renderStates[D3DRS_SCISSORTESTENABLE])
         bounds = intersect(bounds, {state_.scissor.left, state_.scissor.top, state_.scissor.right,
                                     state_.scissor.bottom});
-    std::vector<Area> areas;
+    ClearCall call{renderTargets_, kMaxRenderTargets, depthStencil_, {}, flags, color, z, stencil};
+    auto add = [&](Area a) {
+        if (!a.empty()) call.areas.push_back({a.left, a.top, a.right, a.bottom});
+    };
     if (count == 0)
-        areas.push_back(bounds);
+        add(bounds);
     else
-        for (DWORD i = 0; i < count; ++i)
-            areas.push_back(intersect(bounds, {rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2}));
-
-    if (flags & D3DCLEAR_TARGET) {
-        for (Surface * target : renderTargets_) {
-            if (!target) continue;
-            std::vector<BYTE> texel;
-            if (!packColor(target->desc().Format, color, texel)) texel.assign(formatInfo(target->desc().Format).blockBytes, 0);
-            for (Area const & area : areas) fill(*target, area, texel);
-        }
-    }
-    if (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) {
-        for (Area const & area : areas)
-            fillDepth(*depthStencil_, area, (flags & D3DCLEAR_ZBUFFER) != 0, z, (flags & D3DCLEAR_STENCIL) != 0,
-                      stencil);
-    }
-    return done(D3D_OK);
+        for (DWORD i = 0; i < count; ++i) add(intersect(bounds, {rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2}));
+    if (call.areas.empty()) return done(D3D_OK);
+    return done(backend_->clear(call));
 }
 
 HRESULT Device::draw(Op op, DrawData & d, const BYTE * userVertices, UINT userStride, const void * userIndices,
@@ -295,6 +195,13 @@ HRESULT Device::draw(Op op, DrawData & d, const BYTE * userVertices, UINT userSt
         d.streams.push_back(std::move(data));
     }
 
+    DrawCall call{d.primitiveType, d.primitiveCount, d.vertexCount, d.indexed,
+                  d.indexed ? (user ? 0 : d.baseVertexIndex) : static_cast<INT>(first), d.startIndex,
+                  static_cast<UINT>(first), static_cast<UINT>(last), userVertices, userStride, userIndices,
+                  d.indexFormat, declaration, state_, renderTargets_, kMaxRenderTargets, depthStencil_};
+    HRESULT drawn = backend_->draw(call);
+    if (FAILED(drawn)) return fail(drawn);
+
     if (copy) {
         d.fvf = state_.fvf;
         d.elements.assign(elements.begin(), elements.end() - 1);
@@ -383,8 +290,8 @@ HRESULT Device::UpdateSurface(IDirect3DSurface9 * sourceSurface, const RECT * so
     if (!inside(source, from->desc()) || !inside(dest, to->desc()) || !blockAligned(source, from->desc()) ||
         !blockAligned(dest, to->desc()))
         return D3DERR_INVALIDCALL;
-    copyRect(*from, source, *to, point);
-    return D3D_OK;
+    backend_->readback(*from);
+    return backend_->updateSurface(*from, source, *to, point);
 }
 
 HRESULT Device::GetRenderTargetData(IDirect3DSurface9 * renderTarget, IDirect3DSurface9 * destSurface) {
@@ -395,12 +302,11 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9 * renderTarget, IDirect3DS
         from->desc().Height != to->desc().Height || from->desc().MultiSampleType != D3DMULTISAMPLE_NONE ||
         to->locked())
         return D3DERR_INVALIDCALL;
-    copyRect(*from, whole(from->desc()), *to, POINT{0, 0});
-    return D3D_OK;
+    return backend_->getRenderTargetData(*from, *to);
 }
 
 HRESULT Device::StretchRect(IDirect3DSurface9 * sourceSurface, const RECT * sourceRect, IDirect3DSurface9 * destSurface,
-                            const RECT * destRect, D3DTEXTUREFILTERTYPE) {
+                            const RECT * destRect, D3DTEXTUREFILTERTYPE filter) {
     auto * from = static_cast<Surface *>(sourceSurface);
     auto * to = static_cast<Surface *>(destSurface);
     if (!from || !to || from == to || from->desc().Pool != D3DPOOL_DEFAULT || to->desc().Pool != D3DPOOL_DEFAULT ||
@@ -410,20 +316,8 @@ HRESULT Device::StretchRect(IDirect3DSurface9 * sourceSurface, const RECT * sour
     RECT source = sourceRect ? *sourceRect : whole(from->desc());
     RECT dest = destRect ? *destRect : whole(to->desc());
     if (!inside(source, from->desc()) || !inside(dest, to->desc())) return logged(Op::StretchRect, D3DERR_INVALIDCALL, {});
-    // Nearest texel: the copy keeps the format, only the size changes.
-    UINT bytes = formatInfo(from->desc().Format).blockBytes;
-    LONG sw = source.right - source.left, sh = source.bottom - source.top;
-    LONG dw = dest.right - dest.left, dh = dest.bottom - dest.top;
-    for (LONG y = 0; y < dh; ++y) {
-        LONG sy = source.top + static_cast<LONG>((static_cast<INT64>(y) * sh) / dh);
-        BYTE const * sourceRow = from->bits() + static_cast<size_t>(sy) * from->pitch();
-        BYTE * destRow = to->bits() + static_cast<size_t>(dest.top + y) * to->pitch();
-        for (LONG x = 0; x < dw; ++x) {
-            LONG sx = source.left + static_cast<LONG>((static_cast<INT64>(x) * sw) / dw);
-            std::memcpy(destRow + static_cast<size_t>(dest.left + x) * bytes, sourceRow + static_cast<size_t>(sx) * bytes,
-                        bytes);
-        }
-    }
+    HRESULT copied = backend_->stretchRect(*from, source, *to, dest, filter);
+    if (FAILED(copied)) return logged(Op::StretchRect, copied, {});
     return logged(Op::StretchRect, D3D_OK, {source.left, source.top, source.right, source.bottom, dest.left, dest.top,
                                           dest.right, dest.bottom});
 }

@@ -1,4 +1,5 @@
 #include "d3d9/resources.h"
+#include "d3d9/backend.h"
 #include "d3d9/device.h"
 #include "d3d9/formats.h"
 
@@ -88,7 +89,9 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT * lockedRect, const RECT * rect, DWORD 
     } else if ((flags & D3DLOCK_DISCARD) && (desc_.Usage & D3DUSAGE_DYNAMIC)) {
         std::fill(bits_.begin(), bits_.end(), kDiscardedByte);
     }
+    owner()->backend().readback(*this);
     locked_ = true;
+    lockedArea_ = rect ? *rect : RECT{0, 0, static_cast<LONG>(desc_.Width), static_cast<LONG>(desc_.Height)};
     lockedRect->Pitch = static_cast<INT>(pitch_);
     lockedRect->pBits = bits_.data() + offset;
     return D3D_OK;
@@ -97,6 +100,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT * lockedRect, const RECT * rect, DWORD 
 HRESULT Surface::UnlockRect() {
     if (!locked_) return D3DERR_INVALIDCALL;
     locked_ = false;
+    owner()->backend().updated(*this, lockedArea_);
     return D3D_OK;
 }
 
@@ -297,6 +301,15 @@ HRESULT BufferMemory::lock(UINT offset, UINT size, void ** data, DWORD flags) {
     UINT length = static_cast<UINT>(bytes_.size());
     if (offset > length || (size && size > length - offset)) return D3DERR_INVALIDCALL;
     // Buffers may be locked again while locked; every lock needs its unlock.
+    UINT end = size ? offset + size : length;
+    if (lockCount_ == 0) {
+        writtenBegin_ = offset;
+        writtenEnd_ = end;
+        discarded_ = (flags & D3DLOCK_DISCARD) != 0;
+    } else {
+        writtenBegin_ = std::min(writtenBegin_, offset);
+        writtenEnd_ = std::max(writtenEnd_, end);
+    }
     if ((flags & D3DLOCK_DISCARD) && lockCount_ == 0) std::fill(bytes_.begin(), bytes_.end(), kDiscardedByte);
     ++lockCount_;
     *data = bytes_.data() + offset;
@@ -307,6 +320,11 @@ HRESULT BufferMemory::unlock() {
     if (lockCount_ == 0) return D3DERR_INVALIDCALL;
     --lockCount_;
     return D3D_OK;
+}
+
+void BufferMemory::tellWritten(Counted & self) {
+    if (lockCount_ == 0 && writtenEnd_ > writtenBegin_)
+        self.owner()->backend().updated(self, *this, writtenBegin_, writtenEnd_ - writtenBegin_, discarded_);
 }
 
 VertexBuffer::VertexBuffer(Device * device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
@@ -338,7 +356,11 @@ HRESULT VertexBuffer::Lock(UINT offsetToLock, UINT sizeToLock, void ** data, DWO
     return lock(offsetToLock, sizeToLock, data, flags);
 }
 
-HRESULT VertexBuffer::Unlock() { return unlock(); }
+HRESULT VertexBuffer::Unlock() {
+    HRESULT hr = unlock();
+    if (SUCCEEDED(hr)) tellWritten(*this);
+    return hr;
+}
 
 HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC * desc) {
     if (!desc) return D3DERR_INVALIDCALL;
@@ -379,7 +401,11 @@ HRESULT IndexBuffer::Lock(UINT offsetToLock, UINT sizeToLock, void ** data, DWOR
     return lock(offsetToLock, sizeToLock, data, flags);
 }
 
-HRESULT IndexBuffer::Unlock() { return unlock(); }
+HRESULT IndexBuffer::Unlock() {
+    HRESULT hr = unlock();
+    if (SUCCEEDED(hr)) tellWritten(*this);
+    return hr;
+}
 
 HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC * desc) {
     if (!desc) return D3DERR_INVALIDCALL;

@@ -8,6 +8,8 @@
 namespace platform {
 namespace d3d9 {
 
+struct ShaderCode;
+
 // A surface: a texture level, a cube face, a swap-chain buffer, a render
 // target, a depth stencil or an offscreen plain surface.
 class Surface final : public IDirect3DSurface9, public Counted {
@@ -46,6 +48,7 @@ private:
     UINT rows_;
     std::vector<BYTE> bits_;
     bool locked_ = false;
+    RECT lockedArea_{};   // what the open lock may write
     DWORD priority_ = 0;
 };
 
@@ -121,10 +124,9 @@ public:
     bool blocksReset() const override { return pool_ == D3DPOOL_DEFAULT; }
     UINT64 videoBytes() const override;
     D3DPOOL pool() const { return pool_; }
-
-private:
     Surface * face(D3DCUBEMAP_FACES face, UINT level);
 
+private:
     D3DPOOL pool_;
     std::vector<std::unique_ptr<Surface>> faces_;   // face-major: face * levels + level
 };
@@ -139,8 +141,12 @@ public:
 
 protected:
     explicit BufferMemory(UINT length) : bytes_(length) {}
+    // Once the last lock ends: tells the device's backend which bytes the locks may have written.
+    void tellWritten(Counted & self);
     std::vector<BYTE> bytes_;
     UINT lockCount_ = 0;
+    UINT writtenBegin_ = 0, writtenEnd_ = 0;
+    bool discarded_ = false;
 };
 
 class VertexBuffer final : public IDirect3DVertexBuffer9, public Counted, public BufferMemory {
@@ -220,8 +226,13 @@ public:
     HRESULT GetDevice(IDirect3DDevice9 ** device) override;
     HRESULT GetFunction(void * data, UINT * sizeOfData) override;
 
+    // GLSL for a rasterising backend, from the effect compiler; null if none.
+    std::shared_ptr<ShaderCode const> const & code() const { return code_; }
+    void setCode(std::shared_ptr<ShaderCode const> code) { code_ = std::move(code); }
+
 private:
     std::vector<DWORD> tokens_;
+    std::shared_ptr<ShaderCode const> code_;
 };
 typedef Shader<IDirect3DVertexShader9> VertexShader;
 typedef Shader<IDirect3DPixelShader9> PixelShader;

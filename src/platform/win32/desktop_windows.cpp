@@ -11,6 +11,7 @@
 
 #include "windows.h"
 #include "platform/testing/windows.h"
+#include "d3d9/backend.h"
 #include "dialogs/dialog_host.h"
 #include "win32/desktop_windows.h"
 #include "win32/message_internals.h"
@@ -830,6 +831,10 @@ void windowCreated(HWND hwnd) {
             return;
     }
     if (!enabled()) return;
+    if (!d.thread)
+        d3d9::setWindowPresenter([](HWND window, d3d9::PresentedImage const & image) {
+            presentPixels(window, image.pixels.data(), image.width * 4, image.width, image.height);
+        });
     d.thread = GetCurrentThreadId();
     auto owned = std::make_unique<DesktopWindow>();
     DesktopWindow & dw = *owned;

@@ -36,7 +36,9 @@ void movePointer(POINT screen);
 // A device put its window into a full-screen mode of the size, or back.
 void deviceMode(HWND window, bool windowed, UINT width, UINT height);
 // Shows a frame of X8R8G8B8 pixels (rows from the top) in the window's client
-// area, stretched to it; false for a window that has no desktop window.
+// area, stretched to it; false for a window that has no desktop window. The
+// devices' backends present through it (the window presenter installed with
+// the first desktop window).
 bool presentPixels(HWND window, void const * bits, UINT pitch, UINT width, UINT height);
 
 // The toolkit window (a GtkWindow) of a window, for the dialogs it owns.

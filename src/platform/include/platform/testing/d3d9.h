@@ -85,6 +85,22 @@ void resetAdapters();
 void setClientSizeSource(std::function<SIZE(HWND)> source);
 SIZE clientSizeOf(HWND window);
 
+// ---------------------------------------------------------------- backends
+
+// What renders a device's calls: memory only (the reference backend, what
+// tests get unless they ask), or OpenGL 3.3 core through EGL on Mesa.
+enum class BackendKind { Reference, OpenGL };
+// Automatic: PLATFORM_D3D9_BACKEND=gl|reference if set, else the reference
+// backend under test and OpenGL elsewhere when EGL can give a context.
+enum class BackendChoice { Automatic, Reference, OpenGL };
+// For devices created (or reset) from now on; resetAll goes back to Automatic.
+// OpenGL that cannot be had falls back to the reference backend with a
+// console line saying why.
+void setBackendChoice(BackendChoice choice);
+BackendKind backendOf(IDirect3DDevice9 * device);
+// Empty when EGL gives an OpenGL 3.3 core context here; otherwise why not.
+std::string openGLUnavailableReason();
+
 // ---------------------------------------------------------------- operations
 
 // The device calls the frame log records and the calls a test can make fail,

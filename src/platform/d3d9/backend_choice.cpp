@@ -1,0 +1,102 @@
+// Which backend a new device gets, and the console line when OpenGL cannot be had.
+#include "d3d9/backend.h"
+#include "d3d9/device.h"
+#include "platform/testing/under_test.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace platform {
+namespace d3d9 {
+
+namespace {
+
+using testing::d3d9::BackendChoice;
+
+std::mutex choiceLock;
+BackendChoice choice = BackendChoice::Automatic;
+
+WindowPresenter & presenterSlot() {
+    static WindowPresenter * presenter = new WindowPresenter;   // outlives static destructors
+    return *presenter;
+}
+
+BackendChoice environmentChoice() {
+    char const * value = std::getenv("PLATFORM_D3D9_BACKEND");
+    if (!value || !*value) return BackendChoice::Automatic;
+    if (std::strcmp(value, "gl") == 0) return BackendChoice::OpenGL;
+    if (std::strcmp(value, "reference") == 0) return BackendChoice::Reference;
+    return BackendChoice::Automatic;
+}
+
+}  // namespace
+
+void consoleLine(std::string const & text) {
+    std::string line = text + "\n";
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD written = 0;
+    if (out && out != INVALID_HANDLE_VALUE &&
+        WriteConsoleA(out, line.data(), static_cast<DWORD>(line.size()), &written, nullptr))
+        return;
+    std::fputs(line.c_str(), stderr);
+}
+
+std::unique_ptr<Backend> chooseBackend() {
+    BackendChoice wanted;
+    {
+        std::lock_guard<std::mutex> guard(choiceLock);
+        wanted = choice;
+    }
+    if (wanted == BackendChoice::Automatic) wanted = environmentChoice();
+    if (wanted == BackendChoice::Automatic)
+        wanted = testing::underTest() ? BackendChoice::Reference : BackendChoice::OpenGL;
+    if (wanted == BackendChoice::Reference) return makeReferenceBackend();
+    std::string whyNot;
+    std::unique_ptr<Backend> gl = makeOpenGLBackend(whyNot);
+    if (gl) return gl;
+    consoleLine("Direct3D 9: rendering nothing (reference device): " + whyNot);
+    return makeReferenceBackend();
+}
+
+std::shared_ptr<ShaderCode const> shaderCodeOf(IUnknown * shader) {
+    if (auto * vs = dynamic_cast<VertexShader *>(shader)) return vs->code();
+    if (auto * ps = dynamic_cast<PixelShader *>(shader)) return ps->code();
+    return nullptr;
+}
+
+void setShaderCode(IUnknown * shader, std::shared_ptr<ShaderCode const> code) {
+    if (auto * vs = dynamic_cast<VertexShader *>(shader)) vs->setCode(std::move(code));
+    else if (auto * ps = dynamic_cast<PixelShader *>(shader)) ps->setCode(std::move(code));
+}
+
+void setWindowPresenter(WindowPresenter presenter) { presenterSlot() = std::move(presenter); }
+WindowPresenter const & windowPresenter() { return presenterSlot(); }
+
+}  // namespace d3d9
+
+namespace testing {
+namespace d3d9 {
+
+void setBackendChoice(BackendChoice value) {
+    std::lock_guard<std::mutex> guard(platform::d3d9::choiceLock);
+    platform::d3d9::choice = value;
+}
+
+BackendKind backendOf(IDirect3DDevice9 * device) {
+    auto * d = platform::d3d9::deviceOf(device);
+    return d ? d->backend().kind() : BackendKind::Reference;
+}
+
+std::string openGLUnavailableReason() {
+    std::string whyNot;
+    std::unique_ptr<platform::d3d9::Backend> gl = platform::d3d9::makeOpenGLBackend(whyNot);
+    return gl ? std::string() : whyNot;
+}
+
+}  // namespace d3d9
+}  // namespace testing
+}  // namespace platform

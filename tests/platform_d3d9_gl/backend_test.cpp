@@ -1,0 +1,124 @@
+// How a device gets its backend, and programs of shader objects that carry GLSL.
+#include "GlDeviceFixture.h"
+
+#include "d3d9/backend.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+
+namespace gltest {
+namespace {
+
+class BackendChoice : public GlDeviceTest {
+protected:
+    t::BackendKind kindOfNewDevice() {
+        D3DPRESENT_PARAMETERS pp = parameters();
+        IDirect3DDevice9 * other = nullptr;
+        EXPECT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, fakeWindow(), D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                    &pp, &other),
+                  D3D_OK);
+        if (!other) return t::BackendKind::Reference;
+        t::BackendKind kind = t::backendOf(other);
+        other->Release();
+        return kind;
+    }
+};
+
+TEST_F(BackendChoice, TestsGetTheReferenceBackendUnlessTheyOrTheEnvironmentAskForOpenGL) {
+    t::setBackendChoice(t::BackendChoice::Automatic);
+    unsetenv("PLATFORM_D3D9_BACKEND");
+    EXPECT_EQ(kindOfNewDevice(), t::BackendKind::Reference);
+    setenv("PLATFORM_D3D9_BACKEND", "gl", 1);
+    EXPECT_EQ(kindOfNewDevice(), t::BackendKind::OpenGL);
+    setenv("PLATFORM_D3D9_BACKEND", "reference", 1);
+    EXPECT_EQ(kindOfNewDevice(), t::BackendKind::Reference);
+    // The explicit choice wins over the environment.
+    t::setBackendChoice(t::BackendChoice::OpenGL);
+    EXPECT_EQ(kindOfNewDevice(), t::BackendKind::OpenGL);
+    unsetenv("PLATFORM_D3D9_BACKEND");
+    t::setBackendChoice(t::BackendChoice::Reference);
+    EXPECT_EQ(kindOfNewDevice(), t::BackendKind::Reference);
+}
+
+DWORD const kVertexTokens[] = {0xFFFE0200, 0x0000FFFF};
+DWORD const kPixelTokens[] = {0xFFFF0200, 0x0000FFFF};
+
+char const * const kVertexGlsl = R"(#version 330 core
+layout(location = 0) in vec4 aPosition;
+uniform vec4 VSConstants[4];
+void main() { gl_Position = vec4(aPosition.xy * VSConstants[2].x, 0.5, 1.0); }
+)";
+
+char const * const kPixelGlsl = R"(#version 330 core
+uniform vec4 PSConstants[2];
+out vec4 oColor;
+void main() { oColor = PSConstants[1]; }
+)";
+
+struct ShaderObjects : GlDeviceTest {
+    void SetUp() override {
+        GlDeviceTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_EQ(device->CreateVertexShader(kVertexTokens, &vs), D3D_OK);
+        ASSERT_EQ(device->CreatePixelShader(kPixelTokens, &ps), D3D_OK);
+    }
+    void TearDown() override {
+        if (device) {
+            device->SetVertexShader(nullptr);
+            device->SetPixelShader(nullptr);
+        }
+        if (vs) vs->Release();
+        if (ps) ps->Release();
+        GlDeviceTest::TearDown();
+    }
+
+    HRESULT drawFullQuad() {
+        float v[4][3] = {{-1, 1, 0}, {1, 1, 0}, {-1, -1, 0}, {1, -1, 0}};
+        device->SetFVF(D3DFVF_XYZ);
+        device->SetVertexShader(vs);
+        device->SetPixelShader(ps);
+        return device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(v[0]));
+    }
+
+    IDirect3DVertexShader9 * vs = nullptr;
+    IDirect3DPixelShader9 * ps = nullptr;
+};
+
+TEST_F(ShaderObjects, RunTheirGlslWithTheConstantRegistersAsUniformArrays) {
+    auto code = [](char const * glsl) {
+        auto c = std::make_shared<platform::d3d9::ShaderCode>();
+        c->glsl = glsl;
+        return std::shared_ptr<platform::d3d9::ShaderCode const>(c);
+    };
+    platform::d3d9::setShaderCode(vs, code(kVertexGlsl));
+    platform::d3d9::setShaderCode(ps, code(kPixelGlsl));
+    float scale[4] = {0.5f, 0, 0, 0}, color[4] = {1.0f, 0.25f, 0.0f, 1.0f};
+    device->SetVertexShaderConstantF(2, scale, 1);
+    device->SetPixelShaderConstantF(1, color, 1);
+    clear(0xFF000000);
+    ASSERT_EQ(drawFullQuad(), D3D_OK);
+    EXPECT_EQ(pixel(32, 32), 0xFFFF4000u);
+    EXPECT_EQ(pixel(20, 20), 0xFFFF4000u);
+    EXPECT_EQ(pixel(10, 10), 0xFF000000u);   // the quad was scaled to the middle half
+}
+
+TEST_F(ShaderObjects, CodeThatDoesNotBuildFailsTheDrawAndSaysWhyOnTheConsole) {
+    auto bad = std::make_shared<platform::d3d9::ShaderCode>();
+    bad->glsl = "#version 330 core\nvoid main() { this is not glsl }\n";
+    auto good = std::make_shared<platform::d3d9::ShaderCode>();
+    good->glsl = kVertexGlsl;
+    platform::d3d9::setShaderCode(vs, good);
+    platform::d3d9::setShaderCode(ps, bad);
+    ASSERT_TRUE(AllocConsole());
+    platform::testing::captureConsoleOutput(true);
+    EXPECT_EQ(drawFullQuad(), D3DERR_INVALIDCALL);
+    std::string text = platform::testing::capturedConsoleText();
+    platform::testing::captureConsoleOutput(false);
+    platform::testing::clearConsoleOutput();
+    FreeConsole();
+    EXPECT_NE(text.find("did not link"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace gltest

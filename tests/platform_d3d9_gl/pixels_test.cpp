@@ -1,0 +1,554 @@
+// The OpenGL backend's pixels: each checked against values the test computes
+// (or the layer's own image decoder gives), never against an image it drew.
+#include "GlDeviceFixture.h"
+
+#include "d3dx9/image/image.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gltest {
+namespace {
+
+namespace image = platform::d3dx9::image;
+
+// Deterministic bytes for texture contents.
+std::vector<BYTE> noise(size_t size, uint32_t seed) {
+    std::vector<BYTE> bytes(size);
+    for (BYTE & b : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<BYTE>(seed >> 24);
+    }
+    return bytes;
+}
+
+// Writes rows of a level (blocks for DXT) into a texture level.
+void fillLevel(IDirect3DTexture9 * texture, UINT level, std::vector<BYTE> const & bytes, UINT pitch, UINT rows) {
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(texture->LockRect(level, &locked, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < rows; ++y)
+        std::memcpy(static_cast<BYTE *>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
+                    bytes.data() + static_cast<size_t>(y) * pitch, pitch);
+    ASSERT_EQ(texture->UnlockRect(level), D3D_OK);
+}
+
+void fillSolid(IDirect3DTexture9 * texture, UINT level, DWORD color) {
+    D3DSURFACE_DESC desc;
+    texture->GetLevelDesc(level, &desc);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(texture->LockRect(level, &locked, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < desc.Height; ++y)
+        std::fill_n(reinterpret_cast<DWORD *>(static_cast<BYTE *>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch),
+                    desc.Width, color);
+    ASSERT_EQ(texture->UnlockRect(level), D3D_OK);
+}
+
+TEST_F(GlDeviceTest, TexelAlignedQuadReproducesItsTextureExactly) {
+    IDirect3DTexture9 * texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(kSize, kSize, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    std::vector<BYTE> bytes = noise(kSize * kSize * 4, 7);
+    fillLevel(texture, 0, bytes, kSize * 4, kSize);
+    clear(0xFF000000);
+    device->SetTexture(0, texture);
+    quad(0, 0, kSize, kSize, 0xFFFFFFFF);
+    std::vector<DWORD> drawn = pixels();
+    size_t exact = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        DWORD expected;
+        std::memcpy(&expected, &bytes[i * 4], 4);
+        if (drawn[i] == expected) ++exact;
+    }
+    EXPECT_EQ(exact, drawn.size());
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+struct FormatCase {
+    D3DFORMAT format;
+    int tolerance;   // decoders may round interpolated colours differently
+};
+
+class TextureFormats : public GlDeviceTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(TextureFormats, DecodeToTheColoursOfTheLayersImageReader) {
+    FormatCase c = GetParam();
+    constexpr UINT kEdge = 16;
+    image::Level level;
+    level.width = level.height = kEdge;
+    level.pitch = image::rowPitch(c.format, kEdge);
+    UINT rows = image::rowCount(c.format, kEdge);
+    level.bytes = noise(static_cast<size_t>(level.pitch) * rows, static_cast<uint32_t>(c.format));
+    std::vector<uint32_t> expected = image::toArgb(c.format, level);
+    ASSERT_EQ(expected.size(), kEdge * kEdge);
+
+    IDirect3DTexture9 * texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(kEdge, kEdge, 1, 0, c.format, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    fillLevel(texture, 0, level.bytes, level.pitch, rows);
+    clear(0x12345678);
+    device->SetTexture(0, texture);
+    quad(0, 0, kEdge, kEdge, 0xFFFFFFFF);
+    std::vector<DWORD> drawn = pixels();
+    int wrong = 0;
+    for (UINT y = 0; y < kEdge; ++y)
+        for (UINT x = 0; x < kEdge; ++x) {
+            DWORD want = expected[y * kEdge + x], got = drawn[y * kSize + x];
+            if (!near(got, want, c.tolerance) && ++wrong <= 3)
+                ADD_FAILURE() << "texel " << x << "," << y << ": drawn " << std::hex << got << ", decoded " << want;
+        }
+    EXPECT_EQ(wrong, 0);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, TextureFormats,
+                         ::testing::Values(FormatCase{D3DFMT_A8R8G8B8, 0}, FormatCase{D3DFMT_X8R8G8B8, 0},
+                                           FormatCase{D3DFMT_R5G6B5, 1}, FormatCase{D3DFMT_X1R5G5B5, 1},
+                                           FormatCase{D3DFMT_A1R5G5B5, 1}, FormatCase{D3DFMT_A4R4G4B4, 1},
+                                           FormatCase{D3DFMT_L8, 0}, FormatCase{D3DFMT_A8, 0},
+                                           FormatCase{D3DFMT_A8L8, 0}, FormatCase{D3DFMT_DXT1, 3},
+                                           FormatCase{D3DFMT_DXT3, 3}, FormatCase{D3DFMT_DXT5, 3}),
+                         [](auto const & info) { return std::to_string(info.param.format); });
+
+// Fills a locked rectangle of an A8R8G8B8 or DXT1 texture with one colour
+// (DXT1: blocks whose colour 0 is that colour in R5G6B5, every index 0).
+void paint(IDirect3DTexture9 * texture, RECT const * rect, D3DFORMAT format, WORD rgb565) {
+    D3DSURFACE_DESC desc;
+    texture->GetLevelDesc(0, &desc);
+    RECT area = rect ? *rect : RECT{0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, rect, 0), D3D_OK);
+    auto * bits = static_cast<BYTE *>(locked.pBits);
+    if (format == D3DFMT_DXT1) {
+        BYTE block[8] = {static_cast<BYTE>(rgb565), static_cast<BYTE>(rgb565 >> 8), 0, 0, 0, 0, 0, 0};
+        for (LONG y = 0; y < (area.bottom - area.top) / 4; ++y)
+            for (LONG x = 0; x < (area.right - area.left) / 4; ++x) std::memcpy(bits + y * locked.Pitch + x * 8, block, 8);
+    } else {
+        DWORD argb = 0xFF000000u | ((rgb565 >> 11) * 255 / 31) << 16 | (((rgb565 >> 5) & 63) * 255 / 63) << 8 |
+                     (rgb565 & 31) * 255 / 31;
+        for (LONG y = 0; y < area.bottom - area.top; ++y)
+            std::fill_n(reinterpret_cast<DWORD *>(bits + y * locked.Pitch), area.right - area.left, argb);
+    }
+    ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+}
+
+class PartialUpdates : public GlDeviceTest, public ::testing::WithParamInterface<D3DFORMAT> {};
+
+TEST_P(PartialUpdates, ALockAfterDrawingChangesOnlyWhatItWrote) {
+    D3DFORMAT format = GetParam();
+    IDirect3DTexture9 * texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, format, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    paint(texture, nullptr, format, 0x001F);   // blue
+    device->SetTexture(0, texture);
+    clear(0xFF000000);
+    quad(0, 0, 8, 8, 0xFFFFFFFF);
+    EXPECT_EQ(pixel(6, 6), 0xFF0000FFu);
+    RECT corner{4, 4, 8, 8};
+    paint(texture, &corner, format, 0xF800);   // red
+    quad(0, 0, 8, 8, 0xFFFFFFFF);
+    EXPECT_EQ(pixel(6, 6), 0xFFFF0000u);
+    EXPECT_EQ(pixel(5, 2), 0xFF0000FFu);
+    EXPECT_EQ(pixel(1, 6), 0xFF0000FFu);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PartialUpdates, ::testing::Values(D3DFMT_A8R8G8B8, D3DFMT_DXT1));
+
+struct DepthCase {
+    D3DCMPFUNC func;
+    bool nearDrawnFirst;
+    D3DCOLOR expected;
+    float clearZ;
+};
+
+class DepthOrder : public GlDeviceTest, public ::testing::WithParamInterface<DepthCase> {};
+
+TEST_P(DepthOrder, TheDepthFunctionDecidesWhichQuadShows) {
+    DepthCase c = GetParam();
+    clear(0xFF000000, c.clearZ);
+    device->SetRenderState(D3DRS_ZFUNC, c.func);
+    // Near: red at z 0.25; far: green at z 0.75.
+    if (c.nearDrawnFirst) {
+        quad(8, 8, 40, 40, 0xFFFF0000, 0.25f);
+        quad(8, 8, 40, 40, 0xFF00FF00, 0.75f);
+    } else {
+        quad(8, 8, 40, 40, 0xFF00FF00, 0.75f);
+        quad(8, 8, 40, 40, 0xFFFF0000, 0.25f);
+    }
+    EXPECT_EQ(pixel(20, 20), c.expected);
+    EXPECT_EQ(pixel(50, 50), 0xFF000000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Functions, DepthOrder,
+                         ::testing::Values(DepthCase{D3DCMP_LESSEQUAL, true, 0xFFFF0000, 1.0f},
+                                           DepthCase{D3DCMP_LESSEQUAL, false, 0xFFFF0000, 1.0f},
+                                           DepthCase{D3DCMP_GREATER, false, 0xFF00FF00, 0.0f},
+                                           DepthCase{D3DCMP_GREATER, true, 0xFF00FF00, 0.0f},
+                                           DepthCase{D3DCMP_LESS, true, 0xFF000000, 0.25f},
+                                           DepthCase{D3DCMP_ALWAYS, true, 0xFF00FF00, 1.0f},
+                                           DepthCase{D3DCMP_NEVER, true, 0xFF000000, 1.0f}));
+
+TEST_F(GlDeviceTest, ADepthOnlyBufferTestsDepthToo) {
+    IDirect3DSurface9 * depth = nullptr;
+    ASSERT_EQ(device->CreateDepthStencilSurface(kSize, kSize, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, FALSE, &depth, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device->SetDepthStencilSurface(depth), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+    quad(8, 8, 40, 40, 0xFFFF0000, 0.25f);
+    quad(8, 8, 40, 40, 0xFF00FF00, 0.75f);
+    EXPECT_EQ(pixel(20, 20), 0xFFFF0000u);
+    device->SetDepthStencilSurface(nullptr);
+    depth->Release();
+}
+
+struct AlphaTestCase {
+    D3DCMPFUNC func;
+    DWORD ref;
+    BYTE alpha;
+    bool drawn;
+};
+
+class AlphaTest : public GlDeviceTest, public ::testing::WithParamInterface<AlphaTestCase> {};
+
+TEST_P(AlphaTest, KeepsOnlyPixelsWhoseAlphaPasses) {
+    AlphaTestCase c = GetParam();
+    clear(0xFF000000);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    device->SetRenderState(D3DRS_ALPHAFUNC, c.func);
+    device->SetRenderState(D3DRS_ALPHAREF, c.ref);
+    quad(0, 0, 16, 16, D3DCOLOR_ARGB(c.alpha, 0, 0, 255));
+    EXPECT_EQ(pixel(4, 4), c.drawn ? D3DCOLOR_ARGB(c.alpha, 0, 0, 255) : 0xFF000000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Functions, AlphaTest,
+                         ::testing::Values(AlphaTestCase{D3DCMP_GREATER, 0x80, 0x80, false},
+                                           AlphaTestCase{D3DCMP_GREATER, 0x80, 0x81, true},
+                                           AlphaTestCase{D3DCMP_GREATEREQUAL, 0x80, 0x80, true},
+                                           AlphaTestCase{D3DCMP_LESS, 0x80, 0x7F, true},
+                                           AlphaTestCase{D3DCMP_LESS, 0x80, 0x80, false},
+                                           AlphaTestCase{D3DCMP_EQUAL, 0x42, 0x42, true},
+                                           AlphaTestCase{D3DCMP_NOTEQUAL, 0x42, 0x42, false},
+                                           AlphaTestCase{D3DCMP_NEVER, 0x00, 0xFF, false}));
+
+struct BlendCase {
+    D3DBLEND src, dst;
+    D3DBLENDOP op;
+};
+
+// Factor of a colour channel (0..1) as Direct3D defines it.
+double factor(D3DBLEND blend, double s, double sa, double d, double da, double k) {
+    switch (blend) {
+    case D3DBLEND_ZERO: return 0;
+    case D3DBLEND_ONE: return 1;
+    case D3DBLEND_SRCCOLOR: return s;
+    case D3DBLEND_INVSRCCOLOR: return 1 - s;
+    case D3DBLEND_SRCALPHA: return sa;
+    case D3DBLEND_INVSRCALPHA: return 1 - sa;
+    case D3DBLEND_DESTALPHA: return da;
+    case D3DBLEND_INVDESTALPHA: return 1 - da;
+    case D3DBLEND_DESTCOLOR: return d;
+    case D3DBLEND_INVDESTCOLOR: return 1 - d;
+    case D3DBLEND_SRCALPHASAT: return std::min(sa, 1 - da);
+    case D3DBLEND_BLENDFACTOR: return k;
+    case D3DBLEND_INVBLENDFACTOR: return 1 - k;
+    default: return 1;
+    }
+}
+
+class Blending : public GlDeviceTest, public ::testing::WithParamInterface<BlendCase> {};
+
+TEST_P(Blending, CombinesSourceAndTargetAsTheFactorsSay) {
+    BlendCase c = GetParam();
+    D3DCOLOR destination = 0x80306090, source = 0x60C04020, blendFactor = 0x40808080;
+    clear(destination);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, c.src);
+    device->SetRenderState(D3DRS_DESTBLEND, c.dst);
+    device->SetRenderState(D3DRS_BLENDOP, c.op);
+    device->SetRenderState(D3DRS_BLENDFACTOR, blendFactor);
+    quad(0, 0, 16, 16, source);
+    DWORD got = pixel(8, 8);
+    DWORD want = 0;
+    double sa = channel(source, 24) / 255.0, da = channel(destination, 24) / 255.0;
+    for (int shift : {0, 8, 16, 24}) {
+        double s = channel(source, shift) / 255.0, d = channel(destination, shift) / 255.0;
+        double k = channel(blendFactor, shift) / 255.0;
+        D3DBLEND srcBlend = c.src, dstBlend = c.dst;
+        // Alpha takes the alpha of colour factors; SRCALPHASAT is one for alpha.
+        double fs = shift == 24 && srcBlend == D3DBLEND_SRCALPHASAT ? 1 : factor(srcBlend, shift == 24 ? sa : s, sa, shift == 24 ? da : d, da, k);
+        double fd = factor(dstBlend, shift == 24 ? sa : s, sa, shift == 24 ? da : d, da, k);
+        double r;
+        switch (c.op) {
+        case D3DBLENDOP_SUBTRACT: r = s * fs - d * fd; break;
+        case D3DBLENDOP_REVSUBTRACT: r = d * fd - s * fs; break;
+        case D3DBLENDOP_MIN: r = std::min(s, d); break;
+        case D3DBLENDOP_MAX: r = std::max(s, d); break;
+        default: r = s * fs + d * fd; break;
+        }
+        r = std::clamp(r, 0.0, 1.0);
+        want |= static_cast<DWORD>(std::lround(r * 255.0)) << shift;
+    }
+    EXPECT_TRUE(near(got, want, 1)) << std::hex << "drawn " << got << ", computed " << want;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, Blending,
+    ::testing::Values(BlendCase{D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD},
+                      BlendCase{D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_ADD},
+                      BlendCase{D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, D3DBLENDOP_ADD},
+                      BlendCase{D3DBLEND_DESTCOLOR, D3DBLEND_ZERO, D3DBLENDOP_ADD},
+                      BlendCase{D3DBLEND_INVDESTCOLOR, D3DBLEND_INVSRCCOLOR, D3DBLENDOP_ADD},
+                      BlendCase{D3DBLEND_DESTALPHA, D3DBLEND_INVDESTALPHA, D3DBLENDOP_ADD},
+                      BlendCase{D3DBLEND_SRCALPHASAT, D3DBLEND_ONE, D3DBLENDOP_ADD},
+                      BlendCase{D3DBLEND_BLENDFACTOR, D3DBLEND_INVBLENDFACTOR, D3DBLENDOP_ADD},
+                      BlendCase{D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_SUBTRACT},
+                      BlendCase{D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_REVSUBTRACT},
+                      BlendCase{D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_MIN},
+                      BlendCase{D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_MAX}));
+
+TEST_F(GlDeviceTest, StencilKeepsDrawingInsideWhatWasMarked) {
+    clear(0xFF000000, 1.0f, 0);
+    device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+    device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+    device->SetRenderState(D3DRS_STENCILREF, 1);
+    device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    quad(0, 0, 32, kSize, 0xFFFFFFFF);   // marks the left half
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+    device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+    device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+    quad(0, 0, kSize, kSize, 0xFF00FF00);
+    EXPECT_EQ(pixel(10, 10), 0xFF00FF00u);
+    EXPECT_EQ(pixel(31, 63), 0xFF00FF00u);
+    EXPECT_EQ(pixel(32, 0), 0xFF000000u);
+    EXPECT_EQ(pixel(50, 30), 0xFF000000u);
+}
+
+TEST_F(GlDeviceTest, ScissorAndColourWriteMaskLimitWhatADrawWrites) {
+    clear(0xFF000000);
+    RECT scissor{10, 20, 30, 25};
+    device->SetScissorRect(&scissor);
+    device->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_ALPHA);
+    quad(0, 0, kSize, kSize, 0xFFFFFFFF);
+    std::vector<DWORD> drawn = pixels();
+    for (UINT y = 0; y < kSize; ++y)
+        for (UINT x = 0; x < kSize; ++x) {
+            bool inside = x >= 10 && x < 30 && y >= 20 && y < 25;
+            ASSERT_EQ(drawn[y * kSize + x], inside ? 0xFFFF0000u : 0xFF000000u) << x << "," << y;
+        }
+}
+
+struct CullCase {
+    D3DCULL mode;
+    bool clockwise;
+    bool drawn;
+};
+
+class Culling : public GlDeviceTest, public ::testing::WithParamInterface<CullCase> {};
+
+TEST_P(Culling, FrontFacesAreClockwiseOnScreen) {
+    CullCase c = GetParam();
+    clear(0xFF000000);
+    device->SetRenderState(D3DRS_CULLMODE, c.mode);
+    ScreenVertex a{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, b{40, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+        d{0, 40, 0.5f, 1, 0xFFFFFFFF, 0, 0};
+    ScreenVertex v[3] = {a, c.clockwise ? b : d, c.clockwise ? d : b};   // y down: a, b, d turns clockwise
+    device->SetFVF(kScreenFvf);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(ScreenVertex)), D3D_OK);
+    EXPECT_EQ(pixel(5, 5), c.drawn ? 0xFFFFFFFFu : 0xFF000000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Culling,
+                         ::testing::Values(CullCase{D3DCULL_CCW, true, true}, CullCase{D3DCULL_CCW, false, false},
+                                           CullCase{D3DCULL_CW, true, false}, CullCase{D3DCULL_CW, false, true},
+                                           CullCase{D3DCULL_NONE, false, true}));
+
+TEST_F(GlDeviceTest, MipLevelsAreChosenByScreenSizeAndMaxMipLevel) {
+    IDirect3DTexture9 * texture = nullptr;
+    // A partial chain: 3 of the 6 levels of 32x32.
+    ASSERT_EQ(device->CreateTexture(32, 32, 3, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    DWORD const colors[3] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+    for (UINT i = 0; i < 3; ++i) fillSolid(texture, i, colors[i]);
+    device->SetTexture(0, texture);
+    device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_POINT);
+    clear(0xFF000000);
+    quad(0, 0, 32, 32, 0xFFFFFFFF);    // one texel a pixel: level 0
+    quad(32, 0, 48, 16, 0xFFFFFFFF);   // two: level 1
+    quad(48, 0, 56, 8, 0xFFFFFFFF);    // four: level 2
+    EXPECT_EQ(pixel(10, 10), colors[0]);
+    EXPECT_EQ(pixel(40, 8), colors[1]);
+    EXPECT_EQ(pixel(52, 4), colors[2]);
+    device->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 2);
+    quad(0, 32, 32, 64, 0xFFFFFFFF);
+    EXPECT_EQ(pixel(10, 40), colors[2]);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+struct LitVertex {
+    float x, y, z;
+    float nx, ny, nz;
+    D3DCOLOR color;
+};
+
+TEST_F(GlDeviceTest, AmbientLightingAndLinearFogAtKnownPoints) {
+    clear(0xFF000000);
+    // Identity transforms: eye depth is the vertex z.
+    LitVertex v[4] = {{-1, 1, 0.25f, 0, 0, -1, 0xFF808080},
+                      {1, 1, 0.25f, 0, 0, -1, 0xFF808080},
+                      {-1, -1, 0.25f, 0, 0, -1, 0xFF808080},
+                      {1, -1, 0.25f, 0, 0, -1, 0xFF808080}};
+    D3DMATERIAL9 material{};
+    material.Ambient = {1.0f, 0.5f, 0.25f, 1.0f};
+    material.Emissive = {0.1f, 0.2f, 0.0f, 0.0f};
+    material.Diffuse = {1.0f, 1.0f, 1.0f, 0.5f};
+    device->SetMaterial(&material);
+    device->SetRenderState(D3DRS_LIGHTING, TRUE);
+    device->SetRenderState(D3DRS_AMBIENT, D3DCOLOR_XRGB(0x80, 0x80, 0x80));
+    device->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
+    device->SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL);
+    device->SetRenderState(D3DRS_EMISSIVEMATERIALSOURCE, D3DMCS_MATERIAL);
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(LitVertex)), D3D_OK);
+    double ambient = 0x80 / 255.0;
+    auto lit = [&](double ma, double me) { return static_cast<int>(std::lround(std::min(1.0, ambient * ma + me) * 255)); };
+    DWORD want = D3DCOLOR_ARGB(0x80, lit(1.0, 0.1), lit(0.5, 0.2), lit(0.25, 0.0));
+    EXPECT_TRUE(near(pixel(32, 32), want, 1)) << std::hex << pixel(32, 32) << " " << want;
+
+    // Linear vertex fog from 0 to 1: three quarters of the colour stays.
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    device->SetRenderState(D3DRS_FOGCOLOR, D3DCOLOR_XRGB(0, 0, 255));
+    device->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+    float start = 0.0f, end = 1.0f;
+    device->SetRenderState(D3DRS_FOGSTART, *reinterpret_cast<DWORD *>(&start));
+    device->SetRenderState(D3DRS_FOGEND, *reinterpret_cast<DWORD *>(&end));
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(LitVertex)), D3D_OK);
+    auto fogged = [](double c, double fog) { return static_cast<int>(std::lround((0.75 * c + 0.25 * fog) * 255)); };
+    DWORD foggy = D3DCOLOR_ARGB(0xFF, fogged(0x80 / 255.0, 0), fogged(0x80 / 255.0, 0), fogged(0x80 / 255.0, 1));
+    EXPECT_TRUE(near(pixel(32, 32), foggy, 1)) << std::hex << pixel(32, 32) << " " << foggy;
+}
+
+TEST_F(GlDeviceTest, IndexedDrawsReadSixteenAndThirtyTwoBitIndicesWithABaseVertex) {
+    for (D3DFORMAT format : {D3DFMT_INDEX16, D3DFMT_INDEX32}) {
+        clear(0xFF000000);
+        // Vertices 0-3 off target, 4-7 the quad; indices count from 4.
+        ScreenVertex v[8];
+        for (int i = 0; i < 4; ++i) v[i] = {-100, -100, 0.5f, 1, 0xFFFF0000, 0, 0};
+        float xs[4] = {8, 24, 8, 24}, ys[4] = {8, 8, 24, 24};
+        for (int i = 0; i < 4; ++i) v[4 + i] = {xs[i] - 0.5f, ys[i] - 0.5f, 0.5f, 1, 0xFF00FFFF, 0, 0};
+        IDirect3DVertexBuffer9 * vb = nullptr;
+        IDirect3DIndexBuffer9 * ib = nullptr;
+        ASSERT_EQ(device->CreateVertexBuffer(sizeof(v), 0, kScreenFvf, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+        ASSERT_EQ(device->CreateIndexBuffer(24, 0, format, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
+        void * data = nullptr;
+        vb->Lock(0, 0, &data, 0);
+        std::memcpy(data, v, sizeof(v));
+        vb->Unlock();
+        UINT const indices[6] = {0, 1, 2, 2, 1, 3};
+        ib->Lock(0, 0, &data, 0);
+        for (int i = 0; i < 6; ++i) {
+            if (format == D3DFMT_INDEX16) static_cast<WORD *>(data)[i] = static_cast<WORD>(indices[i]);
+            else static_cast<DWORD *>(data)[i] = indices[i];
+        }
+        ib->Unlock();
+        device->SetFVF(kScreenFvf);
+        device->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+        device->SetIndices(ib);
+        ASSERT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 4, 0, 4, 0, 2), D3D_OK);
+        EXPECT_EQ(pixel(16, 16), 0xFF00FFFFu) << format;
+        EXPECT_EQ(pixel(30, 30), 0xFF000000u) << format;
+        device->SetStreamSource(0, nullptr, 0, 0);
+        device->SetIndices(nullptr);
+        vb->Release();
+        ib->Release();
+    }
+}
+
+TEST_F(GlDeviceTest, DynamicBufferRefilledWithDiscardEveryDrawDrawsWhatItHolds) {
+    IDirect3DVertexBuffer9 * vb = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(4 * sizeof(ScreenVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kScreenFvf,
+                                         D3DPOOL_DEFAULT, &vb, nullptr),
+              D3D_OK);
+    clear(0xFF000000);
+    device->SetFVF(kScreenFvf);
+    device->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+    for (UINT column = 0; column < 16; ++column) {
+        D3DCOLOR color = D3DCOLOR_XRGB(column * 16, 255 - column * 16, column * 8);
+        float x0 = static_cast<float>(column * 4), x1 = x0 + 4;
+        ScreenVertex v[4] = {{x0 - 0.5f, -0.5f, 0.5f, 1, color, 0, 0},
+                             {x1 - 0.5f, -0.5f, 0.5f, 1, color, 0, 0},
+                             {x0 - 0.5f, 63.5f, 0.5f, 1, color, 0, 0},
+                             {x1 - 0.5f, 63.5f, 0.5f, 1, color, 0, 0}};
+        void * data = nullptr;
+        ASSERT_EQ(vb->Lock(0, 0, &data, D3DLOCK_DISCARD), D3D_OK);
+        std::memcpy(data, v, sizeof(v));
+        vb->Unlock();
+        ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    }
+    std::vector<DWORD> drawn = pixels();
+    for (UINT column = 0; column < 16; ++column)
+        EXPECT_EQ(drawn[32 * kSize + column * 4 + 1], D3DCOLOR_XRGB(column * 16, 255 - column * 16, column * 8))
+            << "column " << column;
+    device->SetStreamSource(0, nullptr, 0, 0);
+    vb->Release();
+}
+
+TEST_F(GlDeviceTest, ALostDeviceResetKeepsDrawingAndItsBackBufferReadsBack) {
+    IDirect3DTexture9 * managed = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed, nullptr), D3D_OK);
+    fillSolid(managed, 0, 0xFF336699);
+    device->SetTexture(0, managed);
+    clear(0xFF000000);
+    quad(0, 0, 8, 8, 0xFFFFFFFF);
+    EXPECT_EQ(pixel(2, 2), 0xFF336699u);
+    device->EndScene();
+
+    t::loseDevice(device);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+    t::makeDeviceResettable(device);
+    target->Release();   // default-pool objects go before Reset
+    target = nullptr;
+    D3DPRESENT_PARAMETERS pp = parameters();
+    ASSERT_EQ(device->Reset(&pp), D3D_OK);
+
+    // Drawing into the new back buffer; the managed texture survived.
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    device->SetTexture(0, managed);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0), D3D_OK);
+    quad(10, 10, 20, 20, 0xFFFFFFFF);
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    IDirect3DSurface9 * back = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    // The back buffer's alpha is not shown: X8R8G8B8 reads as opaque.
+    IDirect3DSurface9 * copy = nullptr;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(kSize, kSize, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device->GetRenderTargetData(back, copy), D3D_OK);
+    std::vector<DWORD> drawn = pixels(copy);
+    EXPECT_EQ(drawn[0], 0xFF102030u);
+    EXPECT_EQ(drawn[15 * kSize + 15], 0xFF336699u);
+    copy->Release();
+    back->Release();
+    device->SetTexture(0, nullptr);
+    managed->Release();
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+}
+
+TEST_F(GlDeviceTest, StretchRectScalesBetweenRenderTargets) {
+    IDirect3DSurface9 * small = nullptr;
+    ASSERT_EQ(device->CreateRenderTarget(8, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, &small, nullptr), D3D_OK);
+    clear(0xFF000000);
+    quad(0, 0, 32, 64, 0xFFFF0000);
+    quad(32, 0, 64, 64, 0xFF0000FF);
+    ASSERT_EQ(device->StretchRect(target, nullptr, small, nullptr, D3DTEXF_POINT), D3D_OK);
+    std::vector<DWORD> drawn = pixels(small);
+    EXPECT_EQ(drawn[0], 0xFFFF0000u);
+    EXPECT_EQ(drawn[7 * 8 + 7], 0xFF0000FFu);
+    small->Release();
+}
+
+}  // namespace
+}  // namespace gltest
