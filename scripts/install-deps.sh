@@ -20,8 +20,9 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   # image decoding and encoding
   libpng-dev libjpeg-dev
-  # dialog boxes on a desktop, and a virtual display for their test
-  libgtk-3-dev xvfb
+  # dialog boxes and windows on a desktop, and a virtual display for their
+  # tests, where XTest plays the person
+  libgtk-3-dev xvfb libx11-dev libxtst-dev
   # real frames: OpenGL through EGL on Mesa (llvmpipe renders headless),
   # libepoxy as the GL loader; imagemagick captures a presented window
   libegl-dev libegl-mesa0 libgl1-mesa-dri libgl-dev libepoxy-dev imagemagick
