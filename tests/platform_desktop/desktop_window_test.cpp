@@ -482,6 +482,8 @@ TEST_F(DesktopWindow, PresentedFrameIsWhatTheScreenShows) {
 
 // ---- The application framework in a window -------------------------------------
 
+WORD const kToggleFullscreen = 40002;
+
 class DesktopApp : public TestApp {
 public:
     using CD3DApplication::creationHeight;
@@ -499,6 +501,10 @@ protected:
 public:
     LRESULT MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
         seen.push_back(message);
+        if (message == WM_COMMAND && LOWORD(wParam) == kToggleFullscreen) {
+            ToggleFullscreen();
+            return 0;
+        }
         return CD3DApplication::MsgProc(window, message, wParam, lParam);
     }
 };
@@ -553,5 +559,60 @@ TEST_F(DesktopWindow, GameResizedByThePersonGetsANewBackBufferAndClosesCleanly) 
     EXPECT_TRUE(has(WM_CLOSE));
 }
 
-}  // namespace
+// Alt+Enter, through the game's accelerator, puts the window at the screen's
+// corner with the full-screen mode's size and no frame, and back.
+TEST_F(DesktopWindow, AltEnterTogglesAFullScreenWindowOfTheModesSize) {
+    t::clearResources();
+    r::addAccelerators(113, {{FVIRTKEY | FALT, VK_RETURN, kToggleFullscreen}});
+    DesktopApp app;
+    app.creationWidth = 200;
+    app.creationHeight = 150;
+    ASSERT_EQ(app.Create(nullptr), S_OK);
+    client_ = t::desktop::nativeWindowOf(app.hWnd);
+    ASSERT_NE(client_, 0ul);
+    int step = 0;
+    XWindowAttributes full{}, back{};
+    POINT fullCorner = {-1, -1};
+    UINT modeWidth = 0, modeHeight = 0;
+    int windowedHeight = 0;
+    auto altEnter = [&] {
+        key(XK_Alt_L, true);
+        key(XK_Return, true);
+        key(XK_Return, false);
+        key(XK_Alt_L, false);
+    };
+    app.onFrame = [&](DesktopApp & a) {
+        XWindowAttributes shown;
+        if (!XGetWindowAttributes(display_, client_, &shown) || shown.map_state != IsViewable) return;
+        if (step == 0 && shown.width == 200) {
+            windowedHeight = shown.height;
+            moveTo(100, 75);  // the keyboard follows the pointer
+            altEnter();
+            step = 1;
+        } else if (step == 1 && !a.windowed && shown.width == static_cast<int>(a.backBufferDesc.Width) &&
+                   shown.height == static_cast<int>(a.backBufferDesc.Height)) {
+            full = shown;
+            fullCorner = onScreen(0, 0);
+            modeWidth = a.backBufferDesc.Width;
+            modeHeight = a.backBufferDesc.Height;
+            moveTo(50, 50);
+            altEnter();
+            step = 2;
+        } else if (step == 2 && a.windowed && shown.width == 200 && shown.height == windowedHeight) {
+            back = shown;
+            PostMessage(a.hWnd, WM_CLOSE, 0, 0);
+            step = 3;
+        } else if (a.renderedFrames > 20000) {
+            PostMessage(a.hWnd, WM_CLOSE, 0, 0);  // never came: give up
+        }
+    };
+    EXPECT_EQ(app.Run(), 0);
+    ASSERT_EQ(step, 3);
+    EXPECT_EQ(full.width, static_cast<int>(modeWidth));
+    EXPECT_EQ(full.height, static_cast<int>(modeHeight));
+    EXPECT_EQ(fullCorner.x, 0);
+    EXPECT_EQ(fullCorner.y, 0);
+    EXPECT_EQ(back.width, 200);
+}
 
+}  // namespace

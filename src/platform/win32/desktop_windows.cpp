@@ -56,6 +56,11 @@ struct DesktopWindow {
     std::wstring text;
     HMENU menu = nullptr;
     bool visible = false;
+    // A size the program asked for, until the toolkit window has it (or a
+    // while has passed): what the toolkit reports before is its old state,
+    // not the person's doing.
+    SIZE awaited = {-1, -1};
+    gint64 awaitedUntil = 0;
     // The person's drag of the frame.
     bool inSizeMove = false;
     guint settleTimer = 0;
@@ -348,6 +353,23 @@ void showMenu(DesktopWindow & dw, HMENU menu) {
 
 // ---- From the window manager to the toolkit ------------------------------------
 
+gint64 const kAwaitLimit = 500 * 1000;  // microseconds
+
+void await(DesktopWindow & dw, SIZE client) {
+    dw.awaited = client;
+    dw.awaitedUntil = g_get_monotonic_time() + kAwaitLimit;
+}
+
+// Whether the toolkit's report of the client size is still the old one.
+bool stale(DesktopWindow & dw, SIZE client) {
+    if (dw.awaited.cx < 0) return false;
+    if ((client.cx == dw.awaited.cx && client.cy == dw.awaited.cy) || g_get_monotonic_time() > dw.awaitedUntil) {
+        dw.awaited = {-1, -1};
+        return false;
+    }
+    return true;
+}
+
 void follow(DesktopWindow & dw) {
     Snapshot s;
     if (!snapshot(dw.hwnd, &s)) return;
@@ -375,6 +397,7 @@ void follow(DesktopWindow & dw) {
         bool const resizable = (s.style & WS_THICKFRAME) != 0;
         gtk_widget_set_size_request(dw.area, resizable ? 1 : cx, resizable ? 1 : cy);
         gtk_window_resize(window, cx, cy + menuBarHeight(dw));
+        await(dw, {cx, cy});
     }
     if (placed && (!dw.known || s.rect.left != dw.rect.left || s.rect.top != dw.rect.top))
         gtk_window_move(window, s.rect.left, s.rect.top);
@@ -426,8 +449,16 @@ void adopt(HWND hwnd) {
     origin = {x, y};
     SIZE const client = {gtk_widget_get_allocated_width(dw->area), gtk_widget_get_allocated_height(dw->area)};
     if (client.cx <= 1 && client.cy <= 1) return;  // not laid out yet
+    if (stale(*dw, client)) return;
     Snapshot s;
     if (!snapshot(hwnd, &s) || (s.style & WS_MINIMIZE)) return;
+    // The program placed the window since the toolkit was last told: its
+    // place wins, and the toolkit's report is of the old one.
+    if (s.client.cx != dw->client.cx || s.client.cy != dw->client.cy || s.rect.left != dw->rect.left ||
+        s.rect.top != dw->rect.top) {
+        follow(*dw);
+        return;
+    }
     bool const resized = client.cx != s.client.cx || client.cy != s.client.cy;
     bool const moved = origin.x != s.clientOrigin.x || origin.y != s.clientOrigin.y;
     if (!resized && !moved) return;
@@ -960,6 +991,7 @@ void deviceMode(HWND hwnd, bool windowed, UINT width, UINT height) {
         gtk_widget_set_size_request(dw->area, 1, 1);
         gtk_window_move(window, 0, 0);
         gtk_window_resize(window, static_cast<int>(width), static_cast<int>(height));
+        await(*dw, {static_cast<LONG>(width), static_cast<LONG>(height)});
         GdkDisplay * display = gtk_widget_get_display(dw->window);
         GdkMonitor * primary = gdk_display_get_primary_monitor(display);
         if (!primary) primary = gdk_display_get_monitor(display, 0);
