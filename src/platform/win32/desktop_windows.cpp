@@ -69,6 +69,7 @@ struct DesktopWindow {
     // The last frame presented from memory; a backend that draws into the
     // native window itself takes over the painting.
     cairo_surface_t * frame = nullptr;
+    cairo_surface_t * target = nullptr;  // the client area's window, drawn into
     bool nativePresent = false;
 };
 
@@ -749,8 +750,13 @@ void paintFrame(DesktopWindow & dw) {
     int const height = gdk_window_get_height(window);
     if (width <= 0 || height <= 0) return;
     Display * display = gdk_x11_display_get_xdisplay(gdk_window_get_display(window));
-    Visual * visual = gdk_x11_visual_get_xvisual(gdk_window_get_visual(window));
-    cairo_surface_t * target = cairo_xlib_surface_create(display, gdk_x11_window_get_xid(window), visual, width, height);
+    if (!dw.target) {
+        Visual * visual = gdk_x11_visual_get_xvisual(gdk_window_get_visual(window));
+        dw.target = cairo_xlib_surface_create(display, gdk_x11_window_get_xid(window), visual, width, height);
+    } else if (cairo_xlib_surface_get_width(dw.target) != width || cairo_xlib_surface_get_height(dw.target) != height) {
+        cairo_xlib_surface_set_size(dw.target, width, height);
+    }
+    cairo_surface_t * target = dw.target;
     cairo_t * cr = cairo_create(target);
     if (!dw.frame) {
         cairo_set_source_rgb(cr, 0, 0, 0);
@@ -766,7 +772,6 @@ void paintFrame(DesktopWindow & dw) {
     cairo_paint(cr);
     cairo_destroy(cr);
     cairo_surface_flush(target);
-    cairo_surface_destroy(target);
     XFlush(display);
 }
 
@@ -910,6 +915,7 @@ void windowDestroyed(HWND hwnd) {
         DesktopWindow & dw = **it;
         if (dw.hwnd != hwnd) continue;
         if (dw.settleTimer) g_source_remove(dw.settleTimer);
+        if (dw.target) cairo_surface_destroy(dw.target);  // before its window goes
         gtk_widget_destroy(dw.window);
         g_object_unref(dw.window);
         if (dw.frame) cairo_surface_destroy(dw.frame);
