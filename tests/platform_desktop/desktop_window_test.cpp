@@ -615,4 +615,52 @@ TEST_F(DesktopWindow, AltEnterTogglesAFullScreenWindowOfTheModesSize) {
     EXPECT_EQ(back.width, 200);
 }
 
+// The device settings dialog the game opens from its window is modal to it:
+// the toolkit's dialog is the window's transient, and closing it gives the
+// window back its loop.
+TEST_F(DesktopWindow, DeviceSettingsDialogIsModalToTheWindow) {
+    t::clearResources();
+    r::addDialog(144, deviceSettingsTemplate());
+    t::showDialogsOnDesktop(true);
+    DesktopApp app;
+    app.creationWidth = 200;
+    app.creationHeight = 150;
+    ASSERT_EQ(app.Create(nullptr), S_OK);
+    client_ = t::desktop::nativeWindowOf(app.hWnd);
+    ASSERT_NE(client_, 0ul);
+    ::Window owner = 0, transientOf = 0;
+    bool cancelled = false;
+    t::desktop::whenShown([&](HWND dialog) {
+        owner = topLevel();
+        ::Window root, parent;
+        ::Window * children = nullptr;
+        unsigned int count = 0;
+        XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
+        for (unsigned int i = 0; i < count; ++i) {
+            ::Window of = 0;
+            if (children[i] != owner && XGetTransientForHint(display_, children[i], &of) && of == owner)
+                transientOf = of;
+        }
+        if (children) XFree(children);
+        cancelled = t::desktop::click(dialog, IDCANCEL);
+    });
+    int step = 0;
+    app.onFrame = [&](DesktopApp & a) {
+        XWindowAttributes shown;
+        if (step == 0 && XGetWindowAttributes(display_, client_, &shown) && shown.map_state == IsViewable) {
+            step = 1;
+            a.UserSelectNewDevice();
+            PostMessage(a.hWnd, WM_CLOSE, 0, 0);
+        }
+    };
+    EXPECT_EQ(app.Run(), 0);
+    t::desktop::whenShown(nullptr);
+    t::showDialogsOnDesktop(false);
+    EXPECT_EQ(step, 1);
+    EXPECT_TRUE(cancelled);
+    EXPECT_NE(owner, 0ul);
+    EXPECT_EQ(transientOf, owner);
+}
+
 }  // namespace
+
