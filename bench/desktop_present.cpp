@@ -1,6 +1,6 @@
 // Present into a window on the desktop against Present of a headless window
 // in the same run, at 800x600, on each backend: the cost of showing a frame
-// is their ratio. ReadBack times reading a frame back (GetRenderTargetData),
+// is their ratio (presenting at once; EveryRefresh paces to the display). ReadBack times reading a frame back (GetRenderTargetData),
 // which the OpenGL backend also does to present. Needs a display (DISPLAY;
 // Xvfb serves): without one the window benchmarks say so and skip.
 #include <benchmark/benchmark.h>
@@ -28,7 +28,7 @@ struct Scene {
     IDirect3DDevice9 * device = nullptr;
     std::string whyNot;
 
-    Scene(bool desktop, bool gl) {
+    Scene(bool desktop, bool gl, UINT interval = D3DPRESENT_INTERVAL_IMMEDIATE) {
         if (gl && !t::d3d9::openGLUnavailableReason().empty()) {
             whyNot = "no OpenGL: " + t::d3d9::openGLUnavailableReason();
             return;
@@ -56,7 +56,7 @@ struct Scene {
         pp.BackBufferFormat = D3DFMT_X8R8G8B8;
         pp.BackBufferWidth = kWidth;
         pp.BackBufferHeight = kHeight;
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        pp.PresentationInterval = interval;
         pp.hDeviceWindow = window;
         if (!d3d || FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
                                              &device)))
@@ -83,8 +83,8 @@ struct Scene {
     }
 };
 
-void present(benchmark::State & state, bool desktop) {
-    Scene scene(desktop, state.range(0) != 0);
+void present(benchmark::State & state, bool desktop, UINT interval = D3DPRESENT_INTERVAL_IMMEDIATE) {
+    Scene scene(desktop, state.range(0) != 0, interval);
     if (!scene.whyNot.empty()) {
         state.SkipWithError(scene.whyNot.c_str());
         return;
@@ -96,6 +96,8 @@ void present(benchmark::State & state, bool desktop) {
 
 void PresentHeadless(benchmark::State & state) { present(state, false); }
 void PresentIntoWindow(benchmark::State & state) { present(state, true); }
+// D3DPRESENT_INTERVAL_ONE: one frame a refresh of the display.
+void PresentIntoWindowEveryRefresh(benchmark::State & state) { present(state, true, D3DPRESENT_INTERVAL_ONE); }
 
 void ReadBack(benchmark::State & state) {
     Scene scene(false, state.range(0) != 0);
@@ -119,6 +121,7 @@ void ReadBack(benchmark::State & state) {
 // Argument: 0 the reference backend, 1 OpenGL.
 BENCHMARK(PresentHeadless)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PresentIntoWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PresentIntoWindowEveryRefresh)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ReadBack)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

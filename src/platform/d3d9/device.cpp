@@ -40,7 +40,8 @@ Device::~Device() {
     fvfDeclarations_.clear();
     if (!parameters_.Windowed) {
         d3d_->setFullscreenMode(adapter_, nullptr);
-        win32::desktop::deviceMode(parameters_.hDeviceWindow ? parameters_.hDeviceWindow : focusWindow_, true, 0, 0);
+        win32::desktop::deviceMode(parameters_.hDeviceWindow ? parameters_.hDeviceWindow : focusWindow_, true, 0, 0,
+                                   D3DPRESENT_INTERVAL_IMMEDIATE);
     }
     d3d_->Release();
 }
@@ -50,7 +51,7 @@ testing::d3d9::AdapterDescription const & Device::adapterDescription() const { r
 void Device::updateDisplayMode() {
     HWND const window = parameters_.hDeviceWindow ? parameters_.hDeviceWindow : focusWindow_;
     win32::desktop::deviceMode(window, parameters_.Windowed != FALSE, parameters_.BackBufferWidth,
-                               parameters_.BackBufferHeight);
+                               parameters_.BackBufferHeight, parameters_.PresentationInterval);
     if (parameters_.Windowed) {
         d3d_->setFullscreenMode(adapter_, nullptr);
         return;

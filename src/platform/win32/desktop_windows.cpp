@@ -10,6 +10,7 @@
 #include <cairo-xlib.h>
 
 #include "windows.h"
+#include "d3d9.h"
 #include "platform/testing/windows.h"
 #include "d3d9/backend.h"
 #include "dialogs/dialog_host.h"
@@ -71,6 +72,7 @@ struct DesktopWindow {
     cairo_surface_t * frame = nullptr;
     cairo_surface_t * target = nullptr;  // the client area's window, drawn into
     bool nativePresent = false;
+    UINT interval = D3DPRESENT_INTERVAL_IMMEDIATE;  // the presenting device's
 };
 
 struct Desktop {
@@ -982,10 +984,12 @@ void movePointer(POINT screen) {
     if (ownsWindows()) warpTo(screen);
 }
 
-void deviceMode(HWND hwnd, bool windowed, UINT width, UINT height) {
+void deviceMode(HWND hwnd, bool windowed, UINT width, UINT height, UINT interval) {
     if (!onDesktopThread()) return;
     DesktopWindow * dw = findWindow(hwnd);
-    if (!dw || windowed == !dw->fullscreen) return;
+    if (!dw) return;
+    dw->interval = interval;
+    if (windowed == !dw->fullscreen) return;
     GtkWindow * window = GTK_WINDOW(dw->window);
     if (!windowed) {
         // The window covers the screen from its corner with the mode's size;
@@ -1017,6 +1021,36 @@ void deviceMode(HWND hwnd, bool windowed, UINT width, UINT height) {
     }
 }
 
+namespace {
+
+// A present with an interval of n refreshes returns at the n-th refresh
+// boundary of the window's monitor from now (boundaries counted from the
+// clock's origin), as a swap interval would.
+void waitForRetrace(DesktopWindow & dw) {
+    UINT periods;
+    switch (dw.interval) {
+    case D3DPRESENT_INTERVAL_IMMEDIATE: return;
+    case D3DPRESENT_INTERVAL_DEFAULT:
+    case D3DPRESENT_INTERVAL_ONE: periods = 1; break;
+    case D3DPRESENT_INTERVAL_TWO: periods = 2; break;
+    case D3DPRESENT_INTERVAL_THREE: periods = 3; break;
+    case D3DPRESENT_INTERVAL_FOUR: periods = 4; break;
+    default: return;
+    }
+    int rate = 0;  // millihertz
+    GdkDisplay * display = gtk_widget_get_display(dw.window);
+    if (GdkWindow * window = gtk_widget_get_window(dw.window))
+        if (GdkMonitor * monitor = gdk_display_get_monitor_at_window(display, window))
+            rate = gdk_monitor_get_refresh_rate(monitor);
+    if (rate < 1000) rate = 60000;  // unknown: the common 60 Hz
+    gint64 const period = 1000000000LL / rate;  // microseconds
+    gint64 const now = g_get_monotonic_time();
+    gint64 const until = (now / period + periods) * period;
+    g_usleep(static_cast<gulong>(until - now));
+}
+
+}  // namespace
+
 bool presentPixels(HWND hwnd, void const * bits, UINT pitch, UINT width, UINT height) {
     if (!onDesktopThread() || !bits || width == 0 || height == 0) return false;
     DesktopWindow * dw = findWindow(hwnd);
@@ -1036,6 +1070,7 @@ bool presentPixels(HWND hwnd, void const * bits, UINT pitch, UINT width, UINT he
     cairo_surface_mark_dirty(dw->frame);
     dw->nativePresent = false;
     paintFrame(*dw);
+    waitForRetrace(*dw);
     return true;
 }
 

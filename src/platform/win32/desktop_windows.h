@@ -33,8 +33,11 @@ void pointerChanged();
 // The program moved the pointer (screen coordinates).
 void movePointer(POINT screen);
 
-// A device put its window into a full-screen mode of the size, or back.
-void deviceMode(HWND window, bool windowed, UINT width, UINT height);
+// A device put its window into a full-screen mode of the size, or back, and
+// presents with the interval (D3DPRESENT_INTERVAL_...): frames shown in the
+// window are paced to the display's refresh unless it is IMMEDIATE, since
+// copying a frame to the window has no retrace to wait for.
+void deviceMode(HWND window, bool windowed, UINT width, UINT height, UINT interval);
 // Shows a frame of X8R8G8B8 pixels (rows from the top) in the window's client
 // area, stretched to it; false for a window that has no desktop window. The
 // devices' backends present through it (the window presenter installed with
