@@ -25,8 +25,9 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   # image decoding and encoding
   libpng-dev libjpeg-dev
-  # dialog boxes on a desktop, and a virtual display for their test
-  libgtk-3-dev xvfb
+  # dialog boxes and windows on a desktop, and a virtual display for their
+  # tests, where XTest plays the person
+  libgtk-3-dev xvfb libx11-dev libxtst-dev
   # effect shaders: HLSL to SPIR-V, SPIR-V to GLSL
   glslang-dev glslang-tools spirv-tools libspirv-cross-c-shared-dev spirv-cross
   # real frames: OpenGL through EGL on Mesa (llvmpipe renders headless),

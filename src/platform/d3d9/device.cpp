@@ -2,6 +2,7 @@
 #include "d3d9/direct3d.h"
 #include "d3d9/formats.h"
 #include "d3d9/hooks.h"
+#include "win32/desktop_windows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -37,13 +38,20 @@ Device::~Device() {
     releaseSwapChain();
     for (auto & entry : fvfDeclarations_) entry.second->unbind();
     fvfDeclarations_.clear();
-    if (!parameters_.Windowed) d3d_->setFullscreenMode(adapter_, nullptr);
+    if (!parameters_.Windowed) {
+        d3d_->setFullscreenMode(adapter_, nullptr);
+        win32::desktop::deviceMode(parameters_.hDeviceWindow ? parameters_.hDeviceWindow : focusWindow_, true, 0, 0,
+                                   D3DPRESENT_INTERVAL_IMMEDIATE);
+    }
     d3d_->Release();
 }
 
 testing::d3d9::AdapterDescription const & Device::adapterDescription() const { return d3d_->adapter(adapter_); }
 
 void Device::updateDisplayMode() {
+    HWND const window = parameters_.hDeviceWindow ? parameters_.hDeviceWindow : focusWindow_;
+    win32::desktop::deviceMode(window, parameters_.Windowed != FALSE, parameters_.BackBufferWidth,
+                               parameters_.BackBufferHeight, parameters_.PresentationInterval);
     if (parameters_.Windowed) {
         d3d_->setFullscreenMode(adapter_, nullptr);
         return;

@@ -8,6 +8,7 @@
 #include "dialogs/dialog_host.h"
 #include "platform/testing/dialogs.h"
 #include "text/fonts.h"
+#include "win32/desktop_windows.h"
 #include "win32/utf8.h"
 
 #include <algorithm>
@@ -334,7 +335,10 @@ void buildWindow(Session & session) {
     gtk_window_set_position(window, GTK_WIN_POS_CENTER);
     gtk_window_set_deletable(window, (GetWindowLongW(dialog, GWL_STYLE) & WS_SYSMENU) ? TRUE : FALSE);
     gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
-    if (!gSessions.empty()) gtk_window_set_transient_for(window, GTK_WINDOW(gSessions.back()->window));
+    if (!gSessions.empty())
+        gtk_window_set_transient_for(window, GTK_WINDOW(gSessions.back()->window));
+    else if (void * owner = win32::desktop::toolkitWindowOf(GetParent(dialog)))
+        gtk_window_set_transient_for(window, GTK_WINDOW(owner));  // modal to the program's window
     g_signal_connect(session.window, "delete-event", G_CALLBACK(onDelete), &session);
     g_signal_connect(session.window, "key-press-event", G_CALLBACK(onKey), &session);
 

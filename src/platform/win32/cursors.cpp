@@ -1,6 +1,7 @@
 // The mouse pointer: its shape, display counter, position and confinement.
 #include "windows.h"
 #include "platform/testing/windows.h"
+#include "win32/desktop_windows.h"
 #include "win32/monitor_internals.h"
 #include "win32/resource_internals.h"
 
@@ -58,9 +59,13 @@ HCURSOR SetCursor(HCURSOR cursor) {
         SetLastError(ERROR_INVALID_CURSOR_HANDLE);
         return nullptr;
     }
-    std::lock_guard<std::mutex> guard(p.lock);
-    HCURSOR old = p.cursor;
-    p.cursor = cursor;
+    HCURSOR old;
+    {
+        std::lock_guard<std::mutex> guard(p.lock);
+        old = p.cursor;
+        p.cursor = cursor;
+    }
+    if (old != cursor) platform::win32::desktop::pointerChanged();
     return old;
 }
 
@@ -73,9 +78,15 @@ HCURSOR GetCursor() {
 
 int ShowCursor(BOOL show) {
     Pointer & p = pointer();
-    std::lock_guard<std::mutex> guard(p.lock);
-    p.showCount += show ? 1 : -1;
-    return p.showCount;
+    int count;
+    {
+        std::lock_guard<std::mutex> guard(p.lock);
+        p.showCount += show ? 1 : -1;
+        count = p.showCount;
+    }
+    // Only crossing zero changes what the person sees.
+    if (count == 0 || count == -1) platform::win32::desktop::pointerChanged();
+    return count;
 }
 
 BOOL GetCursorPos(LPPOINT point) {
@@ -91,12 +102,18 @@ BOOL GetCursorPos(LPPOINT point) {
 
 BOOL SetCursorPos(int x, int y) {
     Pointer & p = pointer();
-    std::lock_guard<std::mutex> guard(p.lock);
-    p.position = confine({x, y}, bounds(p));
+    POINT position;
+    {
+        std::lock_guard<std::mutex> guard(p.lock);
+        position = p.position = confine({x, y}, bounds(p));
+    }
+    platform::win32::desktop::movePointer(position);
     return TRUE;
 }
 
-BOOL ClipCursor(RECT const * rect) {
+namespace {
+
+BOOL clipCursor(RECT const * rect) {
     Pointer & p = pointer();
     std::lock_guard<std::mutex> guard(p.lock);
     if (!rect) {
@@ -111,6 +128,14 @@ BOOL ClipCursor(RECT const * rect) {
     p.clip = r;
     p.position = confine(p.position, r);
     return TRUE;
+}
+
+}  // namespace
+
+BOOL ClipCursor(RECT const * rect) {
+    BOOL const done = clipCursor(rect);
+    platform::win32::desktop::pointerChanged();
+    return done;
 }
 
 BOOL GetClipCursor(LPRECT rect) {

@@ -17,5 +17,17 @@ typedef LRESULT (*SendFunction)(HWND window, UINT message, WPARAM wParam, LPARAM
 LRESULT sendWithTextOf(bool callerUnicode, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                        SendFunction send);
 
+
+// Input as the system delivers it, queued for the window's thread. A key:
+// generic and specific key state, auto-repeat and system-key flags follow the
+// keys already down (scan code 0: the layout's). The mouse: client
+// coordinates of the window; the pointer follows and a window holding the
+// capture gets the message. Buttons: 0 left, 1 right, 2 middle.
+void postInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT specificKey);
+void deliverKey(HWND window, UINT virtualKey, bool down, UINT repeats, UINT scanCode);
+void deliverMouseMove(HWND window, int x, int y);
+void deliverMouseButton(HWND window, int button, bool down, int x, int y);
+void deliverMouseWheel(HWND window, int delta, int x, int y);
+
 }  // namespace win32
 }  // namespace platform

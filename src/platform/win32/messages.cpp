@@ -2,12 +2,14 @@
 #include "windows.h"
 #include "platform/testing/windows.h"
 #include "win32/waitable.h"
+#include "win32/desktop_windows.h"
 #include "win32/handle_internals.h"
 #include "win32/input_internals.h"
 #include "win32/message_internals.h"
 #include "win32/resource_internals.h"
 #include "win32/window_internals.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -142,6 +144,7 @@ bool takeFrom(std::deque<Queued> & list, HWND filter, UINT low, UINT high, bool 
 }
 
 bool peek(LPMSG msg, HWND filter, UINT low, UINT high, UINT flags) {
+    platform::win32::desktop::pump();
     Queue & q = myQueue();
     Queued found = {};
     bool input = false;
@@ -169,8 +172,19 @@ bool queueHasMessages(Queue & q) {
 }
 
 // Waits for something new in the calling thread's queue. A wait that runs
-// out of time asks the thread to quit, since nobody else will.
+// out of time asks the thread to quit, since nobody else will; a thread with
+// windows on the desktop waits for its person as long as it takes.
 void waitForMessages(uint64_t seen) {
+    if (platform::win32::desktop::ownsWindows()) {
+        Queue & q = myQueue();
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> guard(q.lock);
+                if (q.generation != seen || q.quit) return;
+            }
+            platform::win32::desktop::waitForEvents(INFINITE);
+        }
+    }
     Queues & qs = queues();
     DWORD limit;
     {
@@ -283,6 +297,7 @@ bool postToThread(DWORD threadId, MSG const & msg, bool input, UINT specificKey)
     }
     q->arrived.notify_all();
     q->signal->changed();
+    platform::win32::desktop::wake(threadId);
     return true;
 }
 
@@ -380,7 +395,19 @@ DWORD MsgWaitForMultipleObjects(DWORD count, HANDLE const * handles, BOOL waitAl
     Queue & q = myQueue();
     q.signal->setMask(wakeMask);
     objects.push_back(q.signal);
-    return platform::win32::waitForObjects(objects, waitAll != FALSE, milliseconds);
+    if (!platform::win32::desktop::ownsWindows())
+        return platform::win32::waitForObjects(objects, waitAll != FALSE, milliseconds);
+    // The desktop's events become queued messages only while the thread pumps
+    // them, so it waits in short slices.
+    DWORD const slice = 10;
+    DWORD const start = GetTickCount();
+    for (;;) {
+        platform::win32::desktop::pump();
+        DWORD const spent = GetTickCount() - start;
+        DWORD const left = milliseconds == INFINITE ? INFINITE : (spent >= milliseconds ? 0 : milliseconds - spent);
+        DWORD const result = platform::win32::waitForObjects(objects, waitAll != FALSE, std::min(left, slice));
+        if (result != WAIT_TIMEOUT || left == 0) return result;
+    }
 }
 
 BOOL TranslateMessage(MSG const * msg) {
@@ -442,6 +469,11 @@ UINT specificKeyOf(UINT vk) {
     }
 }
 
+}  // namespace
+
+namespace platform {
+namespace win32 {
+
 void postInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT specificKey) {
     platform::win32::WindowTarget t;
     if (!platform::win32::windowTarget(window, &t) || t.threadId == 0) return;
@@ -449,7 +481,7 @@ void postInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT spe
     platform::win32::postToThread(t.threadId, m, true, specificKey);
 }
 
-void injectKey(HWND window, UINT virtualKey, bool down, UINT repeats, UINT scanCode) {
+void deliverKey(HWND window, UINT virtualKey, bool down, UINT repeats, UINT scanCode) {
     using platform::win32::asyncKeyDown;
     UINT generic = genericKey(virtualKey);
     UINT specific = specificKeyOf(virtualKey);
@@ -478,6 +510,13 @@ void injectKey(HWND window, UINT virtualKey, bool down, UINT repeats, UINT scanC
                   specific);
     }
 }
+
+}  // namespace win32
+}  // namespace platform
+
+namespace {
+
+using platform::win32::postInput;
 
 WPARAM mouseKeys() {
     using platform::win32::asyncKeyDown;
@@ -510,7 +549,42 @@ HWND pointAt(HWND window, int x, int y, POINT * client) {
 }  // namespace
 
 namespace platform {
+namespace win32 {
+
+void deliverMouseMove(HWND window, int x, int y) {
+    POINT client;
+    HWND target = pointAt(window, x, y, &client);
+    if (target) postInput(target, WM_MOUSEMOVE, mouseKeys(), pointParam(client.x, client.y), 0);
+}
+
+void deliverMouseButton(HWND window, int button, bool down, int x, int y) {
+    POINT client;
+    HWND target = pointAt(window, x, y, &client);
+    if (!target) return;
+    int key = button == 0 ? VK_LBUTTON : button == 1 ? VK_RBUTTON : VK_MBUTTON;
+    platform::win32::setAsyncKey(key, down);
+    UINT message;
+    switch (button) {
+    case 0: message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
+    case 1: message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
+    default: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
+    }
+    postInput(target, message, mouseKeys(), pointParam(client.x, client.y), 0);
+}
+
+void deliverMouseWheel(HWND window, int delta, int x, int y) {
+    POINT screen = {x, y};
+    if (!ClientToScreen(window, &screen)) return;
+    platform::win32::setPointerPosition(screen);
+    WPARAM wParam = MAKEWPARAM(static_cast<WORD>(mouseKeys()), static_cast<WORD>(static_cast<SHORT>(delta)));
+    postInput(window, WM_MOUSEWHEEL, wParam, pointParam(screen.x, screen.y), 0);
+}
+
+}  // namespace win32
+
 namespace testing {
+
+using platform::win32::deliverKey;
 
 void setMessageWaitHook(std::function<void()> hook) {
     Queues & qs = queues();
@@ -540,47 +614,29 @@ void resetWindows() {
 }
 
 void injectMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    postInput(window, message, wParam, lParam, 0);
+    platform::win32::postInput(window, message, wParam, lParam, 0);
 }
 
 void injectKeyDown(HWND window, UINT virtualKey, UINT repeats, UINT scanCode) {
-    injectKey(window, virtualKey, true, repeats, scanCode);
+    deliverKey(window, virtualKey, true, repeats, scanCode);
 }
 
-void injectKeyUp(HWND window, UINT virtualKey, UINT scanCode) { injectKey(window, virtualKey, false, 0, scanCode); }
+void injectKeyUp(HWND window, UINT virtualKey, UINT scanCode) { deliverKey(window, virtualKey, false, 0, scanCode); }
 
 void injectKeyPress(HWND window, UINT virtualKey) {
-    injectKey(window, virtualKey, true, 0, 0);
-    injectKey(window, virtualKey, false, 0, 0);
+    deliverKey(window, virtualKey, true, 0, 0);
+    deliverKey(window, virtualKey, false, 0, 0);
 }
 
-void injectMouseMove(HWND window, int x, int y) {
-    POINT client;
-    HWND target = pointAt(window, x, y, &client);
-    if (target) postInput(target, WM_MOUSEMOVE, mouseKeys(), pointParam(client.x, client.y), 0);
-}
+void injectMouseMove(HWND window, int x, int y) { platform::win32::deliverMouseMove(window, x, y); }
 
 void injectMouseButton(HWND window, MouseButton button, bool down, int x, int y) {
-    POINT client;
-    HWND target = pointAt(window, x, y, &client);
-    if (!target) return;
-    int key = button == MouseButton::Left ? VK_LBUTTON : button == MouseButton::Right ? VK_RBUTTON : VK_MBUTTON;
-    platform::win32::setAsyncKey(key, down);
-    UINT message;
-    switch (button) {
-    case MouseButton::Left: message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
-    case MouseButton::Right: message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
-    default: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
-    }
-    postInput(target, message, mouseKeys(), pointParam(client.x, client.y), 0);
+    int const index = button == MouseButton::Left ? 0 : button == MouseButton::Right ? 1 : 2;
+    platform::win32::deliverMouseButton(window, index, down, x, y);
 }
 
 void injectMouseWheel(HWND window, int delta, int x, int y) {
-    POINT screen = {x, y};
-    if (!ClientToScreen(window, &screen)) return;
-    platform::win32::setPointerPosition(screen);
-    WPARAM wParam = MAKEWPARAM(static_cast<WORD>(mouseKeys()), static_cast<WORD>(static_cast<SHORT>(delta)));
-    postInput(window, WM_MOUSEWHEEL, wParam, pointParam(screen.x, screen.y), 0);
+    platform::win32::deliverMouseWheel(window, delta, x, y);
 }
 
 void injectInputLanguageChange(HWND window, HKL layout, WPARAM wParam) {

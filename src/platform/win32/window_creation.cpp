@@ -2,6 +2,7 @@
 // thread and visibility.
 #include "windows.h"
 #include "win32/window_manager.h"
+#include "win32/desktop_windows.h"
 #include "win32/menu_internals.h"
 #include "win32/message_internals.h"
 #include "win32/monitor_internals.h"
@@ -133,6 +134,7 @@ HWND createWindow(CreateArguments const & a) {
         return nullptr;
     }
     if (!IsWindow(handle)) return nullptr;
+    if (!(a.style & WS_CHILD)) platform::win32::desktop::windowCreated(handle);
     reportPlacement(handle, true);
     if (requested & WS_MAXIMIZE)
         ShowWindow(handle, (requested & WS_VISIBLE) ? SW_SHOWMAXIMIZED : SW_MAXIMIZE);
@@ -171,6 +173,7 @@ void sendNcDestroyAndFree(HWND handle) {
     }
     for (HWND child : children) sendNcDestroyAndFree(child);
     send(handle, WM_NCDESTROY, 0, 0);
+    platform::win32::desktop::windowDestroyed(handle);
     HMENU menu = nullptr;
     {
         std::lock_guard<std::mutex> guard(m.lock);

@@ -109,5 +109,18 @@ struct CursorState {
 };
 CursorState cursorState();
 
+// ---- The desktop -----------------------------------------------------------
+// With a display, a program's top-level windows show on the desktop unless
+// it is under test.
+
+namespace desktop {
+// Top-level windows created from now on show on the desktop although the
+// program is under test: for the desktop windows' own tests.
+void showWindows(bool show);
+// The X11 window that is the client area of a window on the desktop; 0 when
+// it has none.
+unsigned long nativeWindowOf(HWND window);
+}  // namespace desktop
+
 }  // namespace testing
 }  // namespace platform

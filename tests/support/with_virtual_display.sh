@@ -4,7 +4,7 @@
 set -u
 
 skip() {
-  echo "SKIPPED (the dialog on a virtual display): $1"
+  echo "SKIPPED (on a virtual display): $1"
   exit 77
 }
 

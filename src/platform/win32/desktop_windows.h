@@ -1,0 +1,64 @@
+#pragma once
+// Top-level windows on a person's desktop: when a display is present and the
+// program is not under test, each top-level window of the program (dialogs
+// have their own host) gets a toolkit window that mirrors it. The window
+// manager stays the keeper of every window's state; the desktop window
+// follows it, and what the person does there comes back as the messages the
+// system would send. Everything here runs on the thread that created the
+// windows; calls from other threads do nothing. Not for the engine.
+#include "windows.h"
+
+namespace platform {
+namespace win32 {
+namespace desktop {
+
+// The window manager created or is destroying a window.
+void windowCreated(HWND window);
+void windowDestroyed(HWND window);
+
+// Runs the toolkit's pending events when the calling thread owns desktop
+// windows: the desktop windows follow their windows' state, and what the
+// person did is sent and queued as messages. Cheap for other threads.
+void pump();
+// Whether the calling thread owns desktop windows; its message waits then
+// never run out, since a person may sit idle.
+bool ownsWindows();
+// Pumps until something arrives: a toolkit event or wake().
+void waitForEvents(DWORD milliseconds);
+// A message was queued for the thread: its wait in waitForEvents ends.
+void wake(DWORD threadId);
+
+// The pointer's shape, display counter or confinement changed.
+void pointerChanged();
+// The program moved the pointer (screen coordinates).
+void movePointer(POINT screen);
+
+// A device put its window into a full-screen mode of the size, or back, and
+// presents with the interval (D3DPRESENT_INTERVAL_...): frames shown in the
+// window are paced to the display's refresh unless it is IMMEDIATE, since
+// copying a frame to the window has no retrace to wait for.
+void deviceMode(HWND window, bool windowed, UINT width, UINT height, UINT interval);
+// Shows a frame of X8R8G8B8 pixels (rows from the top) in the window's client
+// area, stretched to it; false for a window that has no desktop window. The
+// devices' backends present through it (the window presenter installed with
+// the first desktop window).
+bool presentPixels(HWND window, void const * bits, UINT pitch, UINT width, UINT height);
+
+// The toolkit window (a GtkWindow) of a window, for the dialogs it owns.
+void * toolkitWindowOf(HWND window);
+
+}  // namespace desktop
+
+// Where a rendering backend presents a window's frames: the native window of
+// its client area on the display. A backend that presents here itself calls
+// presentTarget once it has drawn there, so the toolkit stops painting it.
+struct PresentTarget {
+    void * display = nullptr;  // the X11 Display
+    unsigned long window = 0;  // the X11 window of the client area
+    int width = 0;             // the client area's size in pixels
+    int height = 0;
+};
+bool presentTarget(HWND window, PresentTarget * target);
+
+}  // namespace win32
+}  // namespace platform

@@ -1,0 +1,666 @@
+// Top-level windows on a desktop (a virtual X display the test's script
+// starts): the window shows with its client size and menu bar, presented
+// frames show in it, and what a person does there through the X server
+// (XTest) arrives as the messages a game handles.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <d3d9.h>
+#include "platform/resources.h"
+#include "platform/testing.h"
+
+#include "framework/app_fixture.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace t = platform::testing;
+namespace r = platform::resources;
+
+namespace {
+
+struct Message {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+std::vector<Message> gMessages;
+
+LRESULT CALLBACK recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    gMessages.push_back({message, wParam, lParam});
+    if (message == WM_CLOSE) {
+        DestroyWindow(window);
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+int xOf(LPARAM lParam) { return static_cast<SHORT>(LOWORD(lParam)); }
+int yOf(LPARAM lParam) { return static_cast<SHORT>(HIWORD(lParam)); }
+
+class DesktopWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(t::desktop::available()) << "the toolkit could not open the display " << std::getenv("DISPLAY");
+        display_ = XOpenDisplay(nullptr);
+        ASSERT_NE(display_, nullptr);
+        int event, error, major, minor;
+        ASSERT_TRUE(XTestQueryExtension(display_, &event, &error, &major, &minor));
+        t::desktop::showWindows(true);
+        gMessages.clear();
+    }
+
+    void TearDown() override {
+        if (window_ && IsWindow(window_)) DestroyWindow(window_);
+        t::desktop::showWindows(false);
+        t::resetWindows();
+        t::resetInput();
+        if (display_) XCloseDisplay(display_);
+    }
+
+    // A window of the client size with a menu, shown and on the screen.
+    void open(int width, int height) {
+        WNDCLASSA c{};
+        c.lpfnWndProc = recordingProc;
+        c.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        c.lpszClassName = "Desktop Test Window";
+        RegisterClassA(&c);
+        HMENU menu = CreateMenu();
+        HMENU file = CreatePopupMenu();
+        AppendMenuA(file, MF_STRING, 40003, "&Change device...\tF2");
+        AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+        DWORD const style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+        RECT rect = {0, 0, width, height};
+        AdjustWindowRect(&rect, style, TRUE);
+        window_ = CreateWindowA("Desktop Test Window", "Desktop test", style, 40, 30, rect.right - rect.left,
+                                rect.bottom - rect.top, nullptr, menu, nullptr, nullptr);
+        ASSERT_NE(window_, nullptr);
+        client_ = t::desktop::nativeWindowOf(window_);
+        ASSERT_NE(client_, 0ul);
+        XWindowAttributes a{};
+        ASSERT_TRUE(pumpUntil([&] {
+            return XGetWindowAttributes(display_, client_, &a) && a.map_state == IsViewable && a.width == width &&
+                   a.height == height;
+        })) << "the window did not show with its client size: " << a.width << "x" << a.height << " state "
+            << a.map_state;
+        // Without a window manager the keyboard follows the pointer: put it there.
+        moveTo(width / 2, height / 2);
+        pumpUntil([&] { return received(WM_MOUSEMOVE); });
+        gMessages.clear();
+    }
+
+    // Runs the program's message loop until the condition holds (false when it
+    // never does within a few seconds).
+    bool pumpUntil(std::function<bool()> const & done) {
+        auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < end) {
+            XSync(display_, False);
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    bool received(UINT message) const {
+        for (Message const & m : gMessages)
+            if (m.message == message) return true;
+        return false;
+    }
+
+    std::vector<Message> all(UINT message) const {
+        std::vector<Message> found;
+        for (Message const & m : gMessages)
+            if (m.message == message) found.push_back(m);
+        return found;
+    }
+
+    // The client point on the root window.
+    POINT onScreen(int x, int y) {
+        int rx = 0, ry = 0;
+        ::Window child;
+        XTranslateCoordinates(display_, client_, DefaultRootWindow(display_), x, y, &rx, &ry, &child);
+        return {rx, ry};
+    }
+
+    void moveTo(int x, int y) {
+        POINT p = onScreen(x, y);
+        XTestFakeMotionEvent(display_, DefaultScreen(display_), p.x, p.y, CurrentTime);
+        XFlush(display_);
+    }
+
+    void key(KeySym symbol, bool down) {
+        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, symbol), down ? True : False, CurrentTime);
+        XFlush(display_);
+    }
+
+    void button(unsigned int number, bool down) {
+        XTestFakeButtonEvent(display_, number, down ? True : False, CurrentTime);
+        XFlush(display_);
+    }
+
+    // The top-level X window that holds the client area.
+    ::Window topLevel() {
+        ::Window w = client_, root, parent;
+        for (;;) {
+            ::Window * children = nullptr;
+            unsigned int count = 0;
+            XQueryTree(display_, w, &root, &parent, &children, &count);
+            if (children) XFree(children);
+            if (parent == root) return w;
+            w = parent;
+        }
+    }
+
+    Display * display_ = nullptr;
+    HWND window_ = nullptr;
+    unsigned long client_ = 0;
+};
+
+TEST_F(DesktopWindow, ShowsWithItsClientSizeBelowItsMenuBar) {
+    open(320, 240);
+    RECT client;
+    GetClientRect(window_, &client);
+    EXPECT_EQ(client.right, 320);
+    EXPECT_EQ(client.bottom, 240);
+    // The menu bar sits above the client area in the same top-level window.
+    XWindowAttributes top;
+    ASSERT_TRUE(XGetWindowAttributes(display_, topLevel(), &top));
+    EXPECT_EQ(top.width, 320);
+    EXPECT_GT(top.height, 240);
+    // The window manager's screen coordinates are the display's.
+    POINT origin = {0, 0};
+    ClientToScreen(window_, &origin);
+    POINT const real = onScreen(0, 0);
+    EXPECT_EQ(origin.x, real.x);
+    EXPECT_EQ(origin.y, real.y);
+}
+
+TEST_F(DesktopWindow, KeysArriveWithVirtualKeysRepeatAndCharacters) {
+    open(200, 150);
+    key(XK_a, true);
+    // Held, the key repeats: the server's auto-repeat.
+    ASSERT_TRUE(pumpUntil([&] { return all(WM_KEYDOWN).size() >= 2; }));
+    key(XK_a, false);
+    key(XK_F2, true);
+    key(XK_F2, false);
+    key(XK_Shift_L, true);
+    key(XK_Shift_L, false);
+    ASSERT_TRUE(pumpUntil([&] { return all(WM_KEYUP).size() == 3; }));
+    std::vector<Message> downs = all(WM_KEYDOWN);
+    ASSERT_GE(downs.size(), 4u);
+    // The repeats of the held key, then the others.
+    downs.erase(downs.begin() + 2, downs.end() - 2);
+    EXPECT_EQ(downs[0].wParam, static_cast<WPARAM>('A'));
+    EXPECT_EQ(downs[0].lParam & 0xFFFF, 1);           // repeat count
+    EXPECT_EQ((downs[0].lParam >> 30) & 1, 0);       // was up
+    EXPECT_EQ(downs[1].wParam, static_cast<WPARAM>('A'));
+    EXPECT_EQ((downs[1].lParam >> 30) & 1, 1);       // was down already
+    EXPECT_EQ(downs[2].wParam, static_cast<WPARAM>(VK_F2));
+    EXPECT_EQ(downs[3].wParam, static_cast<WPARAM>(VK_SHIFT));
+    std::vector<Message> ups = all(WM_KEYUP);
+    EXPECT_EQ(ups[0].wParam, static_cast<WPARAM>('A'));
+    EXPECT_EQ((static_cast<DWORD>(ups[0].lParam) >> 30) & 3, 3u);  // was down, going up
+    std::vector<Message> chars = all(WM_CHAR);
+    ASSERT_GE(chars.size(), 2u);
+    EXPECT_EQ(chars[0].wParam, static_cast<WPARAM>('a'));
+
+    // Alt+Enter is a system key, with the context bit.
+    gMessages.clear();
+    key(XK_Alt_L, true);
+    key(XK_Return, true);
+    key(XK_Return, false);
+    key(XK_Alt_L, false);
+    ASSERT_TRUE(pumpUntil([&] { return all(WM_SYSKEYDOWN).size() == 2; }));
+    std::vector<Message> system = all(WM_SYSKEYDOWN);
+    EXPECT_EQ(system[0].wParam, static_cast<WPARAM>(VK_MENU));
+    EXPECT_EQ(system[1].wParam, static_cast<WPARAM>(VK_RETURN));
+    EXPECT_EQ((system[1].lParam >> 29) & 1, 1);
+}
+
+TEST_F(DesktopWindow, MouseArrivesAtClientPositions) {
+    open(240, 180);
+    moveTo(30, 40);
+    ASSERT_TRUE(pumpUntil([&] {
+        std::vector<Message> moves = all(WM_MOUSEMOVE);
+        return !moves.empty() && xOf(moves.back().lParam) == 30 && yOf(moves.back().lParam) == 40;
+    }));
+    POINT cursor;
+    GetCursorPos(&cursor);
+    POINT const real = onScreen(30, 40);
+    EXPECT_EQ(cursor.x, real.x);
+    EXPECT_EQ(cursor.y, real.y);
+    EXPECT_TRUE(received(WM_SETCURSOR));
+
+    struct Case {
+        unsigned int button;
+        UINT down, up;
+        WPARAM held;
+    };
+    for (Case const c : {Case{1, WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON}, Case{3, WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON},
+                         Case{2, WM_MBUTTONDOWN, WM_MBUTTONUP, MK_MBUTTON}}) {
+        gMessages.clear();
+        button(c.button, true);
+        button(c.button, false);
+        ASSERT_TRUE(pumpUntil([&] { return received(c.up); })) << "button " << c.button;
+        std::vector<Message> downs = all(c.down);
+        ASSERT_EQ(downs.size(), 1u);
+        EXPECT_EQ(xOf(downs[0].lParam), 30);
+        EXPECT_EQ(yOf(downs[0].lParam), 40);
+        EXPECT_EQ(downs[0].wParam & c.held, c.held);
+        EXPECT_EQ(all(c.up)[0].wParam & c.held, 0u);
+    }
+
+    // The wheel: one notch each way, at the pointer's screen position.
+    gMessages.clear();
+    button(4, true);
+    button(4, false);
+    button(5, true);
+    button(5, false);
+    ASSERT_TRUE(pumpUntil([&] { return all(WM_MOUSEWHEEL).size() == 2; }));
+    std::vector<Message> wheel = all(WM_MOUSEWHEEL);
+    EXPECT_EQ(static_cast<SHORT>(HIWORD(wheel[0].wParam)), WHEEL_DELTA);
+    EXPECT_EQ(static_cast<SHORT>(HIWORD(wheel[1].wParam)), -WHEEL_DELTA);
+    EXPECT_EQ(xOf(wheel[0].lParam), real.x);
+    EXPECT_EQ(yOf(wheel[0].lParam), real.y);
+
+    // Captured, the window hears of the pointer beyond its client area.
+    SetCapture(window_);
+    pumpUntil([] { return true; });  // the loop takes the pointer for the window
+    gMessages.clear();
+    moveTo(260, 200);
+    ASSERT_TRUE(pumpUntil([&] {
+        std::vector<Message> moves = all(WM_MOUSEMOVE);
+        return !moves.empty() && xOf(moves.back().lParam) == 260;
+    }));
+    ReleaseCapture();
+}
+
+TEST_F(DesktopWindow, PointerMovesAndStaysInItsClipRectangle) {
+    open(200, 200);
+    POINT target = onScreen(50, 60);
+    SetCursorPos(target.x, target.y);
+    ::Window root, child;
+    int rx = 0, ry = 0, wx, wy;
+    unsigned int mask;
+    ASSERT_TRUE(pumpUntil([&] {
+        XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rx, &ry, &wx, &wy, &mask);
+        return rx == target.x && ry == target.y;
+    }));
+    POINT const corner = onScreen(0, 0);
+    RECT clip = {corner.x + 20, corner.y + 20, corner.x + 100, corner.y + 100};
+    ClipCursor(&clip);
+    moveTo(150, 150);
+    ASSERT_TRUE(pumpUntil([&] {
+        XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rx, &ry, &wx, &wy, &mask);
+        std::vector<Message> moves = all(WM_MOUSEMOVE);
+        return rx == clip.right - 1 && ry == clip.bottom - 1 && !moves.empty() && xOf(moves.back().lParam) == 99;
+    }));
+    ClipCursor(nullptr);
+}
+
+TEST_F(DesktopWindow, ResizeReachesTheWindowAndItsClientRect) {
+    open(200, 150);
+    XWindowAttributes top;
+    ASSERT_TRUE(XGetWindowAttributes(display_, topLevel(), &top));
+    int const menuBar = top.height - 150;
+    XResizeWindow(display_, topLevel(), 300, 220 + menuBar);
+    ASSERT_TRUE(pumpUntil([&] { return received(WM_EXITSIZEMOVE); }));
+    size_t enter = 0, size = 0, exit = 0;
+    for (size_t i = 0; i < gMessages.size(); ++i) {
+        if (gMessages[i].message == WM_ENTERSIZEMOVE && !enter) enter = i + 1;
+        if (gMessages[i].message == WM_SIZE) size = i + 1;
+        if (gMessages[i].message == WM_EXITSIZEMOVE) exit = i + 1;
+    }
+    ASSERT_TRUE(enter && size && exit);
+    EXPECT_LT(enter, size);
+    EXPECT_LT(size, exit);
+    EXPECT_EQ(gMessages[size - 1].wParam, static_cast<WPARAM>(SIZE_RESTORED));
+    EXPECT_EQ(LOWORD(gMessages[size - 1].lParam), 300);
+    EXPECT_EQ(HIWORD(gMessages[size - 1].lParam), 220);
+    RECT client;
+    GetClientRect(window_, &client);
+    EXPECT_EQ(client.right, 300);
+    EXPECT_EQ(client.bottom, 220);
+
+    // The program's own resize reaches the display.
+    gMessages.clear();
+    RECT rect = {0, 0, 260, 190};
+    AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, TRUE);
+    SetWindowPos(window_, nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top, SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_TRUE(pumpUntil([&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(display_, client_, &a) && a.width == 260 && a.height == 190;
+    }));
+    EXPECT_FALSE(received(WM_ENTERSIZEMOVE));  // nobody dragged
+}
+
+TEST_F(DesktopWindow, MenuChoiceSendsItsCommand) {
+    open(200, 150);
+    // The menu bar's first item, then its first entry, with the keyboard the toolkit's menus take.
+    XWindowAttributes top;
+    ASSERT_TRUE(XGetWindowAttributes(display_, topLevel(), &top));
+    int const menuBar = top.height - 150;
+    POINT const file = onScreen(15, -menuBar / 2);
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), file.x, file.y, CurrentTime);
+    button(1, true);
+    button(1, false);
+    ASSERT_TRUE(pumpUntil([&] { return received(WM_ENTERMENULOOP); }));
+    key(XK_Down, true);
+    key(XK_Down, false);
+    key(XK_Return, true);
+    key(XK_Return, false);
+    ASSERT_TRUE(pumpUntil([&] { return received(WM_COMMAND); }));
+    std::vector<Message> commands = all(WM_COMMAND);
+    EXPECT_EQ(LOWORD(commands[0].wParam), 40003);
+    EXPECT_TRUE(received(WM_EXITMENULOOP));
+}
+
+TEST_F(DesktopWindow, IdleLoopWaitsForThePersonWithoutQuitting) {
+    open(120, 90);
+    t::setMessageWaitLimit(100);
+    unsigned const before = t::messageWaitTimeouts();
+    // The server holds the motion back longer than the wait limit.
+    POINT const p = onScreen(10, 10);
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), p.x, p.y, 400);
+    XFlush(display_);
+    MSG msg;
+    BOOL got;
+    do {
+        got = GetMessageA(&msg, nullptr, 0, 0);
+        if (got > 0) DispatchMessageA(&msg);
+    } while (got > 0 && msg.message != WM_MOUSEMOVE);
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_MOUSEMOVE));
+    EXPECT_EQ(t::messageWaitTimeouts(), before);
+    t::setMessageWaitLimit(5000);
+}
+
+TEST_F(DesktopWindow, ClosingTheWindowEndsTheLoop) {
+    open(120, 90);
+    Atom const protocols = XInternAtom(display_, "WM_PROTOCOLS", False);
+    Atom const deleteWindow = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = topLevel();
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(deleteWindow);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, topLevel(), False, NoEventMask, &event);
+    XFlush(display_);
+    MSG msg;
+    int loops = 0;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0 && ++loops < 10000) DispatchMessageA(&msg);
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_TRUE(received(WM_CLOSE));
+    EXPECT_FALSE(IsWindow(window_));
+}
+
+// Pixels of the client area as the screen shows them, as 0xRRGGBB.
+std::vector<uint32_t> shownPixels(Display * display, POINT corner, int width, int height) {
+    std::vector<uint32_t> pixels;
+    XImage * image = XGetImage(display, DefaultRootWindow(display), corner.x, corner.y, static_cast<unsigned>(width),
+                               static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+    XDestroyImage(image);
+    return pixels;
+}
+
+// A frame of four quadrants in known colours inside a one-pixel white frame,
+// presented through each backend, is what the screen shows.
+TEST_F(DesktopWindow, PresentedFrameIsWhatTheScreenShows) {
+    int const width = 160, height = 120;
+    open(width, height);
+    IDirect3D9 * d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DCOLOR const colours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+    std::vector<uint32_t> expected;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            bool const edge = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+            expected.push_back(edge ? 0xFFFFFFu : colours[(x >= width / 2) + 2 * (y >= height / 2)]);
+        }
+    for (auto backend : {t::d3d9::BackendChoice::Reference, t::d3d9::BackendChoice::OpenGL}) {
+        bool const gl = backend == t::d3d9::BackendChoice::OpenGL;
+        if (gl && !t::d3d9::openGLUnavailableReason().empty()) {
+            std::printf("no OpenGL here (%s): the reference backend only\n", t::d3d9::openGLUnavailableReason().c_str());
+            continue;
+        }
+        SCOPED_TRACE(gl ? "OpenGL" : "reference");
+        t::d3d9::setBackendChoice(backend);
+        D3DPRESENT_PARAMETERS pp{};
+        pp.Windowed = TRUE;
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.hDeviceWindow = window_;
+        IDirect3DDevice9 * device = nullptr;
+        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device),
+                  D3D_OK);
+        EXPECT_EQ(pp.BackBufferWidth, static_cast<UINT>(width));
+        EXPECT_EQ(t::d3d9::backendOf(device), gl ? t::d3d9::BackendKind::OpenGL : t::d3d9::BackendKind::Reference);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x000000, 1.0f, 0);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFF, 1.0f, 0);
+        for (int q = 0; q < 4; ++q) {
+            int const qx = q % 2, qy = q / 2;
+            D3DRECT rect = {std::max(1, qx * width / 2), std::max(1, qy * height / 2),
+                            std::min(width - 1, (qx + 1) * width / 2), std::min(height - 1, (qy + 1) * height / 2)};
+            device->Clear(1, &rect, D3DCLEAR_TARGET, colours[q], 1.0f, 0);
+        }
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        std::vector<uint32_t> shown;
+        EXPECT_TRUE(pumpUntil([&] {
+            shown = shownPixels(display_, onScreen(0, 0), width, height);
+            return shown == expected;
+        }));
+        ASSERT_EQ(shown.size(), expected.size());
+        int wrong = 0;
+        for (size_t i = 0; i < shown.size(); ++i) wrong += shown[i] != expected[i];
+        EXPECT_EQ(wrong, 0);
+        device->Release();
+    }
+    t::d3d9::setBackendChoice(t::d3d9::BackendChoice::Automatic);
+    d3d->Release();
+}
+
+// ---- The application framework in a window -------------------------------------
+
+WORD const kToggleFullscreen = 40002;
+
+class DesktopApp : public TestApp {
+public:
+    using CD3DApplication::creationHeight;
+    using CD3DApplication::creationWidth;
+    std::function<void(DesktopApp &)> onFrame;
+    std::vector<UINT> seen;
+
+protected:
+    HRESULT Render() override {
+        ++renderedFrames;
+        if (onFrame) onFrame(*this);
+        return S_OK;
+    }
+
+public:
+    LRESULT MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
+        seen.push_back(message);
+        if (message == WM_COMMAND && LOWORD(wParam) == kToggleFullscreen) {
+            ToggleFullscreen();
+            return 0;
+        }
+        return CD3DApplication::MsgProc(window, message, wParam, lParam);
+    }
+};
+
+TEST_F(DesktopWindow, GameResizedByThePersonGetsANewBackBufferAndClosesCleanly) {
+    t::clearResources();
+    DesktopApp app;
+    app.creationWidth = 200;
+    app.creationHeight = 150;
+    ASSERT_EQ(app.Create(nullptr), S_OK);
+    client_ = t::desktop::nativeWindowOf(app.hWnd);
+    ASSERT_NE(client_, 0ul);
+    Atom const protocols = XInternAtom(display_, "WM_PROTOCOLS", False);
+    Atom const deleteWindow = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+    int step = 0;
+    int resizedAt = 0;
+    UINT resizedWidth = 0;
+    app.onFrame = [&](DesktopApp & a) {
+        XWindowAttributes shown;
+        if (step == 0 && XGetWindowAttributes(display_, client_, &shown) && shown.map_state == IsViewable &&
+            shown.width == 200) {
+            XWindowAttributes top;
+            XGetWindowAttributes(display_, topLevel(), &top);
+            XResizeWindow(display_, topLevel(), 320, static_cast<unsigned>(top.height - shown.height + 240));
+            XFlush(display_);
+            step = 1;
+            resizedAt = a.renderedFrames;
+        } else if (step == 1 && a.backBufferDesc.Width == 320) {
+            resizedWidth = a.backBufferDesc.Width;
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = topLevel();
+            event.xclient.message_type = protocols;
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = static_cast<long>(deleteWindow);
+            XSendEvent(display_, topLevel(), False, NoEventMask, &event);
+            XFlush(display_);
+            step = 2;
+        } else if (a.renderedFrames > 5000) {
+            PostMessage(a.hWnd, WM_CLOSE, 0, 0);  // never came: give up
+        }
+    };
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(step, 2);
+    EXPECT_GT(resizedAt, 0);
+    EXPECT_EQ(resizedWidth, 320u);
+    EXPECT_EQ(app.backBufferDesc.Height, 240u);
+    EXPECT_EQ(app.hWnd, nullptr);
+    auto has = [&](UINT m) { return std::find(app.seen.begin(), app.seen.end(), m) != app.seen.end(); };
+    EXPECT_TRUE(has(WM_ENTERSIZEMOVE));
+    EXPECT_TRUE(has(WM_EXITSIZEMOVE));
+    EXPECT_TRUE(has(WM_CLOSE));
+}
+
+// Alt+Enter, through the game's accelerator, puts the window at the screen's
+// corner with the full-screen mode's size and no frame, and back.
+TEST_F(DesktopWindow, AltEnterTogglesAFullScreenWindowOfTheModesSize) {
+    t::clearResources();
+    r::addAccelerators(113, {{FVIRTKEY | FALT, VK_RETURN, kToggleFullscreen}});
+    DesktopApp app;
+    app.creationWidth = 200;
+    app.creationHeight = 150;
+    ASSERT_EQ(app.Create(nullptr), S_OK);
+    client_ = t::desktop::nativeWindowOf(app.hWnd);
+    ASSERT_NE(client_, 0ul);
+    int step = 0;
+    XWindowAttributes full{}, back{};
+    POINT fullCorner = {-1, -1};
+    UINT modeWidth = 0, modeHeight = 0;
+    int windowedHeight = 0;
+    auto altEnter = [&] {
+        key(XK_Alt_L, true);
+        key(XK_Return, true);
+        key(XK_Return, false);
+        key(XK_Alt_L, false);
+    };
+    app.onFrame = [&](DesktopApp & a) {
+        XWindowAttributes shown;
+        if (!XGetWindowAttributes(display_, client_, &shown) || shown.map_state != IsViewable) return;
+        if (step == 0 && shown.width == 200) {
+            windowedHeight = shown.height;
+            moveTo(100, 75);  // the keyboard follows the pointer
+            altEnter();
+            step = 1;
+        } else if (step == 1 && !a.windowed && shown.width == static_cast<int>(a.backBufferDesc.Width) &&
+                   shown.height == static_cast<int>(a.backBufferDesc.Height)) {
+            full = shown;
+            fullCorner = onScreen(0, 0);
+            modeWidth = a.backBufferDesc.Width;
+            modeHeight = a.backBufferDesc.Height;
+            moveTo(50, 50);
+            altEnter();
+            step = 2;
+        } else if (step == 2 && a.windowed && shown.width == 200 && shown.height == windowedHeight) {
+            back = shown;
+            PostMessage(a.hWnd, WM_CLOSE, 0, 0);
+            step = 3;
+        } else if (a.renderedFrames > 20000) {
+            PostMessage(a.hWnd, WM_CLOSE, 0, 0);  // never came: give up
+        }
+    };
+    EXPECT_EQ(app.Run(), 0);
+    ASSERT_EQ(step, 3);
+    EXPECT_EQ(full.width, static_cast<int>(modeWidth));
+    EXPECT_EQ(full.height, static_cast<int>(modeHeight));
+    EXPECT_EQ(fullCorner.x, 0);
+    EXPECT_EQ(fullCorner.y, 0);
+    EXPECT_EQ(back.width, 200);
+}
+
+// The device settings dialog the game opens from its window is modal to it:
+// the toolkit's dialog is the window's transient, and closing it gives the
+// window back its loop.
+TEST_F(DesktopWindow, DeviceSettingsDialogIsModalToTheWindow) {
+    t::clearResources();
+    r::addDialog(144, deviceSettingsTemplate());
+    t::showDialogsOnDesktop(true);
+    DesktopApp app;
+    app.creationWidth = 200;
+    app.creationHeight = 150;
+    ASSERT_EQ(app.Create(nullptr), S_OK);
+    client_ = t::desktop::nativeWindowOf(app.hWnd);
+    ASSERT_NE(client_, 0ul);
+    ::Window owner = 0, transientOf = 0;
+    bool cancelled = false;
+    t::desktop::whenShown([&](HWND dialog) {
+        owner = topLevel();
+        ::Window root, parent;
+        ::Window * children = nullptr;
+        unsigned int count = 0;
+        XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
+        for (unsigned int i = 0; i < count; ++i) {
+            ::Window of = 0;
+            if (children[i] != owner && XGetTransientForHint(display_, children[i], &of) && of == owner)
+                transientOf = of;
+        }
+        if (children) XFree(children);
+        cancelled = t::desktop::click(dialog, IDCANCEL);
+    });
+    int step = 0;
+    app.onFrame = [&](DesktopApp & a) {
+        XWindowAttributes shown;
+        if (step == 0 && XGetWindowAttributes(display_, client_, &shown) && shown.map_state == IsViewable) {
+            step = 1;
+            a.UserSelectNewDevice();
+            PostMessage(a.hWnd, WM_CLOSE, 0, 0);
+        }
+    };
+    EXPECT_EQ(app.Run(), 0);
+    t::desktop::whenShown(nullptr);
+    t::showDialogsOnDesktop(false);
+    EXPECT_EQ(step, 1);
+    EXPECT_TRUE(cancelled);
+    EXPECT_NE(owner, 0ul);
+    EXPECT_EQ(transientOf, owner);
+}
+
+}  // namespace
+
