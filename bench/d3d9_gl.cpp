@@ -76,6 +76,17 @@ D3DMATRIX worldOf(int i) {
     return m;
 }
 
+// Share of the frame's pixels not left at the clear colour: both scenes must cover the same.
+double covered(GLsizei width, GLsizei height, DWORD clearColor) {
+    std::vector<DWORD> pixels(static_cast<size_t>(width) * height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    size_t drawn = 0;
+    for (DWORD p : pixels)
+        if ((p & 0xFFFFFFu) != (clearColor & 0xFFFFFFu)) ++drawn;
+    return static_cast<double>(drawn) / pixels.size();
+}
+
 HWND window() { return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x1000)); }
 
 void DeviceScene(benchmark::State & state) {
@@ -156,6 +167,7 @@ void DeviceScene(benchmark::State & state) {
         ++frames;
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["covered"] = covered(static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0xFF203040);
     device->SetTexture(0, nullptr);
     device->SetStreamSource(0, nullptr, 0, 0);
     device->SetIndices(nullptr);
@@ -241,9 +253,9 @@ void DirectGLScene(benchmark::State & state) {
     glBindVertexArray(vao);
     glGenBuffers(2, buffers);
     glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(all.size() * sizeof(Vertex)), all.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(all.size() * sizeof(Vertex)), all.data(), GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(), GL_DYNAMIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
     glEnableVertexAttribArray(3);
@@ -258,6 +270,7 @@ void DirectGLScene(benchmark::State & state) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 64, 64, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     }
     glViewport(0, 0, width, height);
     glEnable(GL_DEPTH_TEST);
@@ -279,6 +292,7 @@ void DirectGLScene(benchmark::State & state) {
         ++frames;
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["covered"] = covered(width, height, 0xFF203040);
     glDeleteTextures(kTextures, textures);
     glDeleteBuffers(2, buffers);
     glDeleteVertexArrays(1, &vao);

@@ -2,6 +2,8 @@
 // (or the layer's own image decoder gives), never against an image it drew.
 #include "GlDeviceFixture.h"
 
+#include <d3dx9.h>
+
 #include "d3dx9/image/image.h"
 
 #include <algorithm>
@@ -73,17 +75,29 @@ class TextureFormats : public GlDeviceTest, public ::testing::WithParamInterface
 TEST_P(TextureFormats, DecodeToTheColoursOfTheLayersImageReader) {
     FormatCase c = GetParam();
     constexpr UINT kEdge = 16;
+    // A DDS file of the format, loaded as a game loads it; the reader's own
+    // decoding of the same file is what the pixels must show.
+    image::Image picture;
+    picture.format = c.format;
+    picture.width = picture.height = kEdge;
     image::Level level;
     level.width = level.height = kEdge;
     level.pitch = image::rowPitch(c.format, kEdge);
-    UINT rows = image::rowCount(c.format, kEdge);
-    level.bytes = noise(static_cast<size_t>(level.pitch) * rows, static_cast<uint32_t>(c.format));
-    std::vector<uint32_t> expected = image::toArgb(c.format, level);
+    level.bytes = noise(static_cast<size_t>(level.pitch) * image::rowCount(c.format, kEdge), static_cast<uint32_t>(c.format));
+    picture.levels.push_back(level);
+    std::vector<uint8_t> file = image::writeImage(picture, image::FileFormat::DDS);
+    image::Image read = image::readImage(file.data(), file.size());
+    std::vector<uint32_t> expected = image::toArgb(read.format, read.levels[0]);
     ASSERT_EQ(expected.size(), kEdge * kEdge);
 
     IDirect3DTexture9 * texture = nullptr;
-    ASSERT_EQ(device->CreateTexture(kEdge, kEdge, 1, 0, c.format, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
-    fillLevel(texture, 0, level.bytes, level.pitch, rows);
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(device, file.data(), static_cast<UINT>(file.size()), 0, 0, 1, 0,
+                                                  D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE,
+                                                  0, nullptr, nullptr, &texture),
+              D3D_OK);
+    D3DSURFACE_DESC desc;
+    texture->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Format, c.format);
     clear(0x12345678);
     device->SetTexture(0, texture);
     quad(0, 0, kEdge, kEdge, 0xFFFFFFFF);
@@ -108,6 +122,149 @@ INSTANTIATE_TEST_SUITE_P(Formats, TextureFormats,
                                            FormatCase{D3DFMT_A8L8, 0}, FormatCase{D3DFMT_DXT1, 3},
                                            FormatCase{D3DFMT_DXT3, 3}, FormatCase{D3DFMT_DXT5, 3}),
                          [](auto const & info) { return std::to_string(info.param.format); });
+
+// Fills a locked rectangle of an A8R8G8B8 or DXT1 texture with one colour
+// (DXT1: blocks whose colour 0 is that colour in R5G6B5, every index 0).
+void paint(IDirect3DTexture9 * texture, RECT const * rect, D3DFORMAT format, WORD rgb565) {
+    D3DSURFACE_DESC desc;
+    texture->GetLevelDesc(0, &desc);
+    RECT area = rect ? *rect : RECT{0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, rect, 0), D3D_OK);
+    auto * bits = static_cast<BYTE *>(locked.pBits);
+    if (format == D3DFMT_DXT1) {
+        BYTE block[8] = {static_cast<BYTE>(rgb565), static_cast<BYTE>(rgb565 >> 8), 0, 0, 0, 0, 0, 0};
+        for (LONG y = 0; y < (area.bottom - area.top) / 4; ++y)
+            for (LONG x = 0; x < (area.right - area.left) / 4; ++x) std::memcpy(bits + y * locked.Pitch + x * 8, block, 8);
+    } else {
+        DWORD argb = 0xFF000000u | ((rgb565 >> 11) * 255 / 31) << 16 | (((rgb565 >> 5) & 63) * 255 / 63) << 8 |
+                     (rgb565 & 31) * 255 / 31;
+        for (LONG y = 0; y < area.bottom - area.top; ++y)
+            std::fill_n(reinterpret_cast<DWORD *>(bits + y * locked.Pitch), area.right - area.left, argb);
+    }
+    ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+}
+
+class PartialUpdates : public GlDeviceTest, public ::testing::WithParamInterface<D3DFORMAT> {};
+
+TEST_P(PartialUpdates, ALockAfterDrawingChangesOnlyWhatItWrote) {
+    D3DFORMAT format = GetParam();
+    IDirect3DTexture9 * texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, format, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    paint(texture, nullptr, format, 0x001F);   // blue
+    device->SetTexture(0, texture);
+    clear(0xFF000000);
+    quad(0, 0, 8, 8, 0xFFFFFFFF);
+    EXPECT_EQ(pixel(6, 6), 0xFF0000FFu);
+    RECT corner{4, 4, 8, 8};
+    paint(texture, &corner, format, 0xF800);   // red
+    quad(0, 0, 8, 8, 0xFFFFFFFF);
+    EXPECT_EQ(pixel(6, 6), 0xFFFF0000u);
+    EXPECT_EQ(pixel(5, 2), 0xFF0000FFu);
+    EXPECT_EQ(pixel(1, 6), 0xFF0000FFu);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PartialUpdates, ::testing::Values(D3DFMT_A8R8G8B8, D3DFMT_DXT1));
+
+TEST_F(GlDeviceTest, ARenderTargetTextureIsSampledWithWhatWasDrawnIntoIt) {
+    IDirect3DTexture9 * rendered = nullptr;
+    ASSERT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rendered, nullptr),
+              D3D_OK);
+    IDirect3DSurface9 * level = nullptr;
+    ASSERT_EQ(rendered->GetSurfaceLevel(0, &level), D3D_OK);
+    ASSERT_EQ(device->SetRenderTarget(0, level), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    quad(0, 0, 8, 16, 0xFFFF0000);   // left half red, right half green
+    ASSERT_EQ(device->SetRenderTarget(0, target), D3D_OK);
+    clear(0xFF000000);
+    device->SetTexture(0, rendered);
+    quad(0, 0, 16, 16, 0xFFFFFFFF);
+    EXPECT_EQ(pixel(3, 8), 0xFFFF0000u);
+    EXPECT_EQ(pixel(12, 8), 0xFF00FF00u);
+    device->SetTexture(0, nullptr);
+    level->Release();
+    rendered->Release();
+}
+
+TEST_F(GlDeviceTest, CubeTexturesSampleTheFaceTheirCoordinatesPointAt) {
+    IDirect3DCubeTexture9 * cube = nullptr;
+    ASSERT_EQ(device->CreateCubeTexture(4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), D3D_OK);
+    DWORD const faceColors[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
+    for (UINT face = 0; face < 6; ++face) {
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(cube->LockRect(static_cast<D3DCUBEMAP_FACES>(face), 0, &locked, nullptr, 0), D3D_OK);
+        for (UINT y = 0; y < 4; ++y)
+            std::fill_n(reinterpret_cast<DWORD *>(static_cast<BYTE *>(locked.pBits) + y * locked.Pitch), 4, faceColors[face]);
+        cube->UnlockRect(static_cast<D3DCUBEMAP_FACES>(face), 0);
+    }
+    struct CubeVertex {
+        float x, y, z, rhw;
+        float s, t, r;
+    };
+    device->SetTexture(0, cube);
+    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE3(0));
+    clear(0xFF000000);
+    float const directions[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (UINT face = 0; face < 6; ++face) {
+        float x0 = face * 8.0f - 0.5f, x1 = x0 + 8;
+        float const * d = directions[face];
+        CubeVertex v[4] = {{x0, -0.5f, 0.5f, 1, d[0], d[1], d[2]},
+                           {x1, -0.5f, 0.5f, 1, d[0], d[1], d[2]},
+                           {x0, 7.5f, 0.5f, 1, d[0], d[1], d[2]},
+                           {x1, 7.5f, 0.5f, 1, d[0], d[1], d[2]}};
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(CubeVertex)), D3D_OK);
+    }
+    for (UINT face = 0; face < 6; ++face) EXPECT_EQ(pixel(face * 8 + 4, 4), faceColors[face]) << "face " << face;
+    device->SetTexture(0, nullptr);
+    cube->Release();
+}
+
+struct StageCase {
+    char const * name;
+    DWORD colorOp, colorArg1, colorArg2;
+    // Computed from texture 0x80402010 (ARGB), diffuse 0xFF808080 and factor 0x40204060.
+    D3DCOLOR expected;
+};
+
+class TextureStages : public GlDeviceTest, public ::testing::WithParamInterface<StageCase> {};
+
+TEST_P(TextureStages, CombineTheirArgumentsAsTheOperationSays) {
+    StageCase c = GetParam();
+    IDirect3DTexture9 * texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    fillSolid(texture, 0, 0x80402010);
+    device->SetTexture(0, texture);
+    device->SetRenderState(D3DRS_TEXTUREFACTOR, 0x40204060);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, c.colorOp);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, c.colorArg1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, c.colorArg2);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    clear(0xFF000000);
+    quad(0, 0, 8, 8, 0xFF808080);
+    EXPECT_TRUE(near(pixel(4, 4), c.expected, 1)) << std::hex << pixel(4, 4) << " " << c.expected;
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+// Channels of texture (0x40, 0x20, 0x10), diffuse 0x80 = 0.502, factor (0x20, 0x40, 0x60).
+INSTANTIATE_TEST_SUITE_P(
+    Operations, TextureStages,
+    ::testing::Values(StageCase{"Modulate", D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0xFF201008},
+                      StageCase{"Modulate2x", D3DTOP_MODULATE2X, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0xFF402010},
+                      StageCase{"Add", D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_TFACTOR, 0xFF606070},
+                      StageCase{"Subtract", D3DTOP_SUBTRACT, D3DTA_TEXTURE, D3DTA_TFACTOR, 0xFF200000},
+                      StageCase{"SelectFactor", D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_TFACTOR, 0xFF204060},
+                      StageCase{"Complement", D3DTOP_SELECTARG1, D3DTA_TEXTURE | D3DTA_COMPLEMENT, D3DTA_DIFFUSE,
+                                0xFFBFDFEF},
+                      StageCase{"AlphaReplicate", D3DTOP_SELECTARG1, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE,
+                                D3DTA_DIFFUSE, 0xFF808080},
+                      StageCase{"BlendTextureAlpha", D3DTOP_BLENDTEXTUREALPHA, D3DTA_TEXTURE, D3DTA_TFACTOR,
+                                0xFF303038}),
+    [](auto const & info) { return std::string(info.param.name); });
 
 struct DepthCase {
     D3DCMPFUNC func;
@@ -142,6 +299,19 @@ INSTANTIATE_TEST_SUITE_P(Functions, DepthOrder,
                                            DepthCase{D3DCMP_LESS, true, 0xFF000000, 0.25f},
                                            DepthCase{D3DCMP_ALWAYS, true, 0xFF00FF00, 1.0f},
                                            DepthCase{D3DCMP_NEVER, true, 0xFF000000, 1.0f}));
+
+TEST_F(GlDeviceTest, ADepthOnlyBufferTestsDepthToo) {
+    IDirect3DSurface9 * depth = nullptr;
+    ASSERT_EQ(device->CreateDepthStencilSurface(kSize, kSize, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, FALSE, &depth, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device->SetDepthStencilSurface(depth), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+    quad(8, 8, 40, 40, 0xFFFF0000, 0.25f);
+    quad(8, 8, 40, 40, 0xFF00FF00, 0.75f);
+    EXPECT_EQ(pixel(20, 20), 0xFFFF0000u);
+    device->SetDepthStencilSurface(nullptr);
+    depth->Release();
+}
 
 struct AlphaTestCase {
     D3DCMPFUNC func;
@@ -372,6 +542,49 @@ TEST_F(GlDeviceTest, AmbientLightingAndLinearFogAtKnownPoints) {
     EXPECT_TRUE(near(pixel(32, 32), foggy, 1)) << std::hex << pixel(32, 32) << " " << foggy;
 }
 
+struct FogCase {
+    char const * name;
+    D3DRENDERSTATETYPE modeState;   // vertex or table fog
+    D3DFOGMODE mode;
+    double kept;   // the share of the colour that stays at eye depth 0.5
+};
+
+class FogModes : public GlDeviceTest, public ::testing::WithParamInterface<FogCase> {};
+
+TEST_P(FogModes, BlendTowardsTheFogColourByDepth) {
+    FogCase c = GetParam();
+    clear(0xFF000000);
+    LitVertex v[4] = {{-1, 1, 0.5f, 0, 0, -1, 0xFFFF0000},
+                      {1, 1, 0.5f, 0, 0, -1, 0xFFFF0000},
+                      {-1, -1, 0.5f, 0, 0, -1, 0xFFFF0000},
+                      {1, -1, 0.5f, 0, 0, -1, 0xFFFF0000}};
+    auto bits = [](float f) {
+        DWORD d;
+        std::memcpy(&d, &f, 4);
+        return d;
+    };
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    device->SetRenderState(D3DRS_FOGCOLOR, D3DCOLOR_XRGB(0, 0, 255));
+    device->SetRenderState(c.modeState, c.mode);
+    device->SetRenderState(D3DRS_FOGSTART, bits(0.25f));
+    device->SetRenderState(D3DRS_FOGEND, bits(1.25f));
+    device->SetRenderState(D3DRS_FOGDENSITY, bits(2.0f));
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(LitVertex)), D3D_OK);
+    int red = static_cast<int>(std::lround(c.kept * 255)), blue = static_cast<int>(std::lround((1 - c.kept) * 255));
+    DWORD want = D3DCOLOR_ARGB(0xFF, red, 0, blue);
+    EXPECT_TRUE(near(pixel(32, 32), want, 1)) << std::hex << pixel(32, 32) << " " << want;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, FogModes,
+    ::testing::Values(FogCase{"VertexLinear", D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR, 0.75},   // (1.25 - 0.5) / 1
+                      FogCase{"VertexExp", D3DRS_FOGVERTEXMODE, D3DFOG_EXP, 0.36787944},    // e^-(2 * 0.5)
+                      FogCase{"VertexExp2", D3DRS_FOGVERTEXMODE, D3DFOG_EXP2, 0.36787944},  // e^-((2 * 0.5)^2)
+                      FogCase{"TableLinear", D3DRS_FOGTABLEMODE, D3DFOG_LINEAR, 0.75}),
+    [](auto const & info) { return std::string(info.param.name); });
+
 TEST_F(GlDeviceTest, IndexedDrawsReadSixteenAndThirtyTwoBitIndicesWithABaseVertex) {
     for (D3DFORMAT format : {D3DFMT_INDEX16, D3DFMT_INDEX32}) {
         clear(0xFF000000);
@@ -408,34 +621,44 @@ TEST_F(GlDeviceTest, IndexedDrawsReadSixteenAndThirtyTwoBitIndicesWithABaseVerte
     }
 }
 
-TEST_F(GlDeviceTest, DynamicBufferRefilledWithDiscardEveryDrawDrawsWhatItHolds) {
+class DynamicBuffers : public GlDeviceTest, public ::testing::WithParamInterface<DWORD> {};
+
+// DISCARD refills the whole buffer for every draw; NOOVERWRITE appends each
+// quad behind the ones queued before it.
+TEST_P(DynamicBuffers, RefilledEveryDrawDrawWhatTheyHold) {
+    DWORD lockFlags = GetParam();
+    bool append = lockFlags == D3DLOCK_NOOVERWRITE;
+    UINT const kColumns = 16;
     IDirect3DVertexBuffer9 * vb = nullptr;
-    ASSERT_EQ(device->CreateVertexBuffer(4 * sizeof(ScreenVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kScreenFvf,
-                                         D3DPOOL_DEFAULT, &vb, nullptr),
+    ASSERT_EQ(device->CreateVertexBuffer((append ? kColumns : 1) * 4 * sizeof(ScreenVertex),
+                                         D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kScreenFvf, D3DPOOL_DEFAULT, &vb, nullptr),
               D3D_OK);
     clear(0xFF000000);
     device->SetFVF(kScreenFvf);
     device->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
-    for (UINT column = 0; column < 16; ++column) {
+    for (UINT column = 0; column < kColumns; ++column) {
         D3DCOLOR color = D3DCOLOR_XRGB(column * 16, 255 - column * 16, column * 8);
         float x0 = static_cast<float>(column * 4), x1 = x0 + 4;
         ScreenVertex v[4] = {{x0 - 0.5f, -0.5f, 0.5f, 1, color, 0, 0},
                              {x1 - 0.5f, -0.5f, 0.5f, 1, color, 0, 0},
                              {x0 - 0.5f, 63.5f, 0.5f, 1, color, 0, 0},
                              {x1 - 0.5f, 63.5f, 0.5f, 1, color, 0, 0}};
+        UINT first = append ? column * 4 : 0;
         void * data = nullptr;
-        ASSERT_EQ(vb->Lock(0, 0, &data, D3DLOCK_DISCARD), D3D_OK);
+        ASSERT_EQ(vb->Lock(first * sizeof(ScreenVertex), sizeof(v), &data, lockFlags), D3D_OK);
         std::memcpy(data, v, sizeof(v));
         vb->Unlock();
-        ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+        ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, first, 2), D3D_OK);
     }
     std::vector<DWORD> drawn = pixels();
-    for (UINT column = 0; column < 16; ++column)
+    for (UINT column = 0; column < kColumns; ++column)
         EXPECT_EQ(drawn[32 * kSize + column * 4 + 1], D3DCOLOR_XRGB(column * 16, 255 - column * 16, column * 8))
             << "column " << column;
     device->SetStreamSource(0, nullptr, 0, 0);
     vb->Release();
 }
+
+INSTANTIATE_TEST_SUITE_P(LockFlags, DynamicBuffers, ::testing::Values(DWORD(D3DLOCK_DISCARD), DWORD(D3DLOCK_NOOVERWRITE)));
 
 TEST_F(GlDeviceTest, ALostDeviceResetKeepsDrawingAndItsBackBufferReadsBack) {
     IDirect3DTexture9 * managed = nullptr;

@@ -88,10 +88,11 @@ public:
     virtual testing::d3d9::BackendKind kind() const = 0;
 
     // Resources. Objects of the backend are made when first needed; updated
-    // says what a lock wrote (a surface area, or a byte range of a vertex or
-    // index buffer, discarded: the rest of the buffer need not be kept).
+    // says what a lock wrote: a surface area, or a byte range of a vertex or
+    // index buffer with the lock's flags (D3DLOCK_DISCARD: the rest need not
+    // be kept; D3DLOCK_NOOVERWRITE: no draw waiting reads the range).
     virtual void updated(Surface &, RECT const &) {}
-    virtual void updated(Counted &, BufferMemory const &, UINT, UINT, bool) {}
+    virtual void updated(Counted &, BufferMemory const &, UINT, UINT, DWORD) {}
     // Before a lock or copy reads a surface's memory: bring back what was rendered.
     virtual void readback(Surface &) {}
 

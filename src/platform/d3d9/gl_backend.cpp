@@ -262,6 +262,8 @@ public:
     GLuint vertexArray = 0;
     GLuint streamVertices = 0, streamIndices = 0;   // user-pointer draws
     GLuint readFramebuffer = 0;
+    // A buffer went: vertex attributes that named it name nothing now.
+    bool buffersDeleted = false;
     std::map<std::array<GLuint, 6>, GLuint> framebuffers;   // colour textures/levels and depth -> FBO
 
     ~GlContext() {
@@ -325,7 +327,7 @@ public:
 
 class GlRenderbuffer final : public BackendObject {
 public:
-    explicit GlRenderbuffer(std::shared_ptr<GlContext> context) : context_(std::move(context)) {
+    GlRenderbuffer(std::shared_ptr<GlContext> context, bool stencil) : context_(std::move(context)), stencil(stencil) {
         glGenRenderbuffers(1, &name);
     }
     ~GlRenderbuffer() override {
@@ -334,6 +336,7 @@ public:
         glDeleteRenderbuffers(1, &name);
     }
     std::shared_ptr<GlContext> context_;
+    bool stencil;
     GLuint name = 0;
 };
 
@@ -345,6 +348,7 @@ public:
     ~GlBuffer() override {
         context_->makeCurrent();
         glDeleteBuffers(1, &name);
+        context_->buffersDeleted = true;
     }
     std::shared_ptr<GlContext> context_;
     GLuint name = 0;
@@ -359,6 +363,17 @@ struct Storage {
     size_t slot = 0;   // index into gpuNewer
     GlRenderbuffer * renderbuffer = nullptr;
     bool exists() const { return texture || renderbuffer; }
+};
+
+struct Attribute {
+    GLuint location;
+    GLuint buffer;
+    GLsizei stride;
+    GLintptr offset;
+    BYTE type;
+    bool operator==(Attribute const & o) const {
+        return location == o.location && buffer == o.buffer && stride == o.stride && offset == o.offset && type == o.type;
+    }
 };
 
 struct Program {
@@ -392,13 +407,27 @@ public:
         check("uploading a texture");
     }
 
-    void updated(Counted & object, BufferMemory const & memory, UINT offset, UINT size, bool discarded) override {
+    void updated(Counted & object, BufferMemory const & memory, UINT offset, UINT size, DWORD flags) override {
         auto * buffer = static_cast<GlBuffer *>(object.backendObject());
         if (!buffer) return;   // made with all its bytes when first drawn
         context_->makeCurrent();
         glBindBuffer(GL_ARRAY_BUFFER, buffer->name);
-        if (discarded) glBufferData(GL_ARRAY_BUFFER, buffer->size, nullptr, GL_DYNAMIC_DRAW);   // orphan: no stall
-        glBufferSubData(GL_ARRAY_BUFFER, offset, size, memory.bytes().data() + offset);
+        BYTE const * bytes = memory.bytes().data() + offset;
+        void * mapped = nullptr;
+        if (flags & D3DLOCK_DISCARD) {
+            // Orphaned: draws still queued keep the old storage, nobody waits.
+            glBufferData(GL_ARRAY_BUFFER, buffer->size, nullptr, GL_DYNAMIC_DRAW);
+            glBufferSubData(GL_ARRAY_BUFFER, offset, size, bytes);
+        } else if ((flags & D3DLOCK_NOOVERWRITE) &&
+                   (mapped = glMapBufferRange(GL_ARRAY_BUFFER, offset, size,
+                                              GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT |
+                                                  GL_MAP_INVALIDATE_RANGE_BIT)) != nullptr) {
+            // The caller promised no queued draw reads these bytes.
+            std::memcpy(mapped, bytes, size);
+            glUnmapBuffer(GL_ARRAY_BUFFER);
+        } else {
+            glBufferSubData(GL_ARRAY_BUFFER, offset, size, bytes);
+        }
         check("uploading a buffer");
     }
 
@@ -454,7 +483,6 @@ public:
             glScissor(a.left, a.top, a.right - a.left, a.bottom - a.top);
             glClear(mask);
         }
-        stateKnown_ = false;   // masks and scissor changed under the draw state
         markRendered(call.targets, call.targetCount, (call.flags & D3DCLEAR_TARGET) != 0);
         return check("clearing");
     }
@@ -508,7 +536,6 @@ public:
                 glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo);
                 glDisable(GL_SCISSOR_TEST);
                 glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-                stateKnown_ = false;
                 glBlitFramebuffer(fromRect.left, fromRect.top, fromRect.right, fromRect.bottom, toRect.left, toRect.top,
                                   toRect.right, toRect.bottom, GL_COLOR_BUFFER_BIT,
                                   filter == D3DTEXF_POINT || filter == D3DTEXF_NONE ? GL_NEAREST : GL_LINEAR);
@@ -546,7 +573,7 @@ private:
         Program program;
     };
     std::map<std::pair<ShaderCode const *, ShaderCode const *>, ShaderPair> shaderPrograms_;
-    bool stateKnown_ = false;
+    std::vector<Attribute> attributeScratch_, boundAttributes_;
     bool warnedNoShaderCode_ = false;
     GLuint boundProgram_ = 0;
 };
@@ -571,7 +598,8 @@ Storage OpenGLBackend::storageOf(Surface & surface, bool create) {
             auto * rb = static_cast<GlRenderbuffer *>(surface.backendObject());
             if (!rb && create) {
                 context_->makeCurrent();
-                auto made = std::make_unique<GlRenderbuffer>(context_);
+                auto made = std::make_unique<GlRenderbuffer>(context_, formatInfo(desc.Format).stencilBits > 0 ||
+                                                                           format.internal == GL_DEPTH24_STENCIL8);
                 glBindRenderbuffer(GL_RENDERBUFFER, made->name);
                 glRenderbufferStorage(GL_RENDERBUFFER, format.internal, static_cast<GLsizei>(desc.Width),
                                       static_cast<GLsizei>(desc.Height));
@@ -593,19 +621,16 @@ Storage OpenGLBackend::storageOf(Surface & surface, bool create) {
         return storage;
     }
     // A texture level or cube face: the container holds the GL texture.
-    Surface * first = nullptr;
     UINT levels = 1;
     bool cube = false;
     if (auto * t = dynamic_cast<Texture *>(container)) {
         levels = t->levelCount();
-        first = t->level(0);
         for (UINT i = 0; i < levels; ++i)
             if (t->level(i) == &surface) storage.level = static_cast<GLint>(i);
         storage.slot = static_cast<size_t>(storage.level);
     } else if (auto * c = dynamic_cast<CubeTexture *>(container)) {
         cube = true;
         levels = c->levelCount();
-        first = c->face(D3DCUBEMAP_FACE_POSITIVE_X, 0);
         for (UINT face = 0; face < 6; ++face)
             for (UINT i = 0; i < levels; ++i)
                 if (c->face(static_cast<D3DCUBEMAP_FACES>(face), i) == &surface) {
@@ -624,7 +649,6 @@ Storage OpenGLBackend::storageOf(Surface & surface, bool create) {
         container->setBackendObject(std::move(made));
         uploadAll(*container, *texture);
     }
-    (void)first;
     storage.texture = texture;
     return storage;
 }
@@ -671,19 +695,15 @@ void OpenGLBackend::upload(Surface & surface, Storage const & storage, RECT cons
     FormatInfo info = formatInfo(surface.desc().Format);
     glBindTexture(texture.target, texture.name);
     if (f.compressed) {
-        // Whole blocks; a rectangle that ends at an edge ends there.
-        LONG left = area.left / 4 * 4, top = area.top / 4 * 4;
-        LONG right = std::min<LONG>((area.right + 3) / 4 * 4, static_cast<LONG>(surface.desc().Width));
+        // Compressed rows cannot be given a stride: whole rows of blocks, from
+        // the first block row written to the last.
+        LONG top = area.top / 4 * 4;
         LONG bottom = std::min<LONG>((area.bottom + 3) / 4 * 4, static_cast<LONG>(surface.desc().Height));
-        // Row strides of compressed data cannot be given: upload block rows whole.
-        UINT blockRows = rowCount(surface.desc().Format, static_cast<UINT>(bottom)) - static_cast<UINT>(top / 4);
-        (void)blockRows;
+        UINT blockRows = static_cast<UINT>((bottom - top + 3) / 4);
         glCompressedTexSubImage2D(storage.imageTarget, storage.level, 0, top,
                                   static_cast<GLsizei>(surface.desc().Width), bottom - top, f.internal,
-                                  static_cast<GLsizei>(surface.pitch() * ((bottom - top + 3) / 4)),
+                                  static_cast<GLsizei>(surface.pitch() * blockRows),
                                   surface.bits() + static_cast<size_t>(top / 4) * surface.pitch());
-        (void)left;
-        (void)right;
         return;
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -717,7 +737,7 @@ GLuint OpenGLBackend::framebufferFor(Storage const & color, Storage const & dept
     attach(GL_COLOR_ATTACHMENT0, color);
     for (UINT i = 0; i < moreCount; ++i) attach(GL_COLOR_ATTACHMENT1 + i, more[i]);
     if (depth.renderbuffer) {
-        GLenum point = GL_DEPTH_STENCIL_ATTACHMENT;
+        GLenum point = depth.renderbuffer->stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, depth.renderbuffer->name);
     }
     GLenum buffers[4] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2, GL_COLOR_ATTACHMENT3};
@@ -747,7 +767,6 @@ HRESULT OpenGLBackend::bindTargets(Surface * const * targets, UINT count, Surfac
         if (targets[i]) more[moreCount++] = storageOf(*targets[i], true);
     Storage depth = depthStencil ? storageOf(*depthStencil, true) : Storage();
     if (!color.texture) return D3DERR_INVALIDCALL;
-    // Render targets of the previous contents that memory holds and GL does not yet.
     GLuint fbo = framebufferFor(color, depth, more, moreCount);
     if (!fbo) {
         consoleLine("Direct3D 9 (OpenGL): render target format not renderable");
@@ -1115,40 +1134,56 @@ HRESULT OpenGLBackend::draw(DrawCall const & call) {
         glUniform1f(program->alphaRef, static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF));
     }
 
-    // Vertex input: every element of the declaration from its stream.
+    // Vertex input: every element of the declaration from its stream. A draw
+    // with the same layout, buffers and offsets as the last one sets nothing.
     glBindVertexArray(context_->vertexArray);
-    for (GLuint i = 0; i < 16; ++i) glDisableVertexAttribArray(i);
-    GLsizeiptr userOffset = 0;
     if (call.userVertices) {
         // Orphaned every draw: the data the draw holds, without waiting for the last one.
         GLsizeiptr bytes = static_cast<GLsizeiptr>(call.endVertex) * call.userStride;
         glBindBuffer(GL_ARRAY_BUFFER, context_->streamVertices);
         glBufferData(GL_ARRAY_BUFFER, bytes, call.userVertices, GL_STREAM_DRAW);
     }
+    std::vector<Attribute> & attributes = attributeScratch_;
+    attributes.clear();
     for (D3DVERTEXELEMENT9 const & e : call.declaration->elements()) {
         if (e.Stream == 0xFF) break;
         int location = attributeLocation(e.Usage, e.UsageIndex);
         AttributeFormat format = attributeFormat(e.Type);
         if (location < 0 || format.size == 0) continue;
-        GLsizei stride;
-        GLintptr offset;
+        Attribute a{static_cast<GLuint>(location), 0, 0, 0, e.Type};
         if (call.userVertices) {
             if (e.Stream != 0) continue;
-            stride = static_cast<GLsizei>(call.userStride);
-            offset = userOffset + e.Offset;
-            glBindBuffer(GL_ARRAY_BUFFER, context_->streamVertices);
+            a.buffer = context_->streamVertices;
+            a.stride = static_cast<GLsizei>(call.userStride);
+            a.offset = e.Offset;
         } else {
             StreamBinding const & binding = state.streams[e.Stream];
             auto * vb = static_cast<VertexBuffer *>(binding.buffer);
             if (!vb) continue;
-            GlBuffer * buffer = bufferOf(*vb, *vb);
-            glBindBuffer(GL_ARRAY_BUFFER, buffer->name);
-            stride = static_cast<GLsizei>(binding.stride);
-            offset = static_cast<GLintptr>(binding.offset) + e.Offset;
+            a.buffer = bufferOf(*vb, *vb)->name;
+            a.stride = static_cast<GLsizei>(binding.stride);
+            a.offset = static_cast<GLintptr>(binding.offset) + e.Offset;
         }
-        glEnableVertexAttribArray(static_cast<GLuint>(location));
-        glVertexAttribPointer(static_cast<GLuint>(location), format.size, format.type, format.normalized, stride,
-                              reinterpret_cast<void const *>(offset));
+        attributes.push_back(a);
+    }
+    if (context_->buffersDeleted) {
+        context_->buffersDeleted = false;
+        for (GLuint i = 0; i < 16; ++i) glDisableVertexAttribArray(i);
+        boundAttributes_.clear();
+    }
+    if (attributes != boundAttributes_) {
+        GLuint enabled = 0;
+        for (Attribute const & a : attributes) {
+            AttributeFormat format = attributeFormat(a.type);
+            glBindBuffer(GL_ARRAY_BUFFER, a.buffer);
+            glEnableVertexAttribArray(a.location);
+            glVertexAttribPointer(a.location, format.size, format.type, format.normalized, a.stride,
+                                  reinterpret_cast<void const *>(a.offset));
+            enabled |= 1u << a.location;
+        }
+        for (Attribute const & a : boundAttributes_)
+            if (!(enabled & (1u << a.location))) glDisableVertexAttribArray(a.location);
+        boundAttributes_ = attributes;
     }
 
     GLenum mode = primitiveMode(call.primitiveType);

@@ -307,7 +307,7 @@ HRESULT BufferMemory::lock(UINT offset, UINT size, void ** data, DWORD flags) {
     if (lockCount_ == 0) {
         writtenBegin_ = offset;
         writtenEnd_ = end;
-        discarded_ = (flags & D3DLOCK_DISCARD) != 0;
+        writtenFlags_ = flags & (D3DLOCK_DISCARD | D3DLOCK_NOOVERWRITE);
     } else {
         writtenBegin_ = std::min(writtenBegin_, offset);
         writtenEnd_ = std::max(writtenEnd_, end);
@@ -326,7 +326,7 @@ HRESULT BufferMemory::unlock() {
 
 void BufferMemory::tellWritten(Counted & self) {
     if (lockCount_ == 0 && writtenEnd_ > writtenBegin_)
-        self.owner()->backend().updated(self, *this, writtenBegin_, writtenEnd_ - writtenBegin_, discarded_);
+        self.owner()->backend().updated(self, *this, writtenBegin_, writtenEnd_ - writtenBegin_, writtenFlags_);
 }
 
 VertexBuffer::VertexBuffer(Device * device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)

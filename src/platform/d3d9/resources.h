@@ -147,7 +147,7 @@ protected:
     std::vector<BYTE> bytes_;
     UINT lockCount_ = 0;
     UINT writtenBegin_ = 0, writtenEnd_ = 0;
-    bool discarded_ = false;
+    DWORD writtenFlags_ = 0;   // D3DLOCK_DISCARD / D3DLOCK_NOOVERWRITE of the first lock
 };
 
 class VertexBuffer final : public IDirect3DVertexBuffer9, public Counted, public BufferMemory {

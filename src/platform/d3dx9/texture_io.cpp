@@ -4,6 +4,7 @@
 #include <d3dx9.h>
 #include <windows.h>
 
+#include "d3d9/device.h"
 #include "d3d9/resources.h"
 #include "d3dx9/image/image.h"
 
@@ -243,6 +244,9 @@ HRESULT copyIntoSurface(IDirect3DSurface9 * target, img::Level const & level, D3
     for (UINT y = 0; y < rows; ++y)
         std::memcpy(surface->bits() + static_cast<std::size_t>(y) * surface->pitch(),
                     level.bytes.data() + static_cast<std::size_t>(y) * level.pitch, rowBytes);
+    // A rasterising device keeps its own copy of the texels.
+    surface->owner()->backend().updated(
+        *surface, RECT{0, 0, static_cast<LONG>(surface->desc().Width), static_cast<LONG>(surface->desc().Height)});
     return D3D_OK;
 }
 
@@ -265,6 +269,7 @@ HRESULT fillLevels(UINT count, GetSurface getSurface, std::vector<img::Level> co
 img::Level copyOfSurface(IDirect3DSurface9 * source, D3DFORMAT & format) {
     auto * surface = dynamic_cast<platform::d3d9::Surface *>(source);
     if (!surface) throw img::ImageError("surface is not one of the device's");
+    surface->owner()->backend().readback(*surface);   // what was rendered into it
     img::Level level;
     level.width = surface->desc().Width;
     level.height = surface->desc().Height;
