@@ -13,8 +13,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <functional>
-#include <map>
 #include <mutex>
 #include <sstream>
 #include <unordered_map>
@@ -199,7 +197,8 @@ void Cross::varyings(spvc_resources resources, Compiled & out,
             spvc_type type = spvc_compiler_get_type_handle(compiler_, list[i].type_id);
             if (vertex && input) {
                 int usage = usageOf(name);
-                int location = usage < 0 ? -1 : attributeLocation(static_cast<uint8_t>(usage), static_cast<uint8_t>(index));
+                int location =
+                    usage < 0 ? -1 : attributeLocation(static_cast<uint8_t>(usage), static_cast<uint8_t>(index));
                 spvc_compiler_set_name(compiler_, id, ("in_" + tag).c_str());
                 if (location >= 0) {
                     taken[static_cast<size_t>(location)] = true;
@@ -321,7 +320,8 @@ bool Cross::run(std::vector<uint32_t> const & spirv, Compiled & out, std::string
             c.registerIndex = offset / 16;
             c.registerCount = static_cast<uint32_t>((offset % 16 + size + 15) / 16);
             out.constants.push_back(c);
-            bool rowMajor = spvc_compiler_has_member_decoration(compiler_, list[i].base_type_id, m, SpvDecorationRowMajor);
+            bool rowMajor =
+                spvc_compiler_has_member_decoration(compiler_, list[i].base_type_id, m, SpvDecorationRowMajor);
             leaves(spvc_type_get_member_type(block, m), c.name, offset, rowMajor, out.leaves);
         }
         spvc_compiler_set_name(compiler_, list[i].id, vertex ? "VSConstants" : "PSConstants");

@@ -132,7 +132,8 @@ CompiledShader describeShader(platform::d3dx9::effect::EffectShader const * shad
     out.profile = shader->compiled->profile;
     out.glsl = shader->compiled->glsl;
     out.registers = shader->compiled->registers;
-    for (auto const & c : shader->compiled->constants) out.constants.push_back({c.name, c.registerIndex, c.registerCount});
+    for (auto const & c : shader->compiled->constants)
+        out.constants.push_back({c.name, c.registerIndex, c.registerCount});
     for (auto const & s : shader->compiled->samplers) out.samplers.push_back({s.name, s.index, 1});
     return out;
 }

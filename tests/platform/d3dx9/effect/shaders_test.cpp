@@ -150,8 +150,13 @@ TEST_F(ShadersTest, PassesPutParameterValuesInTheirRegisters) {
         float4 Tint;
         int Count;
         bool Flag;
+        struct Light { float3 dir; float4 color; };
+        Light light;
         float4 VS(float4 p : POSITION) : POSITION
-        { return mul(mul(p, Columns), Rows) + float4(mul(p, Bones[1]), Count) + Tint * Flag; }
+        {
+            return mul(mul(p, Columns), Rows) + float4(mul(p, Bones[1]), Count) + Tint * Flag +
+                   light.color * light.dir.y;
+        }
         technique T { pass { VertexShader = compile vs_2_0 VS(); } })")};
     ASSERT_NE(effect.get(), nullptr) << errors;
     D3DXMATRIX const m = numbered(1), r = numbered(100), b0 = numbered(200), b1 = numbered(300);
@@ -163,6 +168,8 @@ TEST_F(ShadersTest, PassesPutParameterValuesInTheirRegisters) {
     ASSERT_EQ(effect->SetVector("Tint", &tint), D3D_OK);
     ASSERT_EQ(effect->SetInt("Count", 7), D3D_OK);
     ASSERT_EQ(effect->SetBool("Flag", TRUE), D3D_OK);
+    float const light[7] = {1, 2, 3, 4, 5, 6, 7};
+    ASSERT_EQ(effect->SetValue("light", light, sizeof(light)), D3D_OK);
 
     UINT passes = 0;
     ASSERT_EQ(effect->Begin(&passes, 0), D3D_OK);
@@ -174,8 +181,8 @@ TEST_F(ShadersTest, PassesPutParameterValuesInTheirRegisters) {
 
     auto regs = fx::passShaders(effect.get(), effect->GetPass("T", 0)).vertex.constants;
     ASSERT_EQ(ranges(regs, 'c'), (Ranges{"Columns c0+4", "Rows c4+4", "Bones c8+6", "Tint c14+1", "Count c15+1",
-                                         "Flag c16+1"}));
-    std::vector<float> got = vertexConstants(device, 0, 17);
+                                         "Flag c16+1", "light c17+2"}));
+    std::vector<float> got = vertexConstants(device, 0, 19);
     auto at = [&](UINT reg, UINT component) { return got[reg * 4 + component]; };
     for (UINT i = 0; i < 4; ++i)
         for (UINT k = 0; k < 4; ++k) {
@@ -189,13 +196,16 @@ TEST_F(ShadersTest, PassesPutParameterValuesInTheirRegisters) {
     EXPECT_EQ(at(14, 3), 4.0f);
     EXPECT_EQ(at(15, 0), 7.0f);
     EXPECT_EQ(at(16, 0), 1.0f);
+    // A struct's members as the compiler packs them: a float3, then a float4 on the next register.
+    EXPECT_EQ(std::vector<float>(got.begin() + 17 * 4, got.begin() + 17 * 4 + 3), (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(std::vector<float>(got.begin() + 18 * 4, got.end()), (std::vector<float>{4, 5, 6, 7}));
 
     // CommitChanges between draws uploads what changed.
     ASSERT_EQ(effect->SetInt("Count", 9), D3D_OK);
     EXPECT_EQ(vertexConstants(device, 15, 1)[0], 7.0f);
     ASSERT_EQ(effect->CommitChanges(), D3D_OK);
     EXPECT_EQ(vertexConstants(device, 15, 1)[0], 9.0f);
-    EXPECT_EQ(t::currentFrame().count(t::Op::SetVertexShaderConstantF), 12u);   // 6 constants, twice
+    EXPECT_EQ(t::currentFrame().count(t::Op::SetVertexShaderConstantF), 14u);   // 7 constants, twice
 
     // End puts the shader the device had back.
     EXPECT_EQ(effect->EndPass(), D3D_OK);
