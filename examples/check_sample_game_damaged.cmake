@@ -12,7 +12,7 @@ set(button "ui.Button(gui.Image(gui.Rect(0, 0, 64, 32), 'button.dds'), gui.Image
 set(cases
   "empty|scripts/hud.lua||Error while reading `scripts/hud.lua': the script's result is nothing, not a table"
   "no-menu|scripts/hud.lua|return { tooltip = 'tip', button = ${button}, menuEntries = 5 }|Error while reading `scripts/hud.lua': field `menu' is nil, not a ui.SelectionScrollWindowParams"
-  "many-entries|scripts/hud.lua|return { tooltip = 'tip', button = ${button}, menu = ui.SelectionScrollWindowParams(), menuEntries = 1e8 }|Error while reading `scripts/hud.lua': field `menuEntries' is 100000000.000000, not a whole number from 1 to 64"
+  "many-entries|scripts/hud.lua|return { tooltip = 'tip', button = ${button}, menu = ui.SelectionScrollWindowParams(), menuEntries = 1e8 }|Error while reading `scripts/hud.lua': field `menuEntries' is 100000000, not a whole number from 1 to 64"
   "cut-short|scripts/hud.lua|return { tooltip = |Error while parsing `scripts/hud.lua'"
   "loading-number|scripts/loading.lua|return 5|Error while reading `scripts/loading.lua': the script's result is a number, not an AnimatedScreenParams"
   "terrain-table|scripts/world/terrain.lua|return { patches = 4 }|Error while reading `scripts/world/terrain.lua': the script's result is a table, not a TerrainParams"

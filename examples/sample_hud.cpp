@@ -19,6 +19,7 @@
 
 #include <d3dx9.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -208,9 +209,12 @@ SampleHud::SampleHud(IDirect3DDevice9 & device, CLostResetContext & context) {
     auto * const menu =
         as<gui::SSelectionScrollWindowParams *>(field(hud, "menu"), "field `menu'", "a ui.SelectionScrollWindowParams");
     double const entries = as<double>(field(hud, "menuEntries"), "field `menuEntries'", "a number");
-    if (!(entries >= 1 && entries <= kMaxMenuEntries) || entries != static_cast<int>(entries))
-        lua_record::fail("field `menuEntries' is " + std::to_string(entries) + ", not a whole number from 1 to " +
+    if (!(entries >= 1 && entries <= kMaxMenuEntries) || entries != static_cast<int>(entries)) {
+        char count[32];
+        std::snprintf(count, sizeof count, "%.15g", entries);
+        lua_record::fail(std::string("field `menuEntries' is ") + count + ", not a whole number from 1 to " +
                          std::to_string(kMaxMenuEntries));
+    }
 
     mRender = gui::RenderContext::createFromLua(hud, device);
     mRender->init();

@@ -186,7 +186,8 @@ void SampleWorld::writeData(IDirect3DDevice9 & device) {
     writeTexture(device, "tex/flare.dds", 8, 8, 0x80ffd070);
     writeHeightMap("maps/hills.raw");
     // The level's scripts ship packed in a volume beside the loose ones.
-    sample::writeVolume("scripts/world.vfs", {{"terrain.lua", sample::scriptText("world/terrain.lua", kTerrainScript)}});
+    sample::writeVolume("scripts/world.vfs",
+                        {{"terrain.lua", sample::scriptText("world/terrain.lua", kTerrainScript)}});
     writeMusic("sound/music.wav");
     SampleCharacter::writeData(device);
     SampleHud::writeData(device);

@@ -3,10 +3,24 @@
 // disk and in a volume. The target gives the script a sandbox of its own:
 // no io library and no file loaders, a memory cap, and an instruction
 // budget that pcall cannot swallow; the globals are put back after each run.
+// Whatever the script returns is then read back as each kind of record the
+// game reads from its scripts: the interface's render and data contexts, an
+// atlas table, terrain, loading-screen and application parameters.
 // Script errors are fine; crashes, hangs and reads out of bounds are not.
+#include "engine/app/GameAppParams.h"
+#include "engine/gui/DataContext.h"
+#include "engine/gui/RenderContext.h"
+#include "engine/gui/Theme.h"
+#include "engine/gui/UIConfig.h"
 #include "engine/lua/LuaConfig.h"
+#include "engine/lua/LuaRecord.h"
 #include "engine/resource/ResourcePreload.h"
+#include "engine/resource/TextureAtlas.h"
+#include "engine/resource/TextureAtlasReader.h"
 #include "engine/resource/VFSBundle.h"
+#include "engine/scene/AnimatedScreen.h"
+#include "engine/terrain/TerrainParams.h"
+#include "support/headless_device.h"
 #include "support/volume_writer.h"
 #include "scratch_dir.h"
 
@@ -169,6 +183,11 @@ lua_State * setUp() {
     }
     CResourcePreload::init(false);
     CVFSBundle::init("");
+    // The HUD records are the game's to register; scripts may return them.
+    CLuaConfig::registerBindings(&ui::bindUIConfig);
+    // Every TrueType face a theme names is the one font file: the system's
+    // font lookup keeps caches that would read as leaks between runs.
+    platform::testing::text::pinFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     CLuaConfig * config = CLuaConfig::createInstance();
     config->setPrefix("data/");
     lua_State * L = config->getState();
@@ -186,6 +205,37 @@ lua_State * setUp() {
     return L;
 }
 
+// ------------------------------------------------------- reading back
+
+template <class Read>
+void attempt(Read read) {
+    try {
+        read();
+    } catch (std::exception const &) {
+    }
+}
+
+void readRecords(luabind::object value) {
+    // Kept to the end of the process, past the exit-time destructors.
+    static gui::RenderContext * const rc = new gui::RenderContext(*headlessDevice(), gui::RenderContext::InitParams());
+    static gui::DataContext * const dc = new gui::DataContext(rc->getParams().viewport, *rc);
+    attempt([&] { gui::RenderContext::createFromLua(value, *headlessDevice()); });
+    attempt([&] {
+        // Each TrueType font of a theme is built: a script's thousands would
+        // only measure the font builder.
+        lua_record::requireTable(value, "the script's result");
+        if (lua_record::as<gui::Theme>(lua_record::field(value, "theme"), "theme", "a Theme").ttFonts.size() <= 4)
+            dc->loadFromLua(value, *rc);
+    });
+    attempt([&] {
+        CTextureAtlas atlas;
+        CTextureAtlasReader(value).read(atlas);
+    });
+    attempt([&] { lua_record::as<STerrainParams>(value, "the script's result", "a TerrainParams"); });
+    attempt([&] { lua_record::as<CAnimatedScreen::Params>(value, "the script's result", "an AnimatedScreenParams"); });
+    attempt([&] { lua_record::as<SGameAppParams>(value, "the script's result", "an ApplicationParams"); });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const * data, std::size_t size) {
@@ -199,6 +249,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const * data, std::size_t siz
     lua_sethook(L, &countHook, LUA_MASKCOUNT, kHookEvery);
     try {
         CLuaConfig::createInstance()->exec("game/s.lua");
+        readRecords(CLuaConfig::createInstance()->pop());
     } catch (std::exception const &) {
     }
     lua_sethook(L, nullptr, 0, 0);

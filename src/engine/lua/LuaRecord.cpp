@@ -39,7 +39,8 @@ std::string describe(luabind::object const & value) {
 }
 
 void requireTable(luabind::object const & value, std::string const & what) {
-    if (!value.interpreter() || luabind::type(value) != LUA_TTABLE) fail(what + " is " + describe(value) + ", not a table");
+    if (!value.interpreter() || luabind::type(value) != LUA_TTABLE)
+        fail(what + " is " + describe(value) + ", not a table");
 }
 
 luabind::object field(luabind::object const & table, char const * name) { return luabind::rawget(table, name); }

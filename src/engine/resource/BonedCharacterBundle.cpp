@@ -61,7 +61,8 @@ CBonedCharacter * CBonedCharacterBundle::loadResource(CResourceId const & id) {
     if (!character->isValid()) {
         // The build reads what it can silently: say which part was missing.
         HRESULT const opened = builder->getOpenResult();
-        std::string reason = "no skinned mesh of the file reached it (meshes outside a frame or without skin information are skipped)";
+        std::string reason =
+            "no skinned mesh of the file reached it (meshes outside a frame or without skin information are skipped)";
         if (FAILED(opened)) {
             char code[16];
             std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(opened));

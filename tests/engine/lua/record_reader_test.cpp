@@ -32,7 +32,9 @@ TEST_F(LuaTest, AScriptThatReturnsNoUsableRecordIsTheScriptsError) {
     };
     Record const records[] = {
         {"TerrainParams", "a TerrainParams",
-         [](luabind::object const & v) { lua_record::as<STerrainParams>(v, "the script's result", "a TerrainParams"); }},
+         [](luabind::object const & v) {
+             lua_record::as<STerrainParams>(v, "the script's result", "a TerrainParams");
+         }},
         {"AnimatedScreenParams", "an AnimatedScreenParams",
          [](luabind::object const & v) {
              lua_record::as<CAnimatedScreen::Params>(v, "the script's result", "an AnimatedScreenParams");
