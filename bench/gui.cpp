@@ -1,7 +1,9 @@
 // CPU time per frame of the interface renderer: 10,000 widgets queue an
 // image each into the render context, which batches and flushes them on the
 // reference device (its frame log off). Beside it, the same vertices
-// filled into a plain array: the floor the batching is measured against.
+// filled into a plain array: the floor the batching is measured against;
+// and the widgets drawn by hand on the same device, one draw per texture
+// change: the floor of a frame that changes texture with every widget.
 #include <benchmark/benchmark.h>
 
 #include "gui_scene.h"
@@ -76,6 +78,46 @@ void BM_GuiWidgetsQueuedAndFlushed(benchmark::State & state) {
     state.SetItemsProcessed(state.iterations() * kWidgets);
 }
 BENCHMARK(BM_GuiWidgetsQueuedAndFlushed)->Arg(2500)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Each widget drawn straight on the device: its six vertices written into
+// a discarded dynamic buffer, its texture set and one draw, with no effect.
+void BM_GuiRawDrawPerTexture(benchmark::State & state) {
+    GuiBenchScene scene(tileTextures());
+    IDirect3DDevice9 & device = scene.d3dDevice();
+    std::vector<IDirect3DTexture9 *> textures(kTextures, nullptr);
+    for (IDirect3DTexture9 *& texture : textures)
+        device.CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr);
+    IDirect3DVertexBuffer9 * buffer = nullptr;
+    device.CreateVertexBuffer(6000 * sizeof(SVertexXyzDiffuseTex1), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
+                              SVertexXyzDiffuseTex1::FVF, D3DPOOL_DEFAULT, &buffer, nullptr);
+    auto frame = [&] {
+        device.BeginScene();
+        for (int i = 0; i < kWidgets; ++i) {
+            float const x = static_cast<float>(i % 100 * 10), y = static_cast<float>(i / 100 * 7);
+            float const corners[6][4] = {{x, y, 0, 0},          {x + 10, y, 1, 0},     {x, y + 7, 0, 1},
+                                         {x + 10, y, 1, 0},     {x + 10, y + 7, 1, 1}, {x, y + 7, 0, 1}};
+            SVertexXyzDiffuseTex1 * out = nullptr;
+            buffer->Lock(0, 6 * sizeof(SVertexXyzDiffuseTex1), reinterpret_cast<void **>(&out), D3DLOCK_DISCARD);
+            for (auto const & c : corners) *out++ = SVertexXyzDiffuseTex1{c[0], c[1], 0.0f, 0xFFFFFFFFu, c[2], c[3]};
+            buffer->Unlock();
+            device.SetTexture(0, textures[static_cast<size_t>(i % kTextures)]);
+            device.SetFVF(SVertexXyzDiffuseTex1::FVF);
+            device.SetStreamSource(0, buffer, 0, sizeof(SVertexXyzDiffuseTex1));
+            device.DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2);
+        }
+        device.EndScene();
+    };
+    size_t const draws = GuiBenchScene::drawCalls(frame);
+    for (auto _ : state) frame();
+    device.SetStreamSource(0, nullptr, 0, 0);
+    device.SetTexture(0, nullptr);
+    buffer->Release();
+    for (IDirect3DTexture9 * texture : textures) texture->Release();
+    state.counters["widgets"] = kWidgets;
+    state.counters["draw_calls"] = static_cast<double>(draws);
+    state.SetItemsProcessed(state.iterations() * kWidgets);
+}
+BENCHMARK(BM_GuiRawDrawPerTexture)->Unit(benchmark::kMillisecond);
 
 // The same 60,000 vertices written straight into an array each frame.
 void BM_GuiPlainVertexFill(benchmark::State & state) {

@@ -77,6 +77,8 @@ public:
         return calls;
     }
 
+    IDirect3DDevice9 & d3dDevice() { return device; }
+
     std::unique_ptr<gui::RenderContext> rc;
     std::unique_ptr<gui::DataContext> dc;
 

@@ -35,16 +35,3 @@ bool CAABox::intersects(D3DXVECTOR3 const & sphereCenter, float radius) const {
     D3DXVECTOR3 const offset = sphereCenter - center();
     return D3DXVec3Length(&offset) <= D3DXVec3Length(&halfSize) + radius;
 }
-
-bool CAABox::intersects(D3DXPLANE const * planes) const {
-    for (int i = 0; i < 6; ++i) {
-        D3DXPLANE const & p = planes[i];
-        // The corner furthest along the plane's normal: when even that one
-        // is behind the plane, all eight are.
-        float const x = p.a >= 0.0f ? maximum.x : minimum.x;
-        float const y = p.b >= 0.0f ? maximum.y : minimum.y;
-        float const z = p.c >= 0.0f ? maximum.z : minimum.z;
-        if (p.a * x + p.b * y + p.c * z + p.d < 0.0f) return false;
-    }
-    return true;
-}

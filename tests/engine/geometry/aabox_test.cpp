@@ -97,3 +97,37 @@ TEST(AABox, FrustumTestAgainstTheDefaultCamera) {
     };
     for (Case const & c : cases) EXPECT_EQ(c.box.intersects(planes), c.kept) << c.what;
 }
+
+// The frustum test checks all six planes at once; it must keep exactly the
+// boxes that the plane-by-plane rule keeps, for any plane in any slot, signed
+// zeros, planes a box touches and boxes whose corners are swapped included.
+TEST(AABox, FrustumTestAgreesWithThePlaneByPlaneRule) {
+    auto rule = [](CAABox const & box, D3DXPLANE const * planes) {
+        for (int i = 0; i < 6; ++i) {
+            D3DXPLANE const & p = planes[i];
+            float const x = p.a >= 0.0f ? box.maximum.x : box.minimum.x;
+            float const y = p.b >= 0.0f ? box.maximum.y : box.minimum.y;
+            float const z = p.c >= 0.0f ? box.maximum.z : box.minimum.z;
+            if (p.a * x + p.b * y + p.c * z + p.d < 0.0f) return false;
+        }
+        return true;
+    };
+    unsigned seed = 7;
+    // Small integers and signed zeros, so that exact touches and ties happen.
+    auto value = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        int const v = static_cast<int>(seed >> 28) - 8;
+        return v == 0 && (seed & 0x100) ? -0.0f : static_cast<float>(v);
+    };
+    int kept = 0, rejected = 0;
+    for (int round = 0; round < 20000; ++round) {
+        D3DXPLANE planes[6];
+        for (D3DXPLANE & p : planes) p = D3DXPLANE(value(), value(), value(), value() * 4);
+        CAABox const box({value(), value(), value()}, {value(), value(), value()});
+        bool const expected = rule(box, planes);
+        ASSERT_EQ(box.intersects(planes), expected) << "round " << round;
+        ++(expected ? kept : rejected);
+    }
+    EXPECT_GT(kept, 100);
+    EXPECT_GT(rejected, 100);
+}

@@ -126,6 +126,8 @@ Parameter * Effect::topLevel(std::string const & name) {
 
 // "name", "s.member", "array[2]", "s.array[1].member".
 Parameter * Effect::parameterByPath(std::string const & path) {
+    // Most lookups, by name on every draw, are of a plain name: no copy of it.
+    if (std::none_of(path.begin(), path.end(), [](char c) { return c == '.' || c == '['; })) return topLevel(path);
     Parameter * current = nullptr;
     size_t i = 0;
     for (;;) {

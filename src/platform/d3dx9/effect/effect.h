@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace platform {
 namespace d3dx9 {
@@ -133,8 +135,21 @@ private:
     Parameter * topLevel(std::string const & name);
     bool valid(Technique const & technique);
 
+    // What an assignment's state name, parameter path and constant value
+    // stand for, looked up once: passes begin on every draw, and the names
+    // are compared as text. Parameters stay where they are for the effect's life.
+    struct KnownState {
+        bool described = false;
+        StateInfo info;
+        Parameter * parameter = nullptr;   // the path's parameter, before any element
+        bool constant = false;   // a.names give the value
+        DWORD value = 0;
+    };
+    KnownState lookUpState(Assignment const & a, UINT index);
+    KnownState const & knownState(Assignment const & a, UINT index);
+
     // State of passes on the device.
-    bool resolve(Assignment const & a, StateInfo const & state, DWORD & value);
+    bool resolve(Assignment const & a, KnownState const & state, DWORD & value);
     void apply(Assignment const & a, bool onlyParameterValues);
     void collectKeys(Assignment const & a, DWORD flags, std::vector<StateKey> & keys);
     void collectShaderKeys(EffectShader const * shader, DWORD flags, std::vector<StateKey> & keys);
@@ -154,7 +169,11 @@ private:
     bool begun_ = false;
     bool passOpen_ = false;
     UINT pass_ = 0;
-    std::map<StateKey, SavedState> saved_;
+    // Saved by Begin in key order; both lists keep their storage between
+    // Begin and End pairs, which come once a draw.
+    std::vector<std::pair<StateKey, SavedState>> saved_;
+    std::vector<StateKey> keys_;
+    std::unordered_map<Assignment const *, KnownState> known_;
 };
 
 }  // namespace effect

@@ -30,9 +30,25 @@ Effect const *& snapshotOwner() {
 
 // ---------------------------------------------------------------- passes
 
-bool Effect::resolve(Assignment const & a, StateInfo const & state, DWORD & value) {
+Effect::KnownState Effect::lookUpState(Assignment const & a, UINT index) {
+    KnownState known;
+    known.described = describeState(a.state, index, known.info);
+    if (!a.parameter.empty()) known.parameter = parameterByPath(a.parameter);
+    if (known.described && a.parameter.empty() && !a.hasNumber)
+        known.constant = stateValueFromNames(known.info, a.names, known.value);
+    return known;
+}
+
+Effect::KnownState const & Effect::knownState(Assignment const & a, UINT index) {
+    auto found = known_.find(&a);
+    if (found != known_.end()) return found->second;
+    return known_.emplace(&a, lookUpState(a, index)).first->second;
+}
+
+bool Effect::resolve(Assignment const & a, KnownState const & known, DWORD & value) {
+    StateInfo const & state = known.info;
     if (!a.parameter.empty()) {
-        Parameter * p = parameterByPath(a.parameter);
+        Parameter * p = known.parameter;
         if (p && a.element >= 0)
             p = (p->elements && static_cast<size_t>(a.element) < p->children.size()) ? p->children[a.element].get()
                                                                                       : nullptr;
@@ -45,25 +61,28 @@ bool Effect::resolve(Assignment const & a, StateInfo const & state, DWORD & valu
         value = state.isFloat ? floatBits(static_cast<float>(a.number)) : dwordOf(a.number);
         return true;
     }
-    return stateValueFromNames(state, a.names, value);
+    if (!known.constant) return false;
+    value = known.value;
+    return true;
 }
 
 void Effect::apply(Assignment const & a, bool onlyParameterValues) {
     if (onlyParameterValues && a.parameter.empty()) return;
-    StateInfo state;
-    if (!describeState(a.state, a.index, state)) return;
+    KnownState const & known = knownState(a, a.index);
+    if (!known.described) return;
+    StateInfo const & state = known.info;
     DWORD value = 0;
-    Parameter * p = a.parameter.empty() ? nullptr : parameterByPath(a.parameter);
+    Parameter * p = known.parameter;
     switch (state.kind) {
     case StateKind::Render:
-        if (resolve(a, state, value)) device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state.type), value);
+        if (resolve(a, known, value)) device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state.type), value);
         break;
     case StateKind::TextureStage:
-        if (resolve(a, state, value))
+        if (resolve(a, known, value))
             device_->SetTextureStageState(a.index, static_cast<D3DTEXTURESTAGESTATETYPE>(state.type), value);
         break;
     case StateKind::Sampler:
-        if (resolve(a, state, value))
+        if (resolve(a, known, value))
             device_->SetSamplerState(a.index, static_cast<D3DSAMPLERSTATETYPE>(state.type), value);
         break;
     case StateKind::Texture:
@@ -73,14 +92,14 @@ void Effect::apply(Assignment const & a, bool onlyParameterValues) {
     case StateKind::SamplerObject:
         if (!p || !p->isLeaf() || !p->isSampler()) break;
         for (Assignment const & s : p->samplerStates) {
-            StateInfo inner;
-            if (!describeState(s.state, 0, inner)) continue;
-            Parameter * t = s.parameter.empty() ? nullptr : parameterByPath(s.parameter);
-            if (inner.kind == StateKind::Texture) {
+            KnownState const & inner = knownState(s, 0);
+            if (!inner.described) continue;
+            Parameter * t = inner.parameter;
+            if (inner.info.kind == StateKind::Texture) {
                 if (s.isNull) device_->SetTexture(a.index, nullptr);
                 else if (t && t->isLeaf() && t->isTexture()) device_->SetTexture(a.index, t->texture);
-            } else if (inner.kind == StateKind::Sampler && resolve(s, inner, value)) {
-                device_->SetSamplerState(a.index, static_cast<D3DSAMPLERSTATETYPE>(inner.type), value);
+            } else if (inner.info.kind == StateKind::Sampler && resolve(s, inner, value)) {
+                device_->SetSamplerState(a.index, static_cast<D3DSAMPLERSTATETYPE>(inner.info.type), value);
             }
         }
         break;
@@ -103,8 +122,9 @@ void Effect::apply(Assignment const & a, bool onlyParameterValues) {
 }
 
 void Effect::collectKeys(Assignment const & a, DWORD flags, std::vector<StateKey> & keys) {
-    StateInfo state;
-    if (!describeState(a.state, a.index, state)) return;
+    KnownState const & known = knownState(a, a.index);
+    if (!known.described) return;
+    StateInfo const & state = known.info;
     bool samplers = !(flags & D3DXFX_DONOTSAVESAMPLERSTATE);
     bool shaders = !(flags & D3DXFX_DONOTSAVESHADERSTATE);
     switch (state.kind) {
@@ -117,13 +137,13 @@ void Effect::collectKeys(Assignment const & a, DWORD flags, std::vector<StateKey
         if (samplers) keys.push_back({state.kind, a.index, 0});
         break;
     case StateKind::SamplerObject: {
-        Parameter * p = a.parameter.empty() ? nullptr : parameterByPath(a.parameter);
+        Parameter * p = known.parameter;
         if (!samplers || !p || !p->isLeaf() || !p->isSampler()) break;
         for (Assignment const & s : p->samplerStates) {
-            StateInfo inner;
-            if (!describeState(s.state, 0, inner)) continue;
-            if (inner.kind == StateKind::Texture) keys.push_back({StateKind::Texture, a.index, 0});
-            if (inner.kind == StateKind::Sampler) keys.push_back({StateKind::Sampler, a.index, inner.type});
+            KnownState const & inner = knownState(s, 0);
+            if (!inner.described) continue;
+            if (inner.info.kind == StateKind::Texture) keys.push_back({StateKind::Texture, a.index, 0});
+            if (inner.info.kind == StateKind::Sampler) keys.push_back({StateKind::Sampler, a.index, inner.info.type});
         }
         break;
     }
@@ -148,14 +168,19 @@ void Effect::collectShaderKeys(EffectShader const * shader, DWORD flags, std::ve
 }
 
 void Effect::saveStates(DWORD flags) {
-    std::vector<StateKey> keys;
+    std::vector<StateKey> & keys = keys_;
+    keys.clear();
     for (auto const & pass : current_->passes) {
         for (Assignment const & a : pass->assignments) collectKeys(a, flags, keys);
         collectShaderKeys(pass->vertexShader.get(), flags, keys);
         collectShaderKeys(pass->pixelShader.get(), flags, keys);
     }
+    // Each state once, in key order: the order End puts them back in.
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end(),
+                           [](StateKey const & x, StateKey const & y) { return !(x < y) && !(y < x); }),
+               keys.end());
     for (StateKey const & key : keys) {
-        if (saved_.count(key)) continue;
         SavedState saved;
         HRESULT hr = E_FAIL;
         switch (key.kind) {
@@ -192,7 +217,7 @@ void Effect::saveStates(DWORD flags) {
         }
         case StateKind::SamplerObject: break;
         }
-        if (SUCCEEDED(hr)) saved_[key] = saved;
+        if (SUCCEEDED(hr)) saved_.emplace_back(key, saved);
         else if (saved.object) saved.object->Release();
     }
 }
@@ -339,13 +364,13 @@ std::vector<testing::d3dx9::StateAssignment> Effect::describe(std::vector<Assign
         s.parameter = a.parameter;
         s.profile = a.profile;
         s.entry = a.entry;
-        StateInfo state;
+        KnownState const known = lookUpState(a, a.index);
         DWORD value = 0;
-        if (describeState(a.state, a.index, state)) {
-            switch (state.kind) {
+        if (known.described) {
+            switch (known.info.kind) {
             case StateKind::Render:
             case StateKind::TextureStage:
-            case StateKind::Sampler: s.applied = resolve(a, state, value); break;
+            case StateKind::Sampler: s.applied = resolve(a, known, value); break;
             case StateKind::Texture: s.applied = a.isNull || !a.parameter.empty(); break;
             case StateKind::SamplerObject:
             case StateKind::Transform: s.applied = !a.parameter.empty(); break;

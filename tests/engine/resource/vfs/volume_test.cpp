@@ -80,6 +80,24 @@ TEST_F(Volumes, EveryFileReadsBackWithAndWithoutKey) {
     }
 }
 
+TEST_F(Volumes, FilesOfEverySizeReadBackInAnyOrder) {
+    // Stored bytes go through a buffer kept between reads; a file larger
+    // than that buffer may grow to (noise stores at about 1.25 MiB) gets one of its own.
+    std::string noise(5u << 18, '\0');
+    unsigned seed = 1;
+    for (char & c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    std::string const medium = std::string(70000, 'm') + "end";
+    VolumeWriter().file("small", "small file").file("noise", noise).file("medium", medium).write("v.vfs");
+    auto volume = open();
+    for (char const * name : {"small", "medium", "noise", "small", "noise", "medium", "small"}) {
+        std::string const expected = name[0] == 's' ? "small file" : name[0] == 'm' ? medium : noise;
+        EXPECT_TRUE(asText(*volume->readFile(name)) == expected) << name;   // no megabyte diff on failure
+    }
+}
+
 TEST_F(Volumes, WrongKeyOrStoredPieceCannotOpen) {
     nestedVolume().write("v.vfs", "right");
     EXPECT_THROW(open("wrong"), vfs::EVFSError);
