@@ -50,10 +50,12 @@ ScrollWindow::ScrollWindow(Window * parent, DataContext * dc, SScrollWindowParam
 ScrollWindow::~ScrollWindow() { ScrollWindow::clearElements(); }
 
 Window * ScrollWindow::element(int index) const {
-    return index >= 0 && index < elementCount() ? elements[static_cast<size_t>(index)] : nullptr;
+    return index >= 0 && index < elementCount() ? elements[static_cast<size_t>(index)].get() : nullptr;
 }
 
-bool ScrollWindow::contains(Window * w) const { return std::find(elements.begin(), elements.end(), w) != elements.end(); }
+bool ScrollWindow::contains(Window * w) const {
+    return std::any_of(elements.begin(), elements.end(), [w](std::unique_ptr<Window> const & e) { return e.get() == w; });
+}
 
 bool ScrollWindow::cellOf(int index, Rect & cell) const {
     if (!onPage(index)) return false;
@@ -79,15 +81,16 @@ void ScrollWindow::placeElements() {
 
 int ScrollWindow::addElement(Window * w) {
     int const index = elementCount();
-    elements.push_back(w);
+    elements.emplace_back(w);
     place(index);
     return index;
 }
 
 void ScrollWindow::clearElements() {
-    std::vector<Window *> gone;
+    // Emptied first: an element's departure must not find itself listed.
+    std::vector<std::unique_ptr<Window>> gone;
     gone.swap(elements);
-    for (Window * w : gone) delete w;
+    for (std::unique_ptr<Window> & w : gone) w.reset();
 }
 
 void ScrollWindow::doScroll(bool back) {

@@ -45,7 +45,7 @@ public:
     // Takes ownership; shown in its cell when it lands on the page, hidden
     // otherwise. Returns its index.
     virtual int addElement(Window * w);
-    // Deletes every element; the page and the cells stay.
+    // Deletes every element, first to last; the page and the cells stay.
     virtual void clearElements();
 
     int firstOnPage() const { return first; }
@@ -69,14 +69,14 @@ protected:
     bool cellOf(int index, Rect & cell) const;
     // The element of the index in its cell and shown when on the page (and
     // given a cell), hidden otherwise.
-    void place(int index) { showInCell(elements[static_cast<size_t>(index)], index); }
+    void place(int index) { showInCell(elements[static_cast<size_t>(index)].get(), index); }
     // Any window in the cell of an index, or hidden.
     void showInCell(Window * w, int index) const;
     void placeElements();
     bool contains(Window * w) const;
 
     DataContext * dataContext;
-    std::vector<Window *> elements;
+    std::vector<std::unique_ptr<Window>> elements;
     std::vector<Rect> positions;
     int rowCount;
     int colCount;

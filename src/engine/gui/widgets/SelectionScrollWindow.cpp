@@ -8,6 +8,8 @@
 #include <luabind/dependency_policy.hpp>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace gui {
 
@@ -41,7 +43,8 @@ int SelectionScrollWindow::addElement(Window * w) {
 }
 
 void SelectionScrollWindow::select(int buttons, Window * w) {
-    auto const it = std::find(elements.begin(), elements.end(), w);
+    auto const it =
+        std::find_if(elements.begin(), elements.end(), [w](std::unique_ptr<Window> const & e) { return e.get() == w; });
     selectByPos(buttons, it == elements.end() ? -1 : static_cast<int>(it - elements.begin()));
 }
 
@@ -72,9 +75,9 @@ void SelectionScrollWindow::doScroll(bool back) {
 
 void SelectionScrollWindow::removeSelectedElement() {
     if (selected < 0 || selected >= elementCount()) return;
-    Window * const gone = elements[static_cast<size_t>(selected)];
+    std::unique_ptr<Window> gone = std::move(elements[static_cast<size_t>(selected)]);
     elements.erase(elements.begin() + selected);
-    delete gone;
+    gone.reset();
     if (selected >= 1)
         --selected;
     else
@@ -85,9 +88,9 @@ void SelectionScrollWindow::removeSelectedElement() {
 
 void SelectionScrollWindow::swapSelectedElement(Window * w) {
     if (selected < 0 || selected >= elementCount() || !w || contains(w)) return;
-    Window *& slot = elements[static_cast<size_t>(selected)];
-    delete slot;
-    slot = w;
+    std::unique_ptr<Window> & slot = elements[static_cast<size_t>(selected)];
+    slot.reset();
+    slot.reset(w);
     selectOnClick(w, w);
     place(selected);
 }

@@ -9,8 +9,9 @@ SelectionScrollWindow2::SelectionScrollWindow2(Window * parent, DataContext * dc
 SelectionScrollWindow2::~SelectionScrollWindow2() { SelectionScrollWindow2::clearElements(); }
 
 Window * SelectionScrollWindow2::lookOf(int index) const {
-    return index >= 0 && index < static_cast<int>(selectedLooks.size()) ? selectedLooks[static_cast<size_t>(index)]
-                                                                       : nullptr;
+    return index >= 0 && index < static_cast<int>(selectedLooks.size())
+               ? selectedLooks[static_cast<size_t>(index)].get()
+               : nullptr;
 }
 
 int SelectionScrollWindow2::addElement(Window * element) { return addElement(element, nullptr); }
@@ -20,15 +21,15 @@ int SelectionScrollWindow2::addElement(Window * element, Window * selectedLook) 
         selectOnClick(selectedLook, element);
         selectedLook->setVisible(false);
     }
-    selectedLooks.push_back(selectedLook);
+    selectedLooks.emplace_back(selectedLook);
     return SelectionScrollWindow::addElement(element);
 }
 
 void SelectionScrollWindow2::clearElements() {
     SelectionScrollWindow::clearElements();
-    std::vector<Window *> gone;
+    std::vector<std::unique_ptr<Window>> gone;
     gone.swap(selectedLooks);
-    for (Window * w : gone) delete w;
+    for (std::unique_ptr<Window> & w : gone) w.reset();
 }
 
 void SelectionScrollWindow2::placeLooks() {
@@ -38,7 +39,7 @@ void SelectionScrollWindow2::placeLooks() {
             place(i);
             continue;
         }
-        Window * const w = elements[static_cast<size_t>(i)];
+        Window * const w = elements[static_cast<size_t>(i)].get();
         Window * const shown = i == selected ? look : w;
         Window * const away = i == selected ? w : look;
         away->setVisible(false);

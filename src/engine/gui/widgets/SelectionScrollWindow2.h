@@ -36,7 +36,7 @@ private:
     // in its cell when on the page.
     void placeLooks();
 
-    std::vector<Window *> selectedLooks;  // parallel to the elements; null: none
+    std::vector<std::unique_ptr<Window>> selectedLooks;  // parallel to the elements; null: none
 };
 
 }  // namespace gui

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace gui {
 
@@ -27,13 +28,13 @@ TableWindow::~TableWindow() { clearElements(); }
 
 void TableWindow::clearElements() {
     // Emptied first: an element's departure must not find itself in the grid.
-    std::vector<std::vector<Window *>> gone;
+    std::vector<std::vector<std::unique_ptr<Window>>> gone;
     gone.swap(cells);
     rowHeights.clear();
     colWidths.clear();
     size = Point();
-    for (std::vector<Window *> const & row : gone)
-        for (Window * w : row) delete w;
+    for (auto & row : gone)
+        for (std::unique_ptr<Window> & w : row) w.reset();
 }
 
 void TableWindow::scroll(float x, float y) {
@@ -45,17 +46,19 @@ std::unique_ptr<Window> TableWindow::setElement(Window * w, int row, int col) {
     if (row == -1) row = getRowCount();
     if (col == -1) col = getLastFreeCellAt(row);
     if (row < 0 || col < 0) return nullptr;
+    std::unique_ptr<Window> incoming;
     if (w) {
         // An element set again moves: one cell per element.
-        for (std::vector<Window *> & cellsOfRow : cells)
-            for (Window *& cell : cellsOfRow)
-                if (cell == w) cell = nullptr;
+        for (auto & cellsOfRow : cells)
+            for (std::unique_ptr<Window> & cell : cellsOfRow)
+                if (cell.get() == w) incoming = std::move(cell);
+        if (!incoming) incoming.reset(w);
         w->setParent(nullptr);
     }
     fit(row, col);
-    Window *& cell = cells[static_cast<size_t>(row)][static_cast<size_t>(col)];
-    std::unique_ptr<Window> replaced(cell != w ? cell : nullptr);
-    cell = w;
+    std::unique_ptr<Window> & cell = cells[static_cast<size_t>(row)][static_cast<size_t>(col)];
+    std::unique_ptr<Window> replaced = std::move(cell);
+    cell = std::move(incoming);
     if (replaced) detach(replaced.get());
     recalcSizes();
     return replaced;
@@ -81,7 +84,7 @@ int TableWindow::getColWidth(int col) {
 
 int TableWindow::getLastFreeCellAt(int row) {
     if (row < 0 || row >= static_cast<int>(cells.size())) return 0;
-    std::vector<Window *> const & r = cells[static_cast<size_t>(row)];
+    auto const & r = cells[static_cast<size_t>(row)];
     for (size_t c = r.size(); c > 0; --c)
         if (r[c - 1]) return static_cast<int>(c);
     return 0;
@@ -90,24 +93,24 @@ int TableWindow::getLastFreeCellAt(int row) {
 void TableWindow::fit(int row, int col) {
     size_t const columns = static_cast<size_t>(std::max(getColCount(-1), 0));
     if (row == -1) {
-        cells.emplace_back(columns, nullptr);
+        cells.emplace_back(columns);
         rowHeights.push_back(0);
     } else {
         while (static_cast<int>(cells.size()) <= row) {
-            cells.emplace_back(columns, nullptr);
+            cells.emplace_back(columns);
             rowHeights.push_back(0);
         }
     }
     if (col == -1) col = getLastFreeCellAt(row == -1 ? static_cast<int>(cells.size()) - 1 : row);
     if (col >= getColCount(-1)) {
         size_t const wanted = static_cast<size_t>(col) + 1;
-        for (std::vector<Window *> & r : cells)
-            if (r.size() < wanted) r.resize(wanted, nullptr);
+        for (auto & r : cells)
+            if (r.size() < wanted) r.resize(wanted);
         colWidths.resize(wanted, 0);
     }
     // Rows made before the grid was widened by another row.
-    for (std::vector<Window *> & r : cells)
-        if (r.size() < colWidths.size()) r.resize(colWidths.size(), nullptr);
+    for (auto & r : cells)
+        if (r.size() < colWidths.size()) r.resize(colWidths.size());
 }
 
 void TableWindow::recalcSizes() {
@@ -115,12 +118,12 @@ void TableWindow::recalcSizes() {
     size_t columns = 0;
     for (size_t r = 0; r < cells.size(); ++r)
         for (size_t c = 0; c < cells[r].size(); ++c)
-            if (Window * w = cells[r][c]) {
+            if (Window * w = cells[r][c].get()) {
                 rowHeights[r] = std::max(rowHeights[r], w->rect().h);
                 columns = std::max(columns, c + 1);
             }
     colWidths.assign(columns, 0);
-    for (std::vector<Window *> const & row : cells)
+    for (auto const & row : cells)
         for (size_t c = 0; c < row.size() && c < columns; ++c)
             if (row[c]) colWidths[c] = std::max(colWidths[c], row[c]->rect().w);
     size = Point(std::accumulate(colWidths.begin(), colWidths.end(), 0),
@@ -156,15 +159,15 @@ void TableWindow::draw(RenderContext & rc) {
     int y = -remainingY;
     bool rowsShown = true;
     for (size_t row = 0; row < cells.size(); ++row) {
-        std::vector<Window *> const & cellsOfRow = cells[row];
+        auto const & cellsOfRow = cells[row];
         if (row < firstRow || !rowsShown) {
-            for (Window * w : cellsOfRow) detach(w);
+            for (std::unique_ptr<Window> const & w : cellsOfRow) detach(w.get());
             continue;
         }
         int x = -remainingX;
         bool colsShown = true;
         for (size_t col = 0; col < cellsOfRow.size(); ++col) {
-            Window * const w = cellsOfRow[col];
+            Window * const w = cellsOfRow[col].get();
             if (col < firstCol || !colsShown) {
                 detach(w);
                 continue;
@@ -189,7 +192,8 @@ int TableWindow::getElementRelPosY(Window * w) {
     int sum = 0;
     for (size_t row = 0; row < cells.size(); ++row) {
         int const height = getRowHeight(static_cast<int>(row));
-        if (std::find(cells[row].begin(), cells[row].end(), w) != cells[row].end()) {
+        if (std::any_of(cells[row].begin(), cells[row].end(),
+                        [w](std::unique_ptr<Window> const & cell) { return cell.get() == w; })) {
             int const offY = offsetY();
             int const h = rect().h;
             if (sum >= offY && sum + height <= offY + h) return 0;

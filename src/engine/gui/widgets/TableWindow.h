@@ -70,7 +70,7 @@ private:
     static void detach(Window * w);
 
     [[maybe_unused]] DataContext * dataContext;  // kept as the widget's record of its context
-    std::vector<std::vector<Window *>> cells;
+    std::vector<std::vector<std::unique_ptr<Window>>> cells;   // null: an empty cell
     TableElementContainer container;
     float scrollX;
     float scrollY;
