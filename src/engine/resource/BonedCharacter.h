@@ -9,6 +9,7 @@
 #include <d3dx9.h>
 
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,16 +52,17 @@ public:
         CFrame(std::string const & name, D3DXMATRIX const & matrix, int kind);
         CFrame(CFrame const & other);
         CFrame & operator=(CFrame const & other);
-        ~CFrame();
 
         std::string name;
-        std::vector<CFrame *> children;
+        std::vector<std::unique_ptr<CFrame>> children;
         D3DXMATRIX matrix;  // a bone's offset matrix, or the file's frame transform
         int kind;
     };
 
-    typedef std::list<CBone *> BoneContainer;
-    typedef std::list<CBoneComb *> BoneCombContainer;
+    // The character owns its bones and combinations; a combination's bones
+    // point into the bone list.
+    typedef std::list<std::unique_ptr<CBone>> BoneContainer;
+    typedef std::list<std::unique_ptr<CBoneComb>> BoneCombContainer;
 
     CBonedCharacter();
     ~CBonedCharacter() override;
@@ -117,7 +119,7 @@ protected:
     // Palette slots of the combination that hold a bone.
     static unsigned getInfluenceNumber(D3DXBONECOMBINATION & combination, unsigned paletteSize);
 
-    void filterChildren(std::list<CBone *> & bones, xfile::CFrame<xfile::SxBoneFrame> & xFrame, CFrame & parent);
+    void filterChildren(BoneContainer & bones, xfile::CFrame<xfile::SxBoneFrame> & xFrame, CFrame & parent);
     bool checkNodeExistance(CFrame & frame);
     void dump(con::CChannel & channel, CFrame const & frame, std::string const & prefix) const;
 
