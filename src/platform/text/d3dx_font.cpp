@@ -1,6 +1,7 @@
 // ID3DXFont over a GDI font: metrics and layout are real, drawing is recorded.
 #include <d3dx9.h>
 
+#include "com/ref_counted.h"
 #include "d3d9/hooks.h"
 #include "platform/testing/text.h"
 #include "text/fonts.h"
@@ -37,7 +38,7 @@ Fonts & fonts() {
     return *instance;
 }
 
-class D3DXFont final : public ID3DXFont {
+class D3DXFont final : public com::RefCounted<ID3DXFont, IID_ID3DXFont> {
 public:
     D3DXFont(IDirect3DDevice9 * device, D3DXFONT_DESCW const & desc, HFONT font, HDC dc,
              std::shared_ptr<FontFace> face)
@@ -46,25 +47,6 @@ public:
         Fonts & f = fonts();
         std::lock_guard<std::mutex> lock(f.mutex);
         f.live.emplace(this, this);
-    }
-
-    HRESULT QueryInterface(REFIID riid, void ** object) override {
-        if (!object) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ID3DXFont) {
-            AddRef();
-            *object = static_cast<ID3DXFont *>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-
-    ULONG AddRef() override { return ++references_; }
-
-    ULONG Release() override {
-        ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
     }
 
     HRESULT GetDevice(IDirect3DDevice9 ** device) override {
@@ -185,7 +167,6 @@ private:
         return result;
     }
 
-    std::atomic<ULONG> references_{1};
     IDirect3DDevice9 * device_;
     D3DXFONT_DESCW desc_;
     HFONT font_;
