@@ -1,11 +1,6 @@
 #include "engine/device/EffectRenderPass.h"
 
 #include "engine/BaseError.h"
-
-// The errors of this file keep the source name they have always carried,
-// which callers match on, whatever folder the file sits in.
-#undef THROW_DX_ERROR
-#define THROW_DX_ERROR(result, message) throw EDXError((result), (message), "src/engine/EffectRenderPass.cpp", __LINE__)
 #include "engine/console/Console.h"
 
 #include <cstdio>
