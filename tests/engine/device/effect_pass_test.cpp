@@ -132,7 +132,7 @@ TEST_F(EffectPassTest, EffectsWithoutARestorePassAreEndedAndRefused) {
         } catch (EDXError const & e) {
             EXPECT_STREQ(e.what(), "CEffectRenderPass::begin : Effect has less than 2 passes (no restore pass?)");
             EXPECT_EQ(e.getDXResult(), E_FAIL);
-            EXPECT_NE(e.getFileName().find("src/engine/EffectRenderPass"), std::string::npos) << e.getFileName();
+            EXPECT_NE(e.getFileName().find("src/engine/device/EffectRenderPass"), std::string::npos) << e.getFileName();
         }
         EXPECT_TRUE(ended(effect));
     }
@@ -162,7 +162,7 @@ TEST_F(EffectPassTest, FailingEffectCallsThrowWithTheirResult) {
             thrown = true;
             EXPECT_STREQ(e.what(), c.message);
             EXPECT_EQ(e.getDXResult(), D3DERR_DRIVERINTERNALERROR);
-            EXPECT_NE(e.getFileName().find("src/engine/EffectRenderPass"), std::string::npos);
+            EXPECT_NE(e.getFileName().find("src/engine/device/EffectRenderPass"), std::string::npos);
             EXPECT_GT(e.getLineNumber(), 0);
         }
         EXPECT_TRUE(thrown);

@@ -29,7 +29,7 @@ void expectFromDxHelpers(EDXError const & e, std::string const & message, HRESUL
     EXPECT_EQ(std::string(e.what()), message);
     EXPECT_EQ(e.getDXResult(), result);
     std::string const file = e.getFileName();
-    EXPECT_NE(file.find("src/engine/dx_aux"), std::string::npos) << file;
+    EXPECT_NE(file.find("src/engine/device/dx_aux"), std::string::npos) << file;
 }
 
 // Writes 'value + row * 16 + column' into every byte of each row of a
