@@ -232,7 +232,7 @@ SampleCharacter::SampleCharacter(IDirect3DDevice9 & device, CLostResetContext & 
     // The pose goes to the mesh in the skin's bone order.
     CBonedCharacter & character =
         *CBonedCharacterBundle::instance().getResourceById(CResourceId(std::string("arm.x")));
-    for (auto const & bone : character.getBoneContainer())
+    for (CBonedCharacter::CBone const * bone : character.getBoneContainer())
         mImpl->nodeOfBone.push_back(mImpl->skeleton.findNode(bone->name));
     mImpl->bones = static_cast<unsigned>(mImpl->nodeOfBone.size());
     mImpl->pose.resize(mImpl->bones);

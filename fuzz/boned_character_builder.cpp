@@ -25,7 +25,7 @@ void readAll(CBonedCharacter & character) {
     character.dumpInfo(channel);
     if (!character.isValid()) return;
     volatile float sink = 0;
-    for (auto const & comb : character.getBoneCombContainer())
+    for (auto const * comb : character.getBoneCombContainer())
         for (auto const * bone : comb->bones) sink = sink + bone->offsetMatrix._41;
     ID3DXMesh * mesh = character.getMeshSW();
     void * vertices = nullptr;

@@ -110,8 +110,8 @@ protected:
 // The frames under a frame, by name, in pre-order.
 inline std::vector<CBonedCharacter::CFrame const *> framesUnder(CBonedCharacter::CFrame const & frame) {
     std::vector<CBonedCharacter::CFrame const *> out;
-    for (auto const & child : frame.children) {
-        out.push_back(child.get());
+    for (auto const * child : frame.children) {
+        out.push_back(child);
         auto more = framesUnder(*child);
         out.insert(out.end(), more.begin(), more.end());
     }
@@ -120,7 +120,7 @@ inline std::vector<CBonedCharacter::CFrame const *> framesUnder(CBonedCharacter:
 
 inline std::vector<std::string> childNames(CBonedCharacter::CFrame const & frame) {
     std::vector<std::string> out;
-    for (auto const & child : frame.children) out.push_back(child->name);
+    for (auto const * child : frame.children) out.push_back(child->name);
     return out;
 }
 

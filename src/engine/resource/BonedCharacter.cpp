@@ -29,7 +29,7 @@ std::string format(char const * pattern, Args... args) {
 }
 
 void namesInPreOrder(CBonedCharacter::CFrame const & frame, std::string & out) {
-    for (auto const & child : frame.children) {
+    for (CBonedCharacter::CFrame const * child : frame.children) {
         out += child->name + ":";
         namesInPreOrder(*child, out);
     }
@@ -43,8 +43,9 @@ CBonedCharacter::CFrame::CFrame(std::string const & name, D3DXMATRIX const & mat
     : name(name), matrix(matrix), kind(kind) {}
 
 CBonedCharacter::CFrame::CFrame(CFrame const & other) : name(other.name), matrix(other.matrix), kind(other.kind) {
+    // A copy that fails part way deletes the children it made with itself.
     children.reserve(other.children.size());
-    for (auto const & child : other.children) children.push_back(std::make_unique<CFrame>(*child));
+    for (CFrame const * child : other.children) mChildrenOwner.adopt(std::make_unique<CFrame>(*child));
 }
 
 CBonedCharacter::CFrame & CBonedCharacter::CFrame::operator=(CFrame const & other) {
@@ -62,7 +63,6 @@ CBonedCharacter::CFrame & CBonedCharacter::CFrame::operator=(CFrame const & othe
 
 CBonedCharacter::CBonedCharacter() : mRoot("root", kIdentity, FRAME_ROOT) {}
 
-// The combinations go before the bones they point to.
 CBonedCharacter::~CBonedCharacter() = default;
 
 unsigned CBonedCharacter::paletteLimit() {
@@ -162,12 +162,12 @@ void CBonedCharacter::acceptSkinnedMesh(ID3DXBuffer & adjacency, ID3DXSkinInfo &
     for (DWORD i = 0; i < boneCount; ++i) {
         char const * name = skinInfo.GetBoneName(i);
         D3DXMATRIX const * offset = skinInfo.GetBoneOffsetMatrix(i);
-        mBones.push_back(std::make_unique<CBone>(name ? name : "", offset ? *offset : kIdentity));
+        mBonesOwner.adopt(std::make_unique<CBone>(name ? name : "", offset ? *offset : kIdentity));
     }
 
     D3DXBONECOMBINATION const * table = getCombinationTable();
     for (unsigned c = 0; c < mNumBoneCombinations; ++c) {
-        auto comb = std::make_unique<CBoneComb>(mAttributeTable[c].AttribId, mMeshSW.get());
+        std::unique_ptr<CBoneComb> comb(new CBoneComb(mAttributeTable[c].AttribId, mMeshSW.get()));
         DWORD const * slots = table[c].BoneId;
         for (DWORD j = 0; slots && j < paletteSize; ++j) {
             if (slots[j] == kUnusedSlot) continue;
@@ -177,7 +177,7 @@ void CBonedCharacter::acceptSkinnedMesh(ID3DXBuffer & adjacency, ID3DXSkinInfo &
             comb->bones.push_back(bone);
             comb->boneIndices.push_back(slots[j]);
         }
-        mBoneCombs.push_back(std::move(comb));
+        mBoneCombsOwner.adopt(std::move(comb));
     }
     mValid = true;
 }
@@ -188,8 +188,8 @@ D3DXBONECOMBINATION const * CBonedCharacter::getCombinationTable() const {
 }
 
 CBonedCharacter::CBone * CBonedCharacter::getBone(std::string const & name) const {
-    for (auto const & bone : mBones)
-        if (bone->name == name) return bone.get();
+    for (CBone * bone : mBones)
+        if (bone->name == name) return bone;
     return nullptr;
 }
 
@@ -200,30 +200,26 @@ bool CBonedCharacter::buildHierarchy(xfile::CFrame<xfile::SxBoneFrame> & xRoot) 
     return checkNodeExistance(mRoot);
 }
 
-void CBonedCharacter::filterChildren(BoneContainer & bones, xfile::CFrame<xfile::SxBoneFrame> & xFrame,
+void CBonedCharacter::filterChildren(std::list<CBone *> & bones, xfile::CFrame<xfile::SxBoneFrame> & xFrame,
                                      CFrame & parent) {
     for (xfile::CFrame<xfile::SxBoneFrame> * x : xFrame.children) {
-        auto const bone = std::find_if(bones.begin(), bones.end(),
-                                       [&](std::unique_ptr<CBone> const & b) { return b->name == x->name; });
-        parent.children.push_back(bone != bones.end()
-                                      ? std::make_unique<CFrame>((*bone)->name, (*bone)->offsetMatrix, FRAME_BONE)
-                                      : std::make_unique<CFrame>(x->name, x->transform, FRAME_OTHER));
-        filterChildren(bones, *x, *parent.children.back());
+        auto const bone = std::find_if(bones.begin(), bones.end(), [&](CBone * b) { return b->name == x->name; });
+        std::unique_ptr<CFrame> frame(bone != bones.end() ? new CFrame((*bone)->name, (*bone)->offsetMatrix, FRAME_BONE)
+                                                          : new CFrame(x->name, x->transform, FRAME_OTHER));
+        parent.children.push_back(frame.get());
+        CFrame & made = *frame.release();
+        filterChildren(bones, *x, made);
     }
 }
 
 bool CBonedCharacter::checkNodeExistance(CFrame & frame) {
     unsigned missing = 0;
-    std::vector<CFrame const *> pending;
-    auto const pushChildren = [&pending](CFrame const & f) {
-        for (auto child = f.children.rbegin(); child != f.children.rend(); ++child) pending.push_back(child->get());
-    };
-    pushChildren(frame);
+    std::vector<CFrame const *> pending(frame.children.rbegin(), frame.children.rend());
     while (!pending.empty()) {
         CFrame const * f = pending.back();
         pending.pop_back();
         if (!getBone(f->name)) ++missing;
-        pushChildren(*f);
+        pending.insert(pending.end(), f->children.rbegin(), f->children.rend());
     }
     return missing == 0;
 }
@@ -257,7 +253,7 @@ void CBonedCharacter::dump(con::CChannel & channel, CFrame const & frame, std::s
         ~Level() { --gDumpDepth; }
     } level;
     channel << prefix + "+-" + frame.name << con::endl;
-    for (auto const & child : frame.children) dump(channel, *child, prefix + "|");
+    for (CFrame const * child : frame.children) dump(channel, *child, prefix + "|");
 }
 
 void CBonedCharacter::dumpNames(con::CChannel & channel) const {
@@ -268,7 +264,7 @@ void CBonedCharacter::dumpNames(con::CChannel & channel) const {
 }
 
 void CBonedCharacter::dumbCombinations(con::CChannel & channel) const {
-    for (auto const & comb : mBoneCombs) {
+    for (CBoneComb const * comb : mBoneCombs) {
         std::string line = ":";
         for (CBone const * bone : comb->bones) line += bone->name + ":";
         channel << line << con::endl;
@@ -278,7 +274,7 @@ void CBonedCharacter::dumbCombinations(con::CChannel & channel) const {
 void CBonedCharacter::dumpBoneIndices(con::CChannel & channel, bool withMatrices) const {
     channel << "Bone array is laid as:" << con::endl;
     unsigned i = 0;
-    for (auto const & bone : mBones) {
+    for (CBone const * bone : mBones) {
         channel << "[" + std::to_string(i++) + "] " + bone->name << con::endl;
         if (withMatrices) channel << "     " << bone->offsetMatrix << con::endl;
     }

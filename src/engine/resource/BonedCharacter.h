@@ -4,12 +4,12 @@
 // indexed blended mesh whose faces are grouped into bone combinations, each
 // small enough for one draw with a matrix palette. Immutable once built.
 #include "engine/com_ptr.h"
+#include "utils/PointerOwner.h"
 #include "utils/RefCount.h"
 
 #include <d3dx9.h>
 
 #include <list>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,15 +54,18 @@ public:
         CFrame & operator=(CFrame const & other);
 
         std::string name;
-        std::vector<std::unique_ptr<CFrame>> children;
+        std::vector<CFrame *> children;
         D3DXMATRIX matrix;  // a bone's offset matrix, or the file's frame transform
         int kind;
+
+    private:
+        utils::pointer_owner<std::vector<CFrame *>> mChildrenOwner{children};
     };
 
-    // The character owns its bones and combinations; a combination's bones
-    // point into the bone list.
-    typedef std::list<std::unique_ptr<CBone>> BoneContainer;
-    typedef std::list<std::unique_ptr<CBoneComb>> BoneCombContainer;
+    // The character owns what both lists hold; a combination's bones point
+    // into the bone list.
+    typedef std::list<CBone *> BoneContainer;
+    typedef std::list<CBoneComb *> BoneCombContainer;
 
     CBonedCharacter();
     ~CBonedCharacter() override;
@@ -119,7 +122,7 @@ protected:
     // Palette slots of the combination that hold a bone.
     static unsigned getInfluenceNumber(D3DXBONECOMBINATION & combination, unsigned paletteSize);
 
-    void filterChildren(BoneContainer & bones, xfile::CFrame<xfile::SxBoneFrame> & xFrame, CFrame & parent);
+    void filterChildren(std::list<CBone *> & bones, xfile::CFrame<xfile::SxBoneFrame> & xFrame, CFrame & parent);
     bool checkNodeExistance(CFrame & frame);
     void dump(con::CChannel & channel, CFrame const & frame, std::string const & prefix) const;
 
@@ -141,4 +144,8 @@ private:
     com_ptr<ID3DXMesh> mMeshHW;
     unsigned mAttributeTableSize = 0;
     std::vector<D3DXATTRIBUTERANGE> mAttributeTable;
+    // Declared last so that they go first, the combinations before the bones
+    // they point to.
+    utils::pointer_owner<BoneContainer> mBonesOwner{mBones};
+    utils::pointer_owner<BoneCombContainer> mBoneCombsOwner{mBoneCombs};
 };

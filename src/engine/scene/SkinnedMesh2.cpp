@@ -67,7 +67,7 @@ long CSkinnedMesh2::onResetDevice() {
     CBonedCharacter & skin = character();
     mPalette.resize(skin.getBoneContainer().size());
     deleteSegments();
-    for (auto const & combination : skin.getBoneCombContainer()) {
+    for (CBonedCharacter::CBoneComb const * combination : skin.getBoneCombContainer()) {
         std::unique_ptr<CMeshRenderer> renderer(new CMeshRenderer(combination->attribId, *combination->mesh));
         mSegments.push_back(renderer.get());
         renderer.release();

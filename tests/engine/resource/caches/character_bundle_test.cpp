@@ -107,7 +107,7 @@ TEST_F(CharacterBundle, CombinationsKeepToTheCachesPalette) {
     CBonedCharacter * crowd = CBonedCharacterBundle::instance().getResourceById(CResourceId("crowd.x"));
     EXPECT_EQ(crowd->getBoneContainer().size(), 60u);
     ASSERT_GT(crowd->getBoneCombsCount(), 1u);
-    for (auto const & comb : crowd->getBoneCombContainer())
+    for (CBonedCharacter::CBoneComb const * comb : crowd->getBoneCombContainer())
         EXPECT_LE(comb->bones.size(), 24u);
 }
 

@@ -54,8 +54,8 @@ void expectInfluences(CBonedCharacter const & character, Strip const & strip) {
     ASSERT_GE(layout.indexOffset, 0);
     EXPECT_EQ(layout.indexType, D3DDECLTYPE_D3DCOLOR);
     D3DXBONECOMBINATION const * table = character.getCombinationTable();
-    std::vector<CBonedCharacter::CBoneComb const *> combs;
-    for (auto const & comb : character.getBoneCombContainer()) combs.push_back(comb.get());
+    std::vector<CBonedCharacter::CBoneComb const *> combs(character.getBoneCombContainer().begin(),
+                                                          character.getBoneCombContainer().end());
     DWORD const stride = mesh->GetNumBytesPerVertex();
     BYTE const * vertices = nullptr;
     ASSERT_EQ(mesh->LockVertexBuffer(D3DLOCK_READONLY, (void **)&vertices), D3D_OK);
@@ -103,7 +103,7 @@ TEST_P(BuildsCharacter, ThirtyBonesSplitIntoPalettesOf24) {
     EXPECT_EQ(bones.front()->name, "Bone00");
     EXPECT_EQ(bones.back()->name, "Bone29");
     EXPECT_FLOAT_EQ(bones.back()->offsetMatrix._41, -29.0f);
-    EXPECT_EQ(character->getBone("Bone07"), std::next(bones.begin(), 7)->get());
+    EXPECT_EQ(character->getBone("Bone07"), *std::next(bones.begin(), 7));
     EXPECT_EQ(character->getBone("bone07"), nullptr);
     EXPECT_EQ(character->getBone("Helper"), nullptr);
 
@@ -112,13 +112,13 @@ TEST_P(BuildsCharacter, ThirtyBonesSplitIntoPalettesOf24) {
     EXPECT_EQ(character->getCombinationTableSize(), character->getBoneCombsCount());
     EXPECT_EQ(character->getAttributeTableSize(), character->getBoneCombsCount());
     unsigned c = 0;
-    for (auto const & comb : character->getBoneCombContainer()) {
+    for (auto const * comb : character->getBoneCombContainer()) {
         EXPECT_EQ(comb->attribId, character->getAttributeTable()[c].AttribId);
         EXPECT_EQ(comb->mesh, character->getMeshSW());
         ASSERT_EQ(comb->bones.size(), comb->boneIndices.size());
         EXPECT_LE(comb->bones.size(), 24u);
         for (size_t k = 0; k < comb->bones.size(); ++k)
-            EXPECT_EQ(comb->bones[k], std::next(bones.begin(), comb->boneIndices[k])->get());
+            EXPECT_EQ(comb->bones[k], *std::next(bones.begin(), comb->boneIndices[k]));
         ++c;
     }
     EXPECT_EQ(character->getMaxFaceInfluences(), 3u);
@@ -158,7 +158,7 @@ TEST_P(BuildsCharacter, FramesNameBonesOrKeepTheirTransforms) {
     // A copy of a frame copies its subtree.
     CBonedCharacter::CFrame copy = root;
     ASSERT_EQ(copy.children.size(), 3u);
-    EXPECT_NE(copy.children[0].get(), root.children[0].get());
+    EXPECT_NE(copy.children[0], root.children[0]);
     EXPECT_EQ(copy.children[0]->children[0]->name, "Bone01");
 }
 
@@ -173,7 +173,7 @@ TEST_F(CharacterTest, SmallSkinsUseTheirBoneCountAsPalette) {
     ASSERT_TRUE(character->isValid());
     EXPECT_TRUE(resource.contains("weights per face, split by 10\n")) << resource.text();
     EXPECT_EQ(character->getBoneCombsCount(), 1u);
-    auto const & comb = character->getBoneCombContainer().front();
+    auto const * comb = character->getBoneCombContainer().front();
     // Ten bones in a palette of ten; unused slots would hold 0xFFFFFFFF.
     EXPECT_EQ(comb->bones.size(), 10u);
 }
@@ -189,7 +189,7 @@ TEST_F(CharacterTest, UnusedPaletteSlotsAreLeftOut) {
     CharacterPtr character = buildText(characterFile(strip));
     ASSERT_TRUE(character->isValid());
     EXPECT_EQ(character->getBoneContainer().size(), 20u);
-    auto const & comb = character->getBoneCombContainer().front();
+    auto const * comb = character->getBoneCombContainer().front();
     EXPECT_EQ(comb->bones.size(), 3u);
     EXPECT_EQ(comb->boneIndices, (std::vector<DWORD>{0, 1, 2}));
     EXPECT_EQ(character->getCombinationTable()[0].BoneId[3], 0xFFFFFFFFu);
