@@ -8,6 +8,7 @@
 #include <luabind/dependency_policy.hpp>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace gui {
@@ -50,12 +51,10 @@ ScrollWindow::ScrollWindow(Window * parent, DataContext * dc, SScrollWindowParam
 ScrollWindow::~ScrollWindow() { ScrollWindow::clearElements(); }
 
 Window * ScrollWindow::element(int index) const {
-    return index >= 0 && index < elementCount() ? elements[static_cast<size_t>(index)].get() : nullptr;
+    return index >= 0 && index < elementCount() ? elements[static_cast<size_t>(index)] : nullptr;
 }
 
-bool ScrollWindow::contains(Window * w) const {
-    return std::any_of(elements.begin(), elements.end(), [w](std::unique_ptr<Window> const & e) { return e.get() == w; });
-}
+bool ScrollWindow::contains(Window * w) const { return std::find(elements.begin(), elements.end(), w) != elements.end(); }
 
 bool ScrollWindow::cellOf(int index, Rect & cell) const {
     if (!onPage(index)) return false;
@@ -81,17 +80,12 @@ void ScrollWindow::placeElements() {
 
 int ScrollWindow::addElement(Window * w) {
     int const index = elementCount();
-    elements.emplace_back(w);
+    mElementsOwner.adopt(std::unique_ptr<Window>(w));
     place(index);
     return index;
 }
 
-void ScrollWindow::clearElements() {
-    // Emptied first: an element's departure must not find itself listed.
-    std::vector<std::unique_ptr<Window>> gone;
-    gone.swap(elements);
-    for (std::unique_ptr<Window> & w : gone) w.reset();
-}
+void ScrollWindow::clearElements() { mElementsOwner.clear(); }
 
 void ScrollWindow::doScroll(bool back) {
     if (back ? first == 0 : first + pageSize() >= elementCount()) return;

@@ -4,6 +4,7 @@
 #include "engine/gui/EmbeddedRecord.h"
 #include "engine/gui/widgets/UIButton.h"
 #include "engine/gui/Window.h"
+#include "utils/PointerOwner.h"
 
 #include <luabind/object.hpp>
 
@@ -45,7 +46,7 @@ public:
     // Takes ownership; shown in its cell when it lands on the page, hidden
     // otherwise. Returns its index.
     virtual int addElement(Window * w);
-    // Deletes every element, first to last; the page and the cells stay.
+    // Deletes every element; the page and the cells stay.
     virtual void clearElements();
 
     int firstOnPage() const { return first; }
@@ -69,14 +70,14 @@ protected:
     bool cellOf(int index, Rect & cell) const;
     // The element of the index in its cell and shown when on the page (and
     // given a cell), hidden otherwise.
-    void place(int index) { showInCell(elements[static_cast<size_t>(index)].get(), index); }
+    void place(int index) { showInCell(elements[static_cast<size_t>(index)], index); }
     // Any window in the cell of an index, or hidden.
     void showInCell(Window * w, int index) const;
     void placeElements();
     bool contains(Window * w) const;
 
     DataContext * dataContext;
-    std::vector<std::unique_ptr<Window>> elements;
+    std::vector<Window *> elements;
     std::vector<Rect> positions;
     int rowCount;
     int colCount;
@@ -86,6 +87,8 @@ protected:
 private:
     std::unique_ptr<Button> leftButton;
     std::unique_ptr<Button> rightButton;
+    // Last, so that the elements go before the buttons.
+    utils::pointer_owner<std::vector<Window *>> mElementsOwner{elements};
 };
 
 }  // namespace gui

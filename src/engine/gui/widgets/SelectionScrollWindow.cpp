@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <utility>
 
 namespace gui {
 
@@ -43,8 +42,7 @@ int SelectionScrollWindow::addElement(Window * w) {
 }
 
 void SelectionScrollWindow::select(int buttons, Window * w) {
-    auto const it =
-        std::find_if(elements.begin(), elements.end(), [w](std::unique_ptr<Window> const & e) { return e.get() == w; });
+    auto const it = std::find(elements.begin(), elements.end(), w);
     selectByPos(buttons, it == elements.end() ? -1 : static_cast<int>(it - elements.begin()));
 }
 
@@ -75,7 +73,7 @@ void SelectionScrollWindow::doScroll(bool back) {
 
 void SelectionScrollWindow::removeSelectedElement() {
     if (selected < 0 || selected >= elementCount()) return;
-    std::unique_ptr<Window> gone = std::move(elements[static_cast<size_t>(selected)]);
+    std::unique_ptr<Window> gone(elements[static_cast<size_t>(selected)]);
     elements.erase(elements.begin() + selected);
     gone.reset();
     if (selected >= 1)
@@ -88,9 +86,10 @@ void SelectionScrollWindow::removeSelectedElement() {
 
 void SelectionScrollWindow::swapSelectedElement(Window * w) {
     if (selected < 0 || selected >= elementCount() || !w || contains(w)) return;
-    std::unique_ptr<Window> & slot = elements[static_cast<size_t>(selected)];
-    slot.reset();
-    slot.reset(w);
+    Window *& slot = elements[static_cast<size_t>(selected)];
+    std::unique_ptr<Window> gone(slot);
+    slot = w;
+    gone.reset();
     selectOnClick(w, w);
     place(selected);
 }

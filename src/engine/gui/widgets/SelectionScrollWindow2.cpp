@@ -1,5 +1,7 @@
 #include "engine/gui/widgets/SelectionScrollWindow2.h"
 
+#include <memory>
+
 namespace gui {
 
 SelectionScrollWindow2::SelectionScrollWindow2(Window * parent, DataContext * dc,
@@ -9,9 +11,8 @@ SelectionScrollWindow2::SelectionScrollWindow2(Window * parent, DataContext * dc
 SelectionScrollWindow2::~SelectionScrollWindow2() { SelectionScrollWindow2::clearElements(); }
 
 Window * SelectionScrollWindow2::lookOf(int index) const {
-    return index >= 0 && index < static_cast<int>(selectedLooks.size())
-               ? selectedLooks[static_cast<size_t>(index)].get()
-               : nullptr;
+    return index >= 0 && index < static_cast<int>(selectedLooks.size()) ? selectedLooks[static_cast<size_t>(index)]
+                                                                       : nullptr;
 }
 
 int SelectionScrollWindow2::addElement(Window * element) { return addElement(element, nullptr); }
@@ -21,15 +22,13 @@ int SelectionScrollWindow2::addElement(Window * element, Window * selectedLook) 
         selectOnClick(selectedLook, element);
         selectedLook->setVisible(false);
     }
-    selectedLooks.emplace_back(selectedLook);
+    mLooksOwner.adopt(std::unique_ptr<Window>(selectedLook));
     return SelectionScrollWindow::addElement(element);
 }
 
 void SelectionScrollWindow2::clearElements() {
     SelectionScrollWindow::clearElements();
-    std::vector<std::unique_ptr<Window>> gone;
-    gone.swap(selectedLooks);
-    for (std::unique_ptr<Window> & w : gone) w.reset();
+    mLooksOwner.clear();
 }
 
 void SelectionScrollWindow2::placeLooks() {
@@ -39,7 +38,7 @@ void SelectionScrollWindow2::placeLooks() {
             place(i);
             continue;
         }
-        Window * const w = elements[static_cast<size_t>(i)].get();
+        Window * const w = elements[static_cast<size_t>(i)];
         Window * const shown = i == selected ? look : w;
         Window * const away = i == selected ? w : look;
         away->setVisible(false);

@@ -2,6 +2,7 @@
 // A selection window whose elements each have a second look, a window that
 // stands in for the element while it is selected.
 #include "engine/gui/widgets/SelectionScrollWindow.h"
+#include "utils/PointerOwner.h"
 
 namespace gui {
 
@@ -36,7 +37,8 @@ private:
     // in its cell when on the page.
     void placeLooks();
 
-    std::vector<std::unique_ptr<Window>> selectedLooks;  // parallel to the elements; null: none
+    std::vector<Window *> selectedLooks;  // parallel to the elements; null: none
+    utils::pointer_owner<std::vector<Window *>> mLooksOwner{selectedLooks};
 };
 
 }  // namespace gui

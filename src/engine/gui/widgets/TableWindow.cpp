@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <numeric>
-#include <utility>
 
 namespace gui {
 
@@ -27,14 +26,10 @@ TableWindow::TableWindow(Window * parent, DataContext * dc, Rect const & r)
 TableWindow::~TableWindow() { clearElements(); }
 
 void TableWindow::clearElements() {
-    // Emptied first: an element's departure must not find itself in the grid.
-    std::vector<std::vector<std::unique_ptr<Window>>> gone;
-    gone.swap(cells);
     rowHeights.clear();
     colWidths.clear();
     size = Point();
-    for (auto & row : gone)
-        for (std::unique_ptr<Window> & w : row) w.reset();
+    mCellsOwner.clear();
 }
 
 void TableWindow::scroll(float x, float y) {
@@ -46,19 +41,17 @@ std::unique_ptr<Window> TableWindow::setElement(Window * w, int row, int col) {
     if (row == -1) row = getRowCount();
     if (col == -1) col = getLastFreeCellAt(row);
     if (row < 0 || col < 0) return nullptr;
-    std::unique_ptr<Window> incoming;
     if (w) {
         // An element set again moves: one cell per element.
-        for (auto & cellsOfRow : cells)
-            for (std::unique_ptr<Window> & cell : cellsOfRow)
-                if (cell.get() == w) incoming = std::move(cell);
-        if (!incoming) incoming.reset(w);
+        for (std::vector<Window *> & cellsOfRow : cells)
+            for (Window *& cell : cellsOfRow)
+                if (cell == w) cell = nullptr;
         w->setParent(nullptr);
     }
     fit(row, col);
-    std::unique_ptr<Window> & cell = cells[static_cast<size_t>(row)][static_cast<size_t>(col)];
-    std::unique_ptr<Window> replaced = std::move(cell);
-    cell = std::move(incoming);
+    Window *& cell = cells[static_cast<size_t>(row)][static_cast<size_t>(col)];
+    std::unique_ptr<Window> replaced(cell != w ? cell : nullptr);
+    cell = w;
     if (replaced) detach(replaced.get());
     recalcSizes();
     return replaced;
@@ -84,7 +77,7 @@ int TableWindow::getColWidth(int col) {
 
 int TableWindow::getLastFreeCellAt(int row) {
     if (row < 0 || row >= static_cast<int>(cells.size())) return 0;
-    auto const & r = cells[static_cast<size_t>(row)];
+    std::vector<Window *> const & r = cells[static_cast<size_t>(row)];
     for (size_t c = r.size(); c > 0; --c)
         if (r[c - 1]) return static_cast<int>(c);
     return 0;
@@ -93,24 +86,24 @@ int TableWindow::getLastFreeCellAt(int row) {
 void TableWindow::fit(int row, int col) {
     size_t const columns = static_cast<size_t>(std::max(getColCount(-1), 0));
     if (row == -1) {
-        cells.emplace_back(columns);
+        cells.emplace_back(columns, nullptr);
         rowHeights.push_back(0);
     } else {
         while (static_cast<int>(cells.size()) <= row) {
-            cells.emplace_back(columns);
+            cells.emplace_back(columns, nullptr);
             rowHeights.push_back(0);
         }
     }
     if (col == -1) col = getLastFreeCellAt(row == -1 ? static_cast<int>(cells.size()) - 1 : row);
     if (col >= getColCount(-1)) {
         size_t const wanted = static_cast<size_t>(col) + 1;
-        for (auto & r : cells)
-            if (r.size() < wanted) r.resize(wanted);
+        for (std::vector<Window *> & r : cells)
+            if (r.size() < wanted) r.resize(wanted, nullptr);
         colWidths.resize(wanted, 0);
     }
     // Rows made before the grid was widened by another row.
-    for (auto & r : cells)
-        if (r.size() < colWidths.size()) r.resize(colWidths.size());
+    for (std::vector<Window *> & r : cells)
+        if (r.size() < colWidths.size()) r.resize(colWidths.size(), nullptr);
 }
 
 void TableWindow::recalcSizes() {
@@ -118,12 +111,12 @@ void TableWindow::recalcSizes() {
     size_t columns = 0;
     for (size_t r = 0; r < cells.size(); ++r)
         for (size_t c = 0; c < cells[r].size(); ++c)
-            if (Window * w = cells[r][c].get()) {
+            if (Window * w = cells[r][c]) {
                 rowHeights[r] = std::max(rowHeights[r], w->rect().h);
                 columns = std::max(columns, c + 1);
             }
     colWidths.assign(columns, 0);
-    for (auto const & row : cells)
+    for (std::vector<Window *> const & row : cells)
         for (size_t c = 0; c < row.size() && c < columns; ++c)
             if (row[c]) colWidths[c] = std::max(colWidths[c], row[c]->rect().w);
     size = Point(std::accumulate(colWidths.begin(), colWidths.end(), 0),
@@ -159,15 +152,15 @@ void TableWindow::draw(RenderContext & rc) {
     int y = -remainingY;
     bool rowsShown = true;
     for (size_t row = 0; row < cells.size(); ++row) {
-        auto const & cellsOfRow = cells[row];
+        std::vector<Window *> const & cellsOfRow = cells[row];
         if (row < firstRow || !rowsShown) {
-            for (std::unique_ptr<Window> const & w : cellsOfRow) detach(w.get());
+            for (Window * w : cellsOfRow) detach(w);
             continue;
         }
         int x = -remainingX;
         bool colsShown = true;
         for (size_t col = 0; col < cellsOfRow.size(); ++col) {
-            Window * const w = cellsOfRow[col].get();
+            Window * const w = cellsOfRow[col];
             if (col < firstCol || !colsShown) {
                 detach(w);
                 continue;
@@ -192,8 +185,7 @@ int TableWindow::getElementRelPosY(Window * w) {
     int sum = 0;
     for (size_t row = 0; row < cells.size(); ++row) {
         int const height = getRowHeight(static_cast<int>(row));
-        if (std::any_of(cells[row].begin(), cells[row].end(),
-                        [w](std::unique_ptr<Window> const & cell) { return cell.get() == w; })) {
+        if (std::find(cells[row].begin(), cells[row].end(), w) != cells[row].end()) {
             int const offY = offsetY();
             int const h = rect().h;
             if (sum >= offY && sum + height <= offY + h) return 0;

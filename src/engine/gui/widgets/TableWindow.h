@@ -5,6 +5,7 @@
 // invisible container so that they take part in event routing, and the
 // others are taken out of the window tree.
 #include "engine/gui/Window.h"
+#include "utils/PointerOwner.h"
 
 #include <memory>
 #include <vector>
@@ -70,13 +71,15 @@ private:
     static void detach(Window * w);
 
     [[maybe_unused]] DataContext * dataContext;  // kept as the widget's record of its context
-    std::vector<std::vector<std::unique_ptr<Window>>> cells;   // null: an empty cell
+    std::vector<std::vector<Window *>> cells;
     TableElementContainer container;
     float scrollX;
     float scrollY;
     std::vector<int> rowHeights;
     std::vector<int> colWidths;
     Point size;
+    // Last, so that the elements go while the container still stands.
+    utils::pointer_owner<std::vector<std::vector<Window *>>> mCellsOwner{cells};
 };
 
 }  // namespace gui
