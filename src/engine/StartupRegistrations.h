@@ -6,6 +6,27 @@
 // sequence built goes in the reverse order, after the few objects that
 // their owners build on first use. Each such destruction is first reported
 // to the exit hook, so that tests can watch the order.
+//
+// Process-wide instances and when they go:
+// - Never destroyed (raw pointers or leaked on purpose, so that code running
+//   late in exit, other threads and the exit reports themselves can still
+//   use them): the console (CConsole, first use), the Lua state
+//   (CSingleton<CLuaConfig>, step 1), the statistics registry
+//   (CSingleton<CStatistics>, first use), the framework's shared state and
+//   the application timer (first use), and every cache that a static init
+//   makes and holds in CSingleton<T>: textures, cube textures, effects,
+//   meshes, boned characters, PVS, levels, brelix files, sounds and
+//   volumes (CVFSBundle). A second init replaces and destroys the earlier
+//   cache; nothing destroys the last one.
+// - Destroyed at exit, in reverse order of creation, each reported to the
+//   exit hook first when it is a step below: the preload recorder
+//   (Singleton<CResourcePreload>), the default theme, the sound device
+//   factory with its device contexts, the key piece, the resource prefix,
+//   the Lua path strings and the resource names of this file; and, built on
+//   first use, the trail type registry (CStaticTrailsConfig) and the string
+//   table.
+// The platform layer's own registries (fonts, sound devices, the mixer) are
+// never destroyed.
 #include "engine/resource/ResourceId.h"
 
 #include <memory>

@@ -11,12 +11,23 @@ public:
     com_ptr(com_ptr const & other) : mPointer(other.mPointer) {
         if (mPointer) mPointer->AddRef();
     }
+    // Moving hands the reference over and leaves other empty.
+    com_ptr(com_ptr && other) noexcept : mPointer(other.mPointer) { other.mPointer = nullptr; }
     com_ptr & operator=(com_ptr const & other) {
         // Add first: other may hold the only other reference to ours.
         if (other.mPointer) other.mPointer->AddRef();
         T * const old = mPointer;
         mPointer = other.mPointer;
         if (old) old->Release();
+        return *this;
+    }
+    com_ptr & operator=(com_ptr && other) noexcept {
+        if (this != &other) {
+            T * const old = mPointer;
+            mPointer = other.mPointer;
+            other.mPointer = nullptr;
+            if (old) old->Release();
+        }
         return *this;
     }
     ~com_ptr() {
@@ -33,9 +44,14 @@ public:
     // Releases the reference held and hands out the slot, for a creation
     // call that returns its new reference through a T ** argument.
     T ** put() {
-        if (mPointer) mPointer->Release();
-        mPointer = nullptr;
+        reset();
         return &mPointer;
+    }
+    // Releases the reference held and leaves the holder empty.
+    void reset() {
+        T * const old = mPointer;
+        mPointer = nullptr;
+        if (old) old->Release();
     }
     T * operator->() const { return mPointer; }
     T & operator*() const { return *mPointer; }

@@ -11,6 +11,9 @@
 // allows from other threads is T's own business. Tests reset it by deleting
 // the instance and setting mSingleInstance back to null (or through T's
 // deleteInstance).
+//
+// Which of the engine's instances are never destroyed and which go at exit
+// is listed in one place: engine/StartupRegistrations.h.
 
 template <class T>
 class CSingleton {

@@ -6,6 +6,9 @@
 // and the runtime deletes it at exit. Threads: setting and resetting the
 // instance belong to the game's main thread; what T allows from other
 // threads is T's own business. Tests reset it with mInstance.reset().
+//
+// Which of the engine's instances are never destroyed and which go at exit
+// is listed in one place: engine/StartupRegistrations.h.
 #include <memory>
 
 template <class T>

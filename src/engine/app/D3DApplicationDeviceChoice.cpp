@@ -91,7 +91,7 @@ bool CD3DApplication::FindBestFullscreenMode(bool requireHAL, bool requireREF) {
     if (!best.combo) return false;
 
     D3DDISPLAYMODE chosen{};
-    D3DDISPLAYMODE const * modes = static_cast<D3DDISPLAYMODE const *>(best.adapter->displayModes.items);
+    D3DDISPLAYMODE const * modes = static_cast<D3DDISPLAYMODE const *>(best.adapter->displayModes.storage());
     if (!SelectDisplayMode(chosen, modes, best.adapter->displayModes.count)) {
         chosen = D3DDISPLAYMODE{};
         for (UINT m = 0; m < best.adapter->displayModes.count; ++m) {

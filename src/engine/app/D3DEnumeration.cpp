@@ -1,15 +1,14 @@
 #include "engine/app/D3DEnumeration.h"
 
 #include <cstdlib>
-#include <new>
 #include <cstring>
+#include <new>
+#include <utility>
 
 // ---------------------------------------------------------------- CItemArray
 
 CItemArray::CItemArray(int kind_, UINT itemSize_)
-    : kind(kind_), items(nullptr), itemSize(kind_ == POINTERS ? 4 : itemSize_), count(0), capacity(0) {}
-
-CItemArray::~CItemArray() { std::free(items); }
+    : kind(kind_), itemSize(kind_ == POINTERS ? 4 : itemSize_), count(0), capacity(0) {}
 
 namespace {
 
@@ -25,12 +24,13 @@ HRESULT CItemArray::add(void const * item) {
     if (itemSize == 0) return E_FAIL;
     if (count == capacity) {
         UINT newCapacity = capacity == 0 ? 16 : capacity * 2;
-        void * grown = std::realloc(items, slotSize(*this) * newCapacity);
+        std::unique_ptr<unsigned char[]> grown(new (std::nothrow) unsigned char[slotSize(*this) * newCapacity]);
         if (!grown) return E_OUTOFMEMORY;
-        items = grown;
+        if (count > 0) std::memcpy(grown.get(), items.get(), slotSize(*this) * count);
+        items = std::move(grown);
         capacity = newCapacity;
     }
-    char * slot = static_cast<char *>(items) + slotSize(*this) * count;
+    unsigned char * slot = items.get() + slotSize(*this) * count;
     if (kind == POINTERS)
         std::memcpy(slot, &item, sizeof(void *));
     else
@@ -41,7 +41,7 @@ HRESULT CItemArray::add(void const * item) {
 
 void CItemArray::remove(UINT index) {
     if (index >= count) return;
-    char * base = static_cast<char *>(items);
+    unsigned char * base = items.get();
     size_t size = slotSize(*this);
     std::memmove(base + size * index, base + size * (index + 1), size * (count - index - 1));
     --count;
@@ -49,7 +49,7 @@ void CItemArray::remove(UINT index) {
 
 void * CItemArray::itemAt(UINT index) const {
     if (index >= count) return nullptr;
-    char * slot = static_cast<char *>(items) + slotSize(*this) * index;
+    unsigned char * slot = items.get() + slotSize(*this) * index;
     if (kind == VALUES) return slot;
     void * pointer;
     std::memcpy(&pointer, slot, sizeof(void *));
@@ -78,22 +78,12 @@ D3DDeviceCombo::D3DDeviceCombo()
       vertexProcessingTypes(CItemArray::VALUES, sizeof(VertexProcessingType)),
       presentIntervals(CItemArray::VALUES, sizeof(UINT)) {}
 
-D3DDeviceInfo::D3DDeviceInfo()
-    : adapterOrdinal(0), devType(D3DDEVTYPE_HAL), caps(), deviceCombos(CItemArray::POINTERS, 4) {}
-
-D3DDeviceInfo::~D3DDeviceInfo() {
-    for (UINT i = 0; i < deviceCombos.count; ++i) delete pointerAt<D3DDeviceCombo>(deviceCombos, i);
-}
+D3DDeviceInfo::D3DDeviceInfo() : adapterOrdinal(0), devType(D3DDEVTYPE_HAL), caps() {}
 
 D3DAdapterInfo::D3DAdapterInfo()
     : adapterOrdinal(0),
       adapterIdentifier(),
-      displayModes(CItemArray::VALUES, sizeof(D3DDISPLAYMODE)),
-      deviceInfos(CItemArray::POINTERS, 4) {}
-
-D3DAdapterInfo::~D3DAdapterInfo() {
-    for (UINT i = 0; i < deviceInfos.count; ++i) delete pointerAt<D3DDeviceInfo>(deviceInfos, i);
-}
+      displayModes(CItemArray::VALUES, sizeof(D3DDISPLAYMODE)) {}
 
 // ---------------------------------------------------------------- format tables
 
@@ -152,7 +142,6 @@ UINT StencilBits(D3DFORMAT format) {
 
 CD3DEnumerator::CD3DEnumerator()
     : d3d(nullptr),
-      adapterInfos(nullptr),
       confirmDeviceCallback(nullptr),
       appMinFullscreenWidth(640),
       appMinFullscreenHeight(480),
@@ -163,19 +152,11 @@ CD3DEnumerator::CD3DEnumerator()
       appUsesDepthBuffer(false),
       appUsesMixedVP(false),
       appRequiresWindowed(false),
-      appRequiresFullscreen(false),
-      allowedAdapterFormats(nullptr) {}
-
-CD3DEnumerator::~CD3DEnumerator() { clear(); }
+      appRequiresFullscreen(false) {}
 
 void CD3DEnumerator::clear() {
-    if (adapterInfos) {
-        for (UINT i = 0; i < adapterInfos->count; ++i) delete pointerAt<D3DAdapterInfo>(*adapterInfos, i);
-        delete adapterInfos;
-        adapterInfos = nullptr;
-    }
-    delete allowedAdapterFormats;
-    allowedAdapterFormats = nullptr;
+    adapterInfos.reset();
+    allowedAdapterFormats.reset();
 }
 
 namespace {
@@ -195,8 +176,8 @@ int compareModes(void const * a, void const * b) {
 HRESULT CD3DEnumerator::Enumerate() {
     if (!d3d) return E_FAIL;
     clear();
-    adapterInfos = new (std::nothrow) CItemArray(CItemArray::POINTERS, 4);
-    allowedAdapterFormats = new (std::nothrow) CItemArray(CItemArray::VALUES, sizeof(D3DFORMAT));
+    adapterInfos.reset(new (std::nothrow) COwningItemArray<D3DAdapterInfo>);
+    allowedAdapterFormats.reset(new (std::nothrow) CItemArray(CItemArray::VALUES, sizeof(D3DFORMAT)));
     if (!adapterInfos || !allowedAdapterFormats) return E_OUTOFMEMORY;
 
     HRESULT hr;
@@ -206,7 +187,7 @@ HRESULT CD3DEnumerator::Enumerate() {
 
     UINT const adapterCount = d3d->GetAdapterCount();
     for (UINT ordinal = 0; ordinal < adapterCount; ++ordinal) {
-        auto * adapterInfo = new (std::nothrow) D3DAdapterInfo;
+        std::unique_ptr<D3DAdapterInfo> adapterInfo(new (std::nothrow) D3DAdapterInfo);
         if (!adapterInfo) return E_OUTOFMEMORY;
         adapterInfo->adapterOrdinal = ordinal;
         d3d->GetAdapterIdentifier(ordinal, 0, &adapterInfo->adapterIdentifier);
@@ -224,51 +205,32 @@ HRESULT CD3DEnumerator::Enumerate() {
                     continue;
                 hr = adapterInfo->displayModes.add(&mode);
                 if (SUCCEEDED(hr) && !adapterFormats.contains(&mode.Format)) hr = adapterFormats.add(&mode.Format);
-                if (FAILED(hr)) {
-                    delete adapterInfo;
-                    return hr;
-                }
+                if (FAILED(hr)) return hr;
             }
         }
         if (adapterInfo->displayModes.count > 0)
-            std::qsort(adapterInfo->displayModes.items, adapterInfo->displayModes.count, sizeof(D3DDISPLAYMODE),
-                       compareModes);
+            std::qsort(adapterInfo->displayModes.storage(), adapterInfo->displayModes.count,
+                       sizeof(D3DDISPLAYMODE), compareModes);
 
-        if (FAILED(hr = EnumerateDevices(adapterInfo, &adapterFormats))) {
-            delete adapterInfo;
-            return hr;
-        }
-        if (adapterInfo->deviceInfos.count == 0) {
-            delete adapterInfo;
-        } else if (FAILED(hr = adapterInfos->add(adapterInfo))) {
-            delete adapterInfo;
-            return hr;
-        }
+        if (FAILED(hr = EnumerateDevices(adapterInfo.get(), &adapterFormats))) return hr;
+        // An adapter without device records is dropped.
+        if (adapterInfo->deviceInfos.count > 0 && FAILED(hr = adapterInfos->add(std::move(adapterInfo)))) return hr;
     }
     return S_OK;
 }
 
 HRESULT CD3DEnumerator::EnumerateDevices(D3DAdapterInfo * adapterInfo, CItemArray * adapterFormats) {
     for (D3DDEVTYPE type : {D3DDEVTYPE_HAL, D3DDEVTYPE_SW, D3DDEVTYPE_REF}) {
-        auto * deviceInfo = new (std::nothrow) D3DDeviceInfo;
+        std::unique_ptr<D3DDeviceInfo> deviceInfo(new (std::nothrow) D3DDeviceInfo);
         if (!deviceInfo) return E_OUTOFMEMORY;
         deviceInfo->adapterOrdinal = adapterInfo->adapterOrdinal;
         deviceInfo->devType = type;
-        if (FAILED(d3d->GetDeviceCaps(adapterInfo->adapterOrdinal, type, &deviceInfo->caps))) {
-            delete deviceInfo;
-            continue;
-        }
-        HRESULT hr = EnumerateDeviceCombos(deviceInfo, adapterFormats);
-        if (FAILED(hr)) {
-            delete deviceInfo;
+        if (FAILED(d3d->GetDeviceCaps(adapterInfo->adapterOrdinal, type, &deviceInfo->caps))) continue;
+        HRESULT hr = EnumerateDeviceCombos(deviceInfo.get(), adapterFormats);
+        if (FAILED(hr)) return hr;
+        // A device without combos is dropped.
+        if (deviceInfo->deviceCombos.count > 0 && FAILED(hr = adapterInfo->deviceInfos.add(std::move(deviceInfo))))
             return hr;
-        }
-        if (deviceInfo->deviceCombos.count == 0) {
-            delete deviceInfo;
-        } else if (FAILED(hr = adapterInfo->deviceInfos.add(deviceInfo))) {
-            delete deviceInfo;
-            return hr;
-        }
     }
     return S_OK;
 }
@@ -286,7 +248,7 @@ HRESULT CD3DEnumerator::EnumerateDeviceCombos(D3DDeviceInfo * deviceInfo, CItemA
                 if (FAILED(d3d->CheckDeviceType(deviceInfo->adapterOrdinal, deviceInfo->devType, adapterFormat,
                                                 backBufferFormat, windowed)))
                     continue;
-                auto * combo = new (std::nothrow) D3DDeviceCombo;
+                std::unique_ptr<D3DDeviceCombo> combo(new (std::nothrow) D3DDeviceCombo);
                 if (!combo) return E_OUTOFMEMORY;
                 combo->adapterOrdinal = deviceInfo->adapterOrdinal;
                 combo->devType = deviceInfo->devType;
@@ -297,27 +259,26 @@ HRESULT CD3DEnumerator::EnumerateDeviceCombos(D3DDeviceInfo * deviceInfo, CItemA
                 HRESULT hr = S_OK;
                 bool keep = true;
                 if (appUsesDepthBuffer) {
-                    hr = BuildDepthStencilFormatList(combo);
+                    hr = BuildDepthStencilFormatList(combo.get());
                     keep = SUCCEEDED(hr) && combo->depthStencilFormats.count > 0;
                 }
                 if (keep) {
-                    hr = BuildMultiSampleTypeList(combo);
+                    hr = BuildMultiSampleTypeList(combo.get());
                     keep = SUCCEEDED(hr) && combo->multiSampleTypes.count > 0;
                 }
                 if (keep) {
-                    hr = BuildConflictList(combo);
+                    hr = BuildConflictList(combo.get());
                     keep = SUCCEEDED(hr);
                 }
                 if (keep) {
-                    hr = BuildVertexProcessingTypeList(deviceInfo, combo);
+                    hr = BuildVertexProcessingTypeList(deviceInfo, combo.get());
                     keep = SUCCEEDED(hr) && combo->vertexProcessingTypes.count > 0;
                 }
                 if (keep) {
-                    hr = BuildPresentIntervalList(deviceInfo, combo);
+                    hr = BuildPresentIntervalList(deviceInfo, combo.get());
                     keep = SUCCEEDED(hr);
                 }
-                if (keep) hr = deviceInfo->deviceCombos.add(combo);
-                if (!keep || FAILED(hr)) delete combo;
+                if (keep) hr = deviceInfo->deviceCombos.add(std::move(combo));
                 if (FAILED(hr)) return hr;
             }
         }

@@ -5,14 +5,15 @@
 // types, vertex processing types and present intervals that work with it.
 #include <d3d9.h>
 
+#include <memory>
+
 // A growable array of values copied in (kind 0) or of pointers (kind 1).
-// A pointer array does not own what it points to.
+// A pointer array does not own what it points to (COwningItemArray does).
 class CItemArray {
 public:
     enum { VALUES = 0, POINTERS = 1 };
 
     CItemArray(int kind, UINT itemSize);
-    ~CItemArray();
     CItemArray(CItemArray const &) = delete;
     CItemArray & operator=(CItemArray const &) = delete;
 
@@ -26,9 +27,11 @@ public:
     // Pointer equality, or a byte-wise comparison of values.
     bool contains(void const * item) const;
     UINT getCount() const { return count; }
+    // The first slot: count values of itemSize bytes, or count pointers.
+    void * storage() const { return items.get(); }
 
     int const kind;
-    void * items;
+    std::unique_ptr<unsigned char[]> items;
     UINT const itemSize;
     UINT count;
     UINT capacity;
@@ -43,6 +46,30 @@ template <class T>
 T * pointerAt(CItemArray const & array, UINT index) {
     return static_cast<T *>(array.itemAt(index));
 }
+
+// A pointer array of records it owns: adding hands a record over, and the
+// array destroys its records with itself.
+template <class T>
+class COwningItemArray : public CItemArray {
+public:
+    COwningItemArray() : CItemArray(POINTERS, sizeof(T *)) {}
+    ~COwningItemArray() {
+        for (UINT i = 0; i < count; ++i) delete pointerAt<T>(*this, i);
+    }
+
+    // On failure the record is destroyed and the array left as it was.
+    HRESULT add(std::unique_ptr<T> item) {
+        HRESULT const hr = CItemArray::add(item.get());
+        if (SUCCEEDED(hr)) item.release();
+        return hr;
+    }
+    // Destroys the record and moves the following ones down.
+    void remove(UINT index) {
+        if (index >= count) return;
+        delete pointerAt<T>(*this, index);
+        CItemArray::remove(index);
+    }
+};
 
 enum VertexProcessingType { SOFTWARE_VP = 0, MIXED_VP = 1, HARDWARE_VP = 2, PURE_HARDWARE_VP = 3 };
 
@@ -73,27 +100,25 @@ struct D3DDeviceCombo {
 // One device type on one adapter; owns its combos.
 struct D3DDeviceInfo {
     D3DDeviceInfo();
-    ~D3DDeviceInfo();
     D3DDeviceInfo(D3DDeviceInfo const &) = delete;
     D3DDeviceInfo & operator=(D3DDeviceInfo const &) = delete;
 
     UINT adapterOrdinal;
     D3DDEVTYPE devType;
     D3DCAPS9 caps;
-    CItemArray deviceCombos;   // D3DDeviceCombo *
+    COwningItemArray<D3DDeviceCombo> deviceCombos;
 };
 
 // One adapter; owns its device records.
 struct D3DAdapterInfo {
     D3DAdapterInfo();
-    ~D3DAdapterInfo();
     D3DAdapterInfo(D3DAdapterInfo const &) = delete;
     D3DAdapterInfo & operator=(D3DAdapterInfo const &) = delete;
 
     UINT adapterOrdinal;
     D3DADAPTER_IDENTIFIER9 adapterIdentifier;
     CItemArray displayModes;   // D3DDISPLAYMODE, sorted
-    CItemArray deviceInfos;    // D3DDeviceInfo *
+    COwningItemArray<D3DDeviceInfo> deviceInfos;
 };
 
 typedef bool (*ConfirmDeviceCallback)(D3DCAPS9 * caps, VertexProcessingType vertexProcessing,
@@ -102,7 +127,6 @@ typedef bool (*ConfirmDeviceCallback)(D3DCAPS9 * caps, VertexProcessingType vert
 class CD3DEnumerator {
 public:
     CD3DEnumerator();
-    ~CD3DEnumerator();
     CD3DEnumerator(CD3DEnumerator const &) = delete;
     CD3DEnumerator & operator=(CD3DEnumerator const &) = delete;
 
@@ -111,7 +135,7 @@ public:
     HRESULT Enumerate();
 
     IDirect3D9 * d3d;
-    CItemArray * adapterInfos;   // D3DAdapterInfo *, owned
+    std::unique_ptr<COwningItemArray<D3DAdapterInfo>> adapterInfos;   // null until enumeration
     ConfirmDeviceCallback confirmDeviceCallback;   // null accepts everything
     UINT appMinFullscreenWidth;
     UINT appMinFullscreenHeight;
@@ -123,7 +147,7 @@ public:
     bool appUsesMixedVP;
     bool appRequiresWindowed;
     bool appRequiresFullscreen;
-    CItemArray * allowedAdapterFormats;   // D3DFORMAT
+    std::unique_ptr<CItemArray> allowedAdapterFormats;   // D3DFORMAT; null until enumeration
 
 private:
     void clear();

@@ -122,7 +122,7 @@ INT_PTR CDeviceSettingsDialog::DialogProc(HWND dialog, UINT message, WPARAM wPar
 // ---------------------------------------------------------------- the cascade
 
 void CDeviceSettingsDialog::OnInitDialog() {
-    CItemArray const * adapters = enumeration->adapterInfos;
+    CItemArray const * adapters = enumeration->adapterInfos.get();
     // A group that was never filled (no fullscreen mode, say) has no combo.
     D3DDeviceCombo const * combo = settings.PDeviceCombo();
     for (UINT i = 0; adapters && i < adapters->getCount(); ++i) {

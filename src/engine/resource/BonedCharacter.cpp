@@ -43,13 +43,9 @@ CBonedCharacter::CFrame::CFrame(std::string const & name, D3DXMATRIX const & mat
     : name(name), matrix(matrix), kind(kind) {}
 
 CBonedCharacter::CFrame::CFrame(CFrame const & other) : name(other.name), matrix(other.matrix), kind(other.kind) {
+    // A copy that fails part way deletes the children it made with itself.
     children.reserve(other.children.size());
-    try {
-        for (CFrame const * child : other.children) children.push_back(new CFrame(*child));
-    } catch (...) {
-        for (CFrame * child : children) delete child;
-        throw;
-    }
+    for (CFrame const * child : other.children) mChildrenOwner.adopt(std::make_unique<CFrame>(*child));
 }
 
 CBonedCharacter::CFrame & CBonedCharacter::CFrame::operator=(CFrame const & other) {
@@ -63,18 +59,11 @@ CBonedCharacter::CFrame & CBonedCharacter::CFrame::operator=(CFrame const & othe
     return *this;
 }
 
-CBonedCharacter::CFrame::~CFrame() {
-    for (CFrame * child : children) delete child;
-}
-
 // Character ---------------------------------------------------------------
 
 CBonedCharacter::CBonedCharacter() : mRoot("root", kIdentity, FRAME_ROOT) {}
 
-CBonedCharacter::~CBonedCharacter() {
-    for (CBoneComb * comb : mBoneCombs) delete comb;
-    for (CBone * bone : mBones) delete bone;
-}
+CBonedCharacter::~CBonedCharacter() = default;
 
 unsigned CBonedCharacter::paletteLimit() {
     // A character built outside the cache (a tool, a test) gets the palette
@@ -173,9 +162,7 @@ void CBonedCharacter::acceptSkinnedMesh(ID3DXBuffer & adjacency, ID3DXSkinInfo &
     for (DWORD i = 0; i < boneCount; ++i) {
         char const * name = skinInfo.GetBoneName(i);
         D3DXMATRIX const * offset = skinInfo.GetBoneOffsetMatrix(i);
-        std::unique_ptr<CBone> bone(new CBone(name ? name : "", offset ? *offset : kIdentity));
-        mBones.push_back(bone.get());
-        bone.release();
+        mBonesOwner.adopt(std::make_unique<CBone>(name ? name : "", offset ? *offset : kIdentity));
     }
 
     D3DXBONECOMBINATION const * table = getCombinationTable();
@@ -190,8 +177,7 @@ void CBonedCharacter::acceptSkinnedMesh(ID3DXBuffer & adjacency, ID3DXSkinInfo &
             comb->bones.push_back(bone);
             comb->boneIndices.push_back(slots[j]);
         }
-        mBoneCombs.push_back(comb.get());
-        comb.release();
+        mBoneCombsOwner.adopt(std::move(comb));
     }
     mValid = true;
 }

@@ -4,6 +4,7 @@
 // indexed blended mesh whose faces are grouped into bone combinations, each
 // small enough for one draw with a matrix palette. Immutable once built.
 #include "engine/com_ptr.h"
+#include "utils/PointerOwner.h"
 #include "utils/RefCount.h"
 
 #include <d3dx9.h>
@@ -51,14 +52,18 @@ public:
         CFrame(std::string const & name, D3DXMATRIX const & matrix, int kind);
         CFrame(CFrame const & other);
         CFrame & operator=(CFrame const & other);
-        ~CFrame();
 
         std::string name;
         std::vector<CFrame *> children;
         D3DXMATRIX matrix;  // a bone's offset matrix, or the file's frame transform
         int kind;
+
+    private:
+        utils::pointer_owner<std::vector<CFrame *>> mChildrenOwner{children};
     };
 
+    // The character owns what both lists hold; a combination's bones point
+    // into the bone list.
     typedef std::list<CBone *> BoneContainer;
     typedef std::list<CBoneComb *> BoneCombContainer;
 
@@ -139,4 +144,8 @@ private:
     com_ptr<ID3DXMesh> mMeshHW;
     unsigned mAttributeTableSize = 0;
     std::vector<D3DXATTRIBUTERANGE> mAttributeTable;
+    // Declared last so that they go first, the combinations before the bones
+    // they point to.
+    utils::pointer_owner<BoneContainer> mBonesOwner{mBones};
+    utils::pointer_owner<BoneCombContainer> mBoneCombsOwner{mBoneCombs};
 };

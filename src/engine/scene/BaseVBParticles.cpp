@@ -22,13 +22,11 @@ CBaseVBParticles::CBaseVBParticles(CLostResetContext & context, CResourceId cons
       mStride(sizeof(SVertexXyzDiffuseTex1)) {
     // Quad i: the triangles (4i, 4i + 1, 4i + 2) and (4i, 4i + 3, 4i + 1).
     static scene_quads::QuadPattern const pattern = {0, 1, 2, 0, 3, 1};
-    mIndexBuffer = scene_quads::createQuadIndexBuffer(context.device(), kMaxQuads, pattern);
-    try {
-        mContext->registerListener(*this);
-    } catch (...) {
-        mIndexBuffer->Release();
-        throw;
-    }
+    com_ptr<IDirect3DIndexBuffer9> indices = scene_quads::createQuadIndexBuffer(context.device(), kMaxQuads, pattern);
+    // Registering makes the vertex buffer and may throw; the holder releases
+    // the index buffer then.
+    mContext->registerListener(*this);
+    mIndexBuffer = indices.detach();
 }
 
 CBaseVBParticles::~CBaseVBParticles() {
@@ -40,7 +38,8 @@ CBaseVBParticles::~CBaseVBParticles() {
 void CBaseVBParticles::onResetDevice() {
     if (mVertexBuffer) return;
     mVertexBuffer = scene_quads::createDynamicVertexBuffer(mContext->device(), kMaxVertices, mStride,
-                                                           SVertexXyzDiffuseTex1::FVF);
+                                                           SVertexXyzDiffuseTex1::FVF)
+                        .detach();
 }
 
 void CBaseVBParticles::onLostDevice() {

@@ -8,19 +8,17 @@
 #include <cmath>
 
 CDebugPrimitiveRenderer::CDebugPrimitiveRenderer(IDirect3DDevice9 & device, CResourceId const & effectId)
-    : mDevice(&device), mEffectId(effectId), mSphere(nullptr), mBox(nullptr) {
-    HRESULT result = D3DXCreateSphere(&device, 1.0f, 4, 4, &mSphere, nullptr);
-    if (FAILED(result)) THROW_DX_ERROR(result, "CDebugPrimitiveRenderer: failed to create sphere mesh");
-    result = D3DXCreateBox(&device, 1.0f, 1.0f, 1.0f, &mBox, nullptr);
+    : mDevice(&device), mEffectId(effectId) {
+    HRESULT result = D3DXCreateSphere(&device, 1.0f, 4, 4, mSphere.put(), nullptr);
     if (FAILED(result)) {
-        mSphere->Release();
+        mSphere.detach();
+        THROW_DX_ERROR(result, "CDebugPrimitiveRenderer: failed to create sphere mesh");
+    }
+    result = D3DXCreateBox(&device, 1.0f, 1.0f, 1.0f, mBox.put(), nullptr);
+    if (FAILED(result)) {
+        mBox.detach();
         THROW_DX_ERROR(result, "CDebugPrimitiveRenderer: failed to create box mesh");
     }
-}
-
-CDebugPrimitiveRenderer::~CDebugPrimitiveRenderer() {
-    mBox->Release();
-    mSphere->Release();
 }
 
 void CDebugPrimitiveRenderer::queueSphere(D3DXVECTOR3 const & centre, float radius, unsigned color) {

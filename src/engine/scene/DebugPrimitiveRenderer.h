@@ -2,6 +2,7 @@
 // Spheres and axis-aligned boxes in world space, queued and drawn in one go
 // with a given effect, for debugging. The queues stay filled until
 // resetPrimitives.
+#include "engine/com_ptr.h"
 #include "engine/resource/ResourceId.h"
 
 #include <d3d9.h>
@@ -26,7 +27,6 @@ public:
 
     // The device is borrowed. Failing mesh creation throws EDXError.
     CDebugPrimitiveRenderer(IDirect3DDevice9 & device, CResourceId const & effectId);
-    ~CDebugPrimitiveRenderer();
     CDebugPrimitiveRenderer(CDebugPrimitiveRenderer const &) = delete;
     CDebugPrimitiveRenderer & operator=(CDebugPrimitiveRenderer const &) = delete;
 
@@ -49,8 +49,8 @@ private:
 
     IDirect3DDevice9 * mDevice;
     CResourceId mEffectId;
-    ID3DXMesh * mSphere;
-    ID3DXMesh * mBox;
+    com_ptr<ID3DXMesh> mSphere;
+    com_ptr<ID3DXMesh> mBox;
     std::list<SSphere> mSpheres;
     std::list<SBox> mBoxes;
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -19,11 +20,7 @@ CInstanceRenderer::CInstanceRenderer(CLostResetContext & context, unsigned short
     : mMaxInstances(maxInstances),
       mModelIndexCount(indexCount),
       mModelVertexCount(vertexCount),
-      mContext(context),
-      mDeclaration(nullptr),
-      mIndexBuffer(nullptr),
-      mTexCoords(nullptr),
-      mPositions(nullptr) {
+      mContext(context) {
     UINT const stride = D3DXGetFVFVertexSize(fvf);
     if ((fvf & D3DFVF_POSITION_MASK) == 0 || stride < sizeof(D3DXVECTOR3))
         THROW_BASE_ERROR("CInstanceRenderer: the model's vertices have no position");
@@ -44,35 +41,30 @@ CInstanceRenderer::CInstanceRenderer(CLostResetContext & context, unsigned short
     UINT const totalIndices = indexCount * maxInstances;
     if (totalIndices > 0) {
         HRESULT result = device.CreateIndexBuffer(totalIndices * sizeof(WORD), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
-                                                  D3DPOOL_MANAGED, &mIndexBuffer, nullptr);
-        if (FAILED(result)) THROW_DX_ERROR(result, "Failed to create index buffer");
-        try {
-            BufferIterator<WORD> out(mIndexBuffer, sizeof(WORD), 0, 0, totalIndices);
-            for (unsigned copy = 0; copy < maxInstances; ++copy)
-                for (unsigned i = 0; i < indexCount; ++i, ++out)
-                    *out = static_cast<WORD>(indices[i] + copy * vertexCount);
-            out.unlock();
-        } catch (...) {
-            mIndexBuffer->Release();
-            throw;
+                                                  D3DPOOL_MANAGED, mIndexBuffer.put(), nullptr);
+        if (FAILED(result)) {
+            mIndexBuffer.detach();
+            THROW_DX_ERROR(result, "Failed to create index buffer");
         }
+        BufferIterator<WORD> out(mIndexBuffer.get(), sizeof(WORD), 0, 0, totalIndices);
+        for (unsigned copy = 0; copy < maxInstances; ++copy)
+            for (unsigned i = 0; i < indexCount; ++i, ++out)
+                *out = static_cast<WORD>(indices[i] + copy * vertexCount);
+        out.unlock();
     }
 
     D3DVERTEXELEMENT9 const layout[] = {{0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
                                         {1, 0, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
                                         D3DDECL_END()};
-    HRESULT result = device.CreateVertexDeclaration(layout, &mDeclaration);
+    HRESULT result = device.CreateVertexDeclaration(layout, mDeclaration.put());
     if (FAILED(result)) {
-        if (mIndexBuffer) mIndexBuffer->Release();
+        mDeclaration.detach();
         THROW_DX_ERROR(result, "Failed to create vertex declaration");
     }
 }
 
 CInstanceRenderer::~CInstanceRenderer() {
     mContext.removeListener(*this);
-    onLostDevice();
-    if (mDeclaration) mDeclaration->Release();
-    if (mIndexBuffer) mIndexBuffer->Release();
 }
 
 void CInstanceRenderer::fillPrototyeObj(D3DXMATRIX const & matrix, PositionVertex * out) const {
@@ -87,36 +79,33 @@ void CInstanceRenderer::onResetDevice() {
     if (mPositions || getVertexCount() == 0) return;
     IDirect3DDevice9 & device = mContext.device();
     UINT const vertices = getVertexCount();
+    // Both streams are kept only once both are made and filled.
+    com_ptr<IDirect3DVertexBuffer9> positions;
     HRESULT result = device.CreateVertexBuffer(vertices * sizeof(PositionVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
-                                               D3DFVF_XYZ, D3DPOOL_DEFAULT, &mPositions, nullptr);
+                                               D3DFVF_XYZ, D3DPOOL_DEFAULT, positions.put(), nullptr);
     if (FAILED(result)) {
-        mPositions = nullptr;
+        positions.detach();
         THROW_DX_ERROR(result, "Failed to create vertex buffer");
     }
+    com_ptr<IDirect3DVertexBuffer9> texCoords;
     result = device.CreateVertexBuffer(vertices * sizeof(D3DXVECTOR2), D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT,
-                                       &mTexCoords, nullptr);
+                                       texCoords.put(), nullptr);
     if (FAILED(result)) {
-        mTexCoords = nullptr;
-        onLostDevice();
+        texCoords.detach();
         THROW_DX_ERROR(result, "Failed to create vertex buffer");
     }
-    try {
-        BufferIterator<D3DXVECTOR2> out(mTexCoords, sizeof(D3DXVECTOR2), 0, 0, vertices);
-        for (unsigned copy = 0; copy < mMaxInstances; ++copy)
-            for (SModelVertex const & vertex : mModelVertices) {
-                std::memcpy(&*out, vertex.bytes + kTexCoordOffset, sizeof(D3DXVECTOR2));
-                ++out;
-            }
-        out.unlock();
-    } catch (...) {
-        onLostDevice();
-        throw;
-    }
+    BufferIterator<D3DXVECTOR2> out(texCoords.get(), sizeof(D3DXVECTOR2), 0, 0, vertices);
+    for (unsigned copy = 0; copy < mMaxInstances; ++copy)
+        for (SModelVertex const & vertex : mModelVertices) {
+            std::memcpy(&*out, vertex.bytes + kTexCoordOffset, sizeof(D3DXVECTOR2));
+            ++out;
+        }
+    out.unlock();
+    mPositions = std::move(positions);
+    mTexCoords = std::move(texCoords);
 }
 
 void CInstanceRenderer::onLostDevice() {
-    if (mPositions) mPositions->Release();
-    if (mTexCoords) mTexCoords->Release();
-    mPositions = nullptr;
-    mTexCoords = nullptr;
+    mPositions.reset();
+    mTexCoords.reset();
 }

@@ -3,6 +3,7 @@
 // model's indices is offset by i model vertices, the copies' positions come
 // from a dynamic stream that the owner fills each update, and the texture
 // coordinates from a second stream that repeats the model's.
+#include "engine/com_ptr.h"
 #include "engine/device/LostResetListener.h"
 
 #include <d3d9.h>
@@ -51,8 +52,8 @@ protected:
     unsigned mModelIndexCount;
     unsigned mModelVertexCount;
     CLostResetContext & mContext;
-    IDirect3DVertexDeclaration9 * mDeclaration;
-    IDirect3DIndexBuffer9 * mIndexBuffer;
-    IDirect3DVertexBuffer9 * mTexCoords;   // null while the device is lost
-    IDirect3DVertexBuffer9 * mPositions;   // null while the device is lost
+    com_ptr<IDirect3DVertexDeclaration9> mDeclaration;
+    com_ptr<IDirect3DIndexBuffer9> mIndexBuffer;
+    com_ptr<IDirect3DVertexBuffer9> mTexCoords;   // null while the device is lost
+    com_ptr<IDirect3DVertexBuffer9> mPositions;   // null while the device is lost
 };

@@ -8,31 +8,29 @@ namespace scene_quads {
 
 QuadPattern const kQuadPattern = {0, 1, 2, 0, 2, 3};
 
-IDirect3DIndexBuffer9 * createQuadIndexBuffer(IDirect3DDevice9 & device, unsigned quads,
-                                              QuadPattern const & pattern) {
-    IDirect3DIndexBuffer9 * buffer = nullptr;
+com_ptr<IDirect3DIndexBuffer9> createQuadIndexBuffer(IDirect3DDevice9 & device, unsigned quads,
+                                                     QuadPattern const & pattern) {
+    IDirect3DIndexBuffer9 * created = nullptr;
     HRESULT result = device.CreateIndexBuffer(quads * 6 * sizeof(WORD), 0, D3DFMT_INDEX16,
-                                              D3DPOOL_MANAGED, &buffer, nullptr);
+                                              D3DPOOL_MANAGED, &created, nullptr);
     if (FAILED(result)) THROW_DX_ERROR(result, "Failed to create index buffer");
+    com_ptr<IDirect3DIndexBuffer9> buffer(created);
     WORD * indices = nullptr;
     result = buffer->Lock(0, 0, reinterpret_cast<void **>(&indices), 0);
-    if (FAILED(result)) {
-        buffer->Release();
-        THROW_DX_ERROR(result, "Failed to lock index buffer");
-    }
+    if (FAILED(result)) THROW_DX_ERROR(result, "Failed to lock index buffer");
     for (unsigned quad = 0; quad < quads; ++quad)
         for (WORD index : pattern) *indices++ = static_cast<WORD>(4 * quad + index);
     buffer->Unlock();
     return buffer;
 }
 
-IDirect3DVertexBuffer9 * createDynamicVertexBuffer(IDirect3DDevice9 & device, unsigned vertices, unsigned stride,
-                                                   DWORD fvf) {
+com_ptr<IDirect3DVertexBuffer9> createDynamicVertexBuffer(IDirect3DDevice9 & device, unsigned vertices,
+                                                          unsigned stride, DWORD fvf) {
     IDirect3DVertexBuffer9 * buffer = nullptr;
     HRESULT result = device.CreateVertexBuffer(vertices * stride, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, fvf,
                                                D3DPOOL_DEFAULT, &buffer, nullptr);
     if (FAILED(result)) THROW_DX_ERROR(result, "Failed to create vertex buffer");
-    return buffer;
+    return com_ptr<IDirect3DVertexBuffer9>(buffer);
 }
 
 void * CVertexRing::lock(unsigned vertices) {
@@ -57,13 +55,7 @@ namespace scene_quads {
 CQuadBuffers::CQuadBuffers(IDirect3DDevice9 & device, unsigned quads, unsigned vertices)
     : mDevice(device),
       mIndexBuffer(createQuadIndexBuffer(device, quads)),
-      mVertexBuffer(nullptr),
       mVertexCapacity(vertices) {}
-
-CQuadBuffers::~CQuadBuffers() {
-    release();
-    mIndexBuffer->Release();
-}
 
 void CQuadBuffers::create() {
     if (!mVertexBuffer)
@@ -71,18 +63,15 @@ void CQuadBuffers::create() {
                                                   SVertexXyzDiffuseTex1::FVF);
 }
 
-void CQuadBuffers::release() {
-    if (mVertexBuffer) mVertexBuffer->Release();
-    mVertexBuffer = nullptr;
-}
+void CQuadBuffers::release() { mVertexBuffer.reset(); }
 
 void CQuadBuffers::draw(CVertexRing & ring, ID3DXEffect & effect, unsigned count) {
     UINT const stride = sizeof(SVertexXyzDiffuseTex1);
     UINT const vertices = 4 * count;
     mDevice.SetVertexShader(nullptr);
     mDevice.SetFVF(SVertexXyzDiffuseTex1::FVF);
-    mDevice.SetIndices(mIndexBuffer);
-    mDevice.SetStreamSource(0, mVertexBuffer, 0, stride);
+    mDevice.SetIndices(mIndexBuffer.get());
+    mDevice.SetStreamSource(0, mVertexBuffer.get(), 0, stride);
     for (CEffectRenderPass pass(effect, D3DXFX_DONOTSAVESTATE); pass; ++pass) {
         HRESULT result = mDevice.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, static_cast<INT>(ring.cursor()), 0,
                                                       vertices, 0, 2 * count);

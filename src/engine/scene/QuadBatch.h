@@ -2,6 +2,7 @@
 // What the batched quad renderers (billboards, decals) share: a 16-bit index
 // buffer of quads (4q, 4q + 1, 4q + 2, 4q, 4q + 2, 4q + 3) and a dynamic
 // vertex buffer filled as a ring, one indexed draw per slot and effect pass.
+#include "engine/com_ptr.h"
 #include "engine/device/VertexFormats.h"
 
 #include <d3d9.h>
@@ -15,13 +16,13 @@ extern QuadPattern const kQuadPattern;   // 0, 1, 2, 0, 2, 3
 
 // A managed index buffer of quads quads in the pattern. Failures throw
 // EDXError "Failed to create index buffer" or "Failed to lock index buffer".
-IDirect3DIndexBuffer9 * createQuadIndexBuffer(IDirect3DDevice9 & device, unsigned quads,
-                                              QuadPattern const & pattern = kQuadPattern);
+com_ptr<IDirect3DIndexBuffer9> createQuadIndexBuffer(IDirect3DDevice9 & device, unsigned quads,
+                                                     QuadPattern const & pattern = kQuadPattern);
 
 // A dynamic, write-only default-pool vertex buffer of that many vertices;
 // EDXError "Failed to create vertex buffer" when it cannot be made.
-IDirect3DVertexBuffer9 * createDynamicVertexBuffer(IDirect3DDevice9 & device, unsigned vertices, unsigned stride,
-                                                   DWORD fvf);
+com_ptr<IDirect3DVertexBuffer9> createDynamicVertexBuffer(IDirect3DDevice9 & device, unsigned vertices,
+                                                          unsigned stride, DWORD fvf);
 
 // The write position in a dynamic vertex buffer during one render call.
 // Each batch goes after the previous one with a no-overwrite lock while it
@@ -55,14 +56,13 @@ private:
 class CQuadBuffers {
 public:
     CQuadBuffers(IDirect3DDevice9 & device, unsigned quads, unsigned vertices);
-    ~CQuadBuffers();
     CQuadBuffers(CQuadBuffers const &) = delete;
     CQuadBuffers & operator=(CQuadBuffers const &) = delete;
 
     // The vertex buffer, made unless it exists; released again.
     void create();
     void release();
-    bool ready() const { return mVertexBuffer != nullptr; }
+    bool ready() const { return static_cast<bool>(mVertexBuffer); }
     // A ring over the vertex buffer, which must exist, for one render call.
     CVertexRing ring() const { return CVertexRing(*mVertexBuffer, mVertexCapacity, sizeof(SVertexXyzDiffuseTex1)); }
 
@@ -81,8 +81,8 @@ private:
     void draw(CVertexRing & ring, ID3DXEffect & effect, unsigned count);
 
     IDirect3DDevice9 & mDevice;
-    IDirect3DIndexBuffer9 * mIndexBuffer;
-    IDirect3DVertexBuffer9 * mVertexBuffer;
+    com_ptr<IDirect3DIndexBuffer9> mIndexBuffer;
+    com_ptr<IDirect3DVertexBuffer9> mVertexBuffer;
     unsigned mVertexCapacity;
 };
 

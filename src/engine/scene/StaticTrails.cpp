@@ -167,10 +167,10 @@ void CStaticTrailRenderer::render(CEffectRenderPass & pass) {
     ID3DXEffect & effect = *pass.effect;
     effect.SetMatrix("mViewProjection", &mViewProjection);
     IDirect3DDevice9 & device = mContext.device();
-    device.SetVertexDeclaration(mDeclaration);
-    device.SetIndices(mIndexBuffer);
-    device.SetStreamSource(0, mPositions, 0, sizeof(PositionVertex));
-    device.SetStreamSource(1, mTexCoords, 0, sizeof(D3DXVECTOR2));
+    device.SetVertexDeclaration(mDeclaration.get());
+    device.SetIndices(mIndexBuffer.get());
+    device.SetStreamSource(0, mPositions.get(), 0, sizeof(PositionVertex));
+    device.SetStreamSource(1, mTexCoords.get(), 0, sizeof(D3DXVECTOR2));
     for (auto const & entry : mBuckets) {
         SBucket const & bucket = entry.second;
         if (bucket.vertexCount == 0 || bucket.primitiveCount == 0) continue;

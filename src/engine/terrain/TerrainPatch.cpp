@@ -58,8 +58,6 @@ CTerrainPatch::CTerrainPatch(CLostResetContext & context, CTerrain const & terra
       mIndexCount(0),
       mLowest(desc.size.y),
       mHighest(0.0f),
-      mIndexBuffer(nullptr),
-      mVertexBuffer(nullptr),
       mCenter(0.0f, 0.0f, 0.0f) {
     CHeightMap const & map = terrain.getHeightMap();
     if (desc.vertexColumns < 2 || desc.vertexRows < 2 ||
@@ -74,28 +72,22 @@ CTerrainPatch::CTerrainPatch(CLostResetContext & context, CTerrain const & terra
     mUniqueTextures.reserve(4);
 
     IDirect3DDevice9 & device = context.device();
-    try {
-        HRESULT hr = device.CreateVertexBuffer(mVertexCount * sizeof(SVertex), D3DUSAGE_WRITEONLY, FVF,
-                                               D3DPOOL_MANAGED, &mVertexBuffer, nullptr);
-        if (FAILED(hr)) THROW_DX_ERROR(hr, "CreateVertexBuffer failed");
-        hr = device.CreateIndexBuffer(mIndexCount * sizeof(WORD), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
-                                      D3DPOOL_MANAGED, &mIndexBuffer, nullptr);
-        if (FAILED(hr)) THROW_DX_ERROR(hr, "CreateIndexBuffer failed");
-        buildVertices();
-        buildIndices();
-    } catch (...) {
-        release();
-        throw;
-    }
+    HRESULT hr = device.CreateVertexBuffer(mVertexCount * sizeof(SVertex), D3DUSAGE_WRITEONLY, FVF,
+                                           D3DPOOL_MANAGED, mVertexBuffer.put(), nullptr);
+    if (FAILED(hr)) THROW_DX_ERROR(hr, "CreateVertexBuffer failed");
+    hr = device.CreateIndexBuffer(mIndexCount * sizeof(WORD), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                                  mIndexBuffer.put(), nullptr);
+    if (FAILED(hr)) THROW_DX_ERROR(hr, "CreateIndexBuffer failed");
+    buildVertices();
+    buildIndices();
 }
 
 CTerrainPatch::~CTerrainPatch() { release(); }
 
+// The index buffer goes first, as it came last.
 void CTerrainPatch::release() {
-    if (mIndexBuffer) mIndexBuffer->Release();
-    if (mVertexBuffer) mVertexBuffer->Release();
-    mIndexBuffer = nullptr;
-    mVertexBuffer = nullptr;
+    mIndexBuffer.reset();
+    mVertexBuffer.reset();
 }
 
 void CTerrainPatch::buildVertices() {
@@ -105,7 +97,7 @@ void CTerrainPatch::buildVertices() {
     float const columnStep = mDesc.size.x / static_cast<float>(mDesc.vertexColumns - 1);
     float const rowStep = mDesc.size.z / static_cast<float>(mDesc.vertexRows - 1);
 
-    ScopedLock<IDirect3DVertexBuffer9> lock(mVertexBuffer, 0, "Lock failed");
+    ScopedLock<IDirect3DVertexBuffer9> lock(mVertexBuffer.get(), 0, "Lock failed");
     SVertex * const vertices = lock.as<SVertex>();
     for (int j = 0; j < mDesc.vertexRows; ++j) {
         for (int i = 0; i < mDesc.vertexColumns; ++i) {
@@ -136,7 +128,7 @@ void CTerrainPatch::buildVertices() {
 }
 
 void CTerrainPatch::buildIndices() {
-    ScopedLock<IDirect3DIndexBuffer9> lock(mIndexBuffer, 0, "Lock failed");
+    ScopedLock<IDirect3DIndexBuffer9> lock(mIndexBuffer.get(), 0, "Lock failed");
     WORD * out = lock.as<WORD>();
     int const w = mDesc.vertexColumns;
     // Cells column by column, each as two triangles.
@@ -165,8 +157,8 @@ bool CTerrainPatch::updateVisibility(D3DXMATRIX const &, D3DXPLANE const * plane
 void CTerrainPatch::render() {
     IDirect3DDevice9 & device = mContext.device();
     device.SetFVF(FVF);
-    device.SetStreamSource(0, mVertexBuffer, 0, sizeof(SVertex));
-    device.SetIndices(mIndexBuffer);
+    device.SetStreamSource(0, mVertexBuffer.get(), 0, sizeof(SVertex));
+    device.SetIndices(mIndexBuffer.get());
     HRESULT const hr = device.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, mVertexCount, 0, mIndexCount / 3);
     if (FAILED(hr)) THROW_DX_ERROR(hr, "Failed to render terrain patch");
     debug::processCounted("static_geom_num_vertices", mVertexCount);
@@ -203,8 +195,8 @@ void CTerrainPatch::saveMesh(IMeshSave & out) const {
     D3DXMatrixRotationY(&turn, D3DX_PI);
     D3DXMATRIX const transform = centre * mirror * turn;
 
-    ScopedLock<IDirect3DVertexBuffer9> vertexLock(mVertexBuffer, D3DLOCK_READONLY, "Lock failed");
-    ScopedLock<IDirect3DIndexBuffer9> indexLock(mIndexBuffer, D3DLOCK_READONLY, "Lock failed");
+    ScopedLock<IDirect3DVertexBuffer9> vertexLock(mVertexBuffer.get(), D3DLOCK_READONLY, "Lock failed");
+    ScopedLock<IDirect3DIndexBuffer9> indexLock(mIndexBuffer.get(), D3DLOCK_READONLY, "Lock failed");
     SVertex const * const vertices = vertexLock.as<SVertex const>();
     std::vector<D3DXVECTOR3> positions(mVertexCount);
     for (unsigned i = 0; i < mVertexCount; ++i)

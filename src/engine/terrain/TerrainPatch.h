@@ -2,6 +2,8 @@
 // One square piece of the terrain: its vertices baked once into a managed
 // vertex buffer and a 16-bit index buffer, a visible flag and a detail level
 // that the terrain refreshes every frame, and optional per-patch textures.
+#include "engine/com_ptr.h"
+
 #include <d3d9.h>
 #include <d3dx9.h>
 
@@ -66,8 +68,8 @@ public:
     float getHighestHeight() const { return mHighest; }
     unsigned getVertexCount() const { return mVertexCount; }
     unsigned getIndexCount() const { return mIndexCount; }
-    IDirect3DVertexBuffer9 * getVertexBuffer() const { return mVertexBuffer; }
-    IDirect3DIndexBuffer9 * getIndexBuffer() const { return mIndexBuffer; }
+    IDirect3DVertexBuffer9 * getVertexBuffer() const { return mVertexBuffer.get(); }
+    IDirect3DIndexBuffer9 * getIndexBuffer() const { return mIndexBuffer.get(); }
 
 private:
     struct SUniqueTexture {
@@ -88,8 +90,8 @@ private:
     unsigned mIndexCount;
     float mLowest;
     float mHighest;
-    IDirect3DIndexBuffer9 * mIndexBuffer;
-    IDirect3DVertexBuffer9 * mVertexBuffer;
+    com_ptr<IDirect3DIndexBuffer9> mIndexBuffer;
+    com_ptr<IDirect3DVertexBuffer9> mVertexBuffer;
     D3DXVECTOR3 mCenter;
     std::vector<SUniqueTexture> mUniqueTextures;
 };

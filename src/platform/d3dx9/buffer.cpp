@@ -1,36 +1,23 @@
 // ID3DXBuffer: bytes with a reference count.
 #include <d3dx9core.h>
 
+#include "com/ref_counted.h"
+
 #include <vector>
 
 const IID IID_ID3DXBuffer = {0x5d3d9a00u, 0x7a1e, 0x4c0b, {0x9e, 0x11, 0x5a, 0x3d, 0x39, 0x0a, 0x00, 0x00}};
 
 namespace {
 
-class Buffer final : public ID3DXBuffer {
+class Buffer final : public platform::com::RefCounted<ID3DXBuffer, IID_ID3DXBuffer> {
 public:
     explicit Buffer(DWORD size) : bytes_(size) {}
 
-    HRESULT QueryInterface(REFIID riid, void ** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (riid != IID_IUnknown && riid != IID_ID3DXBuffer) return E_NOINTERFACE;
-        AddRef();
-        *object = static_cast<ID3DXBuffer *>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG remaining = --refs_;
-        if (remaining == 0) delete this;
-        return remaining;
-    }
     LPVOID GetBufferPointer() override { return bytes_.empty() ? nullptr : bytes_.data(); }
     DWORD GetBufferSize() override { return static_cast<DWORD>(bytes_.size()); }
 
 private:
     ~Buffer() = default;
-    ULONG refs_ = 1;
     std::vector<BYTE> bytes_;
 };
 

@@ -5,9 +5,9 @@
 #include <d3dx9xof.h>
 #include <windows.h>
 
+#include "com/ref_counted.h"
 #include "d3dx9/xfile/xfile.h"
 
-#include <atomic>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -46,35 +46,10 @@ HRESULT guarded(F body) {
     }
 }
 
-template <typename Interface>
-class RefCounted : public Interface {
-public:
-    HRESULT QueryInterface(REFIID riid, void ** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (riid != IID_IUnknown) return E_NOINTERFACE;
-        this->AddRef();
-        *object = static_cast<IUnknown *>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-
-protected:
-    virtual ~RefCounted() = default;
-
-private:
-    std::atomic<ULONG> refs_{1};
-};
-
 class XFile;
 class XFileEnum;
 
-class XFileData final : public RefCounted<ID3DXFileData> {
+class XFileData final : public platform::com::RefCounted<ID3DXFileData> {
 public:
     XFileData(XFileEnum * owner, std::shared_ptr<Document const> doc, Object::Child child);
 
@@ -136,7 +111,7 @@ private:
     Object::Child child_;
 };
 
-class XFileEnum final : public RefCounted<ID3DXFileEnumObject> {
+class XFileEnum final : public platform::com::RefCounted<ID3DXFileEnumObject> {
 public:
     XFileEnum(XFile * file, std::shared_ptr<Document const> doc);
 
@@ -165,7 +140,7 @@ private:
     std::shared_ptr<Document const> doc_;
 };
 
-class XFile final : public RefCounted<ID3DXFile> {
+class XFile final : public platform::com::RefCounted<ID3DXFile> {
 public:
     XFile() : templates_(platform::xfile::standardTemplates()) {}
 

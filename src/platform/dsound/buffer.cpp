@@ -1,3 +1,4 @@
+#include "com/ref_counted.h"
 #include "dsound/buffer.h"
 #include "dsound/mixer.h"
 
@@ -27,35 +28,10 @@ int32_t gainOf(LONG volume) {
     return static_cast<int32_t>(std::lround(65536.0 * std::pow(10.0, volume / 2000.0)));
 }
 
-class SoundBuffer final : public IDirectSoundBuffer8 {
+class SoundBuffer final
+    : public com::RefCounted<IDirectSoundBuffer8, IID_IDirectSoundBuffer, IID_IDirectSoundBuffer8> {
 public:
     explicit SoundBuffer(std::shared_ptr<BufferState> state) : state_(std::move(state)) {}
-
-    HRESULT QueryInterface(REFIID iid, void ** object) override {
-        if (!object) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IDirectSoundBuffer || iid == IID_IDirectSoundBuffer8) {
-            AddRef();
-            *object = static_cast<IDirectSoundBuffer8 *>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-
-    ULONG AddRef() override { return ++references_; }
-
-    ULONG Release() override {
-        ULONG left = --references_;
-        if (left == 0) {
-            {
-                Mixer::Lock m = Mixer::lock();
-                m->catchUp();
-                m->remove(state_.get());
-            }
-            delete this;
-        }
-        return left;
-    }
 
     HRESULT GetCurrentPosition(LPDWORD playCursor, LPDWORD writeCursor) override {
         if (!playCursor && !writeCursor) return DSERR_INVALIDPARAM;
@@ -188,7 +164,12 @@ public:
     std::shared_ptr<BufferState> const & state() const { return state_; }
 
 private:
-    ~SoundBuffer() = default;
+    // The mixer stops reading the buffer before it goes.
+    ~SoundBuffer() override {
+        Mixer::Lock m = Mixer::lock();
+        m->catchUp();
+        m->remove(state_.get());
+    }
 
     // How far ahead of the play cursor writing is safe: 10 ms.
     DWORD writeLead() const {
@@ -197,7 +178,6 @@ private:
         return std::min(lead, state_->size() - state_->format.nBlockAlign);
     }
 
-    std::atomic<ULONG> references_{1};
     std::shared_ptr<BufferState> state_;
 };
 

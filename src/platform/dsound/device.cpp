@@ -1,4 +1,5 @@
 // Device enumeration and creation, the device object and the test controls.
+#include "com/ref_counted.h"
 #include "dsound/buffer.h"
 #include "dsound/mixer.h"
 #include "platform/testing/sound.h"
@@ -39,36 +40,11 @@ DeviceList & deviceList() {
     return *instance;
 }
 
-class DirectSoundDevice final : public IDirectSound8 {
+class DirectSoundDevice final : public com::RefCounted<IDirectSound8, IID_IDirectSound8> {
 public:
     DirectSoundDevice() {
         Mixer::Lock m = Mixer::lock();
         m->deviceOpened();
-    }
-
-    HRESULT QueryInterface(REFIID iid, void ** object) override {
-        if (!object) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IDirectSound8) {
-            AddRef();
-            *object = static_cast<IDirectSound8 *>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-
-    ULONG AddRef() override { return ++references_; }
-
-    ULONG Release() override {
-        ULONG left = --references_;
-        if (left == 0) {
-            {
-                Mixer::Lock m = Mixer::lock();
-                m->deviceClosed();
-            }
-            delete this;
-        }
-        return left;
     }
 
     HRESULT CreateSoundBuffer(LPCDSBUFFERDESC desc, LPDIRECTSOUNDBUFFER * buffer, LPUNKNOWN outer) override {
@@ -118,9 +94,11 @@ public:
     }
 
 private:
-    ~DirectSoundDevice() = default;
+    ~DirectSoundDevice() override {
+        Mixer::Lock m = Mixer::lock();
+        m->deviceClosed();
+    }
 
-    std::atomic<ULONG> references_{1};
     std::atomic<DWORD> level_{0};
     std::atomic<DWORD> speakers_{DSSPEAKER_STEREO};
 };

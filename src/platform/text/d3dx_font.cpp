@@ -2,6 +2,7 @@
 // recorded and its glyphs go as sprites from the font's glyph pages.
 #include <d3dx9.h>
 
+#include "com/ref_counted.h"
 #include "d3d9/hooks.h"
 #include "platform/testing/text.h"
 #include "text/fonts.h"
@@ -40,7 +41,7 @@ Fonts & fonts() {
     return *instance;
 }
 
-class D3DXFont final : public ID3DXFont {
+class D3DXFont final : public com::RefCounted<ID3DXFont, IID_ID3DXFont> {
 public:
     D3DXFont(IDirect3DDevice9 * device, D3DXFONT_DESCW const & desc, HFONT font, HDC dc,
              std::shared_ptr<FontFace> face)
@@ -49,25 +50,6 @@ public:
         Fonts & f = fonts();
         std::lock_guard<std::mutex> lock(f.mutex);
         f.live.emplace(this, this);
-    }
-
-    HRESULT QueryInterface(REFIID riid, void ** object) override {
-        if (!object) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ID3DXFont) {
-            AddRef();
-            *object = static_cast<ID3DXFont *>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-
-    ULONG AddRef() override { return ++references_; }
-
-    ULONG Release() override {
-        ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
     }
 
     HRESULT GetDevice(IDirect3DDevice9 ** device) override {
@@ -247,7 +229,6 @@ private:
         return result;
     }
 
-    std::atomic<ULONG> references_{1};
     IDirect3DDevice9 * device_;
     D3DXFONT_DESCW desc_;
     HFONT font_;

@@ -2,6 +2,8 @@
 
 #include "engine/com_ptr.h"
 
+#include <utility>
+
 namespace {
 
 // Counts its references and says when the last one goes.
@@ -82,4 +84,32 @@ TEST(ComPtr, DetachHandsTheReferenceOverAndPutRefillsTheSlot) {
     EXPECT_EQ(held->references, 1u);
     held = com_ptr<Counted>();
     EXPECT_TRUE(secondGone);
+}
+
+TEST(ComPtr, MovingHandsTheReferenceOverAndResetReleasesIt) {
+    bool firstGone = false, secondGone = false;
+    Counted * first = new Counted(&firstGone);
+    com_ptr<Counted> held(first);
+    com_ptr<Counted> moved(std::move(held));
+    EXPECT_FALSE(held);
+    EXPECT_EQ(moved.get(), first);
+    EXPECT_EQ(first->references, 1u);
+
+    // Move assignment releases what the target held and takes the source's.
+    com_ptr<Counted> other(new Counted(&secondGone));
+    other = std::move(moved);
+    EXPECT_TRUE(secondGone);
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(other.get(), first);
+    EXPECT_EQ(first->references, 1u);
+    com_ptr<Counted> & itself = other;
+    other = std::move(itself);  // self-move keeps the reference
+    EXPECT_EQ(other.get(), first);
+    EXPECT_EQ(first->references, 1u);
+
+    other.reset();
+    EXPECT_TRUE(firstGone);
+    EXPECT_FALSE(other);
+    other.reset();  // an empty holder stays empty
+    EXPECT_FALSE(other);
 }

@@ -8,6 +8,7 @@
 #include <luabind/dependency_policy.hpp>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace gui {
@@ -79,16 +80,12 @@ void ScrollWindow::placeElements() {
 
 int ScrollWindow::addElement(Window * w) {
     int const index = elementCount();
-    elements.push_back(w);
+    mElementsOwner.adopt(std::unique_ptr<Window>(w));
     place(index);
     return index;
 }
 
-void ScrollWindow::clearElements() {
-    std::vector<Window *> gone;
-    gone.swap(elements);
-    for (Window * w : gone) delete w;
-}
+void ScrollWindow::clearElements() { mElementsOwner.clear(); }
 
 void ScrollWindow::doScroll(bool back) {
     if (back ? first == 0 : first + pageSize() >= elementCount()) return;

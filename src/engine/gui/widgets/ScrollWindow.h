@@ -4,6 +4,7 @@
 #include "engine/gui/EmbeddedRecord.h"
 #include "engine/gui/widgets/UIButton.h"
 #include "engine/gui/Window.h"
+#include "utils/PointerOwner.h"
 
 #include <luabind/object.hpp>
 
@@ -86,6 +87,8 @@ protected:
 private:
     std::unique_ptr<Button> leftButton;
     std::unique_ptr<Button> rightButton;
+    // Last, so that the elements go before the buttons.
+    utils::pointer_owner<std::vector<Window *>> mElementsOwner{elements};
 };
 
 }  // namespace gui

@@ -8,6 +8,7 @@
 #include <luabind/dependency_policy.hpp>
 
 #include <algorithm>
+#include <memory>
 
 namespace gui {
 
@@ -72,9 +73,9 @@ void SelectionScrollWindow::doScroll(bool back) {
 
 void SelectionScrollWindow::removeSelectedElement() {
     if (selected < 0 || selected >= elementCount()) return;
-    Window * const gone = elements[static_cast<size_t>(selected)];
+    std::unique_ptr<Window> gone(elements[static_cast<size_t>(selected)]);
     elements.erase(elements.begin() + selected);
-    delete gone;
+    gone.reset();
     if (selected >= 1)
         --selected;
     else
@@ -86,8 +87,9 @@ void SelectionScrollWindow::removeSelectedElement() {
 void SelectionScrollWindow::swapSelectedElement(Window * w) {
     if (selected < 0 || selected >= elementCount() || !w || contains(w)) return;
     Window *& slot = elements[static_cast<size_t>(selected)];
-    delete slot;
+    std::unique_ptr<Window> gone(slot);
     slot = w;
+    gone.reset();
     selectOnClick(w, w);
     place(selected);
 }

@@ -1,5 +1,7 @@
 #include "engine/gui/widgets/SelectionScrollWindow2.h"
 
+#include <memory>
+
 namespace gui {
 
 SelectionScrollWindow2::SelectionScrollWindow2(Window * parent, DataContext * dc,
@@ -20,15 +22,13 @@ int SelectionScrollWindow2::addElement(Window * element, Window * selectedLook) 
         selectOnClick(selectedLook, element);
         selectedLook->setVisible(false);
     }
-    selectedLooks.push_back(selectedLook);
+    mLooksOwner.adopt(std::unique_ptr<Window>(selectedLook));
     return SelectionScrollWindow::addElement(element);
 }
 
 void SelectionScrollWindow2::clearElements() {
     SelectionScrollWindow::clearElements();
-    std::vector<Window *> gone;
-    gone.swap(selectedLooks);
-    for (Window * w : gone) delete w;
+    mLooksOwner.clear();
 }
 
 void SelectionScrollWindow2::placeLooks() {

@@ -2,6 +2,7 @@
 // A selection window whose elements each have a second look, a window that
 // stands in for the element while it is selected.
 #include "engine/gui/widgets/SelectionScrollWindow.h"
+#include "utils/PointerOwner.h"
 
 namespace gui {
 
@@ -37,6 +38,7 @@ private:
     void placeLooks();
 
     std::vector<Window *> selectedLooks;  // parallel to the elements; null: none
+    utils::pointer_owner<std::vector<Window *>> mLooksOwner{selectedLooks};
 };
 
 }  // namespace gui

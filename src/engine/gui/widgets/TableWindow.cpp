@@ -26,14 +26,10 @@ TableWindow::TableWindow(Window * parent, DataContext * dc, Rect const & r)
 TableWindow::~TableWindow() { clearElements(); }
 
 void TableWindow::clearElements() {
-    // Emptied first: an element's departure must not find itself in the grid.
-    std::vector<std::vector<Window *>> gone;
-    gone.swap(cells);
     rowHeights.clear();
     colWidths.clear();
     size = Point();
-    for (std::vector<Window *> const & row : gone)
-        for (Window * w : row) delete w;
+    mCellsOwner.clear();
 }
 
 void TableWindow::scroll(float x, float y) {

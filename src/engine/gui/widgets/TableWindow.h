@@ -5,6 +5,7 @@
 // invisible container so that they take part in event routing, and the
 // others are taken out of the window tree.
 #include "engine/gui/Window.h"
+#include "utils/PointerOwner.h"
 
 #include <memory>
 #include <vector>
@@ -77,6 +78,8 @@ private:
     std::vector<int> rowHeights;
     std::vector<int> colWidths;
     Point size;
+    // Last, so that the elements go while the container still stands.
+    utils::pointer_owner<std::vector<std::vector<Window *>>> mCellsOwner{cells};
 };
 
 }  // namespace gui

@@ -38,23 +38,6 @@ bool sameNoCase(std::string const & a, std::string const & b) {
 
 // ---------------------------------------------------------------- pool
 
-HRESULT EffectPool::QueryInterface(REFIID riid, void ** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (riid != IID_IUnknown && riid != IID_ID3DXEffectPool) return E_NOINTERFACE;
-    AddRef();
-    *object = static_cast<ID3DXEffectPool *>(this);
-    return S_OK;
-}
-
-ULONG EffectPool::AddRef() { return ++refs_; }
-
-ULONG EffectPool::Release() {
-    ULONG remaining = --refs_;
-    if (remaining == 0) delete this;
-    return remaining;
-}
-
 std::shared_ptr<Parameter> EffectPool::share(std::shared_ptr<Parameter> const & p) {
     auto found = shared_.find(p->name);
     if (found == shared_.end()) {
@@ -97,23 +80,6 @@ void Effect::registerHandles(Parameter & p) {
     handles_[&p] = Kind::Parameter;
     for (auto & child : p.children) registerHandles(*child);
     for (auto & a : p.annotations) registerHandles(*a);
-}
-
-HRESULT Effect::QueryInterface(REFIID riid, void ** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (riid != IID_IUnknown && riid != IID_ID3DXEffect) return E_NOINTERFACE;
-    AddRef();
-    *object = static_cast<ID3DXEffect *>(this);
-    return S_OK;
-}
-
-ULONG Effect::AddRef() { return ++refs_; }
-
-ULONG Effect::Release() {
-    ULONG remaining = --refs_;
-    if (remaining == 0) delete this;
-    return remaining;
 }
 
 // ---------------------------------------------------------------- handles

@@ -1,5 +1,6 @@
 #pragma once
 // The layer's effect and effect pool.
+#include "com/ref_counted.h"
 #include "d3dx9/effect/effect_model.h"
 #include "d3dx9/effect/effect_shaders.h"
 #include "d3dx9/effect/effect_states.h"
@@ -16,31 +17,22 @@ namespace platform {
 namespace d3dx9 {
 namespace effect {
 
-class EffectPool final : public ID3DXEffectPool {
+class EffectPool final : public com::RefCounted<ID3DXEffectPool, IID_ID3DXEffectPool> {
 public:
-    HRESULT QueryInterface(REFIID riid, void ** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
-
     // The pool's parameter of p's name, p itself when it is the first; null
     // when the pool's parameter of that name has another type.
     std::shared_ptr<Parameter> share(std::shared_ptr<Parameter> const & p);
 
 private:
     ~EffectPool() = default;
-    ULONG refs_ = 1;
     std::map<std::string, std::shared_ptr<Parameter>> shared_;
 };
 
 EffectPool * poolOf(ID3DXEffectPool * pool);
 
-class Effect final : public ID3DXEffect {
+class Effect final : public com::RefCounted<ID3DXEffect, IID_ID3DXEffect> {
 public:
     Effect(IDirect3DDevice9 * device, Model model, EffectPool * pool);
-
-    HRESULT QueryInterface(REFIID riid, void ** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
 
     HRESULT GetDesc(D3DXEFFECT_DESC * desc) override;
     HRESULT GetParameterDesc(D3DXHANDLE parameter, D3DXPARAMETER_DESC * desc) override;
@@ -160,7 +152,6 @@ private:
     void publishSnapshot();
     void withdrawSnapshot();
 
-    ULONG refs_ = 1;
     IDirect3DDevice9 * device_;
     EffectPool * pool_;
     Model model_;

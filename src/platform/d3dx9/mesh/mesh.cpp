@@ -94,25 +94,6 @@ HRESULT Mesh::create(IDirect3DDevice9 * device, DWORD numFaces, DWORD numVertice
     return D3D_OK;
 }
 
-// ---------------------------------------------------------------- IUnknown
-
-HRESULT Mesh::QueryInterface(REFIID riid, void ** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (riid != IID_IUnknown) return E_NOINTERFACE;
-    AddRef();
-    *object = static_cast<IUnknown *>(this);
-    return S_OK;
-}
-
-ULONG Mesh::AddRef() { return ++refs_; }
-
-ULONG Mesh::Release() {
-    ULONG remaining = --refs_;
-    if (remaining == 0) delete this;
-    return remaining;
-}
-
 // ---------------------------------------------------------------- queries
 
 HRESULT Mesh::GetDeclaration(D3DVERTEXELEMENT9 declaration[MAX_FVF_DECL_SIZE]) {

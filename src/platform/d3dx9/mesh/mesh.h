@@ -2,6 +2,7 @@
 // The layer's mesh: vertices and indices in buffers of the device, one
 // attribute id per face kept by the mesh, and an attribute table once the
 // mesh is sorted.
+#include "com/ref_counted.h"
 #include "d3dx9/mesh/vertex_layout.h"
 
 #include <vector>
@@ -9,15 +10,11 @@
 namespace platform {
 namespace d3dx9 {
 
-class Mesh final : public ID3DXMesh {
+class Mesh final : public com::RefCounted<ID3DXMesh> {
 public:
     // Creates the buffers on the device; fvf is 0 for a layout that has none.
     static HRESULT create(IDirect3DDevice9 * device, DWORD numFaces, DWORD numVertices, DWORD options,
                           Elements const & elements, Mesh ** mesh);
-
-    HRESULT QueryInterface(REFIID riid, void ** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
 
     HRESULT DrawSubset(DWORD attribId) override;
     DWORD GetNumFaces() override { return numFaces_; }
@@ -67,7 +64,6 @@ private:
     HRESULT drawRange(DWORD faceStart, DWORD faceCount, DWORD vertexStart, DWORD vertexCount);
     bool anyLocked() const { return vertexLocks_ || indexLocks_ || attributeLocks_; }
 
-    ULONG refs_ = 1;
     IDirect3DDevice9 * device_;
     DWORD numFaces_;
     DWORD numVertices_;

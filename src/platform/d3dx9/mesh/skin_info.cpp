@@ -1,6 +1,7 @@
 // Skin information: bones with names, offset matrices and vertex weights,
 // and the conversion of a mesh into an indexed blended mesh whose faces are
 // grouped into bone combinations that each fit one matrix palette.
+#include "com/ref_counted.h"
 #include "d3dx9/mesh/mesh.h"
 
 #include "d3d9/formats.h"
@@ -34,24 +35,10 @@ BoneSet unite(BoneSet const & a, BoneSet const & b) {
     return result;
 }
 
-class SkinInfo final : public ID3DXSkinInfo {
+class SkinInfo final : public com::RefCounted<ID3DXSkinInfo> {
 public:
     SkinInfo(DWORD numVertices, DWORD numBones) : numVertices_(numVertices), bones_(numBones) {}
 
-    HRESULT QueryInterface(REFIID riid, void ** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (riid != IID_IUnknown) return E_NOINTERFACE;
-        AddRef();
-        *object = static_cast<IUnknown *>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG remaining = --refs_;
-        if (remaining == 0) delete this;
-        return remaining;
-    }
 
     HRESULT SetBoneInfluence(DWORD bone, DWORD numInfluences, const DWORD * vertices, const FLOAT * weights) override {
         if (bone >= bones_.size() || (numInfluences && (!vertices || !weights))) return D3DERR_INVALIDCALL;
@@ -118,7 +105,6 @@ private:
     // The bones that reach any corner of a face.
     static BoneSet faceBones(std::vector<std::vector<Influence>> const & influences, DWORD const * corners);
 
-    ULONG refs_ = 1;
     DWORD numVertices_;
     std::vector<Bone> bones_;
 };
