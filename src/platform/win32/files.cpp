@@ -465,7 +465,7 @@ BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags) {
         bool const same = target.st_dev == st.st_dev && target.st_ino == st.st_ino;
         if (!same && replace) {
             // A file is replaced in one step; a directory never is.
-            if (S_ISDIR(target.st_mode) || S_ISDIR(st.st_mode)) {
+            if (S_ISDIR(target.st_mode) || S_ISDIR(st.st_mode) || readOnlyFile(target)) {
                 SetLastError(ERROR_ACCESS_DENIED);
                 return FALSE;
             }
@@ -515,6 +515,43 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
     }
     return MoveFileExA(platform::win32::narrow(existingFileName).c_str(), platform::win32::narrow(newFileName).c_str(),
                        flags);
+}
+
+BOOL ReplaceFileA(LPCSTR replacedFileName, LPCSTR replacementFileName, LPCSTR backupFileName, DWORD, LPVOID,
+                  LPVOID) {
+    if (backupFileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    ShareGuard guard;
+    std::string replaced, replacement;
+    struct stat old, fresh;
+    if (!statPath(replacedFileName, replaced, old) || !statPath(replacementFileName, replacement, fresh)) return FALSE;
+    if (S_ISDIR(old.st_mode) || S_ISDIR(fresh.st_mode) || readOnlyFile(old)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (files::openWithoutShare(old, FILE_SHARE_DELETE) || files::openWithoutShare(fresh, FILE_SHARE_DELETE)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+    }
+    if (chmod(replacement.c_str(), old.st_mode & 07777) != 0 || rename(replacement.c_str(), replaced.c_str()) != 0) {
+        files::setLastErrorForPath(replaced, errno);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL ReplaceFileW(LPCWSTR replacedFileName, LPCWSTR replacementFileName, LPCWSTR backupFileName, DWORD flags,
+                  LPVOID exclude, LPVOID reserved) {
+    if (!replacedFileName || !replacementFileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::string const backup = backupFileName ? platform::win32::narrow(backupFileName) : std::string();
+    return ReplaceFileA(platform::win32::narrow(replacedFileName).c_str(),
+                        platform::win32::narrow(replacementFileName).c_str(), backupFileName ? backup.c_str() : nullptr,
+                        flags, exclude, reserved);
 }
 
 BOOL CopyFileA(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists) {
