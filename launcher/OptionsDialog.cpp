@@ -265,7 +265,8 @@ void COptionsDialog::writeOptionFile(std::string const & path, CStringTable cons
     }
 
     // Through a file beside the old one, which is replaced only once the new
-    // one is complete.
+    // one is complete. Replacing keeps the old file's attributes, and a
+    // read-only file fails the save as writing it in place would.
     std::wstring const target = wide(path);
     std::wstring const temporary = target + L".new";
     HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
@@ -275,7 +276,11 @@ void COptionsDialog::writeOptionFile(std::string const & path, CStringTable cons
     bool const complete = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
                           written == bytes.size() && FlushFileBuffers(file);
     CloseHandle(file);
-    if (!complete || !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    bool const replaced = complete && (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES
+                                           ? MoveFileExW(temporary.c_str(), target.c_str(), 0)
+                                           : ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, 0, nullptr,
+                                                          nullptr));
+    if (!replaced) {
         DeleteFileA((path + ".new").c_str());
         throw std::runtime_error("cannot write " + path);
     }

@@ -281,6 +281,38 @@ TEST_F(Launcher, AWriteThatCannotCompleteLeavesTheOldFile) {
     EXPECT_EQ(t::messageBoxCalls()[0].text, L"Failed to save config file");
 }
 
+TEST_F(Launcher, SaveKeepsTheOptionFilesModeAndLeavesAReadOnlyOneAlone) {
+    using std::filesystem::perms;
+    struct Case {
+        char const * name;
+        perms mode;
+        bool saves;
+    };
+    Case const cases[] = {
+        {"owner only", perms::owner_read | perms::owner_write, true},
+        {"group may read", perms::owner_read | perms::owner_write | perms::group_read, true},
+        {"read-only", perms::owner_read | perms::group_read | perms::others_read, false},
+    };
+    std::filesystem::path const file = dir / "game/app_config_incl.lua";
+    for (Case const & c : cases) {
+        SCOPED_TRACE(c.name);
+        t::resetMessageBoxes();
+        std::filesystem::remove(file);
+        dir.write("game/app_config_incl.lua", options());
+        std::filesystem::permissions(file, c.mode);
+        run([](t::DialogUser & user) {
+            ASSERT_TRUE(user.click(IDC_GRASS_CHECK));
+            ASSERT_TRUE(user.click(IDC_SAVE_BUTTON));
+            user.cancel();
+        });
+        EXPECT_EQ(std::filesystem::status(file).permissions(), c.mode);
+        EXPECT_EQ(appOptions() == options(), !c.saves);
+        EXPECT_FALSE(std::filesystem::exists(dir / "game/app_config_incl.lua.new"));
+        ASSERT_EQ(t::messageBoxCalls().size(), c.saves ? 0u : 1u);
+        if (!c.saves) EXPECT_EQ(t::messageBoxCalls()[0].text, L"Failed to save config file");
+    }
+}
+
 TEST_F(Launcher, MissingOptionFilesReadAsEmptyAndCannotBeSaved) {
     std::filesystem::remove(dir / "game/app_config_incl.lua");
     run([](t::DialogUser & user) {

@@ -22,7 +22,7 @@ stub() {
   printf '#!/usr/bin/env bash\n%s\n' "$2" >"$work/bin/$1"
   chmod +x "$work/bin/$1"
 }
-noise='for i in $(seq 400); do echo "$(basename "$0") $*: progress line $i"; done'
+noise='for ((i = 1; i <= 400; i++)); do echo "${0##*/} $*: progress line $i"; done'
 stub dpkg-query 'exit 1'
 stub sudo 'exec "$@"'
 stub apt-get "$noise"'

@@ -2,7 +2,6 @@
 
 #include <dbghelp.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -16,6 +15,16 @@ typedef BOOL (WINAPI * MiniDumpWriteDumpFunction)(HANDLE process, DWORD processI
                                                   PMINIDUMP_EXCEPTION_INFORMATION exceptionParam,
                                                   PMINIDUMP_USER_STREAM_INFORMATION userStreamParam,
                                                   PMINIDUMP_CALLBACK_INFORMATION callbackParam);
+
+// What the filter needs, found when the dumper is made: the filter may run
+// where nothing can be allocated or loaded (inside a fatal-signal handler),
+// so it only reads the time, builds the name in a fixed buffer and writes.
+struct DumpPlan {
+    MiniDumpWriteDumpFunction writeDump = nullptr;
+    char directory[MAX_PATH] = {};  // the executable's, with its separator; empty when unknown
+    char temporary[MAX_PATH] = {};  // the system's temporary directory
+};
+DumpPlan plan;
 
 // The executable's full path, or empty when it cannot be read. Grown until
 // the whole path fits, so a long path is never cut.
@@ -51,21 +60,53 @@ std::string temporaryDirectory() {
     return buffer;
 }
 
-// "-crash-YY_MM_DD-hh_mm-ss" from the current UTC time.
-std::string crashTimeText() {
-    SYSTEMTIME now;
-    GetSystemTime(&now);
-    char text[64];
-    std::snprintf(text, sizeof(text), "-crash-%02d_%02d_%02d-%02d_%02d-%02d", now.wYear % 100, now.wMonth, now.wDay,
-                  now.wHour, now.wMinute, now.wSecond);
-    return text;
-}
-
 HMODULE loadDebugHelp(std::string const & executableDirectory) {
     HMODULE module = nullptr;
     if (!executableDirectory.empty()) module = LoadLibraryA((executableDirectory + "DBGHELP.DLL").c_str());
     if (!module) module = LoadLibraryA("DBGHELP.DLL");
     return module;
+}
+
+// A directory that fits a path buffer with room for a file name, or empty.
+void keepDirectory(char (&out)[MAX_PATH], std::string const & directory) {
+    out[0] = 0;
+    if (directory.size() < MAX_PATH / 2) std::memcpy(out, directory.c_str(), directory.size() + 1);
+}
+
+// Appends text to a path buffer; false when it does not fit.
+bool append(char * path, size_t & used, char const * text) {
+    for (; *text; ++text) {
+        if (used + 1 >= MAX_PATH) return false;
+        path[used++] = *text;
+    }
+    path[used] = 0;
+    return true;
+}
+
+bool appendTwoDigits(char * path, size_t & used, int value) {
+    char const digits[3] = {static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10), 0};
+    return append(path, used, digits);
+}
+
+// directory + application name + "-crash-YY_MM_DD-hh_mm-ss.dmp" from the
+// current UTC time; false when it does not fit.
+bool dumpPath(char (&path)[MAX_PATH], char const * directory) {
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    size_t used = 0;
+    path[0] = 0;
+    return append(path, used, directory) && append(path, used, applicationName ? applicationName : "Application") &&
+           append(path, used, "-crash-") && appendTwoDigits(path, used, now.wYear % 100) && append(path, used, "_") &&
+           appendTwoDigits(path, used, now.wMonth) && append(path, used, "_") && appendTwoDigits(path, used, now.wDay) &&
+           append(path, used, "-") && appendTwoDigits(path, used, now.wHour) && append(path, used, "_") &&
+           appendTwoDigits(path, used, now.wMinute) && append(path, used, "-") &&
+           appendTwoDigits(path, used, now.wSecond) && append(path, used, ".dmp");
+}
+
+HANDLE createDump(char const * directory) {
+    char path[MAX_PATH];
+    if (!dumpPath(path, directory)) return INVALID_HANDLE_VALUE;
+    return CreateFileA(path, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 }  // namespace
@@ -77,39 +118,33 @@ MiniDumper::MiniDumper(char const * name) {
     std::memcpy(copy, text, length + 1);
     delete[] applicationName;
     applicationName = copy;
+
+    std::string const directory = directoryOf(executablePath());
+    keepDirectory(plan.directory, directory);
+    keepDirectory(plan.temporary, temporaryDirectory());
+    plan.writeDump = nullptr;
+    if (HMODULE debugHelp = loadDebugHelp(directory))
+        plan.writeDump = reinterpret_cast<MiniDumpWriteDumpFunction>(
+            reinterpret_cast<void (*)()>(GetProcAddress(debugHelp, "MiniDumpWriteDump")));
     SetUnhandledExceptionFilter(&MiniDumper::topLevelFilter);
 }
 
 MiniDumper::~MiniDumper() {}
 
 LONG WINAPI MiniDumper::topLevelFilter(EXCEPTION_POINTERS * exceptionInfo) {
-    std::string directory = directoryOf(executablePath());
-
-    HMODULE debugHelp = loadDebugHelp(directory);
-    if (!debugHelp) return EXCEPTION_CONTINUE_SEARCH;
-    auto writeDump = reinterpret_cast<MiniDumpWriteDumpFunction>(
-        reinterpret_cast<void (*)()>(GetProcAddress(debugHelp, "MiniDumpWriteDump")));
-    if (!writeDump) return EXCEPTION_CONTINUE_SEARCH;
-
-    std::string fileName = std::string(applicationName ? applicationName : "Application") + crashTimeText() + ".dmp";
+    if (!plan.writeDump) return EXCEPTION_CONTINUE_SEARCH;
     // Beside the executable first; where that cannot be written, in the
     // temporary directory.
-    HANDLE file = INVALID_HANDLE_VALUE;
-    if (!directory.empty()) {
-        file = CreateFileA((directory + fileName).c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    }
-    if (file == INVALID_HANDLE_VALUE) {
-        file = CreateFileA((temporaryDirectory() + fileName).c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
-                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    }
+    HANDLE file = plan.directory[0] ? createDump(plan.directory) : INVALID_HANDLE_VALUE;
+    if (file == INVALID_HANDLE_VALUE && plan.temporary[0]) file = createDump(plan.temporary);
     if (file == INVALID_HANDLE_VALUE) return EXCEPTION_CONTINUE_SEARCH;
 
     MINIDUMP_EXCEPTION_INFORMATION exception;
     exception.ThreadId = GetCurrentThreadId();
     exception.ExceptionPointers = exceptionInfo;
     exception.ClientPointers = FALSE;
-    BOOL written = writeDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal, &exception, nullptr, nullptr);
+    BOOL written =
+        plan.writeDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal, &exception, nullptr, nullptr);
     CloseHandle(file);
     return written ? EXCEPTION_EXECUTE_HANDLER : EXCEPTION_CONTINUE_SEARCH;
 }

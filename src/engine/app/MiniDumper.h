@@ -7,7 +7,8 @@
 class MiniDumper {
 public:
     // A null name stands for "Application". A later construction replaces
-    // the name and installs the filter again.
+    // the name and installs the filter again. The dump writer and the
+    // directories are found here, ahead of any crash.
     explicit MiniDumper(char const * applicationName);
     ~MiniDumper();
 

@@ -14,6 +14,11 @@ void prepareThreadForCrashes();
 // a signal handler would not be safe.
 void prepareDumpWriter();
 
+// Whether the calling thread is inside the fatal-signal handler. The calls
+// a crash filter makes (the time, creating, writing and closing its file)
+// then take paths that neither allocate nor lock.
+bool handlingCrash();
+
 struct CrashSignal {
     int number;     // the signal
     int code;       // its si_code

@@ -54,6 +54,11 @@ private:
     friend bool openWithoutShare(struct stat const &, DWORD);
 };
 
+// Files created inside the fatal-signal handler: they take no handle-table
+// entry (that allocates and locks) but one of a few fixed slots. Closes the
+// handle when it is one of them.
+bool closeCrashFile(HANDLE handle);
+
 // Whether opening the file with this access and share mode collides with an
 // open handle. The caller holds shareLock().
 bool shareConflict(struct stat const & st, bool read, bool write, DWORD share);

@@ -2,12 +2,14 @@
 #include "win32/file_internals.h"
 #include "win32/error_internals.h"
 #include "win32/handle_internals.h"
+#include "win32/crash_report.h"
 #include "win32/utf8.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,56 @@
 namespace platform {
 namespace win32 {
 namespace files {
+
+namespace {
+
+// The slots of the files created inside the fatal-signal handler. Their
+// handle values lie below the first one the handle table gives out.
+constexpr int kCrashFileSlots = 4;
+constexpr uintptr_t kFirstCrashHandle = 0x10;
+std::atomic<int> crashFileFds[kCrashFileSlots] = {-1, -1, -1, -1};
+
+int crashFileSlot(HANDLE handle) {
+    uintptr_t const value = reinterpret_cast<uintptr_t>(handle);
+    if (value < kFirstCrashHandle || value >= kFirstCrashHandle + 4 * kCrashFileSlots || value % 4) return -1;
+    return static_cast<int>((value - kFirstCrashHandle) / 4);
+}
+
+// The path as written with '/' for '\' (no case-blind lookup: that reads
+// directories into strings), then open(2), which is safe in a handler.
+HANDLE createCrashFile(char const * name, DWORD access, DWORD disposition, DWORD flags) {
+    char path[4096];
+    size_t const length = name ? std::strlen(name) : 0;
+    if (length == 0 || length >= sizeof path || disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING)
+        return INVALID_HANDLE_VALUE;
+    for (size_t i = 0; i <= length; ++i) path[i] = name[i] == '\\' ? '/' : name[i];
+    bool const read = (access & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA)) != 0;
+    bool const write = (access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA)) != 0;
+    int oflags = O_CLOEXEC | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
+    if (disposition == CREATE_NEW) oflags |= O_CREAT | O_EXCL;
+    if (disposition == CREATE_ALWAYS) oflags |= O_CREAT | O_TRUNC;
+    if (disposition == OPEN_ALWAYS) oflags |= O_CREAT;
+    if (disposition == TRUNCATE_EXISTING) oflags |= O_TRUNC;
+    int const fd = open(path, oflags, (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666);
+    if (fd < 0) return INVALID_HANDLE_VALUE;
+    for (int slot = 0; slot < kCrashFileSlots; ++slot) {
+        int free = -1;
+        if (crashFileFds[slot].compare_exchange_strong(free, fd))
+            return reinterpret_cast<HANDLE>(kFirstCrashHandle + 4 * static_cast<uintptr_t>(slot));
+    }
+    close(fd);
+    return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+bool closeCrashFile(HANDLE handle) {
+    int const slot = crashFileSlot(handle);
+    if (slot < 0) return false;
+    int const fd = crashFileFds[slot].exchange(-1);
+    if (fd >= 0) close(fd);
+    return fd >= 0;
+}
 
 namespace {
 std::recursive_mutex & shareMutex() {
@@ -273,6 +325,8 @@ bool directoryPath(char const * name, std::string & host) {
 
 HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES, DWORD creationDisposition,
                    DWORD flagsAndAttributes, HANDLE) {
+    if (platform::win32::handlingCrash())
+        return files::createCrashFile(fileName, access, creationDisposition, flagsAndAttributes);
     if (!files::checkPath(fileName)) return INVALID_HANDLE_VALUE;
     return createFile(fileName, access, shareMode, creationDisposition, flagsAndAttributes);
 }
@@ -307,12 +361,21 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead
 
 BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED overlapped) {
     if (bytesWritten) *bytesWritten = 0;
-    std::shared_ptr<FileObject> file = transferFile(handle, buffer, bytesToWrite, overlapped, true);
-    if (!file) return FALSE;
+    // A crash file is written with nothing but write(2).
+    int const crashSlot = files::crashFileSlot(handle);
+    int fd = crashSlot >= 0 ? files::crashFileFds[crashSlot].load() : -1;
+    std::shared_ptr<FileObject> file;
+    if (crashSlot < 0) {
+        file = transferFile(handle, buffer, bytesToWrite, overlapped, true);
+        if (!file) return FALSE;
+        fd = file->fd();
+    } else if (fd < 0 || overlapped || (!buffer && bytesToWrite)) {
+        return FALSE;
+    }
     DWORD done = 0;
     char const * in = static_cast<char const *>(buffer);
     while (done < bytesToWrite) {
-        ssize_t n = write(file->fd(), in + done, bytesToWrite - done);
+        ssize_t n = write(fd, in + done, bytesToWrite - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             platform::win32::setLastErrorFromErrno();
@@ -465,7 +528,7 @@ BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags) {
         bool const same = target.st_dev == st.st_dev && target.st_ino == st.st_ino;
         if (!same && replace) {
             // A file is replaced in one step; a directory never is.
-            if (S_ISDIR(target.st_mode) || S_ISDIR(st.st_mode)) {
+            if (S_ISDIR(target.st_mode) || S_ISDIR(st.st_mode) || readOnlyFile(target)) {
                 SetLastError(ERROR_ACCESS_DENIED);
                 return FALSE;
             }
@@ -515,6 +578,43 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
     }
     return MoveFileExA(platform::win32::narrow(existingFileName).c_str(), platform::win32::narrow(newFileName).c_str(),
                        flags);
+}
+
+BOOL ReplaceFileA(LPCSTR replacedFileName, LPCSTR replacementFileName, LPCSTR backupFileName, DWORD, LPVOID,
+                  LPVOID) {
+    if (backupFileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    ShareGuard guard;
+    std::string replaced, replacement;
+    struct stat old, fresh;
+    if (!statPath(replacedFileName, replaced, old) || !statPath(replacementFileName, replacement, fresh)) return FALSE;
+    if (S_ISDIR(old.st_mode) || S_ISDIR(fresh.st_mode) || readOnlyFile(old)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (files::openWithoutShare(old, FILE_SHARE_DELETE) || files::openWithoutShare(fresh, FILE_SHARE_DELETE)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+    }
+    if (chmod(replacement.c_str(), old.st_mode & 07777) != 0 || rename(replacement.c_str(), replaced.c_str()) != 0) {
+        files::setLastErrorForPath(replaced, errno);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL ReplaceFileW(LPCWSTR replacedFileName, LPCWSTR replacementFileName, LPCWSTR backupFileName, DWORD flags,
+                  LPVOID exclude, LPVOID reserved) {
+    if (!replacedFileName || !replacementFileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::string const backup = backupFileName ? platform::win32::narrow(backupFileName) : std::string();
+    return ReplaceFileA(platform::win32::narrow(replacedFileName).c_str(),
+                        platform::win32::narrow(replacementFileName).c_str(), backupFileName ? backup.c_str() : nullptr,
+                        flags, exclude, reserved);
 }
 
 BOOL CopyFileA(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists) {

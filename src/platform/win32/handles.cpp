@@ -1,5 +1,6 @@
 #include "windows.h"
 #include "platform/testing/handles.h"
+#include "win32/file_internals.h"
 #include "win32/handle_internals.h"
 
 #include <mutex>
@@ -58,6 +59,7 @@ size_t openHandleCount() {
 
 BOOL CloseHandle(HANDLE handle) {
     using namespace platform::win32;
+    if (files::closeCrashFile(handle)) return TRUE;
     std::shared_ptr<KernelObject> doomed;  // destroyed outside the table lock
     {
         HandleTable & t = table();

@@ -190,6 +190,11 @@ void prepareThreadForCrashes() {
     altStack.memory = memory;
 }
 
+bool handlingCrash() {
+    pid_t const thread = crashingThread.load();
+    return thread != 0 && thread == gettid();
+}
+
 bool crashSignalOf(EXCEPTION_RECORD const * record, CrashSignal & out) {
     if (!record || record != &crashFrame.record || crashFrame.signal.number == 0) return false;
     out = crashFrame.signal;

@@ -516,7 +516,9 @@ BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode) {
     return TRUE;
 }
 
-DWORD GetCurrentThreadId() { return currentThreadId(); }
+// The system's id, asked of the system: safe in a signal handler, where the
+// thread's record may not exist yet.
+DWORD GetCurrentThreadId() { return static_cast<DWORD>(gettid()); }
 
 HANDLE GetCurrentThread() { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2)); }
 

@@ -27,7 +27,9 @@ struct TestClock {
     std::atomic<bool> enabled{false};
     std::mutex lock;
     double seconds = 0.0;
-    SYSTEMTIME systemTime{2009, 1, 4, 1, 0, 0, 0, 0};
+    // Milliseconds since 1970 (UTC), read without a lock: the crash filter
+    // asks for the time from inside a signal handler.
+    std::atomic<std::int64_t> systemMilliseconds{1231027200000};  // 2009-01-04 00:00
 };
 
 TestClock & testClock() {
@@ -42,6 +44,37 @@ double secondsSinceStart() {
         return t.seconds;
     }
     return std::chrono::duration<double>(SteadyClock::now() - processStart()).count();
+}
+
+// The calendar date of a count of milliseconds since 1970, worked out here
+// rather than by gmtime_r, which may take a lock.
+void fillSystemTime(std::int64_t milliseconds, LPSYSTEMTIME out) {
+    std::int64_t seconds = milliseconds / 1000, rest = milliseconds % 1000;
+    if (rest < 0) {
+        rest += 1000;
+        --seconds;
+    }
+    std::int64_t days = seconds / 86400, secondOfDay = seconds % 86400;
+    if (secondOfDay < 0) {
+        secondOfDay += 86400;
+        --days;
+    }
+    out->wDayOfWeek = static_cast<WORD>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+    // Days to a proleptic Gregorian date, eras of 400 years from 0000-03-01.
+    std::int64_t const z = days + 719468;
+    std::int64_t const era = (z >= 0 ? z : z - 146096) / 146097;
+    std::int64_t const dayOfEra = z - era * 146097;
+    std::int64_t const yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    std::int64_t const dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    std::int64_t const shiftedMonth = (5 * dayOfYear + 2) / 153;
+    std::int64_t const month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+    out->wYear = static_cast<WORD>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+    out->wMonth = static_cast<WORD>(month);
+    out->wDay = static_cast<WORD>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    out->wHour = static_cast<WORD>(secondOfDay / 3600);
+    out->wMinute = static_cast<WORD>(secondOfDay / 60 % 60);
+    out->wSecond = static_cast<WORD>(secondOfDay % 60);
+    out->wMilliseconds = static_cast<WORD>(rest);
 }
 
 void fillSystemTime(std::tm const & tm, int milliseconds, LPSYSTEMTIME out) {
@@ -87,20 +120,17 @@ DWORD timeGetTime() {
 
 DWORD GetTickCount() { return timeGetTime(); }
 
+// Safe in a signal handler: no lock, no allocation.
 void GetSystemTime(LPSYSTEMTIME time) {
     if (!time) return;
     TestClock & t = testClock();
-    if (t.enabled) {
-        std::lock_guard<std::mutex> guard(t.lock);
-        *time = t.systemTime;
-        return;
+    std::int64_t milliseconds = t.systemMilliseconds.load();
+    if (!t.enabled) {
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        milliseconds = static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
     }
-    auto now = std::chrono::system_clock::now();
-    std::time_t secs = std::chrono::system_clock::to_time_t(now);
-    int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
-    std::tm tm{};
-    gmtime_r(&secs, &tm);
-    fillSystemTime(tm, ms, time);
+    fillSystemTime(milliseconds, time);
 }
 
 void GetLocalTime(LPSYSTEMTIME time) {
@@ -151,8 +181,6 @@ double testClockSeconds() {
 }
 
 void setTestSystemTime(int year, int month, int day, int hour, int minute, int second, int millisecond) {
-    TestClock & t = testClock();
-    std::lock_guard<std::mutex> guard(t.lock);
     std::tm tm{};
     tm.tm_year = year - 1900;
     tm.tm_mon = month - 1;
@@ -160,10 +188,8 @@ void setTestSystemTime(int year, int month, int day, int hour, int minute, int s
     tm.tm_hour = hour;
     tm.tm_min = minute;
     tm.tm_sec = second;
-    std::time_t secs = timegm(&tm);  // normalises and fills the weekday
-    std::tm normal{};
-    gmtime_r(&secs, &normal);
-    fillSystemTime(normal, millisecond, &t.systemTime);
+    std::time_t const secs = timegm(&tm);  // normalises
+    testClock().systemMilliseconds.store(static_cast<std::int64_t>(secs) * 1000 + millisecond);
 }
 
 }  // namespace testing

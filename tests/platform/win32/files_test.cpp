@@ -356,6 +356,28 @@ TEST(Win32Files, MoveAndCopyRefuseToOverwriteUnlessAsked) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
+TEST(Win32Files, AReadOnlyFileIsNeverReplaced) {
+    TempDir dir;
+    std::string const fresh = dir.write("fresh.txt", "new");
+    std::string const target = dir.write("target.txt", "old");
+    ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+    EXPECT_FALSE(MoveFileExA(fresh.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(ReplaceFileA(target.c_str(), fresh.c_str(), nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(readAll(target), "old");
+    EXPECT_EQ(readAll(fresh), "new");
+
+    // A writable one is replaced and keeps its permission bits.
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    EXPECT_TRUE(ReplaceFileA(target.c_str(), fresh.c_str(), nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(readAll(target), "new");
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_NE(access(fresh.c_str(), F_OK), 0);
+}
+
 TEST(Win32Files, WidePathsAreUtf8OnDisk) {
     TempDir dir;
     std::wstring wide(dir.path().begin(), dir.path().end());

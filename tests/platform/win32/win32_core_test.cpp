@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <windows.h>
 #include "platform/testing.h"
 #include "win32/error_internals.h"
@@ -70,6 +72,40 @@ TEST(Win32Clock, TestClockDrivesEveryClock) {
     EXPECT_EQ(st.wDayOfWeek, 4);  // a Thursday
     EXPECT_EQ(st.wSecond, 59);
     platform::testing::useTestClock(false);
+}
+
+TEST(Win32Clock, SystemTimeDatesMatchTheCalendar) {
+    // The date is worked out without the C library's calendar, which may lock.
+    struct Case {
+        int year, month, day, hour, minute, second, weekday;
+    };
+    Case const cases[] = {{1970, 1, 1, 0, 0, 0, 4},      {2000, 2, 29, 12, 30, 1, 2}, {2100, 3, 1, 0, 0, 0, 1},
+                          {2038, 1, 19, 3, 14, 8, 2},   {1969, 12, 31, 23, 59, 59, 3}};
+    platform::testing::useTestClock(true);
+    for (Case const & c : cases) {
+        SCOPED_TRACE(c.year);
+        platform::testing::setTestSystemTime(c.year, c.month, c.day, c.hour, c.minute, c.second, 250);
+        SYSTEMTIME st;
+        GetSystemTime(&st);
+        EXPECT_EQ(st.wYear, c.year);
+        EXPECT_EQ(st.wMonth, c.month);
+        EXPECT_EQ(st.wDay, c.day);
+        EXPECT_EQ(st.wHour, c.hour);
+        EXPECT_EQ(st.wMinute, c.minute);
+        EXPECT_EQ(st.wSecond, c.second);
+        EXPECT_EQ(st.wMilliseconds, 250);
+        EXPECT_EQ(st.wDayOfWeek, c.weekday);
+    }
+    platform::testing::useTestClock(false);
+    // The real clock agrees with the C library's.
+    std::time_t const before = std::time(nullptr);
+    SYSTEMTIME st;
+    GetSystemTime(&st);
+    std::tm tm{};
+    gmtime_r(&before, &tm);
+    EXPECT_EQ(st.wYear, tm.tm_year + 1900);
+    EXPECT_EQ(st.wMonth, tm.tm_mon + 1);
+    EXPECT_EQ(st.wDayOfWeek, tm.tm_wday);
 }
 
 TEST(Win32Clock, RealCounterStartsNearProcessStartAndRuns) {

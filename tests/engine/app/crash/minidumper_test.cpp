@@ -109,8 +109,9 @@ TEST_F(MiniDumperTest, WithoutTheDebugHelpLibraryTheFilterDeclines) {
     setCrashTime();
     std::string path = executableDirectory() + "Declined-crash-09_12_31-23_59-59.dmp";
     std::remove(path.c_str());
-    MiniDumper dumper("Declined");
+    // The library is looked for when the dumper is made, not in the crash.
     platform::testing::hideBuiltinModule("DBGHELP.DLL", true);
+    MiniDumper dumper("Declined");
     FakeException exception;
     EXPECT_EQ(MiniDumper::topLevelFilter(&exception.pointers), EXCEPTION_CONTINUE_SEARCH);
     EXPECT_FALSE(exists(path));

@@ -111,11 +111,21 @@ BOOL RemoveDirectoryA(LPCSTR pathName);
 BOOL DeleteFileA(LPCSTR fileName);
 BOOL MoveFileA(LPCSTR existingFileName, LPCSTR newFileName);
 #define MOVEFILE_REPLACE_EXISTING 0x00000001
-// With MOVEFILE_REPLACE_EXISTING an existing file (not a directory) is
-// replaced in one step, so readers see the old file or the new one.
+// With MOVEFILE_REPLACE_EXISTING an existing file (not a directory, nor a
+// read-only file) is replaced in one step, so readers see the old file or
+// the new one.
 BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags);
 BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags);
 BOOL CopyFileA(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists);
+// The replacement takes the place of the replaced file in one step and keeps
+// the replaced file's attributes: here its permission bits. A read-only
+// replaced file stays as it is (ERROR_ACCESS_DENIED), as does a missing one
+// (ERROR_FILE_NOT_FOUND). No backup is made: a backup name is
+// ERROR_INVALID_PARAMETER.
+BOOL ReplaceFileA(LPCSTR replacedFileName, LPCSTR replacementFileName, LPCSTR backupFileName, DWORD replaceFlags,
+                  LPVOID exclude, LPVOID reserved);
+BOOL ReplaceFileW(LPCWSTR replacedFileName, LPCWSTR replacementFileName, LPCWSTR backupFileName, DWORD replaceFlags,
+                  LPVOID exclude, LPVOID reserved);
 
 // Wildcards '*' and '?' in the last component; "*.*" matches every name and
 // "name.*" also matches "name". Entries come in case-blind name order, "."
