@@ -736,6 +736,7 @@ void onRealized(GtkWidget * widget, gpointer) {
     // A window of its own on the display, so that a renderer can draw into
     // it; the toolkit's double buffer would paint beneath it, so it paints
     // straight into it.
+    if (!GDK_IS_X11_WINDOW(gtk_widget_get_window(widget))) return;
     gdk_window_ensure_native(gtk_widget_get_window(widget));
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     gtk_widget_set_double_buffered(widget, FALSE);
@@ -777,8 +778,26 @@ void paintFrame(DesktopWindow & dw) {
     XFlush(display);
 }
 
-gboolean onDraw(GtkWidget *, cairo_t *, gpointer data) {
-    paintFrame(*static_cast<DesktopWindow *>(data));
+gboolean onDraw(GtkWidget * widget, cairo_t * cr, gpointer data) {
+    auto * dw = static_cast<DesktopWindow *>(data);
+    if (GDK_IS_X11_WINDOW(gtk_widget_get_window(widget))) {
+        paintFrame(*dw);
+        return TRUE;
+    }
+    // Elsewhere (Wayland) the toolkit's own painting shows the frame.
+    if (dw->nativePresent) return TRUE;
+    if (!dw->frame) {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+        return TRUE;
+    }
+    int const width = gtk_widget_get_allocated_width(widget);
+    int const height = gtk_widget_get_allocated_height(widget);
+    int const fw = cairo_image_surface_get_width(dw->frame);
+    int const fh = cairo_image_surface_get_height(dw->frame);
+    cairo_scale(cr, static_cast<double>(width) / fw, static_cast<double>(height) / fh);
+    cairo_set_source_surface(cr, dw->frame, 0, 0);
+    cairo_paint(cr);
     return TRUE;
 }
 
@@ -1069,7 +1088,10 @@ bool presentPixels(HWND hwnd, void const * bits, UINT pitch, UINT width, UINT he
                     static_cast<unsigned char const *>(bits) + static_cast<size_t>(y) * pitch, width * 4u);
     cairo_surface_mark_dirty(dw->frame);
     dw->nativePresent = false;
-    paintFrame(*dw);
+    if (gtk_widget_get_realized(dw->area) && GDK_IS_X11_WINDOW(gtk_widget_get_window(dw->area)))
+        paintFrame(*dw);
+    else
+        gtk_widget_queue_draw(dw->area);
     waitForRetrace(*dw);
     return true;
 }
