@@ -91,3 +91,14 @@ run("building the game with pkg-config's flags"
     ${LAUNCHER} ${CXX} -std=c++17 ${compile_flags} ${GAME_SOURCE}/main.cpp -o ${WORK_DIR}/installed_game_pc
     ${pc_flags} ${link_flags} -Wl,-rpath,${prefix}/${LIBDIR})
 run_game("the game built with pkg-config" ${WORK_DIR}/installed_game_pc)
+
+# The installed launcher finds the library beside it: run on a copy of the
+# example game directory without a display, its dialog is cancelled at once.
+set(launcher_dir ${WORK_DIR}/launcher)
+file(REMOVE_RECURSE ${launcher_dir})
+file(COPY ${LAUNCHER_EXAMPLE}/ DESTINATION ${launcher_dir})
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY ${prefix}/bin/Kantrel
+                WORKING_DIRECTORY ${launcher_dir} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the installed Kantrel failed (${rc}):\n${out}")
+endif()
