@@ -1,18 +1,26 @@
-// Loading the two common texture files: a 2048 x 2048 DXT5 DDS with its mip
-// chain (decoded, and loaded into a texture as the texture cache does) and a
-// 1024 x 1024 PNG. Throughput counts file bytes.
+// Loading the common texture files: a 2048 x 2048 DXT5 DDS with its mip
+// chain (decoded, and loaded into a texture as the texture cache does), a
+// 1024 x 1024 PNG and a 2048 x 2048 JPG, the last beside libjpeg decoding
+// the same file on its own. Throughput counts file bytes.
 #include <benchmark/benchmark.h>
 #include <d3dx9.h>
 
 #include "d3dx9/image/image.h"
 #include "platform/testing.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
+// The Windows types above already name INT32 and INT16, as X11's headers
+// do; libjpeg leaves them alone for those.
+#define XMD_H
+#include <jpeglib.h>
 
 namespace img = platform::d3dx9::image;
 
 namespace {
+
+std::uint32_t const jpgSide = 2048;
 
 // A picture with detail, so PNG compresses it about as well as a photograph.
 std::vector<std::uint32_t> picture(std::uint32_t side) {
@@ -53,6 +61,25 @@ std::vector<std::uint8_t> const & pngFile() {
     return file;
 }
 
+// A photograph-like picture: smooth shading, as most textures that are kept
+// as JPG are.
+std::vector<std::uint8_t> const & jpgFile() {
+    static std::vector<std::uint8_t> const file = [] {
+        std::uint32_t const side = jpgSide;
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(side) * side);
+        for (std::uint32_t y = 0; y < side; ++y)
+            for (std::uint32_t x = 0; x < side; ++x)
+                pixels[static_cast<std::size_t>(y) * side + x] =
+                    0xff000000u | ((x * 255 / side) << 16) | ((y * 255 / side) << 8) | (((x + y) * 127 / side) & 0xff);
+        img::Image image;
+        image.format = img::format::X8R8G8B8;
+        image.width = image.height = side;
+        image.levels.push_back(img::fromArgb(image.format, pixels.data(), side, side));
+        return img::writeImage(image, img::FileFormat::JPG);
+    }();
+    return file;
+}
+
 void readFile(benchmark::State & state, std::vector<std::uint8_t> const & file) {
     for (auto _ : state) {
         img::Image image = img::readImage(file.data(), file.size());
@@ -63,6 +90,32 @@ void readFile(benchmark::State & state, std::vector<std::uint8_t> const & file) 
 
 void BM_ReadDxt5Dds2048(benchmark::State & state) { readFile(state, ddsFile()); }
 void BM_ReadPng1024(benchmark::State & state) { readFile(state, pngFile()); }
+void BM_ReadJpg2048(benchmark::State & state) { readFile(state, jpgFile()); }
+
+// The baseline of the JPG reader: libjpeg alone, decoding to the same 32-bit
+// rows into a buffer that is already there.
+void BM_LibjpegAloneJpg2048(benchmark::State & state) {
+    std::vector<std::uint8_t> const & file = jpgFile();
+    std::vector<std::uint8_t> pixels(std::size_t{jpgSide} * jpgSide * 4);
+    for (auto _ : state) {
+        jpeg_decompress_struct cinfo;
+        jpeg_error_mgr errors;
+        cinfo.err = jpeg_std_error(&errors);
+        jpeg_create_decompress(&cinfo);
+        jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+        jpeg_read_header(&cinfo, TRUE);
+        cinfo.out_color_space = JCS_EXT_BGRX;
+        jpeg_start_decompress(&cinfo);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW row = pixels.data() + static_cast<std::size_t>(cinfo.output_scanline) * jpgSide * 4;
+            jpeg_read_scanlines(&cinfo, &row, 1);
+        }
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(file.size()));
+}
 
 void BM_CreateTextureFromDxt5Dds2048(benchmark::State & state) {
     platform::testing::d3d9::setFrameLogEnabled(false);
@@ -103,3 +156,5 @@ void BM_CreateTextureFromDxt5Dds2048(benchmark::State & state) {
 BENCHMARK(BM_ReadDxt5Dds2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateTextureFromDxt5Dds2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPng1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadJpg2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibjpegAloneJpg2048)->Unit(benchmark::kMillisecond);

@@ -48,7 +48,7 @@ foreach(expected
     message(FATAL_ERROR "sample_game did not say \"${expected}\":\n${out}")
   endif()
 endforeach()
-# The character is drawn, as the frame log saw it.
+# The character is drawn, as the device counted it.
 string(REGEX MATCH "skinned character draws: ([0-9]+)" drawn "${out}")
 if(NOT CMAKE_MATCH_1 OR CMAKE_MATCH_1 EQUAL 0)
   message(FATAL_ERROR "the skinned character was never drawn:\n${out}")

@@ -19,7 +19,7 @@
 #include "engine/resource/ResourceId.h"
 #include "engine/scene/SelectableSkinnedMesh.h"
 
-#include "platform/testing/d3d9.h"
+#include "platform/statistics.h"
 
 #include <d3dx9.h>
 
@@ -263,14 +263,13 @@ unsigned SampleCharacter::render() {
     D3DXMatrixScaling(&scale, 20, 20, 20);
     D3DXMatrixTranslation(&place, 300, 90, 320);
     c.mesh.setWorldMatrix(scale * place);
-    // The frame log is the witness of what it drew.
-    namespace d3d = platform::testing::d3d9;
-    size_t const before = d3d::currentFrame().draws().size();
+    // The device's count of draw calls tells what it drew.
+    unsigned const before = platform::statistics::drawCallsThisFrame();
     for (unsigned s = 0; s < c.mesh.getSegmentCount(); ++s) {
         c.mesh.beforeRender(c.pose.data(), c.bones, s);
         c.mesh.renderSegment(s);
     }
-    return static_cast<unsigned>(d3d::currentFrame().draws().size() - before);
+    return platform::statistics::drawCallsThisFrame() - before;
 }
 
 std::string SampleCharacter::describe() const {

@@ -5,13 +5,34 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace sample {
 
 void writeText(std::string const & path, char const * text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    if (!out.flush()) throw std::runtime_error("cannot write " + path);
+}
+
+namespace {
+std::string & scriptDirectory() {
+    static std::string directory;
+    return directory;
+}
+}  // namespace
+
+void setScriptDirectory(std::string const & directory) { scriptDirectory() = directory; }
+
+std::string scriptText(std::string const & name, char const * builtIn) {
+    if (!scriptDirectory().empty()) {
+        std::ifstream replacement(scriptDirectory() + "/scripts/" + name, std::ios::binary);
+        if (replacement)
+            return std::string((std::istreambuf_iterator<char>(replacement)), std::istreambuf_iterator<char>());
+    }
+    return builtIn;
 }
 
 void writeVolume(std::string const & path, std::vector<std::pair<std::string, std::string>> const & files) {

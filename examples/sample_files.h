@@ -10,6 +10,12 @@ namespace sample {
 
 // A text file, its directories made first.
 void writeText(std::string const & path, char const * text);
+// Where the game's own scripts may be replaced: a script found as
+// <directory>/scripts/<name> is used in place of the built-in one (a
+// modder's copy, or a damaged one to see what the game says about it).
+void setScriptDirectory(std::string const & directory);
+// The text of scripts/<name>: the replacement when there is one, else builtIn.
+std::string scriptText(std::string const & name, char const * builtIn);
 // A volume of files (name, contents) in the root directory, each stored
 // as one zlib stream, not enciphered.
 void writeVolume(std::string const & path, std::vector<std::pair<std::string, std::string>> const & files);

@@ -6,6 +6,7 @@
 // its resource script would, and plays the user's part itself through the
 // layer's control header (its input, a lost device).
 #include <windows.h>
+#include <dxerr9.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <system_error>
 
 #include "engine/app/D3DApplication.h"
 #include "engine/app/DeviceSettingsDialog.h"
@@ -33,10 +35,12 @@
 #include "utils/Utf8.h"
 
 #include "platform/resources.h"
+#include "platform/statistics.h"
 #include "platform/testing/d3d9.h"
 #include "platform/testing/dialogs.h"
 #include "platform/testing/windows.h"
 
+#include "sample_files.h"
 #include "sample_hud.h"
 #include "sample_world.h"
 
@@ -249,10 +253,9 @@ protected:
         ++mRendered;
         D3DCOLOR const colour = D3DCOLOR_XRGB(0, (mRendered * 2) & 0xFF, 0x40);
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, 1.0f, 0);
-        // The frame log is the witness of what the last frame drew.
-        namespace d3d = platform::testing::d3d9;
+        // The device's own count of what the last frame drew.
         if (mRendered > 1) {
-            unsigned const draws = static_cast<unsigned>(d3d::lastFrame().draws().size());
+            unsigned const draws = platform::statistics::drawCallsLastFrame();
             mDrawsMin = mDrawFrames ? std::min(mDrawsMin, draws) : draws;
             mDrawsMax = std::max(mDrawsMax, draws);
             mDrawsTotal += draws;
@@ -393,12 +396,22 @@ int main(int argc, char ** argv) {
 
     // The game's data is written by the game itself into a scratch
     // directory, which is its working directory from here on.
-    std::filesystem::path const scratch =
-        std::filesystem::temp_directory_path() / ("sample_game_" + std::to_string(GetCurrentProcessId()));
-    std::filesystem::create_directories(scratch);
-    std::filesystem::path const home = std::filesystem::current_path();
-    std::filesystem::current_path(scratch);
-    platform::testing::d3d9::setFrameLogEnabled(true);
+    // A script of the data directory's scripts/ replaces the built-in one.
+    std::error_code ignored;
+    sample::setScriptDirectory(std::filesystem::absolute(platform::win32::hostPath(dataDir), ignored).string());
+    std::filesystem::path scratch;
+    std::filesystem::path home;
+    try {
+        scratch = std::filesystem::temp_directory_path() / ("sample_game_" + std::to_string(GetCurrentProcessId()));
+        std::filesystem::create_directories(scratch);
+        home = std::filesystem::current_path();
+        std::filesystem::current_path(scratch);
+    } catch (std::filesystem::filesystem_error const & e) {
+        con::getChannel("error") << "the game has no scratch directory to write its data to: " << e.what()
+                                 << con::endl;
+        releaseMutex("sample_game_instance");
+        return 1;
+    }
 
     // The game itself: window, device and frames.
     registerResources();
@@ -408,8 +421,10 @@ int main(int argc, char ** argv) {
         SampleGame game(frames);
         HRESULT hr = game.Create(GetModuleHandleA(nullptr));
         if (FAILED(hr)) {
-            con::getChannel("error") << "the game could not start (" << static_cast<unsigned>(hr) << ")"
-                                     << con::endl;
+            char code[16];
+            std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+            con::getChannel("error") << "the game could not start (" << code << " " << DXGetErrorString9A(hr)
+                                     << ": " << DXGetErrorDescription9A(hr) << ")" << con::endl;
             exitCode = 1;
         } else {
             exitCode = game.Run();
@@ -417,12 +432,13 @@ int main(int argc, char ** argv) {
         }
     }
 
-    std::filesystem::current_path(home);
-    std::filesystem::remove_all(scratch);
+    // The data is the game's own: what cannot be removed is left behind.
+    std::filesystem::current_path(home, ignored);
+    std::filesystem::remove_all(scratch, ignored);
 
     releaseMutex("sample_game_instance");
     con::getChannel("debug") << "released mutex sample_game_instance" << con::endl;
-    if (exitCode != 0) return exitCode;
+    if (exitCode != 0) return 1;  // a result code would not fit an exit status
     con::getChannel("info") << "sample game done" << con::endl;
     return 0;
 }

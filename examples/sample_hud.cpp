@@ -15,6 +15,7 @@
 #include "engine/gui/widgets/ToolTip.h"
 #include "engine/gui/widgets/UIButton.h"
 #include "engine/lua/LuaConfig.h"
+#include "engine/lua/LuaRecord.h"
 
 #include <d3dx9.h>
 
@@ -77,6 +78,9 @@ hud.menu = menu
 hud.menuEntries = 5
 return hud
 )lua";
+
+// The build menu holds the buildings of one race.
+int const kMaxMenuEntries = 64;
 
 void callback(std::string const & what) { con::getChannel("info") << "hud: " << what << con::endl; }
 
@@ -186,23 +190,35 @@ void SampleHud::writeData(IDirect3DDevice9 & device) {
     writeTexture(device, "tex/button_over.dds", 64, 32, 0xff6080a0);
     writeTexture(device, "tex/button_pressed.dds", 64, 32, 0xff203040);
     writeTexture(device, "tex/arrow.dds", 16, 32, 0xffa0a0a0);
-    writeText("scripts/hud.lua", kHudScript);
+    writeText("scripts/hud.lua", sample::scriptText("hud.lua", kHudScript).c_str());
 }
 
 SampleHud::SampleHud(IDirect3DDevice9 & device, CLostResetContext & context) {
     CLuaConfig * lua = CLuaConfig::createInstance();
     lua->exec("!scripts/hud.lua");
     luabind::object hud = lua->pop();
+    // What the engine does not read is the game's own to check: what the
+    // script left out or got wrong is said, with the script's name, before
+    // anything is built.
+    using lua_record::as;
+    using lua_record::field;
+    lua_record::requireTable(hud, "the script's result");
+    std::string const tip = as<std::string>(field(hud, "tooltip"), "field `tooltip'", "a string");
+    ui::UIButton const button = as<ui::UIButton>(field(hud, "button"), "field `button'", "a ui.Button");
+    auto * const menu =
+        as<gui::SSelectionScrollWindowParams *>(field(hud, "menu"), "field `menu'", "a ui.SelectionScrollWindowParams");
+    double const entries = as<double>(field(hud, "menuEntries"), "field `menuEntries'", "a number");
+    if (!(entries >= 1 && entries <= kMaxMenuEntries) || entries != static_cast<int>(entries))
+        lua_record::fail("field `menuEntries' is " + std::to_string(entries) + ", not a whole number from 1 to " +
+                         std::to_string(kMaxMenuEntries));
+
     mRender = gui::RenderContext::createFromLua(hud, device);
     mRender->init();
     mData = std::make_unique<gui::DataContext>(mRender->getParams().viewport, *mRender);
     mData->loadFromLua(hud, *mRender);
     mLostReset = std::make_unique<gui::GuiLostReset>(context, *mData);
-    std::string const tip = luabind::object_cast<std::string>(hud["tooltip"]);
-    mButton = std::make_unique<SampleButton>(*mData, luabind::object_cast<ui::UIButton>(hud["button"]),
-                                             std::wstring(tip.begin(), tip.end()));
-    auto * const menu = luabind::object_cast<gui::SSelectionScrollWindowParams *>(hud["menu"]);
-    mMenu = std::make_unique<SampleMenu>(*mData, *menu, luabind::object_cast<int>(hud["menuEntries"]));
+    mButton = std::make_unique<SampleButton>(*mData, button, std::wstring(tip.begin(), tip.end()));
+    mMenu = std::make_unique<SampleMenu>(*mData, *menu, static_cast<int>(entries));
 }
 
 SampleHud::~SampleHud() {

@@ -10,6 +10,7 @@
 #include "engine/device/VertexFormats.h"
 #include "engine/geometry/Camera.h"
 #include "engine/lua/LuaConfig.h"
+#include "engine/lua/LuaRecord.h"
 #include "engine/resource/EffectBundle.h"
 #include "engine/resource/ResourceId.h"
 #include "engine/resource/ResourcePrefix.h"
@@ -179,13 +180,13 @@ void SampleWorld::writeData(IDirect3DDevice9 & device) {
     writeTexture(device, "tex/spark.dds", 8, 8, 0xffffffff);
     writeTexture(device, "tex/loading.dds", 8, 8, 0xff203040);
     writeTexture(device, "tex/bar.dds", 8, 8, 0xffe0e0e0);
-    writeText("scripts/loading.lua", kLoadingScript);
+    writeText("scripts/loading.lua", sample::scriptText("loading.lua", kLoadingScript).c_str());
     writeTexture(device, "tex/default_texture.dds", 8, 8, 0xffff00ff);
     writeTexture(device, "tex/grass.dds", 8, 8, 0xff2f7f2f);
     writeTexture(device, "tex/flare.dds", 8, 8, 0x80ffd070);
     writeHeightMap("maps/hills.raw");
     // The level's scripts ship packed in a volume beside the loose ones.
-    sample::writeVolume("scripts/world.vfs", {{"terrain.lua", kTerrainScript}});
+    sample::writeVolume("scripts/world.vfs", {{"terrain.lua", sample::scriptText("world/terrain.lua", kTerrainScript)}});
     writeMusic("sound/music.wav");
     SampleCharacter::writeData(device);
     SampleHud::writeData(device);
@@ -201,7 +202,8 @@ SampleWorld::SampleWorld(IDirect3DDevice9 & device, HWND window)
     // A loading screen while the rest loads, presented between the steps.
     CLuaConfig * lua = CLuaConfig::createInstance();
     lua->exec("!scripts/loading.lua");
-    CAnimatedScreen loading(*mContext, luabind::object_cast<CAnimatedScreen::Params>(lua->pop()));
+    CAnimatedScreen loading(*mContext, lua_record::as<CAnimatedScreen::Params>(lua->pop(), "the script's result",
+                                                                               "an AnimatedScreenParams"));
     auto progress = [&loading](float value) {
         loading.present(value);
         con::getChannel("info") << "loading " << static_cast<int>(value * 100) << "%" << con::endl;
@@ -215,7 +217,8 @@ SampleWorld::SampleWorld(IDirect3DDevice9 & device, HWND window)
     lua->exec("!scripts/world/terrain.lua");
     if (CVFSBundle::instance().findResource(CResourceId(std::string("scripts/world.vfs"))))
         con::getChannel("info") << "terrain parameters read from volume scripts/world.vfs" << con::endl;
-    STerrainParams const params = luabind::object_cast<STerrainParams>(lua->pop());
+    STerrainParams const params =
+        lua_record::as<STerrainParams>(lua->pop(), "the script's result", "a TerrainParams");
     global::setGlobalResourcePrefix("maps/");
     mCamera->setProjectionParams(D3DX_PI / 3, 4.0f / 3.0f, 1, 2000);
     move(0);

@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # Installs every Debian package the engine needs to build, test and run.
-# Idempotent: packages already present are skipped.
+# Idempotent: packages already present are skipped. Prints one line per step;
+# the package manager's output goes to build/logs/install-deps.log.
 set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/steps.sh"
+step_name=install-deps
+step_log="$(dirname "$here")/build/logs/install-deps.log"
 
 packages=(
   # toolchain
@@ -36,9 +41,8 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-echo "install-deps: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
+apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q)
+step "updating the package lists" "${apt[@]}" update
+step "installing ${#missing[@]} packages: ${missing[*]}" "${apt[@]}" install -y --no-install-recommends "${missing[@]}"

@@ -69,6 +69,22 @@ inline DdsPixelFormat fourCC(Format f) {
 
 inline DdsPixelFormat argb32() { return {ddsRgb | ddsAlphaPixels, 0, 32, 0xff0000, 0xff00, 0xff, 0xff000000}; }
 
+// A colour JPG of any size in about a hundred bytes: arithmetic-coded data
+// may end at the end marker, and the decoder then supplies zero data for the
+// rest of the picture.
+inline std::vector<std::uint8_t> arithmeticJpg(std::uint32_t width, std::uint32_t height) {
+    Bytes b;
+    b.append({0xff, 0xd8});                    // start of image
+    b.append({0xff, 0xdb, 0x00, 0x43, 0x00});  // one quantisation table of ones
+    b.data.insert(b.data.end(), 64, 1);
+    b.append({0xff, 0xc9, 0x00, 0x11, 8});     // extended sequential frame, arithmetic coding
+    b.append({std::uint8_t(height >> 8), std::uint8_t(height), std::uint8_t(width >> 8), std::uint8_t(width), 3});
+    b.append({1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0});
+    b.append({0xff, 0xda, 0x00, 0x0c, 3, 1, 0, 2, 0, 3, 0, 0, 63, 0});  // one scan of all three
+    b.append({0xff, 0xd9});                    // end of image
+    return b.data;
+}
+
 // A picture of distinct A8R8G8B8 values, for round trips.
 inline std::vector<std::uint32_t> pattern(std::uint32_t width, std::uint32_t height, bool opaque) {
     std::vector<std::uint32_t> pixels;

@@ -2,10 +2,12 @@
 
 #include "engine/app/DeviceSettingsDialog.h"
 #include "engine/app/DXUtil.h"
+#include "engine/console/Console.h"
 #include "utils/CriticalSectionLock.h"
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 
 namespace {
@@ -15,6 +17,7 @@ struct FrameworkState {
     CD3DApplication * application = nullptr;
     int pauseCount = 0;
     bool fatalError = false;
+    HRESULT fatalResult = S_OK;  // a fatal error during Run: what Run returns
     unsigned frames = 0;
     float lastSampleTime = 0;
     STICKYKEYS stickyKeys{sizeof(STICKYKEYS), 0};
@@ -433,6 +436,22 @@ void CD3DApplication::Cleanup3DEnvironment() {
 // ---------------------------------------------------------------- frame step
 
 HRESULT CD3DApplication::Render3DEnvironment() {
+    // An exception from the game's hooks must not unwind through the message
+    // loop: it ends the game like any fatal error, with the cleanup of
+    // WM_CLOSE, and its text goes where a developer looks.
+    try {
+        return FrameStep();
+    } catch (std::exception const & e) {
+        con::getChannel("error") << "The frame step stopped: " << e.what() << con::endl;
+    } catch (...) {
+        con::getChannel("error") << "The frame step stopped: an exception of unknown type" << con::endl;
+    }
+    FrameworkState & s = state();
+    if (SUCCEEDED(s.fatalResult)) s.fatalResult = E_FAIL;  // also after an earlier fatal message
+    return DisplayErrorMsg(E_FAIL, MSGERR_APPMUSTEXIT);
+}
+
+HRESULT CD3DApplication::FrameStep() {
     if (!device) return E_FAIL;
     HRESULT hr;
     if (deviceLost) {
@@ -522,6 +541,7 @@ void CD3DApplication::UpdateStats() {
 // ---------------------------------------------------------------- message loop
 
 int CD3DApplication::Run() {
+    state().fatalResult = S_OK;
     HACCEL accelerators = LoadAcceleratorsA(nullptr, MAKEINTRESOURCEA(113));
 
     MSG msg;
@@ -540,6 +560,8 @@ int CD3DApplication::Run() {
         }
     }
     if (accelerators) DestroyAcceleratorTable(accelerators);
+    // WM_CLOSE quits with 0; a game closed by a fatal error did not end well.
+    if (msg.wParam == 0 && FAILED(state().fatalResult)) return static_cast<int>(state().fatalResult);
     return static_cast<int>(msg.wParam);
 }
 
@@ -743,6 +765,7 @@ HRESULT CD3DApplication::UserSelectNewDevice() {
         FrameworkState & s = state();
         if (!s.fatalError) {
             s.fatalError = true;
+            s.fatalResult = static_cast<HRESULT>(D3DAPPERR_RESETFAILED);
             std::string text = std::string(errorText(D3DAPPERR_RESETFAILED)) + kExitSuffix;
             MessageBoxA(nullptr, text.c_str(), windowTitle, MB_ICONERROR);
             if (hWnd) SendMessage(hWnd, WM_CLOSE, 0, 0);
@@ -776,6 +799,7 @@ HRESULT CD3DApplication::DisplayErrorMsg(HRESULT hr, DWORD type) {
     std::string text = errorText(hr);
     if (type == MSGERR_APPMUSTEXIT || hr == D3DERR_DRIVERINTERNALERROR) {
         s.fatalError = true;
+        s.fatalResult = FAILED(hr) ? hr : E_FAIL;
         text += kExitSuffix;
         MessageBoxA(nullptr, text.c_str(), windowTitle, MB_ICONERROR);
         if (hWnd) SendMessage(hWnd, WM_CLOSE, 0, 0);

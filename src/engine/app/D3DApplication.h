@@ -120,6 +120,7 @@ protected:
     bool startFullscreen;
 
 private:
+    HRESULT FrameStep();  // the body of Render3DEnvironment
     void readBackBufferAndCursor();
     void showWindowAtBounds();
     HRESULT returnToWindowedAfterFailure(HRESULT hr);

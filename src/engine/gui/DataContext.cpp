@@ -7,6 +7,7 @@
 #include "engine/gui/TTFont.h"
 #include "engine/gui/widgets/ToolTip.h"
 #include "engine/lua/LuaHeaders.h"
+#include "engine/lua/LuaRecord.h"
 
 #include <algorithm>
 #include <cmath>
@@ -367,16 +368,14 @@ void DataContext::setTheme(std::shared_ptr<Theme> fresh) {
 
 void DataContext::loadFromLua(luabind::object & table, RenderContext & rc) {
     // The theme is converted first, so a bad one changes nothing.
-    auto fresh = std::make_shared<Theme>(luabind::object_cast<Theme>(table["theme"]));
-    luabind::object const messages = table["fontMessages"];
+    lua_record::requireTable(table, "the script's result");
+    auto fresh =
+        std::make_shared<Theme>(lua_record::as<Theme>(lua_record::field(table, "theme"), "field `theme'", "a Theme"));
+    luabind::object const messages = lua_record::field(table, "fontMessages");
     if (luabind::type(messages) == LUA_TUSERDATA) {
-        FontFactory * factory = nullptr;
-        try {
-            factory = luabind::object_cast<FontFactory *>(messages);
-        } catch (luabind::cast_failed const &) {
-            // Not a font factory: the slot stays as it is.
-        }
-        if (factory) setFont(font_messages, factory->createFont(rc));
+        // Anything but a font factory leaves the slot as it is.
+        if (auto factory = luabind::object_cast_nothrow<FontFactory *>(messages))
+            if (*factory) setFont(font_messages, (*factory)->createFont(rc));
     }
     setTheme(std::move(fresh));
 }

@@ -6,6 +6,7 @@
 #include "engine/gui/Font.h"
 #include "engine/gui/TTFont.h"
 #include "engine/lua/LuaHeaders.h"
+#include "engine/lua/LuaRecord.h"
 #include "engine/resource/EffectBundle.h"
 #include "engine/resource/PlainTextAtlasReader.h"
 #include "engine/resource/ResourceId.h"
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
+#include <string>
 
 namespace global {
 namespace debug {
@@ -28,6 +31,18 @@ namespace {
 
 void check(HRESULT hr, char const * message) {
     if (FAILED(hr)) THROW_DX_ERROR(hr, message);
+}
+
+// The projection and the font scale divide by the viewport's size.
+bool hasArea(Rect const & r) { return r.w > 0 && r.h > 0; }
+
+std::string emptyViewport(Rect const & r) {
+    return "an empty viewport (" + std::to_string(r.w) + " x " + std::to_string(r.h) +
+           "); the interface needs a width and a height";
+}
+
+void requireArea(Rect const & r) {
+    if (!hasArea(r)) throw std::invalid_argument("gui::RenderContext: " + emptyViewport(r));
 }
 
 Rect boundsOf(Point const * points, int count) {
@@ -181,6 +196,7 @@ RenderContext::RenderContext(IDirect3DDevice9 & device_, InitParams const & para
       colorOut(nullptr),
       textureOut(nullptr),
       frameEffects() {
+    requireArea(params.viewport);
     BatchState & state = pushState();
     state.viewport = params.viewport;
     state.worldViewProj = projection(static_cast<float>(params.viewport.w), static_cast<float>(params.viewport.h));
@@ -190,7 +206,10 @@ RenderContext::RenderContext(IDirect3DDevice9 & device_, InitParams const & para
 RenderContext::~RenderContext() { finit(); }
 
 std::unique_ptr<RenderContext> RenderContext::createFromLua(luabind::object & table, IDirect3DDevice9 & device) {
-    InitParams const params = luabind::object_cast<InitParams>(table["render"]);
+    lua_record::requireTable(table, "the script's result");
+    InitParams const params =
+        lua_record::as<InitParams>(lua_record::field(table, "render"), "field `render'", "a RenderContexParams");
+    if (!hasArea(params.viewport)) lua_record::fail("field `render' has " + emptyViewport(params.viewport));
     return std::make_unique<RenderContext>(device, params);
 }
 
@@ -283,6 +302,7 @@ RenderContext::BatchState & RenderContext::pushState() {
 Rect const & RenderContext::viewport() const { return batches.back().viewport; }
 
 void RenderContext::setViewport(Rect const & r) {
+    requireArea(r);
     BatchState & state = pushState();
     state.viewport = r;
     state.worldViewProj = projection(static_cast<float>(r.w), static_cast<float>(r.h));

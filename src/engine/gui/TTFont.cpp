@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <stdexcept>
+#include <string>
 
 namespace gui {
 
@@ -21,6 +23,9 @@ int screenDpi() {
 }  // namespace
 
 int calc_font_height(int points, float scale) {
+    // An infinite scale (an empty viewport) has no int to convert to.
+    if (!std::isfinite(scale) || scale < 0.0f)
+        throw std::invalid_argument("gui::calc_font_height: no font height for the scale " + std::to_string(scale));
     float const f = scale <= 1.0f ? 0.8f + 0.2f * scale : 0.3f + 0.7f * scale;
     int const factor = static_cast<int>(f * 10000.0f);
     return points * screenDpi() / 72 * factor / 10000;

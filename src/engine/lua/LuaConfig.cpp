@@ -216,6 +216,7 @@ void CLuaConfig::exec(std::string const & path) {
         full = path.empty() ? path : path.substr(1);
         CLuaPathTrack::reset(full);
     }
+    mLastScript = full;
     con::getChannel("lua") << "Executing `" << full << "'" << con::endl;
     executer.execute(full);
 }

@@ -42,6 +42,10 @@ public:
     // Takes the value on top of the stack (the last result of a script).
     luabind::object pop();
 
+    // The full path of the script exec ran last (also when it failed): the
+    // one whose results pop takes, for messages about them.
+    std::string const & getLastScript() const { return mLastScript; }
+
     void setPrefix(std::string const & prefix);
     std::string getPrefix() const { return mPrefix; }
 
@@ -55,6 +59,7 @@ private:
     std::size_t mAllocShift;  // see the allocator in the source
     lua_State * mState;
     std::string mPrefix;
+    std::string mLastScript;
 };
 
 // Defined by the library's load-time sequence, which creates the instance.

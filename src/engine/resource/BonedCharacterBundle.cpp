@@ -8,6 +8,8 @@
 #include "engine/resource/ResourcePreload.h"
 #include "engine/resource/xfile/BonedCharacterBuilder.h"
 
+#include <dxerr9.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -56,8 +58,19 @@ CBonedCharacter * CBonedCharacterBundle::loadResource(CResourceId const & id) {
         builder->takeBonedCharacter(), [](CBonedCharacter * c) { c->release(); });
     if (!character)
         THROW_DX_ERROR(0, "failed to load boned character '" + name + "'");
-    if (!character->isValid())
+    if (!character->isValid()) {
+        // The build reads what it can silently: say which part was missing.
+        HRESULT const opened = builder->getOpenResult();
+        std::string reason = "no skinned mesh of the file reached it (meshes outside a frame or without skin information are skipped)";
+        if (FAILED(opened)) {
+            char code[16];
+            std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(opened));
+            reason = std::string("the file cannot be read as an X file (") + code + " " + DXGetErrorString9A(opened) +
+                     ": " + DXGetErrorDescription9A(opened) + ")";
+        }
+        con::getChannel("error") << "boned character '" << name << "' is not valid: " << reason << con::endl;
         THROW_DX_ERROR(0, "failed to load boned character. boned character '" + name + "' is not valid");
+    }
 
     char influences[64];
     std::snprintf(influences, sizeof influences, "%uwpv/%uwpf, ", character->getMaxVertexInfluences(),

@@ -11,6 +11,7 @@
 #include "engine/stats/Statistics.h"
 
 #include <d3dx9.h>
+#include <dxerr9.h>
 
 #include <cstdio>
 #include <memory>
@@ -22,6 +23,10 @@ char const kLoadedTexturesStatistic[] = "loaded_textures";
 
 void fetchTexture(CResourceId const & id) {
     CTextureBundle::instance().getResourceById(id);
+}
+
+bool isMissingFile(HRESULT hr) {
+    return hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) || hr == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
 }
 
 std::string kilobytes(unsigned bytes) {
@@ -57,16 +62,22 @@ CTextureBundle & CTextureBundle::instance() {
 com_ptr<IDirect3DTexture9> CTextureBundle::createTexture(std::string const & id, std::string const & path) {
     com_ptr<IDirect3DTexture9> texture;
     HRESULT hr = E_FAIL;
+    bool inVolume = false;
     if (auto bytes = resource::readFromVolume(mVolume, mVolumePrefix + id)) {
+        inVolume = true;
         hr = D3DXCreateTextureFromFileInMemoryEx(mDevice, bytes->data(), static_cast<UINT>(bytes->size()),
                                                  D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
                                                  D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr,
                                                  texture.put());
     }
     if (FAILED(hr)) {
+        HRESULT const fromVolume = hr;
         hr = D3DXCreateTextureFromFileExA(mDevice, path.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
                                           D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
                                           nullptr, texture.put());
+        // A copy in the volume that failed to decode is the better reason
+        // than the disk copy that is not there.
+        if (FAILED(hr) && inVolume && isMissingFile(hr)) hr = fromVolume;
         if (FAILED(hr))
             THROW_DX_ERROR(hr, "failed to load texture `" + path + "'");
     }
@@ -76,6 +87,7 @@ com_ptr<IDirect3DTexture9> CTextureBundle::createTexture(std::string const & id,
 IDirect3DTexture9 * CTextureBundle::loadResource(CResourceId const & id) {
     CResourcePreload::instance().loading(CResourcePreload::TYPE_TEXTURE, id.getId());
     std::string const path = resource::diskPath(mDiskPrefix, id.getId());
+    std::string reason;
     try {
         com_ptr<IDirect3DTexture9> texture = createTexture(id.getId(), path);
 
@@ -89,14 +101,21 @@ IDirect3DTexture9 * CTextureBundle::loadResource(CResourceId const & id) {
         debug::CStatistics::createInstance()->flush(2);
 
         return texture.detach();  // the cache's reference
-    } catch (EDXError const &) {
+    } catch (EDXError const & e) {
         if (id.getId() == kDefaultTexture)
             throw;
-    } catch (vfs::EVFSError const &) {
+        // A file that is there but does not decode says why beside the warning.
+        HRESULT const hr = static_cast<HRESULT>(e.getDXResult());
+        if (!isMissingFile(hr))
+            reason = std::string(DXGetErrorString9A(hr)) + ": " + DXGetErrorDescription9A(hr);
+    } catch (vfs::EVFSError const & e) {
         if (id.getId() == kDefaultTexture)
             throw;
+        reason = e.what();
     }
     con::getChannel("warning") << "Texture `" << path << "' not found" << con::endl;
+    if (!reason.empty())
+        con::getChannel("warning") << "Texture `" << path << "' could not be read: " << reason << con::endl;
     IDirect3DTexture9 * const fallback = getResourceById(CResourceId(kDefaultTexture));
     mSubstituted.insert(id.getId());
     fallback->AddRef();  // the reference of the entry under the missing name

@@ -111,7 +111,10 @@ void CTerrainPVS::build(unsigned char const * groundHeights, unsigned char const
     int const cx = mCellsX;
     int const cz = mCellsZ;
     for (int level = 0; level < mLevels; ++level) {
-        double const eye = double(level + 1) * mLevelStep - 1.0;
+        // The whole march is in float: a ray height computed from a float t in
+        // double keeps t's rounding, and a line that just grazes a wall top
+        // would drop a unit below it.
+        float const eye = static_cast<float>(std::int64_t(level + 1) * mLevelStep - 1);
         for (int z1 = 0; z1 < cz; ++z1) {
             for (int x1 = 0; x1 < cx; ++x1) {
                 for (int z2 = 0; z2 < cz; ++z2) {
@@ -122,12 +125,13 @@ void CTerrainPVS::build(unsigned char const * groundHeights, unsigned char const
                             float const dx = static_cast<float>(x2 - x1);
                             float const dz = static_cast<float>(z2 - z1);
                             float const dt = std::max(1.0f / std::sqrt(dx * dx + dz * dz), 0.0001f);
-                            int const target = targetHeights[x2 + z2 * cx];
+                            float const rise = static_cast<float>(targetHeights[x2 + z2 * cx]) - eye;
                             for (float t = 0.0f; t <= 1.0f; t += dt) {
                                 int const sx = std::min(static_cast<int>(static_cast<float>(x1) + t * dx), cx - 1);
                                 int const sz = std::min(static_cast<int>(static_cast<float>(z1) + t * dz), cz - 1);
-                                double const ray = std::trunc(eye + t * (target - eye));
-                                if (ray < groundHeights[sx + sz * cx]) {
+                                float const climb = t * rise;  // no fused multiply-add: the same rounding everywhere
+                                float const ray = std::trunc(eye + climb);
+                                if (ray < static_cast<float>(groundHeights[sx + sz * cx])) {
                                     setBit(index, false);
                                     break;
                                 }

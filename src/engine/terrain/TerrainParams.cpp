@@ -22,7 +22,7 @@ void STerrainParams::SLODLevelParams::setLevelDistances(luabind::object const & 
     // Read whole before anything is added, so a bad entry leaves the list as it was.
     std::vector<float> distances;
     for (int i = 1;; ++i) {
-        luabind::object const entry = table[i];
+        luabind::object const entry = luabind::rawget(table, i);  // no metamethod of the script runs here
         if (luabind::type(entry) == LUA_TNIL) break;
         if (luabind::type(entry) != LUA_TNUMBER)
             throw std::runtime_error("LODLevelParams: level distance " + std::to_string(i) + " is not a number");

@@ -61,6 +61,7 @@ void resetAll() {
     platform::d3d9::resetFrameLog();
     clearFailures();
     setClientSizeSource(nullptr);
+    setDiscardFill(false);
 }
 
 }  // namespace d3d9

@@ -295,6 +295,7 @@ HRESULT Device::draw(Op op, DrawData & d, const BYTE * userVertices, UINT userSt
         d.streams.push_back(std::move(data));
     }
 
+    countDraw();
     if (copy) {
         d.fvf = state_.fvf;
         d.elements.assign(elements.begin(), elements.end() - 1);

@@ -1,6 +1,7 @@
 // The frame log of calls and draws, and scripted failures.
 #include "d3d9/device_state.h"
 #include "d3d9/hooks.h"
+#include "platform/statistics.h"
 
 #include <cstdlib>
 #include <deque>
@@ -12,6 +13,11 @@ namespace platform {
 namespace d3d9 {
 
 bool frameLogRecording = false;
+unsigned drawCallsInOpenFrame = 0;
+
+namespace {
+unsigned drawCallsInLastFrame = 0;
+}  // namespace
 
 }  // namespace d3d9
 
@@ -326,6 +332,8 @@ void record(testing::d3d9::CallRecord && call, size_t sharedBytes) {
 }
 
 void closeFrame() {
+    drawCallsInLastFrame = drawCallsInOpenFrame;
+    drawCallsInOpenFrame = 0;
     auto & log = testing::d3d9::theLog();
     ++log.presented;
     ++log.serial;
@@ -365,4 +373,13 @@ HRESULT scriptedResult(testing::d3d9::Op op) {
 }
 
 }  // namespace d3d9
+}  // namespace platform
+
+namespace platform {
+namespace statistics {
+
+unsigned drawCallsThisFrame() { return d3d9::drawCallsInOpenFrame; }
+unsigned drawCallsLastFrame() { return d3d9::drawCallsInLastFrame; }
+
+}  // namespace statistics
 }  // namespace platform

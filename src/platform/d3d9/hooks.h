@@ -25,6 +25,10 @@ UINT64 openFrame();
 // in its frame to refer to (a state snapshot, an effect snapshot).
 void record(testing::d3d9::CallRecord && call, size_t sharedBytes = 0);
 void closeFrame();
+// Draw calls since the last Present, counted whether or not the log records
+// (platform/statistics.h); closeFrame starts the count again.
+extern unsigned drawCallsInOpenFrame;
+inline void countDraw() { ++drawCallsInOpenFrame; }
 // Contents, switch and budget back to their defaults.
 void resetFrameLog();
 

@@ -20,6 +20,10 @@ HRESULT answer(IUnknown * self, void * pointer, void ** object) {
 // Contents after a discard are undefined; a pattern shows code that reads them.
 constexpr BYTE kDiscardedByte = 0xCD;
 
+// Writing the pattern costs a whole buffer per discard, so only tests that
+// look for it turn it on.
+bool fillDiscards = false;
+
 }  // namespace
 
 // ---------------------------------------------------------------- Surface
@@ -85,7 +89,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT * lockedRect, const RECT * rect, DWORD 
         } else {
             offset = static_cast<size_t>(rect->top) * pitch_ + static_cast<size_t>(rect->left) * info.blockBytes;
         }
-    } else if ((flags & D3DLOCK_DISCARD) && (desc_.Usage & D3DUSAGE_DYNAMIC)) {
+    } else if (fillDiscards && (flags & D3DLOCK_DISCARD) && (desc_.Usage & D3DUSAGE_DYNAMIC)) {
         std::fill(bits_.begin(), bits_.end(), kDiscardedByte);
     }
     locked_ = true;
@@ -297,7 +301,8 @@ HRESULT BufferMemory::lock(UINT offset, UINT size, void ** data, DWORD flags) {
     UINT length = static_cast<UINT>(bytes_.size());
     if (offset > length || (size && size > length - offset)) return D3DERR_INVALIDCALL;
     // Buffers may be locked again while locked; every lock needs its unlock.
-    if ((flags & D3DLOCK_DISCARD) && lockCount_ == 0) std::fill(bytes_.begin(), bytes_.end(), kDiscardedByte);
+    if (fillDiscards && (flags & D3DLOCK_DISCARD) && lockCount_ == 0)
+        std::fill(bytes_.begin(), bytes_.end(), kDiscardedByte);
     ++lockCount_;
     *data = bytes_.data() + offset;
     return D3D_OK;
@@ -473,4 +478,15 @@ template class Shader<IDirect3DVertexShader9>;
 template class Shader<IDirect3DPixelShader9>;
 
 }  // namespace d3d9
+}  // namespace platform
+
+namespace platform {
+namespace testing {
+namespace d3d9 {
+
+void setDiscardFill(bool enabled) { platform::d3d9::fillDiscards = enabled; }
+bool discardFillEnabled() { return platform::d3d9::fillDiscards; }
+
+}  // namespace d3d9
+}  // namespace testing
 }  // namespace platform

@@ -169,6 +169,17 @@ UINT chooseSide(UINT requested, UINT file, bool powerOfTwo, UINT maximum) {
     return std::min(side, img::maxDimension);
 }
 
+// The largest texture the device reports, within what any reader takes. A
+// JPG picture beyond it is refused rather than decoded and shrunk.
+img::SizeLimit textureLimit(IDirect3DDevice9 * device) {
+    D3DCAPS9 caps{};
+    img::SizeLimit limit;
+    if (FAILED(device->GetDeviceCaps(&caps))) return limit;
+    if (caps.MaxTextureWidth) limit.width = std::min<std::uint32_t>(caps.MaxTextureWidth, limit.width);
+    if (caps.MaxTextureHeight) limit.height = std::min<std::uint32_t>(caps.MaxTextureHeight, limit.height);
+    return limit;
+}
+
 UINT chooseLevels(UINT requested, img::Image const & source, UINT width, UINT height, D3DCAPS9 const & caps) {
     if (!(caps.TextureCaps & D3DPTEXTURECAPS_MIPMAP)) return 1;
     UINT const full = img::fullMipCount(width, height);
@@ -300,7 +311,7 @@ HRESULT createTexture(IDirect3DDevice9 * device, std::uint8_t const * data, std:
         return D3DERR_INVALIDCALL;
     return imageWork(D3DXERR_INVALIDDATA, [&]() -> HRESULT {
         img::FileFormat const fileFormat = img::detectFormat(data, size);
-        img::Image source = img::readImage(data, size);
+        img::Image source = img::readImage(data, size, textureLimit(device));
         if (source.isCube()) return D3DXERR_INVALIDDATA;
         img::ImageInfo const sourceInfo = infoOf(source, fileFormat);
         Plan const plan =
@@ -331,7 +342,7 @@ HRESULT createCubeTexture(IDirect3DDevice9 * device, std::uint8_t const * data, 
     if (cubeTexture) *cubeTexture = nullptr;
     if (!device || !data || !size || !cubeTexture) return D3DERR_INVALIDCALL;
     return imageWork(D3DXERR_INVALIDDATA, [&]() -> HRESULT {
-        img::Image source = img::readImage(data, size);
+        img::Image source = img::readImage(data, size, textureLimit(device));
         if (!source.isCube()) return D3DXERR_INVALIDDATA;
         Plan const plan = planFor(device, source, true, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
                                   D3DX_DEFAULT, D3DX_DEFAULT, 0);

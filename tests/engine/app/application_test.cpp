@@ -1,6 +1,11 @@
+#include <functional>
 #include <type_traits>
 
 #include "app_fixture.h"
+#include "support/recording_context.h"
+
+#include "engine/BaseError.h"
+#include "engine/console/Console.h"
 
 namespace t = platform::testing;
 using Strings = std::vector<std::string>;
@@ -196,6 +201,59 @@ TEST_F(Application, AnInactiveApplicationWaitsForMessagesAndRendersNothing) {
     EXPECT_EQ(app.count("Render"), 0);
     EXPECT_EQ(app.count("FinalCleanup"), 1);
     app.Pause(false);
+}
+
+TEST_F(Application, AnExceptionFromTheGamesFrameEndsTheGameAsAFatalError) {
+    struct Case {
+        char const * hook;
+        std::function<void()> fail;
+        char const * line;
+    };
+    Case const cases[] = {
+        {"FrameMove", [] { throw std::runtime_error("Effect has less than 2 passes"); },
+         "error> The frame step stopped: Effect has less than 2 passes\n"},
+        {"Render", [] { THROW_BASE_ERROR("the interface effect failed"); },
+         "error> The frame step stopped: the interface effect failed\n"},
+        {"Render", [] { throw 7; }, "error> The frame step stopped: an exception of unknown type\n"},
+    };
+    for (Case const & c : cases) {
+        SCOPED_TRACE(c.line);
+        // A child of its own: the fatal-error flag starts clear.
+        EXPECT_SCENARIO([&] {
+            struct Throwing : TestApp {
+                std::string const * throwIn = nullptr;
+                std::function<void()> const * fail = nullptr;
+                HRESULT FrameMove() override {
+                    HRESULT hr = TestApp::FrameMove();
+                    if (*throwIn == "FrameMove" && count("FrameMove") == 2) (*fail)();
+                    return hr;
+                }
+                HRESULT Render() override {
+                    HRESULT hr = TestApp::Render();
+                    if (*throwIn == "Render" && count("Render") == 2) (*fail)();
+                    return hr;
+                }
+            } app;
+            std::string const hook = c.hook;
+            app.throwIn = &hook;
+            app.fail = &c.fail;
+            app.closeAfterFrames = 100;
+            auto log = std::make_unique<RecordingContext>();
+            RecordingContext * errors = log.get();
+            con::CConsole::getConsole()->setChannelRenderingContext("error", std::move(log));
+            if (app.Create(instance()) != S_OK) return false;
+            size_t const created = app.hooks.size();
+            int const code = app.Run();
+            auto const boxes = t::messageBoxCalls();
+            std::vector<std::string> const closing(app.hooks.end() - 3, app.hooks.end());
+            return code != 0 && errors->text() == c.line && boxes.size() == 1 &&
+                   boxes[0].text == L"Generic application error. Enable\ndebug output for detailed "
+                                    L"information.\n\nThis sample will now exit." &&
+                   boxes[0].type == MB_ICONERROR && app.hooks.size() > created &&
+                   closing == Strings({"InvalidateDeviceObjects", "DeleteDeviceObjects", "FinalCleanup"}) &&
+                   app.hWnd == nullptr && app.getDevice() == nullptr && app.d3d == nullptr;
+        });
+    }
 }
 
 TEST_F(Application, PausesNest) {

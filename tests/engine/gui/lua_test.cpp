@@ -8,6 +8,7 @@
 #include "engine/gui/Theme.h"
 #include "engine/gui/UIConfig.h"
 #include "engine/lua/LuaConfig.h"
+#include "engine/lua/LuaError.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,65 @@ TEST_F(GuiLua, RenderContextFromItsLuaParameters) {
     EXPECT_EQ(made->getParams().imageRectEffect, "image.fx");
     EXPECT_FLOAT_EQ(made->logicalToPhysicalX(), 0.5f);
     luabind::object bad = eval("{ render = 5 }");
-    EXPECT_THROW(gui::RenderContext::createFromLua(bad, *device), luabind::cast_failed);
+    EXPECT_THROW(gui::RenderContext::createFromLua(bad, *device), ELuaError);
+}
+
+// The interface script as the game runs it: executed, its result popped and
+// read. Whatever is wrong with it is the script's error, never a crash.
+TEST_F(GuiLua, AnInterfaceScriptThatGivesNoUsableRecordIsTheScriptsError) {
+    std::string const renderWith = "local r = RenderContexParams(); r.viewport = ";
+    struct Case {
+        char const * reader;  // "render" or "data"
+        std::string script;
+        std::string problem;  // what the error says after the script's name
+    };
+    Case const cases[] = {
+        {"render", "", "Error while reading `%': the script's result is nothing, not a table"},
+        {"render", "return { render = RenderContexParams(", "Error while parsing `%': "},
+        {"render", "return 5", "Error while reading `%': the script's result is a number, not a table"},
+        {"render", "return {}", "Error while reading `%': field `render' is nil, not a RenderContexParams"},
+        {"render", "return { render = 5 }",
+         "Error while reading `%': field `render' is a number, not a RenderContexParams"},
+        {"render", "return { render = gui.Rect(0, 0, 64, 64) }",
+         "Error while reading `%': field `render' is a Rect, not a RenderContexParams"},
+        {"render", "local r = RenderContexParams(); r.lineVerts = 'many'; return { render = r }",
+         "Error while executing `%': "},
+        {"render", renderWith + "gui.Rect(0, 0, 0, 0); return { render = r }",
+         "Error while reading `%': field `render' has an empty viewport (0 x 0); the interface needs a width and "
+         "a height"},
+        {"render", renderWith + "gui.Rect(0, 0, 640, 0); return { render = r }",
+         "Error while reading `%': field `render' has an empty viewport (640 x 0); the interface needs a width and "
+         "a height"},
+        {"data", "", "Error while reading `%': the script's result is nothing, not a table"},
+        {"data", "return 'theme'", "Error while reading `%': the script's result is a string, not a table"},
+        {"data", "return { fontMessages = 1 }", "Error while reading `%': field `theme' is nil, not a Theme"},
+        {"data", "return { theme = 5 }", "Error while reading `%': field `theme' is a number, not a Theme"},
+        {"data", "return { theme = RenderContexParams() }",
+         "Error while reading `%': field `theme' is a RenderContexParams, not a Theme"},
+    };
+    makeInterface();
+    CLuaConfig * const config = CLuaConfig::createInstance();
+    for (Case const & c : cases) {
+        SCOPED_TRACE(c.script);
+        std::string const path = "scripts/interface.lua";
+        writeFile(path, c.script);
+        std::string expected = c.problem;
+        expected.replace(expected.find('%'), 1, path);
+        int const top = lua_gettop(L);
+        try {
+            config->exec("!" + path);
+            luabind::object table = config->pop();
+            if (std::string(c.reader) == "render")
+                gui::RenderContext::createFromLua(table, *device);
+            else
+                dc->loadFromLua(table, *rc);
+            ADD_FAILURE() << "read without an error";
+        } catch (ELuaError const & e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected);
+        }
+        lua_settop(L, top);
+    }
+    EXPECT_EQ(dc->getTheme(), nullptr);  // nothing was installed
 }
 
 TEST_F(GuiLua, InterfaceDescriptionFillsTheDataContext) {
@@ -117,7 +176,7 @@ TEST_F(GuiLua, InterfaceDescriptionFillsTheDataContext) {
 
     // A table whose theme is no theme changes nothing.
     luabind::object bad = eval("{ theme = 5, fontMessages = messages }");
-    EXPECT_THROW(dc->loadFromLua(bad, *rc), luabind::cast_failed);
+    EXPECT_THROW(dc->loadFromLua(bad, *rc), ELuaError);
     EXPECT_EQ(dc->getTheme(), theme);
     EXPECT_EQ(dc->getFont(gui::DataContext::font_messages), messages);
     // Without a font factory the slot stays.

@@ -254,6 +254,34 @@ TEST_F(Rendering, ProjectionMapsPixelsOntoClipSpaceOfEachViewport) {
     }
 }
 
+TEST_F(Rendering, AnInterfaceViewportWithoutAreaIsRefused) {
+    // The projection and the data context's font scale divide by its size.
+    for (Rect const empty : {Rect(0, 0, 0, 0), Rect(0, 0, 640, 0), Rect(10, 10, 0, 480), Rect(0, 0, -5, 480)}) {
+        SCOPED_TRACE(empty.w);
+        SCOPED_TRACE(empty.h);
+        std::string const message = "gui::RenderContext: an empty viewport (" + std::to_string(empty.w) + " x " +
+                                    std::to_string(empty.h) + "); the interface needs a width and a height";
+        gui::RenderContext::InitParams p = params;
+        p.viewport = empty;
+        try {
+            gui::RenderContext made(*device, p);
+            gui::DataContext data(p.viewport, made);
+            auto theme = std::make_shared<gui::Theme>("t");
+            theme->addTTFont(2, gui::TTFontParams());
+            data.setTheme(theme);
+            ADD_FAILURE() << "an empty viewport was taken";
+        } catch (std::invalid_argument const & e) {
+            EXPECT_EQ(e.what(), message);
+        }
+        EXPECT_THROW(rc->setViewport(empty), std::invalid_argument);
+    }
+    // A refused viewport leaves the last one in place.
+    rc->drawColorRect(Rect(0, 0, 5, 5), kWhite, kWhite, Point(), false);
+    std::vector<GuiDraw> const draws = flushFrame();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_FLOAT_EQ(project(draws[0].worldViewProj, 320, 240).x, (320 - 0.5f - 160) * 2 / 320);
+}
+
 TEST_F(Rendering, BeginKeepsOnlyTheLastBatchState) {
     rc->drawColorRect(Rect(0, 0, 5, 5), kWhite, kWhite, Point(), false);
     rc->setViewport(Rect(0, 0, 640, 480));

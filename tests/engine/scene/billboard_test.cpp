@@ -24,6 +24,7 @@ protected:
     }
     void TearDown() override {
         board.reset();
+        t::setDiscardFill(false);
         SceneTest::TearDown();
     }
 
@@ -178,6 +179,7 @@ TEST_F(BillboardTest, SlotsAreKeyedByDepthTestThenTexture) {
 }
 
 TEST_F(BillboardTest, RingAppendsWithoutOverwritingAndRestartsWhenFull) {
+    t::setDiscardFill(true);   // discarded vertices show as 0xCD
     // 8000 quads fill 32000 of 32384 vertices.
     for (int i = 0; i < 8000; ++i) board->putWorldBill(a, 1, D3DXVECTOR3(0, 0, 0), 1, 1, true, false);
     for (int i = 0; i < 95; ++i) board->putWorldBill(b, 2, D3DXVECTOR3(0, 0, 0), 1, 1, true, true);

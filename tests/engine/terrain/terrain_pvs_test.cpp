@@ -99,6 +99,24 @@ TEST_F(VisibilityTable, LinesOfSightStopAtHigherGround) {
     }
 }
 
+TEST_F(VisibilityTable, ALineThatGrazesAWallTopExactlyIsNotBlocked) {
+    // Four cells in a row, the second a wall 6 high; eye 9, targets on the
+    // ground. From cell 0 to cell 3 the march samples the wall at t = 1/3,
+    // where the line is exactly 9 - 9/3 = 6 high: not below the wall.
+    unsigned char const ground[4] = {0, 6, 0, 0};
+    unsigned char const target[4] = {0, 0, 0, 0};
+    CTerrainPVS pvs;
+    pvs.build(ground, target, 4, 1, 1, 10);
+    EXPECT_TRUE(pvs.isVisible(0, 0, 0, 3, 0));
+    // From cell 3 back to 0 the wall is met at t = 2/3, 3 high: blocked.
+    EXPECT_FALSE(pvs.isVisible(3, 0, 0, 0, 0));
+    // Bits by observer, target cells lowest first: 0 sees 0 and 3 (the wall
+    // at 1 and the line to 2 at 4.5 are below 6); 1 (on the wall) sees all;
+    // 2 and 3 see only 2 and 3.
+    ASSERT_TRUE(pvs.save(CResourceId("graze.pvs")));
+    EXPECT_EQ(readAll("graze.pvs"), header(4, 1, 1, 10) + "\xf9\xcc");
+}
+
 TEST_F(VisibilityTable, FlatGroundSeesEverythingAndTheBuildLogsItsProgress) {
     std::vector<unsigned char> const zero(36, 0);
     CTerrainPVS pvs;

@@ -19,6 +19,8 @@ TEST(ErrorText, ResultCodesHaveTheirNamesAndADescription) {
         {D3DOK_NOAUTOGEN, "D3DOK_NOAUTOGEN"},
         {E_OUTOFMEMORY, "E_OUTOFMEMORY"},
         {static_cast<HRESULT>(0x88780096u), "DSERR_BUFFERLOST"},
+        {D3DXFERR_BADFILETYPE, "D3DXFERR_BADFILETYPE"},
+        {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), "ERROR_FILE_NOT_FOUND"},
         {S_OK, "S_OK"},
     };
     for (auto const & c : cases) {

@@ -2,6 +2,8 @@
 // state changes and draws of every kind runs without one heap allocation.
 #include "support/device_fixture.h"
 
+#include "platform/statistics.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -122,4 +124,29 @@ TEST_F(FrameLogOff, AFrameAllocatesNothing) {
     t::ScopedFrameLog on;
     EXPECT_GT(allocationsOfAFrame(), 40u);
     EXPECT_EQ(t::lastFrame().draws().size(), 40u);
+}
+
+TEST_F(FrameLogOff, DrawStatisticsCountWhatTheLogWouldRecord) {
+    namespace stats = platform::statistics;
+    frameLog.reset();
+    frame();
+    EXPECT_EQ(stats::drawCallsLastFrame(), 40u);
+    EXPECT_EQ(stats::drawCallsThisFrame(), 0u);
+
+    // A refused draw does not count; Present closes the count.
+    Vertex quad[4] = {};
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3DERR_INVALIDCALL);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+    EXPECT_EQ(stats::drawCallsThisFrame(), 1u);
+    EXPECT_EQ(stats::drawCallsLastFrame(), 40u);
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(stats::drawCallsLastFrame(), 1u);
+    EXPECT_EQ(stats::drawCallsThisFrame(), 0u);
+
+    // With the log on, they agree with it.
+    t::ScopedFrameLog on;
+    frame();
+    EXPECT_EQ(stats::drawCallsLastFrame(), t::lastFrame().draws().size());
 }

@@ -187,6 +187,7 @@ TEST_F(ResourceTest, BufferLocksHonourOffsetsSizesAndDescriptions) {
     EXPECT_EQ(vb->Lock(97, 0, &part, 0), D3DERR_INVALIDCALL);
 
     // Without a discard the contents stay; a discard leaves them undefined.
+    t::setDiscardFill(true);
     ASSERT_EQ(vb->Lock(0, 0, &whole, D3DLOCK_NOOVERWRITE), D3D_OK);
     EXPECT_EQ(static_cast<BYTE *>(whole)[95], 0x11);
     vb->Unlock();

@@ -52,6 +52,7 @@ void CVFSBonedCharacterBuilder::doBuild(xfile::CInterpreter & root, xfile::IData
     ID3DXFileEnumObject * enumerator = nullptr;
     HRESULT const hr = mFile->CreateEnumObject(&memory, D3DXF_FILELOAD_FROMMEMORY, &enumerator);
     mEnumerator = com_ptr<ID3DXFileEnumObject>(enumerator);
+    mOpenResult = SUCCEEDED(hr) && !mEnumerator ? E_FAIL : hr;
     if (SUCCEEDED(hr) && mEnumerator) offerObjects(root, filter);
     releaseFile();
 }

@@ -20,9 +20,12 @@ void CXFileBuilder::build() {
 
 bool CXFileBuilder::createFile() {
     ID3DXFile * file = nullptr;
-    if (FAILED(D3DXFileCreate(&file)) || !file) return false;
+    mOpenResult = D3DXFileCreate(&file);
+    if (SUCCEEDED(mOpenResult) && !file) mOpenResult = E_FAIL;
+    if (FAILED(mOpenResult)) return false;
     mFile = com_ptr<ID3DXFile>(file);
-    return SUCCEEDED(mFile->RegisterTemplates(D3DRM_XTEMPLATES, D3DRM_XTEMPLATE_BYTES));
+    mOpenResult = mFile->RegisterTemplates(D3DRM_XTEMPLATES, D3DRM_XTEMPLATE_BYTES);
+    return SUCCEEDED(mOpenResult);
 }
 
 void CXFileBuilder::offerObjects(xfile::CInterpreter & root, xfile::IDataFilter & filter) {
@@ -51,6 +54,7 @@ void CXFileBuilder::doBuild(xfile::CInterpreter & root, xfile::IDataFilter & fil
     ID3DXFileEnumObject * enumerator = nullptr;
     HRESULT const hr = mFile->CreateEnumObject(mPath.c_str(), D3DXF_FILELOAD_FROMFILE, &enumerator);
     mEnumerator = com_ptr<ID3DXFileEnumObject>(enumerator);
+    mOpenResult = SUCCEEDED(hr) && !mEnumerator ? E_FAIL : hr;
     if (SUCCEEDED(hr) && mEnumerator) offerObjects(root, filter);
     releaseFile();
 }

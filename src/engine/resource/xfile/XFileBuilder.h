@@ -22,6 +22,9 @@ public:
     // Makes the filter and the interpreters, reads the file, and destroys
     // them again (also when the build throws).
     void build();
+    // Why the last build read nothing: the failure of creating the file
+    // object or opening the file as an X file; S_OK when it was read.
+    HRESULT getOpenResult() const { return mOpenResult; }
 
 protected:
     CXFileBuilder(std::string const & path, IDirect3DDevice9 & device) : mPath(path), mDevice(&device) {}
@@ -56,4 +59,5 @@ protected:
     IDirect3DDevice9 * mDevice;
     com_ptr<ID3DXFile> mFile;
     com_ptr<ID3DXFileEnumObject> mEnumerator;
+    HRESULT mOpenResult = S_OK;
 };

@@ -131,7 +131,7 @@ public:
         return info;
     }
 
-    Image read(std::uint8_t const * data, std::size_t size) const override {
+    Image read(std::uint8_t const * data, std::size_t size, SizeLimit) const override {
         ByteReader in(data, size, "BMP");
         Header const h = parse(in);
 

@@ -17,7 +17,9 @@ public:
     // Whether the content looks like this format (signature or a sane header).
     virtual bool recognises(std::uint8_t const * data, std::size_t size) const = 0;
     virtual ImageInfo readInfo(std::uint8_t const * data, std::size_t size) const = 0;
-    virtual Image read(std::uint8_t const * data, std::size_t size) const = 0;
+    // Formats whose data can stand for far more pixels than it holds refuse
+    // pictures beyond the limit; the others may leave it to the caller.
+    virtual Image read(std::uint8_t const * data, std::size_t size, SizeLimit limit) const = 0;
     virtual std::vector<std::uint8_t> write(Image const & image) const = 0;
 };
 

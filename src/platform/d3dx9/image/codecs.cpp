@@ -46,7 +46,9 @@ ImageInfo readImageInfo(std::uint8_t const * data, std::size_t size) {
     return codecFor(data, size).readInfo(data, size);
 }
 
-Image readImage(std::uint8_t const * data, std::size_t size) { return codecFor(data, size).read(data, size); }
+Image readImage(std::uint8_t const * data, std::size_t size, SizeLimit limit) {
+    return codecFor(data, size).read(data, size, limit);
+}
 
 std::vector<std::uint8_t> writeImage(Image const & image, FileFormat fileFormat) {
     if (image.levels.empty() || image.levels.size() != static_cast<std::size_t>(image.faces) * image.levelCount)

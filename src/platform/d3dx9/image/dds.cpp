@@ -179,7 +179,7 @@ public:
         return info;
     }
 
-    Image read(std::uint8_t const * data, std::size_t size) const override {
+    Image read(std::uint8_t const * data, std::size_t size, SizeLimit) const override {
         Layout const layout = parse(data, size);
         Image image;
         image.format = layout.format;

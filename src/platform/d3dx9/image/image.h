@@ -71,6 +71,12 @@ enum class ResourceType : std::uint32_t { Texture = 3, VolumeTexture = 4, CubeTe
 // Largest width or height any reader accepts.
 constexpr std::uint32_t maxDimension = 16384;
 
+// The largest picture a caller takes, side by side.
+struct SizeLimit {
+    std::uint32_t width = maxDimension;
+    std::uint32_t height = maxDimension;
+};
+
 // What D3DXIMAGE_INFO reports.
 struct ImageInfo {
     std::uint32_t width = 0;
@@ -127,7 +133,10 @@ std::uint32_t fullMipCount(std::uint32_t width, std::uint32_t height);
 FileFormat detectFormat(std::uint8_t const * data, std::size_t size);
 // Reads only as much as the description needs.
 ImageInfo readImageInfo(std::uint8_t const * data, std::size_t size);
-Image readImage(std::uint8_t const * data, std::size_t size);
+// A JPG picture larger than the limit is refused before it is decoded: its
+// arithmetic-coded data can stand for any size in a few bytes. The other
+// formats hold data in proportion to their pixels and are read whole.
+Image readImage(std::uint8_t const * data, std::size_t size, SizeLimit limit = SizeLimit());
 // DDS keeps every face and level; the other formats hold one picture, level
 // 0 of face 0, converted to what the file format stores.
 std::vector<std::uint8_t> writeImage(Image const & image, FileFormat fileFormat);

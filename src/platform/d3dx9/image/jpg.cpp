@@ -1,7 +1,9 @@
 // JPG through libjpeg. Greyscale images come out as L8, colour ones as
-// X8R8G8B8; CMYK is refused. Image data that ends early, at the end of the
-// file or at a marker, is an error rather than a grey-filled picture (and a
-// few bytes cannot stand for a huge one). Saving writes baseline RGB at
+// X8R8G8B8; CMYK is refused. Huffman-coded data that ends early, at the end
+// of the file or at a marker, is an error rather than a grey-filled picture.
+// Arithmetic-coded data may legally end early, so a few bytes can stand for
+// the largest picture a header can name: sides beyond the caller's limit are
+// refused before anything is allocated. Saving writes baseline RGB at
 // quality 90.
 //
 // libjpeg reports errors by longjmp, so the functions that call it keep no
@@ -61,6 +63,7 @@ struct Session {
     std::uint8_t const * data = nullptr;
     std::size_t size = 0;
     bool headerOnly = false;
+    SizeLimit limit;
     ImageInfo info;
     std::vector<std::uint8_t> pixels;
 
@@ -73,15 +76,28 @@ struct Session {
     jpeg_progress_mgr progress;
 };
 
-void growFor(j_decompress_ptr cinfo, std::vector<std::uint8_t> & pixels, std::size_t needed, std::size_t total) {
-    if (pixels.size() >= needed) return;
-    bool grown = true;
-    try {
-        pixels.resize(std::min(total, std::max(needed, pixels.size() * 2)));
-    } catch (std::bad_alloc const &) {
-        grown = false;
+[[noreturn]] void refuse(j_decompress_ptr cinfo, char const * why, std::uint32_t width, std::uint32_t height) {
+    ErrorManager * e = reinterpret_cast<ErrorManager *>(cinfo->err);
+    std::snprintf(e->message, sizeof e->message, "%u x %u %s", static_cast<unsigned>(cinfo->image_width),
+                  static_cast<unsigned>(cinfo->image_height), why);
+    if (width && height) {
+        std::size_t const used = std::strlen(e->message);
+        std::snprintf(e->message + used, sizeof e->message - used, " (%u x %u)", static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
     }
-    if (!grown) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+    std::longjmp(e->jump, 1);
+}
+
+// The whole picture in one allocation; a failure to get it is libjpeg's
+// out-of-memory error, so that the decoder is released on the way out.
+void allocate(j_decompress_ptr cinfo, std::vector<std::uint8_t> & pixels, std::size_t total) {
+    bool done = true;
+    try {
+        pixels.resize(total);
+    } catch (std::bad_alloc const &) {
+        done = false;
+    }
+    if (!done) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
 }
 
 bool decode(Session & s) {
@@ -101,9 +117,9 @@ bool decode(Session & s) {
     jpeg_mem_src(&cinfo, s.data, static_cast<unsigned long>(s.size));
     jpeg_read_header(&cinfo, TRUE);
 
-    if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > maxDimension ||
-        cinfo.image_height > maxDimension)
-        ERREXIT(&cinfo, JERR_IMAGE_TOO_BIG);
+    if (cinfo.image_width == 0 || cinfo.image_height == 0) refuse(&cinfo, "has no pixels", 0, 0);
+    if (cinfo.image_width > maxDimension || cinfo.image_height > maxDimension)
+        refuse(&cinfo, "is larger than any picture", maxDimension, maxDimension);
     if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK)
         ERREXIT(&cinfo, JERR_CONVERSION_NOTIMPL);
     bool const grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
@@ -115,20 +131,21 @@ bool decode(Session & s) {
         jpeg_destroy_decompress(&cinfo);
         return true;
     }
+    if (cinfo.image_width > s.limit.width || cinfo.image_height > s.limit.height)
+        refuse(&cinfo, "is larger than the largest picture allowed", s.limit.width, s.limit.height);
 
     cinfo.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRX;
     jpeg_start_decompress(&cinfo);
     std::size_t const rowBytes = static_cast<std::size_t>(cinfo.output_width) * cinfo.output_components;
     if (rowBytes != static_cast<std::size_t>(s.info.width) * bitsPerPixel(s.info.format) / 8)
         ERREXIT(&cinfo, JERR_CONVERSION_NOTIMPL);
-    std::size_t const total = rowBytes * cinfo.output_height;
-    // The pixels grow with the rows decoded, so a short file cannot make a
-    // large allocation by its header alone.
+    allocate(&cinfo, s.pixels, rowBytes * cinfo.output_height);
+    // As many rows per call as the decoder can give at once.
+    JSAMPROW rows[16];
     while (cinfo.output_scanline < cinfo.output_height) {
-        std::size_t const offset = rowBytes * cinfo.output_scanline;
-        growFor(&cinfo, s.pixels, offset + rowBytes, total);
-        JSAMPROW row = s.pixels.data() + offset;
-        jpeg_read_scanlines(&cinfo, &row, 1);
+        JDIMENSION const count = std::min<JDIMENSION>(16, cinfo.output_height - cinfo.output_scanline);
+        for (JDIMENSION i = 0; i < count; ++i) rows[i] = s.pixels.data() + rowBytes * (cinfo.output_scanline + i);
+        jpeg_read_scanlines(&cinfo, rows, count);
     }
     // Whatever follows the last row (normally just the end marker) is not needed.
     jpeg_destroy_decompress(&cinfo);
@@ -163,10 +180,11 @@ bool encode(Session & s) {
     return true;
 }
 
-void decodeOrThrow(Session & s, std::uint8_t const * data, std::size_t size, bool headerOnly) {
+void decodeOrThrow(Session & s, std::uint8_t const * data, std::size_t size, bool headerOnly, SizeLimit limit) {
     s.data = data;
     s.size = size;
     s.headerOnly = headerOnly;
+    s.limit = limit;
     if (!decode(s)) throw ImageError(std::string("JPG: ") + s.error.message);
 }
 
@@ -181,13 +199,13 @@ public:
 
     ImageInfo readInfo(std::uint8_t const * data, std::size_t size) const override {
         Session s;
-        decodeOrThrow(s, data, size, true);
+        decodeOrThrow(s, data, size, true, SizeLimit());
         return s.info;
     }
 
-    Image read(std::uint8_t const * data, std::size_t size) const override {
+    Image read(std::uint8_t const * data, std::size_t size, SizeLimit limit) const override {
         Session s;
-        decodeOrThrow(s, data, size, false);
+        decodeOrThrow(s, data, size, false, limit);
         return singlePicture(s.info, std::move(s.pixels));
     }
 

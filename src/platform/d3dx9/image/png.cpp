@@ -187,7 +187,7 @@ public:
         return decodeOrThrow(data, size, true).info;
     }
 
-    Image read(std::uint8_t const * data, std::size_t size) const override {
+    Image read(std::uint8_t const * data, std::size_t size, SizeLimit) const override {
         Session s = decodeOrThrow(data, size, false);
         return singlePicture(s.info, std::move(s.pixels));
     }

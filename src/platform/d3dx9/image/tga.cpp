@@ -124,7 +124,7 @@ public:
         return info;
     }
 
-    Image read(std::uint8_t const * data, std::size_t size) const override {
+    Image read(std::uint8_t const * data, std::size_t size, SizeLimit) const override {
         ByteReader in(data, size, "TGA");
         Header const h = parse(in);
         Format const f = formatOf(h);

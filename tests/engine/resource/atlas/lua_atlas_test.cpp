@@ -4,7 +4,9 @@
 #include <string>
 
 #include "engine/lua/LuaConfig.h"
+#include "engine/lua/LuaError.h"
 #include "engine/resource/TextureAtlasReader.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -59,19 +61,50 @@ TEST_F(LuaAtlas, EmptyTableFlagDecidesWhetherElementsAreRead) {
     EXPECT_TRUE(read("{}").elements.empty());
 }
 
-TEST_F(LuaAtlas, MissingOrMistypedValuesAreCastErrors) {
-    for (char const * expression : {
-             "{ { atlas = 't', uOffset = 0, vOffset = 0, width = 1, height = 1 } }",
-             "{ { name = 'a', atlas = 't', uOffset = 'left', vOffset = 0, width = 1, height = 1 } }",
-             "{ { name = 'a', atlas = 5, uOffset = 0, vOffset = 0, width = 1, height = 1 } }",
-             "{ 42 }",
-             "nil",
-             "'atlas'",
-             // Fields behind a metatable are not looked up through it.
-             "{ setmetatable({}, { __index = function() error('no') end }) }",
-         }) {
-        SCOPED_TRACE(expression);
-        EXPECT_THROW(read(expression), luabind::cast_failed);
+// The atlas script as the game runs it: executed, popped and read. What is
+// wrong is the script's error, naming it; nothing is added.
+TEST_F(LuaAtlas, AScriptWithMissingOrMistypedValuesIsTheScriptsError) {
+    std::string const full = "uOffset = 0, vOffset = 0, width = 1, height = 1";
+    struct Case {
+        std::string script;
+        std::string problem;
+    };
+    Case const cases[] = {
+        {"", "Error while reading `%': the atlas is nothing, not a table"},
+        {"return { { name = 'a', atlas = 't', ", "Error while parsing `%': "},
+        {"return 5", "Error while reading `%': the atlas is a number, not a table"},
+        {"return nil", "Error while reading `%': the atlas is nil, not a table"},
+        {"return 'atlas'", "Error while reading `%': the atlas is a string, not a table"},
+        {"return { 42 }", "Error while reading `%': atlas element [1] is a number, not a table"},
+        {"return { { atlas = 't', " + full + " } }",
+         "Error while reading `%': field `name' of atlas element [1] is nil, not a string"},
+        {"return { grass = { name = 'a', atlas = 't', uOffset = 'left', vOffset = 0, width = 1, height = 1 } }",
+         "Error while reading `%': field `uOffset' of atlas element [\"grass\"] is a string, not a number"},
+        {"return { { name = 'a', atlas = 5, " + full + " } }",
+         "Error while reading `%': field `atlas' of atlas element [1] is a number, not a string"},
+        {"return { { name = 'a', atlas = 't', " + full + ", width = vec2(1, 1) } }",
+         "Error while reading `%': field `width' of atlas element [1] is a vec2, not a number"},
+        // Fields behind a metatable are not looked up through it.
+        {"return { setmetatable({}, { __index = function() error('no') end }) }",
+         "Error while reading `%': field `atlas' of atlas element [1] is nil, not a string"},
+    };
+    TempDir dir;
+    CLuaConfig * const config = CLuaConfig::createInstance();
+    for (Case const & c : cases) {
+        SCOPED_TRACE(c.script);
+        std::string const path = dir.write("atlas.lua", c.script);
+        std::string expected = c.problem;
+        expected.replace(expected.find('%'), 1, path);
+        CTextureAtlas atlas;
+        try {
+            config->exec("!" + path);
+            CTextureAtlasReader(config->pop()).read(atlas);
+            ADD_FAILURE() << "read without an error";
+        } catch (ELuaError const & e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected);
+        }
+        EXPECT_TRUE(atlas.elements.empty());
+        lua_settop(L, top);
     }
 }
 

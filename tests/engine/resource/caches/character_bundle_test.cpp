@@ -52,15 +52,22 @@ TEST_F(CharacterBundle, ReadsFromTheVolumeOfItsDirectory) {
 
 TEST_F(CharacterBundle, FilesThatDoNotBuildAreErrorsAndNotCached) {
     writeFile("c/frames.x", xwrite::textFile({xwrite::frame("A", {xwrite::frame("B")})}));
+    writeFile("c/noise.x", "this is no X file");
     CBonedCharacterBundle::init(*device, "c/", "");
     struct Case {
         char const * id;
         char const * message;
+        char const * reason;  // the console line beside it
     } const cases[] = {
-        {"ghost.x", "failed to load boned character. boned character 'ghost.x' is not valid"},
-        {"frames.x", "failed to load boned character. boned character 'frames.x' is not valid"},
+        {"ghost.x", "failed to load boned character. boned character 'ghost.x' is not valid",
+         "the file cannot be read as an X file (0x88760389 D3DXFERR_FILENOTFOUND: The file was not found.)"},
+        {"noise.x", "failed to load boned character. boned character 'noise.x' is not valid",
+         "the file cannot be read as an X file (0x8876038C D3DXFERR_BADFILETYPE: The file is not an X file.)"},
+        {"frames.x", "failed to load boned character. boned character 'frames.x' is not valid",
+         "no skinned mesh of the file reached it (meshes outside a frame or without skin information are skipped)"},
     };
     for (Case const & c : cases) {
+        ChannelCapture error("error");
         try {
             CBonedCharacterBundle::instance().getResourceById(CResourceId(c.id));
             ADD_FAILURE() << c.id << " loaded";
@@ -68,10 +75,11 @@ TEST_F(CharacterBundle, FilesThatDoNotBuildAreErrorsAndNotCached) {
             EXPECT_STREQ(e.what(), c.message);
             EXPECT_EQ(e.getDXResult(), 0);
         }
+        EXPECT_EQ(error.text(), "error> boned character '" + std::string(c.id) + "' is not valid: " + c.reason + "\n");
         EXPECT_EQ(CBonedCharacterBundle::instance().findResource(CResourceId(c.id)), nullptr) << c.id;
     }
     // Each failed request reached the loader and was recorded.
-    EXPECT_EQ(recorded(), "! c.vfs\nS ghost.x\nS frames.x\n");
+    EXPECT_EQ(recorded(), "! c.vfs\nS ghost.x\nS noise.x\nS frames.x\n");
 }
 
 TEST_F(CharacterBundle, RejectAndClearReleaseTheCachesReference) {

@@ -108,6 +108,25 @@ TEST_F(TextureCache, MissingTextureBecomesTheDefaultWithOneWarning) {
     EXPECT_EQ(cache().findResource(CResourceId("default_texture.dds")), fallback);
 }
 
+TEST_F(TextureCache, ADamagedTextureSaysWhyBesideTheNotFoundWarning) {
+    writeTexture("textures/ground/default_texture.dds", 8, 8);
+    std::string const good = writeTexture("tmp/good.dds", 8, 8);
+    std::string const cut = good.substr(0, good.size() / 2);
+    writeFile("textures/ground/cut.dds", cut);
+    writeFile("textures/ground/noise.dds", "not an image at all");
+    VolumeWriter().dir("ground").file("packed.dds", cut).write("textures.vfs");  // no disk copy
+    CTextureBundle::init(*device, "textures/", "ground/");
+    std::string const invalid = "D3DXERR_INVALIDDATA: The data is invalid.";
+    for (char const * id : {"cut.dds", "noise.dds", "packed.dds"}) {
+        SCOPED_TRACE(id);
+        ChannelCapture warning("warning");
+        EXPECT_EQ(get(id), get("default_texture.dds"));
+        std::string const path = "textures/ground/" + std::string(id);
+        EXPECT_EQ(warning.text(), "warning> Texture `" + path + "' not found\nwarning> Texture `" + path +
+                                      "' could not be read: " + invalid + "\n");
+    }
+}
+
 TEST_F(TextureCache, MissingDefaultReachesTheCallerAndNothingIsCached) {
     CTextureBundle::init(*device, "textures/", "ground/");
     for (char const * id : {"missing.dds", "default_texture.dds"}) {

@@ -162,3 +162,38 @@ TEST(HostileImages, ReadersNeverReadPastTheData) {
         EXPECT_NO_THROW(readImage(file.data(), file.size()));
     }
 }
+
+TEST(HostileImages, JpgLargerThanTheCallerTakesIsRefusedBeforeDecoding) {
+    struct Case {
+        char const * name;
+        std::uint32_t width, height;
+        SizeLimit limit;
+        bool reads;
+    };
+    Case const cases[] = {
+        {"at the limit", 64, 16, {64, 16}, true},
+        {"wider than the limit", 65, 16, {64, 16}, false},
+        {"taller than the limit", 64, 17, {64, 16}, false},
+        // 106 bytes for a gigabyte of pixels: refused at once on a device of 4096.
+        {"the largest any header names", 16384, 16384, {4096, 4096}, false},
+    };
+    for (Case const & c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> const file = arithmeticJpg(c.width, c.height);
+        EXPECT_EQ(info(file).width, c.width);
+        if (!c.reads) {
+            try {
+                readImage(file.data(), file.size(), c.limit);
+                ADD_FAILURE() << "read";
+            } catch (ImageError const & e) {
+                EXPECT_NE(std::string(e.what()).find("larger than"), std::string::npos) << e.what();
+            }
+            continue;
+        }
+        Image const image = readImage(file.data(), file.size(), c.limit);
+        ASSERT_EQ(image.levels.size(), 1u);
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, c.height);
+        EXPECT_EQ(image.levels[0].bytes.size(), std::size_t{c.width} * c.height * 4);
+    }
+}

@@ -301,6 +301,21 @@ TEST_F(TextureIo, BadFilesAndFailedCreationLeaveNothingBehind) {
     EXPECT_EQ(d3dtest::t::liveObjectCount(device), 0u);
 }
 
+TEST_F(TextureIo, AJpgLargerThanTheDevicesLargestTextureIsBadData) {
+    // The reference device takes 4096 x 4096 at most; the file holds 106 bytes.
+    std::vector<std::uint8_t> const file = arithmeticJpg(4096, 8192);
+    D3DXIMAGE_INFO info{};
+    ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(file.data(), static_cast<UINT>(file.size()), &info), D3D_OK);
+    EXPECT_EQ(info.Height, 8192u);
+    IDirect3DTexture9 * texture = nullptr;
+    EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(device, file.data(), static_cast<UINT>(file.size()), D3DX_DEFAULT,
+                                                  D3DX_DEFAULT, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                                  D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
+              D3DXERR_INVALIDDATA);
+    EXPECT_EQ(texture, nullptr);
+    EXPECT_EQ(d3dtest::t::liveObjectCount(device), 0u);
+}
+
 TEST_F(TextureIo, SavedTexturesReadBack) {
     std::vector<std::uint32_t> const pixels = pattern(8, 4, false);
     IDirect3DTexture9 * texture = load(tga(pixels, 8, 4), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, D3DFMT_A8R8G8B8);

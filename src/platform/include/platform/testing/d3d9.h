@@ -338,6 +338,15 @@ size_t frameLogBudget();
 // Bytes the log holds now, the open frame included.
 size_t frameLogBytes();
 
+// ---------------------------------------------------------------- discards
+
+// While on, a D3DLOCK_DISCARD lock of a whole dynamic buffer or surface fills
+// it with 0xCD bytes first, so that a test sees code that reads what the
+// discard left undefined. Off by default and after resetAll: the fill costs a
+// write of the whole buffer on every discard.
+void setDiscardFill(bool enabled);
+bool discardFillEnabled();
+
 // ---------------------------------------------------------------- scripting
 
 // The call (one of the scriptable ops) fails with `result` `times` times,
