@@ -12,7 +12,8 @@
 # FIND lines name the pkg-config modules of the same libraries for core.pc
 # (PC), or the linker flags where there is no module (LIBS). PKG lines stand
 # for pkg_check_modules(<PREFIX> IMPORTED_TARGET <modules>), the same modules
-# going into core.pc.
+# going into core.pc. A FIND line without targets finds a package that a later
+# one's targets name without finding it themselves; lines are read in order.
 core_dependency(Threads::Threads      FIND Threads  LIBS -pthread)
 core_dependency(ZLIB::ZLIB            FIND ZLIB     PC zlib)
 core_dependency(PkgConfig::LUABIND    PKG luabind lua5.2)
