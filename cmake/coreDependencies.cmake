@@ -23,3 +23,10 @@ core_dependency(PNG::PNG              FIND PNG      PC libpng)
 core_dependency(JPEG::JPEG            FIND JPEG     PC libjpeg)
 core_dependency(PkgConfig::ALSA       PKG alsa)
 core_dependency(PkgConfig::GTK3       PKG gtk+-3.0)
+core_dependency(PkgConfig::EPOXY      PKG epoxy)
+core_dependency(PkgConfig::SPIRV_CROSS PKG spirv-cross-c-shared)
+core_dependency(FIND SPIRV-Tools-opt CONFIG)
+core_dependency(glslang::glslang glslang::HLSL glslang::SPIRV glslang::glslang-default-resource-limits
+                FIND glslang CONFIG
+                LIBS -lglslang-default-resource-limits -lSPIRV -lHLSL -lglslang -lMachineIndependent -lOSDependent
+                     -lGenericCodeGen -lOGLCompiler -lSPIRV-Tools-opt -lSPIRV-Tools)
