@@ -1,4 +1,5 @@
 #include "d3d9/device.h"
+#include "com/ref_counted.h"
 #include "d3d9/direct3d.h"
 #include "d3d9/formats.h"
 #include "d3d9/hooks.h"
@@ -108,14 +109,7 @@ void Device::resetState() {
 // ---------------------------------------------------------------- IUnknown
 
 HRESULT Device::QueryInterface(REFIID riid, void ** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IDirect3DDevice9) {
-        AddRef();
-        *object = static_cast<IDirect3DDevice9 *>(this);
-        return S_OK;
-    }
-    return E_NOINTERFACE;
+    return com::queryInterface<IDirect3DDevice9, IID_IDirect3DDevice9>(this, riid, object);
 }
 
 ULONG Device::AddRef() { return ++refs_; }

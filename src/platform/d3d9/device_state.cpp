@@ -1,4 +1,5 @@
 #include "d3d9/device_state.h"
+#include "com/ref_counted.h"
 #include "d3d9/device.h"
 
 #include <algorithm>
@@ -354,14 +355,7 @@ StateBlock::StateBlock(Device * device, StateMask const & mask) : Counted(device
 StateBlock::~StateBlock() { unbindAll(state_); }
 
 HRESULT StateBlock::QueryInterface(REFIID riid, void ** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IDirect3DStateBlock9) {
-        AddRef();
-        *object = static_cast<IDirect3DStateBlock9 *>(this);
-        return S_OK;
-    }
-    return E_NOINTERFACE;
+    return com::queryInterface<IDirect3DStateBlock9, IID_IDirect3DStateBlock9>(this, riid, object);
 }
 
 HRESULT StateBlock::GetDevice(IDirect3DDevice9 ** device) {

@@ -1,4 +1,5 @@
 #include "d3d9/direct3d.h"
+#include "com/ref_counted.h"
 #include "d3d9/device.h"
 #include "d3d9/formats.h"
 #include "d3d9/hooks.h"
@@ -29,14 +30,7 @@ Direct3D::Direct3D(std::vector<testing::d3d9::AdapterDescription> adapters) : ad
 }
 
 HRESULT Direct3D::QueryInterface(REFIID riid, void ** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IDirect3D9) {
-        AddRef();
-        *object = static_cast<IDirect3D9 *>(this);
-        return S_OK;
-    }
-    return E_NOINTERFACE;
+    return com::queryInterface<IDirect3D9, IID_IDirect3D9>(this, riid, object);
 }
 
 ULONG Direct3D::AddRef() { return ++refs_; }

@@ -1,4 +1,5 @@
 #include "d3d9/resources.h"
+#include "com/ref_counted.h"
 #include "d3d9/backend.h"
 #include "d3d9/device.h"
 #include "d3d9/formats.h"
@@ -12,13 +13,6 @@ namespace platform {
 namespace d3d9 {
 
 namespace {
-
-// Hands out an interface pointer with a reference, or E_NOINTERFACE.
-HRESULT answer(IUnknown * self, void * pointer, void ** object) {
-    self->AddRef();
-    *object = pointer;
-    return S_OK;
-}
 
 // Contents after a discard are undefined; a pattern shows code that reads them.
 constexpr BYTE kDiscardedByte = 0xCD;
@@ -42,11 +36,7 @@ Surface::Surface(Device * device, D3DSURFACE_DESC const & desc, bool lockable, C
       bits_(static_cast<size_t>(pitch_) * rows_) {}
 
 HRESULT Surface::QueryInterface(REFIID riid, void ** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IDirect3DResource9 || riid == IID_IDirect3DSurface9)
-        return answer(this, static_cast<IDirect3DSurface9 *>(this), object);
-    return E_NOINTERFACE;
+    return com::queryInterface<IDirect3DSurface9, IID_IDirect3DResource9, IID_IDirect3DSurface9>(this, riid, object);
 }
 
 HRESULT Surface::GetDevice(IDirect3DDevice9 ** device) {
@@ -151,12 +141,8 @@ Texture::Texture(Device * device, UINT width, UINT height, UINT levels, DWORD us
 }
 
 HRESULT Texture::QueryInterface(REFIID riid, void ** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IDirect3DResource9 || riid == IID_IDirect3DBaseTexture9 ||
-        riid == IID_IDirect3DTexture9)
-        return answer(this, static_cast<IDirect3DTexture9 *>(this), object);
-    return E_NOINTERFACE;
+    return com::queryInterface<IDirect3DTexture9, IID_IDirect3DResource9, IID_IDirect3DBaseTexture9,
+                               IID_IDirect3DTexture9>(this, riid, object);
 }
 
 HRESULT Texture::GetDevice(IDirect3DDevice9 ** device) {
@@ -229,12 +215,8 @@ CubeTexture::CubeTexture(Device * device, UINT edge, UINT levels, DWORD usage, D
 }
 
 HRESULT CubeTexture::QueryInterface(REFIID riid, void ** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IDirect3DResource9 || riid == IID_IDirect3DBaseTexture9 ||
-        riid == IID_IDirect3DCubeTexture9)
-        return answer(this, static_cast<IDirect3DCubeTexture9 *>(this), object);
-    return E_NOINTERFACE;
+    return com::queryInterface<IDirect3DCubeTexture9, IID_IDirect3DResource9, IID_IDirect3DBaseTexture9,
+                               IID_IDirect3DCubeTexture9>(this, riid, object);
 }
 
 HRESULT CubeTexture::GetDevice(IDirect3DDevice9 ** device) {
@@ -340,11 +322,7 @@ VertexBuffer::VertexBuffer(Device * device, UINT length, DWORD usage, DWORD fvf,
       desc_{D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf} {}
 
 HRESULT VertexBuffer::QueryInterface(REFIID riid, void ** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IDirect3DResource9 || riid == IID_IDirect3DVertexBuffer9)
-        return answer(this, static_cast<IDirect3DVertexBuffer9 *>(this), object);
-    return E_NOINTERFACE;
+    return com::queryInterface<IDirect3DVertexBuffer9, IID_IDirect3DResource9, IID_IDirect3DVertexBuffer9>(this, riid, object);
 }
 
 HRESULT VertexBuffer::GetDevice(IDirect3DDevice9 ** device) {
@@ -385,11 +363,7 @@ IndexBuffer::IndexBuffer(Device * device, UINT length, DWORD usage, D3DFORMAT fo
       desc_{format, D3DRTYPE_INDEXBUFFER, usage, pool, length} {}
 
 HRESULT IndexBuffer::QueryInterface(REFIID riid, void ** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IDirect3DResource9 || riid == IID_IDirect3DIndexBuffer9)
-        return answer(this, static_cast<IDirect3DIndexBuffer9 *>(this), object);
-    return E_NOINTERFACE;
+    return com::queryInterface<IDirect3DIndexBuffer9, IID_IDirect3DResource9, IID_IDirect3DIndexBuffer9>(this, riid, object);
 }
 
 HRESULT IndexBuffer::GetDevice(IDirect3DDevice9 ** device) {
@@ -430,11 +404,7 @@ VertexDeclaration::VertexDeclaration(Device * device, std::vector<D3DVERTEXELEME
     : Counted(device, nullptr, fvf == 0), elements_(std::move(elements)), fvf_(fvf) {}
 
 HRESULT VertexDeclaration::QueryInterface(REFIID riid, void ** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IDirect3DVertexDeclaration9)
-        return answer(this, static_cast<IDirect3DVertexDeclaration9 *>(this), object);
-    return E_NOINTERFACE;
+    return com::queryInterface<IDirect3DVertexDeclaration9, IID_IDirect3DVertexDeclaration9>(this, riid, object);
 }
 
 HRESULT VertexDeclaration::GetDevice(IDirect3DDevice9 ** device) {
@@ -501,12 +471,9 @@ std::shared_ptr<ShaderCode const> Shader<Interface>::codeOf(shader::Compiled con
 
 template <class Interface>
 HRESULT Shader<Interface>::QueryInterface(REFIID riid, void ** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    IID const & own = std::is_same<Interface, IDirect3DVertexShader9>::value ? IID_IDirect3DVertexShader9
-                                                                              : IID_IDirect3DPixelShader9;
-    if (riid == IID_IUnknown || riid == own) return answer(this, static_cast<Interface *>(this), object);
-    return E_NOINTERFACE;
+    if (std::is_same<Interface, IDirect3DVertexShader9>::value)
+        return com::queryInterface<Interface, IID_IDirect3DVertexShader9>(this, riid, object);
+    return com::queryInterface<Interface, IID_IDirect3DPixelShader9>(this, riid, object);
 }
 
 template <class Interface>

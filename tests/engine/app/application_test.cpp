@@ -1,7 +1,7 @@
 #include <functional>
 #include <type_traits>
 
-#include "app_fixture.h"
+#include "support/app_fixture.h"
 #include "support/recording_context.h"
 
 #include "engine/BaseError.h"

@@ -1,6 +1,6 @@
 // The device's hardware cursor made from a Windows cursor, and the window
 // class the framework registers.
-#include "app_fixture.h"
+#include "support/app_fixture.h"
 
 #include "engine/app/DXUtil.h"
 

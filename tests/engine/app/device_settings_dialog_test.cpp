@@ -1,7 +1,7 @@
 // The device settings dialog: every choice narrows the lists that follow it,
 // on the enumeration of two described adapters; and the framework's device
 // change through it.
-#include "app_fixture.h"
+#include "support/app_fixture.h"
 #include "win32/utf8.h"
 
 #include <functional>

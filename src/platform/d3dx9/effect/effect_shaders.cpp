@@ -95,14 +95,15 @@ bool Effect::compileShaders(std::vector<Token> const & tokens, std::string & mes
 
 void Effect::applySampler(Parameter const & sampler, DWORD stage) {
     for (Assignment const & s : sampler.samplerStates) {
-        StateInfo inner;
-        if (!describeState(s.state, 0, inner)) continue;
-        Parameter * t = s.parameter.empty() ? nullptr : parameterByPath(s.parameter);
+        KnownState const & known = knownState(s, 0);
+        if (!known.described) continue;
+        StateInfo const & inner = known.info;
+        Parameter * t = known.parameter;
         DWORD value = 0;
         if (inner.kind == StateKind::Texture) {
             if (s.isNull) device_->SetTexture(stage, nullptr);
             else if (t && t->isLeaf() && t->isTexture()) device_->SetTexture(stage, t->texture);
-        } else if (inner.kind == StateKind::Sampler && resolve(s, inner, value)) {
+        } else if (inner.kind == StateKind::Sampler && resolve(s, known, value)) {
             device_->SetSamplerState(stage, static_cast<D3DSAMPLERSTATETYPE>(inner.type), value);
         }
     }

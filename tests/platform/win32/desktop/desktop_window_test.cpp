@@ -9,7 +9,7 @@
 #include "platform/resources.h"
 #include "platform/testing.h"
 
-#include "framework/app_fixture.h"
+#include "support/app_fixture.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
