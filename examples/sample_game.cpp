@@ -280,7 +280,7 @@ protected:
 
     HRESULT Render() override {
         ++mRendered;
-        D3DCOLOR const colour = D3DCOLOR_XRGB(0, (mRendered * 2) & 0xFF, 0x40);
+        D3DCOLOR const colour = D3DCOLOR_XRGB(96, 140, 200);  // the sky
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, 1.0f, 0);
         // The device's own count of what the last frame drew.
         if (mRendered > 1) {

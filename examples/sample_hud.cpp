@@ -90,8 +90,9 @@ theme:addTTFont(gui.FontIds.font_tooltip, font)
 hud = {
     render = render,
     theme = theme,
-    button = ui.Button(gui.Image(gui.Rect(0, 0, 64, 32), "button.dds"), gui.Image("button_over.dds"),
-                       gui.Image("button_pressed.dds"), gui.Rect(520, 20, 100, 40)),
+    button = ui.Button(gui.Image(gui.Rect(0, 0, 64, 32), "button.dds"),
+                       gui.Image(gui.Rect(0, 0, 64, 32), "button_over.dds"),
+                       gui.Image(gui.Rect(0, 0, 64, 32), "button_pressed.dds"), gui.Rect(520, 20, 100, 40)),
     tooltip = "Builds a watchtower",
 }
 
