@@ -409,7 +409,7 @@ private:
     }
     void onMove(float const & oldX, float const &, float const & newX, float const & newY) override {
         if (mPlayer && mDragging) {
-            mAngle -= (newX - oldX) * 0.01f;
+            mAngle -= (newX - oldX) * 3.0f;  // across the window: about a turn
             mSteered = true;
         }
         ++mInputEvents;
@@ -418,7 +418,7 @@ private:
     }
     void onWheel(float const & oldValue, float const & newValue) override {
         if (mPlayer) {
-            mDistance -= (newValue - oldValue) * 0.25f;
+            mDistance -= (newValue - oldValue) * 40.0f;  // a notch: 40 units
             mSteered = true;
         }
         ++mInputEvents;
