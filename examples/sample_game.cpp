@@ -458,10 +458,14 @@ private:
 int main(int argc, char ** argv) {
     std::string const dataDir = argc > 1 ? argv[1] : "examples/data";
     // A person at a display plays in the window; CTest (which marks the
-    // programs it runs) and headless runs get the scripted player.
+    // programs it runs) and headless runs get the scripted player, unless
+    // SAMPLE_GAME_WINDOW=1 asks for the window (the window's own test).
     char const * x11 = std::getenv("DISPLAY");
     char const * wayland = std::getenv("WAYLAND_DISPLAY");
-    bool const player = ((x11 && *x11) || (wayland && *wayland)) && !std::getenv("DASHBOARD_TEST_FROM_CTEST");
+    char const * window = std::getenv("SAMPLE_GAME_WINDOW");
+    bool const windowAsked = window && std::string(window) == "1";
+    bool const player = ((x11 && *x11) || (wayland && *wayland)) &&
+                        (windowAsked || !std::getenv("DASHBOARD_TEST_FROM_CTEST"));
     int const frames = argc > 2 ? std::atoi(argv[2]) : (player ? 0 : 120);
     int width = 640, height = 480;
     if ((frames < 8 && !(player && argc <= 2)) ||
