@@ -1,4 +1,5 @@
-# Runs the sample game and checks what it says it did: its world and HUD
+# Runs the sample game and checks what it says it did: its backend, the
+# frames it saved (removed here after the check), its world and HUD
 # built from scripts (the terrain's from a volume), a skinned character
 # posed by its clip with a marker event, input received, the HUD's button,
 # tooltip and scrolled build menu, a lost
@@ -18,7 +19,9 @@ foreach(expected
     "loading 100%"
     "world: terrain of 4x4 patches, 16 billboards, 64 sparks, character of 2 bones in 1 segment(s), 2 skeleton nodes"
     "marker event: footstep at frame 30"
-    "frame 1 drew 25 calls"
+    "frame 1 drew 57 calls"
+    "rendering through "
+    "frames per second at 640x480 through "
     "draw calls per frame: "
     "typed 'w'"
     "left button down"
@@ -48,6 +51,21 @@ foreach(expected
     message(FATAL_ERROR "sample_game did not say \"${expected}\":\n${out}")
   endif()
 endforeach()
+# Three frames saved as pictures, each where the game says.
+string(REGEX MATCHALL "frame [0-9]+ saved as [^\n]*\\.png" saved "${out}")
+list(LENGTH saved count)
+if(NOT count EQUAL 3)
+  message(FATAL_ERROR "sample_game did not say it saved three frames:\n${out}")
+endif()
+foreach(line IN LISTS saved)
+  string(REGEX REPLACE "^frame [0-9]+ saved as " "" path "${line}")
+  if(NOT EXISTS "${path}")
+    message(FATAL_ERROR "sample_game said it saved ${path}, which is not there")
+  endif()
+  get_filename_component(frames "${path}" DIRECTORY)
+endforeach()
+get_filename_component(scratch "${frames}" DIRECTORY)
+file(REMOVE_RECURSE "${scratch}")
 # The character is drawn, as the device counted it.
 string(REGEX MATCH "skinned character draws: ([0-9]+)" drawn "${out}")
 if(NOT CMAKE_MATCH_1 OR CMAKE_MATCH_1 EQUAL 0)

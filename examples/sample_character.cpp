@@ -26,21 +26,60 @@
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
 
-char const kSkinEffect[] = R"fx(
-int boneCount;
-texture tBase;
-float4x4 mWorldViewProj;
-float4x4 mViewProj;
-float4x4 mWorld;
-float4x4 mWorldMatrixArray[24];
+// The skin's effect; its palette takes as many matrices as the character
+// cache splits meshes for (written in skinEffect). Each vertex is moved by
+// up to boneCount bones of the palette, the last weight making up the rest.
+char const kSkinEffectHead[] = "int boneCount;\ntexture tBase;\nfloat4x4 mWorldViewProj;\nfloat4x4 mViewProj;\n"
+                               "float4x4 mWorld;\n";
+char const kSkinEffectBody[] = R"fx(
 int stencil_ref;
 bool stencil_enabled;
-technique Skin { pass Draw { ZEnable = true; } pass Restore { ZEnable = true; } }
+sampler2D sBase = sampler_state { Texture = <tBase>; MinFilter = Linear; MagFilter = Linear; };
+struct VS_OUT { float4 pos : POSITION; float4 colour : COLOR0; float2 uv : TEXCOORD0; };
+VS_OUT VS(float4 p : POSITION, float3 n : NORMAL, float4 weights : BLENDWEIGHT, float4 indices : BLENDINDICES,
+          float2 uv : TEXCOORD0) {
+    int4 bone = D3DCOLORtoUBYTE4(indices);
+    float w[4] = { weights.x, weights.y, weights.z, 0 };
+    float3 position = float3(0, 0, 0), normal = float3(0, 0, 0);
+    float rest = 1;
+    for (int k = 0; k < 3; ++k) {
+        if (k < boneCount - 1) {
+            position += mul(float4(p.xyz, 1), mWorldMatrixArray[bone[k]]).xyz * w[k];
+            normal += mul(n, (float3x3)mWorldMatrixArray[bone[k]]) * w[k];
+            rest -= w[k];
+        }
+    }
+    int last = bone[clamp(boneCount - 1, 0, 3)];
+    position += mul(float4(p.xyz, 1), mWorldMatrixArray[last]).xyz * rest;
+    normal += mul(n, (float3x3)mWorldMatrixArray[last]) * rest;
+    VS_OUT o;
+    o.pos = mul(float4(position, 1), mWorldViewProj);
+    // The sun from above and behind the camera's start, and some sky.
+    float3 toSun = normalize(float3(-0.4, 0.8, -0.4));
+    float lit = 0.35 + 0.65 * saturate(dot(normalize(mul(normal, (float3x3)mWorld)), toSun));
+    o.colour = float4(lit, lit, lit, 1);
+    o.uv = uv;
+    return o;
+}
+float4 PS(VS_OUT i) : COLOR { return tex2D(sBase, i.uv) * i.colour; }
+technique Skin {
+    pass Draw { ZEnable = true; ZWriteEnable = true; CullMode = None;
+                StencilEnable = <stencil_enabled>; StencilRef = <stencil_ref>;
+                StencilFunc = Always; StencilPass = Replace;
+                VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); }
+    pass Restore { ZEnable = true; CullMode = CCW; StencilEnable = false; }
+}
 )fx";
+
+std::string skinEffect() {
+    return std::string(kSkinEffectHead) + "float4x4 mWorldMatrixArray[" +
+           std::to_string(CBonedCharacter::paletteLimit()) + "];\n" + kSkinEffectBody;
+}
 
 // An arm of three vertex columns, as the modelling tool exports it: Bone00
 // holds the first column, Bone01 (one unit along x, its child) the last,
@@ -213,7 +252,7 @@ struct SampleCharacter::Impl : ILostResetListener, IMarkerEventListener {
 };
 
 void SampleCharacter::writeData(IDirect3DDevice9 & device) {
-    sample::writeText("fx/skin.fx", kSkinEffect);
+    sample::writeText("fx/skin.fx", skinEffect().c_str());
     sample::writeTexture(device, "tex/skin.dds", 8, 8, 0xffc09070);
     sample::writeText("chars/arm.x", kCharacter);
     writeAnimationSet("anims/arm.brl");
@@ -258,9 +297,9 @@ void SampleCharacter::move(int frame) {
 
 unsigned SampleCharacter::render() {
     Impl & c = *mImpl;
-    // Standing in the middle of the map, twenty units to a model unit.
+    // Standing in the middle of the map, forty units to a model unit.
     D3DXMATRIX scale, place;
-    D3DXMatrixScaling(&scale, 20, 20, 20);
+    D3DXMatrixScaling(&scale, 40, 40, 40);
     D3DXMatrixTranslation(&place, 300, 90, 320);
     c.mesh.setWorldMatrix(scale * place);
     // The device's count of draw calls tells what it drew.

@@ -55,13 +55,18 @@ void writeVolume(std::string const & path, std::vector<std::pair<std::string, st
 }
 
 void writeTexture(IDirect3DDevice9 & device, std::string const & path, UINT width, UINT height, D3DCOLOR colour) {
+    writeTexture(device, path, width, height, [colour](UINT, UINT) { return colour; });
+}
+
+void writeTexture(IDirect3DDevice9 & device, std::string const & path, UINT width, UINT height,
+                  std::function<D3DCOLOR(UINT x, UINT y)> const & texel) {
     IDirect3DTexture9 * texture = nullptr;
     if (FAILED(device.CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr)))
         return;
     D3DLOCKED_RECT locked;
     if (SUCCEEDED(texture->LockRect(0, &locked, nullptr, 0))) {
         for (UINT y = 0; y < height; ++y)
-            for (UINT x = 0; x < width; ++x) static_cast<DWORD *>(locked.pBits)[y * locked.Pitch / 4 + x] = colour;
+            for (UINT x = 0; x < width; ++x) static_cast<DWORD *>(locked.pBits)[y * locked.Pitch / 4 + x] = texel(x, y);
         texture->UnlockRect(0);
     }
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());

@@ -2,6 +2,7 @@
 // The sample game's data files, written as its tools would have made them.
 #include <d3d9.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,5 +22,8 @@ std::string scriptText(std::string const & name, char const * builtIn);
 void writeVolume(std::string const & path, std::vector<std::pair<std::string, std::string>> const & files);
 // A one-level DDS texture of one colour.
 void writeTexture(IDirect3DDevice9 & device, std::string const & path, UINT width, UINT height, D3DCOLOR colour);
+// A one-level DDS texture whose texels the function gives.
+void writeTexture(IDirect3DDevice9 & device, std::string const & path, UINT width, UINT height,
+                  std::function<D3DCOLOR(UINT x, UINT y)> const & texel);
 
 }  // namespace sample

@@ -1,14 +1,26 @@
 // A small caller of the engine library: it plays the game program's part and
-// grows with the library. Usage: sample_game [data directory] [frames]
+// grows with the library.
+// Usage: sample_game [data directory] [frames] [WIDTHxHEIGHT]
 //
-// There is no screen and no user here: the game runs on the layer's
-// reference device and headless window manager, registers its resources as
-// its resource script would, and plays the user's part itself through the
-// layer's control header (its input, a lost device).
+// The game renders through OpenGL (unless PLATFORM_D3D9_BACKEND says
+// otherwise, or OpenGL cannot be had) and registers its resources as its
+// resource script would. With a display and no test harness it opens its
+// window and plays until the person closes it (or the frames given run
+// out). Headless, or under CTest, it plays the user's part itself through
+// the layer's control header (its input, a lost device, the settings
+// dialog) for its bounded run and saves a few frames as PNG files.
+//
+// In the window: Left/Right or A/D turn the camera round the middle of the
+// map, Up/Down or W/S and the mouse wheel bring it closer or farther,
+// dragging with the right button turns it; the HUD's button and build menu
+// answer the mouse; F2 or File > Change device... opens the device
+// settings; Alt+Enter switches to full screen and back.
 #include <windows.h>
 #include <dxerr9.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -28,6 +40,7 @@
 #include "engine/console/ConsoleRenderingContexts.h"
 #include "engine/input/Keyboard.h"
 #include "engine/input/Mouse.h"
+#include "engine/scene/reanimator/ImageSeqWriter.h"
 #include "engine/text/LanguageTable.h"
 #include "engine/text/StringTable.h"
 #include "utils/RleCompression.h"
@@ -57,13 +70,15 @@ WORD const kCommandExit = 40001;
 WORD const kCommandToggleFullscreen = 40002;
 WORD const kCommandChangeDevice = 40003;
 
-// Dialog 144, the device settings dialog, laid out in dialog units.
+// Dialog 144, the device settings dialog, laid out in dialog units; a
+// drop-down list's closed field is about 12 units high, so rows of lists
+// are 18 units apart.
 platform::resources::Dialog deviceSettingsDialog() {
     platform::resources::Dialog d;
     d.caption = "Direct3D Settings";
     d.style = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
     d.cx = 266;
-    d.cy = 246;
+    d.cy = 292;
     d.fontFace = "MS Shell Dlg";
     d.fontSize = 8;
     DWORD const list = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE;
@@ -83,21 +98,21 @@ platform::resources::Dialog deviceSettingsDialog() {
         {"COMBOBOX", "", IDC_RESOLUTION_COMBO, list, 90, 100, 160, 100},
         {"STATIC", "R&efresh Rate:", -1, label, 12, 120, 70, 8},
         {"COMBOBOX", "", IDC_REFRESHRATE_COMBO, list, 90, 118, 160, 100},
-        {"BUTTON", "Device settings", -1, BS_GROUPBOX | WS_VISIBLE, 5, 145, 256, 78},
-        {"STATIC", "&Back Buffer:", -1, label, 12, 156, 70, 8},
-        {"COMBOBOX", "", IDC_BACKBUFFERFORMAT_COMBO, list, 90, 154, 160, 100},
-        {"STATIC", "De&pth/Stencil:", -1, label, 12, 166, 70, 8},
-        {"COMBOBOX", "", IDC_DEPTHSTENCILBUFFERFORMAT_COMBO, list, 90, 164, 160, 100},
-        {"STATIC", "&Multisample:", -1, label, 12, 176, 70, 8},
-        {"COMBOBOX", "", IDC_MULTISAMPLE_COMBO, list, 90, 174, 160, 100},
-        {"STATIC", "Multisample &Quality:", -1, label, 12, 186, 70, 8},
-        {"COMBOBOX", "", IDC_MULTISAMPLE_QUALITY_COMBO, list, 90, 184, 160, 100},
-        {"STATIC", "&Vertex Processing:", -1, label, 12, 196, 70, 8},
-        {"COMBOBOX", "", IDC_VERTEXPROCESSING_COMBO, list, 90, 194, 160, 100},
-        {"STATIC", "Present &Interval:", -1, label, 12, 206, 70, 8},
-        {"COMBOBOX", "", IDC_PRESENTINTERVAL_COMBO, list, 90, 204, 160, 100},
-        {"BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 151, 228, 50, 14},
-        {"BUTTON", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 206, 228, 50, 14},
+        {"BUTTON", "Device settings", -1, BS_GROUPBOX | WS_VISIBLE, 5, 145, 256, 120},
+        {"STATIC", "&Back Buffer:", -1, label, 12, 160, 70, 8},
+        {"COMBOBOX", "", IDC_BACKBUFFERFORMAT_COMBO, list, 90, 158, 160, 100},
+        {"STATIC", "De&pth/Stencil:", -1, label, 12, 178, 70, 8},
+        {"COMBOBOX", "", IDC_DEPTHSTENCILBUFFERFORMAT_COMBO, list, 90, 176, 160, 100},
+        {"STATIC", "&Multisample:", -1, label, 12, 196, 70, 8},
+        {"COMBOBOX", "", IDC_MULTISAMPLE_COMBO, list, 90, 194, 160, 100},
+        {"STATIC", "Multisample &Quality:", -1, label, 12, 214, 70, 8},
+        {"COMBOBOX", "", IDC_MULTISAMPLE_QUALITY_COMBO, list, 90, 212, 160, 100},
+        {"STATIC", "&Vertex Processing:", -1, label, 12, 232, 70, 8},
+        {"COMBOBOX", "", IDC_VERTEXPROCESSING_COMBO, list, 90, 230, 160, 100},
+        {"STATIC", "Present &Interval:", -1, label, 12, 250, 70, 8},
+        {"COMBOBOX", "", IDC_PRESENTINTERVAL_COMBO, list, 90, 248, 160, 100},
+        {"BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 151, 272, 50, 14},
+        {"BUTTON", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 206, 272, 50, 14},
     };
     return d;
 }
@@ -116,10 +131,17 @@ void registerResources() {
 
 class SampleGame : public CD3DApplication, private IKeyboardListener, private IMouseListener {
 public:
-    explicit SampleGame(int frames) : mFrames(frames) {
+    // frames 0: until the window is closed. A player plays through the
+    // window; otherwise the game plays its scripted part and saves frames
+    // (paths printed) under frameDirectory.
+    SampleGame(int frames, bool player, int width, int height, std::filesystem::path frameDirectory)
+        : mFrames(frames),
+          mPlayer(player),
+          mFrameDirectory(std::move(frameDirectory)),
+          mFrameWriter((mFrameDirectory / "frame_").string(), 3, D3DXIFF_PNG) {
         windowTitle = "Sample Game";
-        creationWidth = 640;
-        creationHeight = 480;
+        creationWidth = width;
+        creationHeight = height;
         enumeration.appUsesDepthBuffer = true;
         mKeyboard.setListener(this);
         mMouse.setListener(this);
@@ -133,6 +155,11 @@ public:
         if (time > 0)
             info << "average: " << std::to_string(static_cast<float>(mRendered) / time).c_str() << " fps" << con::endl;
         if (frameStats[0]) info << "last sample: " << frameStats << con::endl;
+        if (mTimedFrames > 0 && mTimedSeconds > 0)
+            info << "frames per second at " << mTimedWidth << "x" << mTimedHeight << " through "
+                 << (mTimedOnOpenGL ? "OpenGL" : "the reference device")
+                 << ": " << std::to_string(mTimedFrames / mTimedSeconds).c_str() << " (" << mTimedFrames
+                 << " frames of the world)" << con::endl;
         if (mDrawFrames > 0)
             info << "draw calls per frame: " << mDrawsMin << " to " << mDrawsMax << ", "
                  << std::to_string(static_cast<double>(mDrawsTotal) / mDrawFrames).c_str() << " on average"
@@ -193,7 +220,9 @@ protected:
 
     HRESULT FrameMove() override {
         ++mMoved;
+        if (mPlayer) steerCamera();
         if (mWorld) mWorld->move(mMoved);
+        if (mPlayer) return S_OK;
         namespace t = platform::testing;
         if (mMoved == mFrames / 4) {
             // The player presses a key, clicks and scrolls.
@@ -251,7 +280,7 @@ protected:
 
     HRESULT Render() override {
         ++mRendered;
-        D3DCOLOR const colour = D3DCOLOR_XRGB(0, (mRendered * 2) & 0xFF, 0x40);
+        D3DCOLOR const colour = D3DCOLOR_XRGB(96, 140, 200);  // the sky
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, 1.0f, 0);
         // The device's own count of what the last frame drew.
         if (mRendered > 1) {
@@ -266,6 +295,8 @@ protected:
             if (mWorld) mWorld->render();
             device->EndScene();
         }
+        timeFrame();
+        if (!mPlayer && (mRendered == 3 || mRendered == mFrames / 4 + 16 || mRendered == mFrames - 1)) saveFrame();
         if (mRendered == mFrames && hWnd) {
             mMusicAtEnd = mWorld && mWorld->musicPlaying();
             mHudCallbacks = mWorld ? mWorld->hud().callbacks() : 0;
@@ -300,7 +331,60 @@ protected:
     }
 
 private:
+    // The back buffer as drawn, saved through the engine's image-sequence
+    // writer; its path goes to the console.
+    void saveFrame() {
+        IDirect3DSurface9 * back = nullptr;
+        if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) || !back) return;
+        std::error_code ignored;
+        std::filesystem::create_directories(mFrameDirectory, ignored);
+        std::string const name = mFrameWriter.generateName();
+        bool const saved = mFrameWriter.save(*back);
+        back->Release();
+        if (saved)
+            con::getChannel("info") << "frame " << mRendered << " saved as " << name << con::endl;
+        else
+            con::getChannel("warning") << "frame " << mRendered << " could not be saved as " << name << con::endl;
+    }
+
+    // Wall-clock frames per second of the world's frames at the back
+    // buffer's size, from the frame after the world appeared.
+    void timeFrame() {
+        using clock = std::chrono::steady_clock;
+        clock::time_point const now = clock::now();
+        if (mRendered > 2 && backBufferDesc.Width == mTimedWidth && backBufferDesc.Height == mTimedHeight) {
+            mTimedSeconds += std::chrono::duration<double>(now - mLastFrame).count();
+            ++mTimedFrames;
+        }
+        if (mRendered <= 2) {
+            namespace d3d = platform::testing::d3d9;
+            mTimedOnOpenGL = d3d::backendOf(device) == d3d::BackendKind::OpenGL;
+            mTimedWidth = backBufferDesc.Width;
+            mTimedHeight = backBufferDesc.Height;
+        }
+        mLastFrame = now;
+    }
+
+    // The player's camera: keys held turn and move it, the right button
+    // drags it round, the wheel moves it closer.
+    void steerCamera() {
+        auto held = [this](int a, int b) { return mHeld[a & 0xFF] || mHeld[b & 0xFF]; };
+        bool steered = false;
+        if (held(VK_LEFT, 'A')) mAngle += 0.03f, steered = true;
+        if (held(VK_RIGHT, 'D')) mAngle -= 0.03f, steered = true;
+        if (held(VK_UP, 'W')) mDistance -= 4.0f, steered = true;
+        if (held(VK_DOWN, 'S')) mDistance += 4.0f, steered = true;
+        if (mSteered || steered) {
+            mSteered = true;
+            mDistance = std::min(600.0f, std::max(80.0f, mDistance));
+            if (mWorld) mWorld->orbit(mAngle, mDistance);
+        } else {
+            mAngle = mMoved * 0.05f;  // the camera circles until the player takes it
+        }
+    }
+
     void onKey(int virtualKey, bool pressed) override {
+        mHeld[virtualKey & 0xFF] = pressed;
         ++mInputEvents;
         con::getChannel("info") << "key " << virtualKey << (pressed ? " down" : " up") << con::endl;
     }
@@ -315,6 +399,7 @@ private:
                                 << std::to_string(mMouse.getMouseY()).c_str() << con::endl;
     }
     void onRightButton(bool pressed) override {
+        mDragging = pressed;
         ++mInputEvents;
         con::getChannel("info") << "right button " << (pressed ? "down" : "up") << con::endl;
     }
@@ -322,17 +407,38 @@ private:
         ++mInputEvents;
         con::getChannel("info") << "middle button " << (pressed ? "down" : "up") << con::endl;
     }
-    void onMove(float const &, float const &, float const & newX, float const & newY) override {
+    void onMove(float const & oldX, float const &, float const & newX, float const & newY) override {
+        if (mPlayer && mDragging) {
+            mAngle -= (newX - oldX) * 3.0f;  // across the window: about a turn
+            mSteered = true;
+        }
         ++mInputEvents;
         con::getChannel("info") << "mouse at " << std::to_string(newX).c_str() << ", "
                                 << std::to_string(newY).c_str() << con::endl;
     }
-    void onWheel(float const &, float const & newValue) override {
+    void onWheel(float const & oldValue, float const & newValue) override {
+        if (mPlayer) {
+            mDistance -= (newValue - oldValue) * 40.0f;  // a notch: 40 units
+            mSteered = true;
+        }
         ++mInputEvents;
         con::getChannel("info") << "wheel at " << std::to_string(newValue).c_str() << con::endl;
     }
 
     int const mFrames;
+    bool const mPlayer;
+    std::filesystem::path const mFrameDirectory;
+    reanimator::ImageSeqWriter mFrameWriter;
+    bool mHeld[256] = {};
+    bool mDragging = false;
+    bool mSteered = false;
+    float mAngle = 0.0f;
+    float mDistance = 300.0f;
+    std::chrono::steady_clock::time_point mLastFrame;
+    double mTimedSeconds = 0;
+    unsigned mTimedFrames = 0;
+    UINT mTimedWidth = 0, mTimedHeight = 0;
+    bool mTimedOnOpenGL = false;
     int mMoved = 0;
     int mRendered = 0;
     int mResets = 0;
@@ -351,9 +457,21 @@ private:
 
 int main(int argc, char ** argv) {
     std::string const dataDir = argc > 1 ? argv[1] : "examples/data";
-    int const frames = argc > 2 ? std::atoi(argv[2]) : 120;
-    if (frames < 8) {
-        std::cerr << "usage: sample_game [data directory] [frames, at least 8]" << std::endl;
+    // A person at a display plays in the window; CTest (which marks the
+    // programs it runs) and headless runs get the scripted player, unless
+    // SAMPLE_GAME_WINDOW=1 asks for the window (the window's own test).
+    char const * x11 = std::getenv("DISPLAY");
+    char const * wayland = std::getenv("WAYLAND_DISPLAY");
+    char const * window = std::getenv("SAMPLE_GAME_WINDOW");
+    bool const windowAsked = window && std::string(window) == "1";
+    bool const player = ((x11 && *x11) || (wayland && *wayland)) &&
+                        (windowAsked || !std::getenv("DASHBOARD_TEST_FROM_CTEST"));
+    int const frames = argc > 2 ? std::atoi(argv[2]) : (player ? 0 : 120);
+    int width = 640, height = 480;
+    if ((frames < 8 && !(player && argc <= 2)) ||
+        (argc > 3 && (std::sscanf(argv[3], "%dx%d", &width, &height) != 2 || width < 64 || height < 64 ||
+                      width > 4096 || height > 4096))) {
+        std::cerr << "usage: sample_game [data directory] [frames, at least 8] [WIDTHxHEIGHT]" << std::endl;
         return 2;
     }
 
@@ -413,12 +531,22 @@ int main(int argc, char ** argv) {
         return 1;
     }
 
-    // The game itself: window, device and frames.
+    // The game itself: window, device and frames. It asks for OpenGL unless
+    // the environment chooses; the layer falls back to its reference device,
+    // saying why, where OpenGL cannot be had.
+    namespace d3d = platform::testing::d3d9;
+    char const * backendVariable = std::getenv("PLATFORM_D3D9_BACKEND");
+    if (!backendVariable || !*backendVariable) d3d::setBackendChoice(d3d::BackendChoice::OpenGL);
+    if (player) {
+        // The person's own window and dialogs, on the desktop.
+        platform::testing::desktop::showWindows(true);
+        platform::testing::showDialogsOnDesktop(true);
+    }
     registerResources();
     SampleHud::registerRecords();
     int exitCode = 0;
     {
-        SampleGame game(frames);
+        SampleGame game(frames, player, width, height, scratch / "frames");
         HRESULT hr = game.Create(GetModuleHandleA(nullptr));
         if (FAILED(hr)) {
             char code[16];
@@ -427,14 +555,27 @@ int main(int argc, char ** argv) {
                                      << ": " << DXGetErrorDescription9A(hr) << ")" << con::endl;
             exitCode = 1;
         } else {
+            con::getChannel("info") << "rendering through "
+                                    << (d3d::backendOf(game.getDevice()) == d3d::BackendKind::OpenGL
+                                            ? "OpenGL"
+                                            : "the reference device")
+                                    << (player ? ", in a window on the desktop" : "") << con::endl;
             exitCode = game.Run();
             game.logStatistics();
         }
     }
 
-    // The data is the game's own: what cannot be removed is left behind.
+    // The data is the game's own: what cannot be removed is left behind. The
+    // saved frames stay for the person to look at.
     std::filesystem::current_path(home, ignored);
-    std::filesystem::remove_all(scratch, ignored);
+    bool framesSaved = false;
+    for (std::filesystem::directory_iterator it(scratch, ignored), end; it != end; it.increment(ignored)) {
+        if (it->path().filename() == "frames")
+            framesSaved = true;
+        else
+            std::filesystem::remove_all(it->path(), ignored);
+    }
+    if (!framesSaved) std::filesystem::remove_all(scratch, ignored);
 
     releaseMutex("sample_game_instance");
     con::getChannel("debug") << "released mutex sample_game_instance" << con::endl;

@@ -28,11 +28,45 @@ namespace {
 using sample::writeText;
 using sample::writeTexture;
 
-char const kInterfaceEffect[] = R"fx(
-float4x4 mWorldViewProj; texture tTex1; bool bAlphaBlend = false;
+// The interface's effects: lines and colour rectangles take their vertex
+// colours, images and glyphs a texture tinted by them; all in the
+// interface's pixel space through mWorldViewProj.
+char const kInterfaceColourEffect[] = R"fx(
+float4x4 mWorldViewProj; bool bAlphaBlend = false;
+struct VS_OUT { float4 pos : POSITION; float4 colour : COLOR0; };
+VS_OUT VS(float3 p : POSITION, float4 colour : COLOR0) {
+    VS_OUT o;
+    o.pos = mul(float4(p, 1), mWorldViewProj);
+    o.colour = colour;
+    return o;
+}
+float4 PS(VS_OUT i) : COLOR { return i.colour; }
 technique Interface {
-    pass Draw { AlphaBlendEnable = <bAlphaBlend>; Texture[0] = <tTex1>; }
-    pass Restore { AlphaBlendEnable = false; }
+    pass Draw { AlphaBlendEnable = <bAlphaBlend>; SrcBlend = SrcAlpha; DestBlend = InvSrcAlpha;
+                ZEnable = false; CullMode = None;
+                VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); }
+    pass Restore { AlphaBlendEnable = false; ZEnable = true; CullMode = CCW; }
+}
+)fx";
+
+char const kInterfaceTextureEffect[] = R"fx(
+float4x4 mWorldViewProj; texture tTex1; bool bAlphaBlend = false;
+sampler2D sTex = sampler_state { Texture = <tTex1>; MinFilter = Point; MagFilter = Point;
+                                 AddressU = Clamp; AddressV = Clamp; };
+struct VS_OUT { float4 pos : POSITION; float4 colour : COLOR0; float2 uv : TEXCOORD0; };
+VS_OUT VS(float3 p : POSITION, float4 colour : COLOR0, float2 uv : TEXCOORD0) {
+    VS_OUT o;
+    o.pos = mul(float4(p, 1), mWorldViewProj);
+    o.colour = colour;
+    o.uv = uv;
+    return o;
+}
+float4 PS(VS_OUT i) : COLOR { return tex2D(sTex, i.uv) * i.colour; }
+technique Interface {
+    pass Draw { AlphaBlendEnable = <bAlphaBlend>; SrcBlend = SrcAlpha; DestBlend = InvSrcAlpha;
+                ZEnable = false; CullMode = None; Texture[0] = <tTex1>;
+                VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); }
+    pass Restore { AlphaBlendEnable = false; ZEnable = true; CullMode = CCW; }
 }
 )fx";
 
@@ -49,6 +83,12 @@ render.font1Effect = "font.fx"
 local theme = Theme("hud")
 theme.toolTip.textSpacing = 2
 theme.toolTip.textColor = gui.Color(1, 1, 0.8, 1)
+theme.toolTip.font = gui.FontIds.font_tooltip
+theme.toolTip.rectColor = gui.Color(0.1, 0.1, 0.2, 0.85)
+theme.toolTip.borderColor = gui.Color(0.8, 0.8, 0.6, 1)
+theme.toolTip.borderSize = gui.Point(1, 1)
+theme.toolTip.blankSpaceSize = gui.Point(4, 2)
+theme.toolTip.alphaBlend = true
 local font = gui.TTFontDesc()
 font.logical_height = 14
 font.face_name = "DejaVu Sans"
@@ -57,8 +97,9 @@ theme:addTTFont(gui.FontIds.font_tooltip, font)
 hud = {
     render = render,
     theme = theme,
-    button = ui.Button(gui.Image(gui.Rect(0, 0, 64, 32), "button.dds"), gui.Image("button_over.dds"),
-                       gui.Image("button_pressed.dds"), gui.Rect(520, 20, 100, 40)),
+    button = ui.Button(gui.Image(gui.Rect(0, 0, 64, 32), "button.dds"),
+                       gui.Image(gui.Rect(0, 0, 64, 32), "button_over.dds"),
+                       gui.Image(gui.Rect(0, 0, 64, 32), "button_pressed.dds"), gui.Rect(520, 20, 100, 40)),
     tooltip = "Builds a watchtower",
 }
 
@@ -185,8 +226,10 @@ private:
 void SampleHud::registerRecords() { CLuaConfig::registerBindings(&ui::bindUIConfig); }
 
 void SampleHud::writeData(IDirect3DDevice9 & device) {
-    for (char const * name : {"line.fx", "color.fx", "image.fx", "font.fx"})
-        writeText(std::string("fx/") + name, kInterfaceEffect);
+    writeText("fx/line.fx", kInterfaceColourEffect);
+    writeText("fx/color.fx", kInterfaceColourEffect);
+    writeText("fx/image.fx", kInterfaceTextureEffect);
+    writeText("fx/font.fx", kInterfaceTextureEffect);
     writeTexture(device, "tex/button.dds", 64, 32, 0xff406080);
     writeTexture(device, "tex/button_over.dds", 64, 32, 0xff6080a0);
     writeTexture(device, "tex/button_pressed.dds", 64, 32, 0xff203040);

@@ -36,6 +36,10 @@ public:
     void resetDevice();
     // Moves the camera along its circle and queues the billboards.
     void move(int frame);
+    // The player's camera: from now on it stays where the player puts it, at
+    // an angle round the middle of the map and a distance from it (kept
+    // from 80 to 600 units).
+    void orbit(float angle, float distance);
     // Draws the terrain and the billboards; inside BeginScene/EndScene.
     void render();
 
@@ -56,5 +60,8 @@ private:
     std::unique_ptr<directsound::streaming_sound> mMusic;
     float mInterpolation = 1.0f;
     int mFrame = 0;
+    bool mPlayerCamera = false;
+    float mAngle = 0.0f;
+    float mDistance = 300.0f;
     unsigned mCharacterDraws = 0;
 };
