@@ -79,5 +79,9 @@ void tellWithoutDesktop(std::wstring const & caption, std::wstring const & text)
 // The default answer of a message box: what Enter would choose.
 int defaultMessageBoxAnswer(UINT type);
 
+// A label's UTF-8 text with its mnemonic marked the toolkit's way: Windows
+// marks it with '&' ("&&" is a plain '&'), GTK with '_' (gtk_host.cpp).
+std::string gtkMnemonic(std::string const & text);
+
 }  // namespace dialogs
 }  // namespace platform

@@ -20,19 +20,12 @@
 namespace platform {
 namespace dialogs {
 
-namespace {
-
-using win32::narrow;
-using win32::widen;
-
-// Windows marks the mnemonic with '&', GTK with '_'.
-std::string mnemonicText(std::wstring const & text) {
+std::string gtkMnemonic(std::string const & text) {
     std::string out;
-    std::string const bytes = narrow(text);
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        char c = bytes[i];
+    for (size_t i = 0; i < text.size(); ++i) {
+        char const c = text[i];
         if (c == '&') {
-            if (i + 1 < bytes.size() && bytes[i + 1] == '&') {
+            if (i + 1 < text.size() && text[i + 1] == '&') {
                 out += '&';
                 ++i;
             } else {
@@ -46,6 +39,13 @@ std::string mnemonicText(std::wstring const & text) {
     }
     return out;
 }
+
+namespace {
+
+using win32::narrow;
+using win32::widen;
+
+std::string mnemonicText(std::wstring const & text) { return gtkMnemonic(narrow(text)); }
 
 std::wstring plainText(char const * mnemonic) {
     std::string out;

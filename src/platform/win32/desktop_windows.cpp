@@ -232,27 +232,6 @@ void warpTo(POINT screen) {
 
 // ---- Menus -------------------------------------------------------------------
 
-// Windows marks the mnemonic with '&', GTK with '_'.
-std::string mnemonicOf(std::string const & text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char const c = text[i];
-        if (c == '&') {
-            if (i + 1 < text.size() && text[i + 1] == '&') {
-                out += '&';
-                ++i;
-            } else {
-                out += '_';
-            }
-        } else if (c == '_') {
-            out += "__";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string validText(std::string const & text) {
     gchar * valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
     std::string out = valid;
@@ -305,7 +284,7 @@ void fillMenu(GtkWidget * shell, HMENU menu, HWND hwnd, bool top, int depth) {
         }
         GtkWidget * item = gtk_menu_item_new();
         GtkWidget * row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 24);
-        GtkWidget * label = gtk_label_new_with_mnemonic(mnemonicOf(text).c_str());
+        GtkWidget * label = gtk_label_new_with_mnemonic(dialogs::gtkMnemonic(text).c_str());
         gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
         gtk_box_pack_start(GTK_BOX(row), label, TRUE, TRUE, 0);
         if (!shortcut.empty()) {
