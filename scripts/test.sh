@@ -32,7 +32,9 @@ run_fuzz() {
   mkdir -p "$corpus"
   local dirs=("$corpus")
   [ -d "$seeds" ] && dirs+=("$seeds")
-  if ! "$build/fuzz/$t" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 \
+  # Leak reports need whole stacks to be matched against the suppressions.
+  if ! ASAN_OPTIONS=$ASAN_OPTIONS:fast_unwind_on_malloc=0 \
+      LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0 "$build/fuzz/$t" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 \
       "${dirs[@]}" >"$build/corpus/$t.log" 2>&1; then
     cat "$build/corpus/$t.log"
     echo "fuzz: $t failed"
