@@ -55,12 +55,8 @@ technique Terrain
 }
 )";
 
-char const kSkinned[] = R"(
-float4x3 Bones[26] : WORLDMATRIXARRAY;
-float4x4 ViewProj : VIEWPROJECTION;
-float4 LightDir;
-texture tSkin;
-sampler2D sSkin = sampler_state { Texture = <tSkin>; MinFilter = Linear; MagFilter = Linear; };
+// The skinning vertex shader, in the skinned effect and compiled alone.
+char const kSkinningVS[] = R"(
 struct VS_IN { float4 pos : POSITION; float4 weights : BLENDWEIGHT; float4 indices : BLENDINDICES;
                float3 normal : NORMAL; float2 uv : TEXCOORD0; };
 struct VS_OUT { float4 pos : POSITION; float2 uv : TEXCOORD0; float4 diffuse : COLOR0; };
@@ -82,6 +78,15 @@ VS_OUT VS(VS_IN v, uniform int influences)
     o.diffuse = saturate(dot(normalize(n), -LightDir.xyz)) + 0.2;
     return o;
 }
+)";
+
+std::string const kSkinned = std::string(R"(
+float4x3 Bones[26] : WORLDMATRIXARRAY;
+float4x4 ViewProj : VIEWPROJECTION;
+float4 LightDir;
+texture tSkin;
+sampler2D sSkin = sampler_state { Texture = <tSkin>; MinFilter = Linear; MagFilter = Linear; };
+)") + kSkinningVS + R"(
 float4 PS(VS_OUT i) : COLOR { float4 c = tex2D(sSkin, i.uv); clip(c.a - 0.5); return c * i.diffuse; }
 technique Skin { pass Draw { VertexShader = compile vs_2_0 VS(4); PixelShader = compile ps_2_0 PS(); } }
 )";
@@ -182,27 +187,7 @@ std::string const & skinnedSource() {
 float4x3 Bones[26] : register(c0);
 float4x4 ViewProj : register(c78);
 float4 LightDir : register(c82);
-struct VS_IN { float4 pos : POSITION; float4 weights : BLENDWEIGHT; float4 indices : BLENDINDICES;
-               float3 normal : NORMAL; float2 uv : TEXCOORD0; };
-struct VS_OUT { float4 pos : POSITION; float2 uv : TEXCOORD0; float4 diffuse : COLOR0; };
-VS_OUT VS(VS_IN v, uniform int influences)
-{
-    VS_OUT o;
-    float3 p = 0, n = 0;
-    float last = 1;
-    int4 index = D3DCOLORtoUBYTE4(v.indices);
-    for (int k = 0; k < influences - 1; ++k) {
-        p += mul(v.pos, Bones[index[k]]) * v.weights[k];
-        n += mul(v.normal, (float3x3)Bones[index[k]]) * v.weights[k];
-        last -= v.weights[k];
-    }
-    p += mul(v.pos, Bones[index[influences - 1]]) * last;
-    n += mul(v.normal, (float3x3)Bones[index[influences - 1]]) * last;
-    o.pos = mul(float4(p, 1), ViewProj);
-    o.uv = v.uv;
-    o.diffuse = saturate(dot(normalize(n), -LightDir.xyz)) + 0.2;
-    return o;
-}
+)" + std::string(kSkinningVS) + R"(
 VS_OUT VS_fx(VS_IN v) { return VS(v, 4); }
 )";
     return source;
