@@ -12,6 +12,9 @@ packages=(
   # toolchain
   build-essential g++ cmake ninja-build ccache pkg-config
   clang libclang-rt-14-dev
+  # llvm-symbolizer (on PATH by that name), which the sanitizers call to put
+  # function names and lines in their reports
+  llvm
   # test and benchmark frameworks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # engine dependencies
