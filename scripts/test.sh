@@ -33,8 +33,18 @@ run_fuzz() {
   local dirs=("$corpus")
   [ -d "$seeds" ] && dirs+=("$seeds")
   # Leak reports need whole stacks to be matched against the suppressions.
-  if ! ASAN_OPTIONS=$ASAN_OPTIONS:fast_unwind_on_malloc=0 \
-      LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0 "$build/fuzz/$t" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 \
+  local asan=$ASAN_OPTIONS:fast_unwind_on_malloc=0
+  local lsan=suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0
+  # The suppressions must hold where frames have no names too (a machine
+  # without the symbolizer): the seeds once, unsymbolized.
+  if [ -d "$seeds" ] && ! ASAN_OPTIONS=$asan:symbolize=0 LSAN_OPTIONS=$lsan \
+      "$build/fuzz/$t" -runs=0 -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$build/corpus/$t-" \
+      "$seeds" >"$build/corpus/$t.log" 2>&1; then
+    cat "$build/corpus/$t.log"
+    echo "fuzz: $t failed on its seeds without symbols"
+    return 1
+  fi
+  if ! ASAN_OPTIONS=$asan LSAN_OPTIONS=$lsan "$build/fuzz/$t" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 \
       "${dirs[@]}" >"$build/corpus/$t.log" 2>&1; then
     cat "$build/corpus/$t.log"
     echo "fuzz: $t failed"
