@@ -1,6 +1,7 @@
 // HLSL to SPIR-V (glslang) to GLSL 330 (SPIRV-Cross), with the fixes the
 // Direct3D 9 conventions need on the way, and the compile cache.
 #include "shader/compiler.h"
+#include "shader/depth.h"
 
 // The library is built with its HLSL front end; its header hides the
 // HLSL-only calls unless told.
@@ -14,6 +15,8 @@
 #include <cctype>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <pthread.h>
 #include <sstream>
 #include <unordered_map>
 
@@ -23,7 +26,6 @@ namespace shader {
 namespace {
 
 constexpr uint32_t kCommentTag = 0x4C534758u;   // "XGSL"
-constexpr int kMaxNesting = 128;
 
 // D3DDECLUSAGE values by semantic name.
 struct Usage {
@@ -408,6 +410,55 @@ bool toSpirv(std::string const & source, std::string const & entry, Stage stage,
     return true;
 }
 
+// ------------------------------------------------------------ compile thread
+
+// The front end and the translator recurse over the text's nesting: the
+// compile runs on a thread with room for every text the depth scan lets
+// through, whatever stack the caller has. The deepest such text needs under
+// 4 MB with AddressSanitizer's larger frames.
+constexpr size_t kCompileStack = 64u << 20;
+
+struct Job {
+    std::string const * source;
+    std::string const * entry;
+    Compiled * result;
+    std::string * messages;
+    bool ok = false;
+    bool outOfMemory = false;
+};
+
+void * runJob(void * data) {
+    Job & job = *static_cast<Job *>(data);
+    try {
+        std::vector<uint32_t> spirv;
+        job.ok = toSpirv(*job.source, *job.entry, job.result->stage, spirv, *job.messages);
+        if (job.ok) {
+            Cross cross;
+            job.ok = cross.run(spirv, *job.result, *job.messages);
+        }
+    } catch (std::bad_alloc const &) {
+        job.ok = false;
+        job.outOfMemory = true;
+    }
+    return nullptr;
+}
+
+bool compileOnOwnStack(std::string const & source, std::string const & entry, Compiled & result,
+                       std::string & messages) {
+    Job job{&source, &entry, &result, &messages};
+    pthread_attr_t attributes;
+    pthread_t thread;
+    if (pthread_attr_init(&attributes) != 0) throw std::bad_alloc();
+    bool started = pthread_attr_setstacksize(&attributes, kCompileStack) == 0 &&
+                   pthread_create(&thread, &attributes, runJob, &job) == 0;
+    pthread_attr_destroy(&attributes);
+    // No thread: no memory for its stack.
+    if (!started) throw std::bad_alloc();
+    pthread_join(thread, nullptr);
+    if (job.outOfMemory) throw std::bad_alloc();
+    return job.ok;
+}
+
 // ------------------------------------------------------------ cache
 
 struct Cache {
@@ -453,17 +504,7 @@ std::shared_ptr<Compiled const> compile(std::string const & source, std::string 
         messages += "error: unknown shader profile '" + profile + "'\n";
         return nullptr;
     }
-    // The front end parses by recursion: text nested deeper than any shader
-    // is refused before it can run out of stack.
-    int depth = 0, deepest = 0;
-    for (char ch : source) {
-        if (ch == '(' || ch == '[' || ch == '{') deepest = std::max(deepest, ++depth);
-        if (ch == ')' || ch == ']' || ch == '}') --depth;
-    }
-    if (deepest > kMaxNesting) {
-        messages += "error: '" + entry + "' is nested too deeply\n";
-        return nullptr;
-    }
+    if (!shallowEnough(source, messages)) return nullptr;
     std::string key = profile + '\0' + entry + '\0' + source;
     Cache & c = cache();
     std::lock_guard<std::mutex> lock(c.mutex);
@@ -483,12 +524,7 @@ std::shared_ptr<Compiled const> compile(std::string const & source, std::string 
     result->profile = profile;
     result->entry = entry;
     std::string own;
-    std::vector<uint32_t> spirv;
-    bool ok = toSpirv(source, entry, stage, spirv, own);
-    if (ok) {
-        Cross cross;
-        ok = cross.run(spirv, *result, own);
-    }
+    bool ok = compileOnOwnStack(source, entry, *result, own);
     Cache::Entry & entryOut = c.byKey[key];
     entryOut.messages = own;
     messages += own;

@@ -308,6 +308,7 @@ D3DXHANDLE Effect::GetCurrentTechnique() { return handleOf(current_); }
 
 bool Effect::valid(Technique const & t) {
     for (auto const & pass : t.passes) {
+        std::string vertexProfile, pixelProfile;
         for (Assignment const & a : pass->assignments) {
             StateInfo state;
             if (!describeState(a.state, a.index, state)) continue;
@@ -321,7 +322,12 @@ bool Effect::valid(Technique const & t) {
             EffectShader const * shader =
                 (state.kind == StateKind::VertexShader ? pass->vertexShader : pass->pixelShader).get();
             if (!profile.empty() && (!shader || !shader->object)) return false;
+            (state.kind == StateKind::VertexShader ? vertexProfile : pixelProfile) = profile;
         }
+        // Version 3.0 shaders run only with each other.
+        auto three = [](std::string const & profile) { return profile.size() > 3 && profile[3] == '3'; };
+        if (!vertexProfile.empty() && !pixelProfile.empty() && three(vertexProfile) != three(pixelProfile))
+            return false;
     }
     return true;
 }

@@ -122,7 +122,8 @@ private:
 
     // ------------------------------------------------------------ techniques
 
-    void stateBlock(std::vector<Assignment> & out);
+    // `{ State = value; ... }` of a pass or of a sampler_state block.
+    void stateBlock(std::vector<Assignment> & out, bool inSampler);
     void stateValue(Assignment & a);
     void technique();
     void fillShaderTokens(Pass & pass);

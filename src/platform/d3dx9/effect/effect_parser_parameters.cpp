@@ -245,7 +245,7 @@ void Parser::initializer(Parameter & p) {
     size_t start = pos_;
     if (p.isSampler()) {
         if (!acceptWord("sampler_state")) unexpected(peek());
-        stateBlock(p.samplerStates);
+        stateBlock(p.samplerStates, true);
         return;
     }
     if (p.isShader()) {

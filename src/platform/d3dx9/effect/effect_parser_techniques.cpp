@@ -1,6 +1,7 @@
 // Techniques of an effect file: passes, their state assignments and the
 // shaders they compile.
 #include "d3dx9/effect/effect_parser_internals.h"
+#include "d3dx9/effect/effect_states.h"
 
 #include <cstdlib>
 
@@ -10,7 +11,7 @@ namespace effect {
 
 // ------------------------------------------------------------ techniques
 
-void Parser::stateBlock(std::vector<Assignment> & out) {
+void Parser::stateBlock(std::vector<Assignment> & out, bool inSampler) {
     expect("{");
     while (!accept("}")) {
         if (atEnd()) expect("}");
@@ -19,6 +20,8 @@ void Parser::stateBlock(std::vector<Assignment> & out) {
         Token const & at = peek();
         a.line = at.line;
         a.state = expectIdentifier("a state name");
+        if (!stateNameKnown(a.state, inSampler))
+            error(at, std::string("unknown ") + (inSampler ? "sampler state '" : "state '") + a.state + "'");
         if (accept("[")) {
             a.index = smallInteger(0, 255);
             expect("]");
@@ -109,7 +112,7 @@ void Parser::technique() {
         auto pass = std::make_unique<Pass>();
         if (peek().kind == Token::Identifier) pass->name = next().text;
         annotations(pass->annotations);
-        stateBlock(pass->assignments);
+        stateBlock(pass->assignments, false);
         t->passes.push_back(std::move(pass));
     }
     model_.techniques.push_back(std::move(t));

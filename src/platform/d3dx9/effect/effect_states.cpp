@@ -211,6 +211,22 @@ const NamedState kStates[] = {
     {"TextureTransform", StateKind::Transform, D3DTS_TEXTURE0, nullptr, false},
 };
 
+// States an effect may assign that the layer keeps in the pass but does not
+// set: lights, materials, shader constants, tessellation and the like.
+char const * const kKeptStates[] = {
+    "LightType", "LightDiffuse", "LightSpecular", "LightAmbient", "LightPosition", "LightDirection", "LightRange",
+    "LightFalloff", "LightAttenuation0", "LightAttenuation1", "LightAttenuation2", "LightTheta", "LightPhi",
+    "LightEnable", "MaterialDiffuse", "MaterialAmbient", "MaterialSpecular", "MaterialEmissive", "MaterialPower",
+    "VertexShaderConstant", "VertexShaderConstantF", "VertexShaderConstantB", "VertexShaderConstantI",
+    "VertexShaderConstant1", "VertexShaderConstant2", "VertexShaderConstant3", "VertexShaderConstant4",
+    "PixelShaderConstant", "PixelShaderConstantF", "PixelShaderConstantB", "PixelShaderConstantI",
+    "PixelShaderConstant1", "PixelShaderConstant2", "PixelShaderConstant3", "PixelShaderConstant4", "ClipPlane",
+    "FVF", "PatchEdgeStyle", "PositionDegree", "NormalDegree", "MinTessellationLevel", "MaxTessellationLevel",
+    "AdaptiveTess_X", "AdaptiveTess_Y", "AdaptiveTess_Z", "AdaptiveTess_W", "EnableAdaptiveTessellation",
+    "Wrap4", "Wrap5", "Wrap6", "Wrap7", "Wrap8", "Wrap9", "Wrap10", "Wrap11", "Wrap12", "Wrap13", "Wrap14",
+    "Wrap15",
+};
+
 bool sameNoCase(std::string const & a, char const * b) {
     size_t n = std::strlen(b);
     if (a.size() != n) return false;
@@ -234,6 +250,15 @@ bool describeState(std::string const & name, UINT index, StateInfo & out) {
         if (s.kind == StateKind::Transform && s.type == D3DTS_TEXTURE0 && index > 7) return false;
         return true;
     }
+    return false;
+}
+
+bool stateNameKnown(std::string const & name, bool inSampler) {
+    for (NamedState const & s : kStates)
+        if (sameNoCase(name, s.name)) return !inSampler || s.kind == StateKind::Sampler || s.kind == StateKind::Texture;
+    if (inSampler) return false;
+    for (char const * kept : kKeptStates)
+        if (sameNoCase(name, kept)) return true;
     return false;
 }
 

@@ -23,6 +23,10 @@ struct StateInfo {
 // `index` is the [n] of the assignment (a stage, a sampler, a world matrix).
 bool describeState(std::string const & name, UINT index, StateInfo & out);
 
+// Whether an effect may assign the state of this name: in a pass, or in a
+// sampler_state block (sampler states and the texture only).
+bool stateNameKnown(std::string const & name, bool inSampler);
+
 // The value of names joined by '|' ("SrcAlpha", "Red | Green", "D3DBLEND_ONE");
 // false when one of them is not a value of the state.
 bool stateValueFromNames(StateInfo const & state, std::vector<std::string> const & names, DWORD & out);

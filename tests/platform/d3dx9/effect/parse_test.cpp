@@ -372,3 +372,36 @@ TEST_F(ParseTest, HostileSourcesFailCleanly) {
         EXPECT_NE(errors.find("error"), std::string::npos);
     }
 }
+
+// A pass takes the names of device states; a sampler_state block only those of
+// sampler states and its texture. Any other name fails the effect, named.
+TEST_F(ParseTest, StateNamesAreCheckedWhereTheyAreAssigned) {
+    std::string const accepted = R"(
+        texture t;
+        sampler s = sampler_state { Texture = <t>; MAGFILTER = Point; MinFilter = Linear; SRGBTexture = false; };
+        technique T { pass P {
+            CullMode = None; LightEnable[0] = true; MaterialPower = 8; MinFilter[1] = Linear; Wrap8 = 0;
+            ColorOp[0] = Modulate; Sampler[0] = <s>; VertexShaderConstantF[0] = 1; FVF = 2;
+        } })";
+    Released<ID3DXEffect> effect{create(accepted)};
+    EXPECT_NE(effect.get(), nullptr) << errors;
+
+    struct Case {
+        char const * source;
+        char const * message;
+    } const cases[] = {
+        {"technique T {\n  pass P {\n    ZEnable = true;\n    FooFilter = Linear;\n  }\n}\n",
+         "memory(4): error: unknown state 'FooFilter'"},
+        {"texture t;\nsampler s = sampler_state {\n    Texture = <t>;\n    FooFilter = Linear;\n};\n",
+         "memory(4): error: unknown sampler state 'FooFilter'"},
+        {"sampler s = sampler_state {\n    CullMode = None;\n};\n", "memory(2): error: unknown sampler state 'CullMode'"},
+        {"technique T { pass { Lighting = false; }\n pass { Lightning = false; } }\n",
+         "memory(2): error: unknown state 'Lightning'"},
+    };
+    for (Case const & c : cases) {
+        SCOPED_TRACE(c.source);
+        EXPECT_EQ(create(c.source), nullptr);
+        EXPECT_EQ(lastResult, E_FAIL);
+        EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+    }
+}

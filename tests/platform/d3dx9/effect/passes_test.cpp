@@ -366,3 +366,48 @@ TEST_F(PassesTest, TheEffectHoldsItsDevice) {
     device->AddRef();
     EXPECT_EQ(device->Release(), 2u);   // the test's and the effect's
 }
+
+// On a device with version 3.0 shaders, a pass pairing a 3.0 shader with one
+// of another version is not valid, whichever is the 3.0 one.
+TEST_F(PassesTest, AVersionThreeShaderPairsOnlyWithVersionThree) {
+    auto adapter = t::defaultAdapter();
+    adapter.devices[0].caps.PixelShaderVersion = D3DPS_VERSION(3, 0);
+    adapter.devices[0].caps.VertexShaderVersion = D3DVS_VERSION(3, 0);
+    t::setAdapters({adapter});
+    IDirect3D9 * d3d9 = Direct3DCreate9(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS pp = d3dtest::windowedParameters();
+    IDirect3DDevice9 * three = nullptr;
+    ASSERT_EQ(d3d9->CreateDevice(0, D3DDEVTYPE_HAL, d3dtest::fakeWindow(), D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                                 &three),
+              D3D_OK);
+    char const * const source = R"(
+        float4 VS(float4 p : POSITION) : POSITION { return p; }
+        float4 PS() : COLOR { return 1; }
+        VertexShader vs3 = compile vs_3_0 VS();
+        technique PixelThree { pass { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_3_0 PS(); } }
+        technique VertexThree { pass { VertexShader = compile vs_3_0 VS(); PixelShader = compile ps_2_0 PS(); } }
+        technique ThroughParameter { pass { VertexShader = <vs3>; PixelShader = compile ps_2_b PS(); } }
+        technique SecondPass { pass { VertexShader = compile vs_3_0 VS(); PixelShader = compile ps_3_0 PS(); }
+                               pass { VertexShader = compile vs_1_1 VS(); PixelShader = compile ps_3_0 PS(); } }
+        technique BothThree { pass { VertexShader = compile vs_3_0 VS(); PixelShader = compile ps_3_0 PS(); } }
+        technique BothTwo { pass { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }
+        technique PixelAlone { pass { PixelShader = compile ps_3_0 PS(); } }
+        technique ThreeThenNull { pass { VertexShader = compile vs_3_0 VS(); PixelShader = NULL; } }
+    )";
+    ID3DXEffect * effect = nullptr;
+    ID3DXBuffer * errors = nullptr;
+    ASSERT_EQ(D3DXCreateEffect(three, source, static_cast<UINT>(std::strlen(source)), nullptr, nullptr, 0, nullptr,
+                               &effect, &errors),
+              D3D_OK)
+        << (errors ? static_cast<char const *>(errors->GetBufferPointer()) : "");
+    for (char const * refused : {"PixelThree", "VertexThree", "ThroughParameter", "SecondPass"})
+        EXPECT_EQ(effect->ValidateTechnique(refused), E_FAIL) << refused;
+    for (char const * valid : {"BothThree", "BothTwo", "PixelAlone", "ThreeThenNull"})
+        EXPECT_EQ(effect->ValidateTechnique(valid), D3D_OK) << valid;
+    D3DXHANDLE found = nullptr;
+    EXPECT_EQ(effect->FindNextValidTechnique(nullptr, &found), D3D_OK);
+    EXPECT_EQ(found, effect->GetTechniqueByName("BothThree"));
+    effect->Release();
+    EXPECT_EQ(three->Release(), 0u);
+    EXPECT_EQ(d3d9->Release(), 0u);
+}
