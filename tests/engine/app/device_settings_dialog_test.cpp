@@ -192,12 +192,23 @@ TEST_F(DeviceSettingsDialog, OkRecreatesTheDeviceWithTheChosenSettings) {
     app.enumeration.appUsesDepthBuffer = true;
     ASSERT_EQ(app.Create(instance()), S_OK);
     IDirect3DDevice9 * before = app.getDevice();
+    D3DDEVICE_CREATION_PARAMETERS creation{};
+    ASSERT_EQ(before->GetCreationParameters(&creation), D3D_OK);
+    ASSERT_EQ(creation.BehaviorFlags & D3DCREATE_SOFTWARE_VERTEXPROCESSING, 0u);
+    // Held here, the old device cannot hand its address to the new one.
+    before->AddRef();
     size_t const created = app.hooks.size();
 
     EXPECT_EQ(app.UserSelectNewDevice(), S_OK);
     EXPECT_FALSE(app.windowed);
     EXPECT_FALSE(app.settings.isWindowed);
-    EXPECT_NE(app.getDevice(), before);
+    // The game let go of the old device and made another, with the chosen
+    // behaviour, which only creation sets.
+    EXPECT_EQ(before->Release(), 0u);
+    ASSERT_NE(app.getDevice(), before);
+    ASSERT_EQ(app.getDevice()->GetCreationParameters(&creation), D3D_OK);
+    EXPECT_NE(creation.BehaviorFlags & D3DCREATE_SOFTWARE_VERTEXPROCESSING, 0u);
+    EXPECT_EQ(app.count("InitDeviceObjects"), 2);
     EXPECT_EQ(hooksFrom(app, created), (std::vector<std::string>{"InvalidateDeviceObjects", "DeleteDeviceObjects",
                                                                  "InitDeviceObjects", "RestoreDeviceObjects"}));
     D3DPRESENT_PARAMETERS const & p = app.presentParams;

@@ -68,6 +68,35 @@ TEST_F(WindowTree, FrontChildIsHitFirstAndDrawnLast) {
     EXPECT_EQ(dc->getMouseState(Point(20, 20)).cursor, 1);
 }
 
+// A game window with a cursor of its own.
+class CursorWindow : public RecordingWindow {
+public:
+    CursorWindow(gui::Window * parent, std::string name_, std::vector<std::string> & log_, gui::Rect const & r,
+                 int cursor_)
+        : RecordingWindow(parent, std::move(name_), log_, r), cursor(cursor_) {}
+    gui::MouseCursor getMouseState(Point const &) override { return gui::MouseCursor(cursor, 0); }
+    int cursor;
+};
+
+TEST_F(WindowTree, HiddenWindowTakesNoMouseHit) {
+    std::vector<std::string> log;
+    CursorWindow back(dc.get(), "B", log, Rect(10, 10, 50, 50), 4);
+    CursorWindow front(dc.get(), "F", log, Rect(10, 10, 50, 50), 5);
+    ASSERT_TRUE(front.mouseHits(Point(20, 20)));
+    EXPECT_EQ(dc->getMouseState(Point(20, 20)).cursor, 5);
+
+    front.setVisible(false);
+    EXPECT_FALSE(front.mouseHits(Point(20, 20)));
+    // The cursor and the hover come from the window behind it.
+    EXPECT_EQ(dc->getMouseState(Point(20, 20)).cursor, 4);
+    dc->processMouse(Point(20, 20), 0);
+    EXPECT_EQ(dc->getHoverWindow(), &back);
+    back.setVisible(false);
+    EXPECT_EQ(dc->getMouseState(Point(20, 20)).cursor, 1);
+    dc->processMouse(Point(21, 20), 0);
+    EXPECT_EQ(dc->getHoverWindow(), dc.get());
+}
+
 TEST_F(WindowTree, HiddenWindowDrawsNeitherItselfNorItsChildren) {
     std::vector<std::string> log;
     RecordingWindow parent(dc.get(), "P", log, Rect(0, 0, 100, 100));

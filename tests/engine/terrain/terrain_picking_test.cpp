@@ -76,6 +76,25 @@ TEST_F(Picking, ASlantedRayMeetsASlope) {
     EXPECT_NEAR(side.position.x, 40.25f, 2.0f);
 }
 
+TEST_F(Picking, OnAMapWiderThanItIsLongTheRowFollowsZ) {
+    // 64 x 32 samples over 640 x 320, flat at 20.
+    writeFlatMap("wide.raw", 64, 32, 13107, 640, 320, 100);
+    CTerrain & terrain = make(params("wide.raw", "wide.raw", 64, 32, 16));
+    // Down and along z: the ray's height 248 - z meets the ground at z = 228.
+    D3DXVECTOR3 direction(0, -1, 1);
+    D3DXVec3Normalize(&direction, &direction);
+    CTerrainPick const pick = CTerrainPicker::pick(terrain, D3DXVECTOR3(300, 200, 48), direction);
+    ASSERT_FALSE(isNoPick(pick));
+    EXPECT_NEAR(pick.position.x, 300, 1e-3f);
+    EXPECT_NEAR(pick.position.y, 248 - pick.position.z, 1e-3f);
+    EXPECT_NEAR(pick.position.y, 20, 4);
+    // 65 columns over 640 and 33 rows over 320: round(65 * 300 / 640 - 0.5)
+    // and round(33 * 228 / 320 - 0.5), all through the 4 units the search
+    // may end off the ground.
+    EXPECT_EQ(pick.column, 30);
+    EXPECT_EQ(pick.row, 23);
+}
+
 TEST_F(Picking, RaysThatMissOrCannotMarchPickNothing) {
     CTerrain & terrain = flat();
     float const nan = std::numeric_limits<float>::quiet_NaN();

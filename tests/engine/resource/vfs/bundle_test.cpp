@@ -57,6 +57,18 @@ TEST_F(VolumeCache, KeyStringOfInitDeciphersVolumes) {
     EXPECT_EQ(asText(*CVFSBundle::instance().getResourceByDir("data")->readFile("a")), "enciphered");
 }
 
+TEST_F(VolumeCache, AStoredVolumeEncipheredApartFromTheEngineReadsBack) {
+    // data/make_known_answer.py made it under the default stored piece.
+    std::filesystem::copy_file(std::filesystem::path(VFS_TEST_DATA) / "known_answer.vfs", "known.vfs");
+    CVFSBundle::init("known answer");
+    CVFSBundle::Volume * volume = CVFSBundle::instance().getResourceByDir("known");
+    ASSERT_NE(volume, nullptr);
+    EXPECT_EQ(asText(*volume->readFile("readme.txt")), "Read me from the volume.\n");
+    std::string printable;
+    for (char c = 32; c < 127; ++c) printable += c;
+    EXPECT_EQ(asText(*volume->readFile("Docs/Notes.txt")), "Second file, in a directory: " + printable + "\n");
+}
+
 TEST_F(VolumeCache, SwitchedOffRefusesOnlyVolumesNotYetOpen) {
     VolumeWriter().file("a", "1").write("open.vfs");
     VolumeWriter().file("b", "2").write("later.vfs");

@@ -88,6 +88,19 @@ TEST(Blowfish, VolumeScheduleRoundTripsAndDependsOnEveryKeyPart) {
     EXPECT_NE(0, std::memcmp(block, firstBlock, 8));
 }
 
+TEST(Blowfish, VolumeScheduleMatchesAKnownAnswer) {
+    // Worked out apart from this code by data/make_known_answer.py, from the
+    // published cipher and the volumes' schedule (P[16] and P[17] keyless).
+    vfs::CBlowfish cipher;
+    cipher.setVolumeKey("2b3b2595dba0a75f2c325a574117bbe8" + vfs::md5Hex("known answer", 12));
+    unsigned char block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    cipher.encipherBlocks(block, 1);
+    unsigned char const expected[8] = {0x1d, 0xf0, 0xd3, 0x1d, 0x0d, 0x27, 0xdd, 0xea};
+    EXPECT_EQ(std::vector<unsigned char>(block, block + 8), std::vector<unsigned char>(expected, expected + 8));
+    cipher.decipherBlocks(block, 1);
+    EXPECT_EQ(std::vector<unsigned char>(block, block + 8), (std::vector<unsigned char>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
 TEST(KeyMaterial, DefaultIsThirtyTwoLowerHexDigitsAndSetterRefusesOthers) {
     std::string const piece = vfs::kDefaultStoredKeyPiece;
     ASSERT_EQ(piece.size(), 32u);

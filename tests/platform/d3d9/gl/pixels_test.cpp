@@ -65,6 +65,55 @@ TEST_F(GlDeviceTest, TexelAlignedQuadReproducesItsTextureExactly) {
     texture->Release();
 }
 
+struct TexturedVertex {
+    float x, y, z;
+    D3DCOLOR color;
+    float u, v;
+};
+
+TEST_F(GlDeviceTest, ATexelAlignedQuadThroughTheTransformsLandsOnItsPixels) {
+    constexpr UINT kEdge = 32, kLeft = 16, kTop = 8;
+    IDirect3DTexture9 * texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(kEdge, kEdge, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    std::vector<BYTE> bytes = noise(kEdge * kEdge * 4, 11);
+    fillLevel(texture, 0, bytes, kEdge * 4, kEdge);
+    clear(0xFF000000);
+    device->SetTexture(0, texture);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    // A unit square scaled to the texture's size and moved so that its edges
+    // fall half a pixel before the pixels it covers; the projection maps one
+    // unit to one pixel, y down.
+    TexturedVertex const v[4] = {{0, 0, 0, 0xFFFFFFFF, 0, 0},
+                                 {1, 0, 0, 0xFFFFFFFF, 1, 0},
+                                 {0, 1, 0, 0xFFFFFFFF, 0, 1},
+                                 {1, 1, 0, 0xFFFFFFFF, 1, 1}};
+    D3DXMATRIX scale, move, world, view, projection;
+    D3DXMatrixScaling(&scale, kEdge, kEdge, 1);
+    D3DXMatrixTranslation(&move, kLeft - 0.5f, kTop - 0.5f, 0.25f);
+    world = scale * move;
+    D3DXMatrixTranslation(&view, 0, 0, 0.5f);
+    D3DXMatrixOrthoOffCenterLH(&projection, 0, kSize, kSize, 0, 0, 2);
+    device->SetTransform(D3DTS_WORLD, &world);
+    device->SetTransform(D3DTS_VIEW, &view);
+    device->SetTransform(D3DTS_PROJECTION, &projection);
+    ASSERT_EQ(device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1), D3D_OK);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TexturedVertex)), D3D_OK);
+    std::vector<DWORD> drawn = pixels();
+    size_t wrong = 0;
+    for (UINT y = 0; y < kSize; ++y)
+        for (UINT x = 0; x < kSize; ++x) {
+            DWORD expected = 0xFF000000;
+            if (x >= kLeft && x < kLeft + kEdge && y >= kTop && y < kTop + kEdge)
+                std::memcpy(&expected, &bytes[((y - kTop) * kEdge + (x - kLeft)) * 4], 4);
+            if (drawn[y * kSize + x] != expected && wrong++ == 0)
+                ADD_FAILURE() << "first wrong pixel " << x << "," << y << std::hex << ": " << drawn[y * kSize + x]
+                              << ", computed " << expected;
+        }
+    EXPECT_EQ(wrong, 0u);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
 struct FormatCase {
     D3DFORMAT format;
     int tolerance;   // decoders may round interpolated colours differently
@@ -434,6 +483,35 @@ TEST_F(GlDeviceTest, StencilKeepsDrawingInsideWhatWasMarked) {
     EXPECT_EQ(pixel(31, 63), 0xFF00FF00u);
     EXPECT_EQ(pixel(32, 0), 0xFF000000u);
     EXPECT_EQ(pixel(50, 30), 0xFF000000u);
+}
+
+TEST_F(GlDeviceTest, StencilIncrementAndDecrementSaturateOrWrapAsTheOperationSays) {
+    struct Case {
+        D3DSTENCILOP op;
+        DWORD start;
+        DWORD after;   // the value after two draws
+    } const cases[] = {
+        {D3DSTENCILOP_INCRSAT, 254, 255}, {D3DSTENCILOP_DECRSAT, 1, 0},
+        {D3DSTENCILOP_INCR, 254, 0},      {D3DSTENCILOP_DECR, 1, 255},
+    };
+    for (Case const & c : cases) {
+        SCOPED_TRACE(c.op);
+        clear(0xFF000000, 1.0f, c.start);
+        device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+        device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+        device->SetRenderState(D3DRS_STENCILPASS, c.op);
+        device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+        quad(0, 0, kSize, kSize, 0xFFFFFFFF);
+        quad(0, 0, kSize, kSize, 0xFFFFFFFF);
+        // Only where the stencil holds the expected value does green show.
+        device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+        device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+        device->SetRenderState(D3DRS_STENCILREF, c.after);
+        device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+        quad(0, 0, kSize, kSize, 0xFF00FF00);
+        EXPECT_EQ(pixel(5, 5), 0xFF00FF00u);
+        EXPECT_EQ(pixel(60, 40), 0xFF00FF00u);
+    }
 }
 
 TEST_F(GlDeviceTest, ScissorAndColourWriteMaskLimitWhatADrawWrites) {

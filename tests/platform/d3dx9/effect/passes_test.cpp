@@ -293,6 +293,41 @@ TEST_F(PassesTest, EndPutsBackWhatBeginSavedUnlessToldNotTo) {
     }
 }
 
+TEST_F(PassesTest, EndPutsBackTheTextureStageStatesOfEveryStage) {
+    Released<ID3DXEffect> effect{create(R"(
+        technique T { pass {
+            ColorOp[0] = Modulate; ColorOp[1] = Modulate; ColorOp[3] = Modulate;
+            ColorArg1[2] = Texture | Complement;
+        } }
+    )")};
+    ASSERT_NE(effect.get(), nullptr) << errors;
+    struct Earlier {
+        DWORD stage;
+        D3DTEXTURESTAGESTATETYPE type;
+        DWORD value;
+    } const earlier[] = {
+        {0, D3DTSS_COLOROP, D3DTOP_SELECTARG1},
+        {1, D3DTSS_COLOROP, D3DTOP_ADD},
+        {2, D3DTSS_COLORARG1, D3DTA_DIFFUSE},
+        {3, D3DTSS_COLOROP, D3DTOP_SUBTRACT},
+    };
+    for (Earlier const & e : earlier) device->SetTextureStageState(e.stage, e.type, e.value);
+    UINT count = 0;
+    ASSERT_EQ(effect->Begin(&count, 0), D3D_OK);
+    ASSERT_EQ(effect->BeginPass(0), D3D_OK);
+    DWORD value = 0;
+    device->GetTextureStageState(1, D3DTSS_COLOROP, &value);
+    EXPECT_EQ(value, static_cast<DWORD>(D3DTOP_MODULATE));
+    device->GetTextureStageState(2, D3DTSS_COLORARG1, &value);
+    EXPECT_EQ(value, static_cast<DWORD>(D3DTA_TEXTURE | D3DTA_COMPLEMENT));
+    effect->EndPass();
+    ASSERT_EQ(effect->End(), D3D_OK);
+    for (Earlier const & e : earlier) {
+        device->GetTextureStageState(e.stage, e.type, &value);
+        EXPECT_EQ(value, e.value) << "stage " << e.stage << ", state " << e.type;
+    }
+}
+
 TEST_F(PassesTest, DrawsRecordTheParametersOfTheOpenPass) {
     Released<ID3DXEffect> effect{create(kMeshEffect)};
     ASSERT_NE(effect.get(), nullptr) << errors;

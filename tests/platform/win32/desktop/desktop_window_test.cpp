@@ -233,6 +233,41 @@ TEST_F(DesktopWindow, KeysArriveWithVirtualKeysRepeatAndCharacters) {
     EXPECT_EQ((system[1].lParam >> 29) & 1, 1);
 }
 
+TEST_F(DesktopWindow, ShiftedKeysKeepTheirOwnVirtualKeyAndTypeTheShiftedCharacter) {
+    open(200, 150);
+    struct Case {
+        KeySym key;
+        WPARAM virtualKey;
+        WPARAM character;
+    } const cases[] = {
+        {XK_1, '1', '!'},
+        {XK_slash, VK_OEM_2, '?'},
+        {XK_comma, VK_OEM_COMMA, '<'},
+        {XK_apostrophe, VK_OEM_7, '"'},
+    };
+    key(XK_Shift_L, true);
+    ASSERT_TRUE(pumpUntil([&] { return received(WM_KEYDOWN); }));
+    for (Case const & c : cases) {
+        SCOPED_TRACE(XKeysymToString(c.key));
+        gMessages.clear();
+        key(c.key, true);
+        key(c.key, false);
+        ASSERT_TRUE(pumpUntil([&] { return received(WM_KEYUP); }));
+        std::vector<Message> downs = all(WM_KEYDOWN);
+        // Whatever Shift's own repeats, one press of the key.
+        downs.erase(std::remove_if(downs.begin(), downs.end(), [](Message const & m) { return m.wParam == VK_SHIFT; }),
+                    downs.end());
+        ASSERT_EQ(downs.size(), 1u);
+        EXPECT_EQ(downs[0].wParam, c.virtualKey);
+        EXPECT_EQ(all(WM_KEYUP)[0].wParam, c.virtualKey);
+        std::vector<Message> const chars = all(WM_CHAR);
+        ASSERT_EQ(chars.size(), 1u);
+        EXPECT_EQ(chars[0].wParam, c.character);
+    }
+    key(XK_Shift_L, false);
+    pumpUntil([&] { return received(WM_KEYUP); });
+}
+
 TEST_F(DesktopWindow, MouseArrivesAtClientPositions) {
     open(240, 180);
     moveTo(30, 40);
