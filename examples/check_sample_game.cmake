@@ -115,10 +115,10 @@ endforeach()
 
 # What the saved frames show, read back with ImageMagick: the build menu's
 # right arrow in its look under the pointer (the arrow texture's
-# 240,224,128) in the second frame; in the third, after the new device, the
-# chosen entry's frame (240,192,64) at its cell's corner, and captions on
-# the HUD's button and on the menu's entries: more colours than their flat
-# backgrounds.
+# 240,224,128) and a caption on the HUD's button in the second frame; in the
+# third, after the new device, the chosen entry's frame (240,192,64) at its
+# cell's corner and a caption on the menu's entry. A caption shows as more
+# colours than the flat background.
 find_program(CONVERT convert)
 if(NOT CONVERT)
   message(FATAL_ERROR "ImageMagick's convert is not installed (scripts/install-deps.sh installs it)")
@@ -141,7 +141,7 @@ list(GET frames_saved 1 hovered)
 list(GET frames_saved 2 later)
 pixel_is(${hovered} 300 430 "240,224,128" "the arrow under the pointer")
 pixel_is(${later} 131 411 "240,192,64" "the chosen entry's frame on the new device")
-has_text(${later} 100x40+520+20 "the HUD's button")
+has_text(${hovered} 100x40+520+20 "the HUD's button")
 has_text(${later} 70x40+50+410 "the build menu's first entry on the page")
 
 get_filename_component(scratch "${frames}" DIRECTORY)

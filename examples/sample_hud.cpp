@@ -214,7 +214,10 @@ public:
             mOver = event.entered;
             fire(mOver ? "mouse over the button" : "mouse left the button");
             if (mOver) {
-                // Shown after the theme's delay, below the button.
+                // Shown after the theme's delay, below the button, clear of
+                // its caption: the slot places tooltips as the proxy last
+                // acquired asks, and the menu's buttons ask for above.
+                mTooltip = mDc.tooltip().acquire(8);
                 mDc.tooltip().setSnapPoint(gui::Point(rect().x + rect().w / 2, rect().y + rect().h));
                 auto tip = std::make_unique<gui::ToolTip>(nullptr, gui::Rect(), mDc, *mDc.getTheme()->toolTip, false);
                 tip->setText(mTip);
