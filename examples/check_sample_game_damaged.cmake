@@ -12,7 +12,10 @@ set(button "ui.Button(gui.Image(gui.Rect(0, 0, 64, 32), 'button.dds'), gui.Image
 set(cases
   "empty|scripts/hud.lua||Error while reading `scripts/hud.lua': the script's result is nothing, not a table"
   "no-menu|scripts/hud.lua|return { tooltip = 'tip', button = ${button}, menuEntries = 5 }|Error while reading `scripts/hud.lua': field `menu' is nil, not a ui.SelectionScrollWindowParams"
-  "many-entries|scripts/hud.lua|return { tooltip = 'tip', button = ${button}, menu = ui.SelectionScrollWindowParams(), menuEntries = 1e8 }|Error while reading `scripts/hud.lua': field `menuEntries' is 100000000, not a whole number from 1 to 64"
+  "entries-number|scripts/hud.lua|return { tooltip = 'tip', button = ${button}, menu = ui.SelectionScrollWindowParams(), menuEntries = 1e8 }|Error while reading `scripts/hud.lua': field `menuEntries' is a number, not a table"
+  "many-entries|scripts/hud.lua|local many = {} for i = 1, 65 do many[i] = 'Farm' end return { tooltip = 'tip', button = ${button}, menu = ui.SelectionScrollWindowParams(), menuEntries = many }|Error while reading `scripts/hud.lua': field `menuEntries' has more than 64 captions"
+  "no-entries|scripts/hud.lua|return { tooltip = 'tip', button = ${button}, menu = ui.SelectionScrollWindowParams(), menuEntries = {} }|Error while reading `scripts/hud.lua': field `menuEntries' has no captions"
+  "entry-table|scripts/hud.lua|return { tooltip = 'tip', button = ${button}, menu = ui.SelectionScrollWindowParams(), menuEntries = { 'Farm', {} } }|Error while reading `scripts/hud.lua': entry 2 of field `menuEntries' is a table, not a text"
   "cut-short|scripts/hud.lua|return { tooltip = |Error while parsing `scripts/hud.lua'"
   "loading-number|scripts/loading.lua|return 5|Error while reading `scripts/loading.lua': the script's result is a number, not an AnimatedScreenParams"
   "terrain-table|scripts/world/terrain.lua|return { patches = 4 }|Error while reading `scripts/world/terrain.lua': the script's result is a table, not a TerrainParams"

@@ -235,7 +235,7 @@ struct SampleCharacter::Impl : ILostResetListener, IMarkerEventListener {
     void onLostDevice() override { mesh.onLostDevice(); }
     void onEvent(CMarkerEventAnimator &, float, std::string const & value) override {
         ++heard;
-        con::getChannel("info") << "marker event: " << value << " at frame " << frame << con::endl;
+        con::getChannel("debug") << "marker event: " << value << " at frame " << frame << con::endl;
     }
 
     CLostResetContext & context;

@@ -1,6 +1,8 @@
 // A small caller of the engine library: it plays the game program's part and
 // grows with the library.
-// Usage: sample_game [data directory] [frames] [WIDTHxHEIGHT]
+// Usage: sample_game [--debug] [data directory] [frames] [WIDTHxHEIGHT]
+// (--debug shows the "debug" and "gui" channels: input echo, footsteps,
+// device steps)
 //
 // The game renders through OpenGL (unless PLATFORM_D3D9_BACKEND says
 // otherwise, or OpenGL cannot be had) and registers its resources as its
@@ -24,12 +26,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <system_error>
+#include <tuple>
 
 #include "engine/app/D3DApplication.h"
 #include "engine/app/DeviceSettingsDialog.h"
@@ -64,6 +68,27 @@ std::string narrow(std::wstring const & text) {
     std::string out;
     for (wchar_t c : text) utf8::encode(static_cast<std::uint32_t>(c), out);
     return out;
+}
+
+// Lets a channel's lines through only while shown.
+class ShownFilter : public con::IFilter {
+public:
+    explicit ShownFilter(bool shown) : mShown(shown) {}
+    bool accept(con::CChannel &, std::string const &) override { return mShown; }
+
+private:
+    bool mShown;
+};
+
+// The device settings in force: what the dialog may change.
+bool sameDevice(CD3DSettings const & a, CD3DSettings const & b) {
+    D3DDISPLAYMODE const ma = a.DisplayMode(), mb = b.DisplayMode();
+    return a.isWindowed == b.isWindowed && a.PAdapterInfo() == b.PAdapterInfo() &&
+           a.PDeviceInfo() == b.PDeviceInfo() && a.PDeviceCombo() == b.PDeviceCombo() && ma.Width == mb.Width &&
+           ma.Height == mb.Height && ma.RefreshRate == mb.RefreshRate && ma.Format == mb.Format &&
+           a.DepthStencilBufferFormat() == b.DepthStencilBufferFormat() &&
+           a.MultisampleType() == b.MultisampleType() && a.MultisampleQuality() == b.MultisampleQuality() &&
+           a.GetVertexProcessingType() == b.GetVertexProcessingType() && a.PresentInterval() == b.PresentInterval();
 }
 
 WORD const kCommandExit = 40001;
@@ -155,17 +180,32 @@ public:
         if (time > 0)
             info << "average: " << std::to_string(static_cast<float>(mRendered) / time).c_str() << " fps" << con::endl;
         if (frameStats[0]) info << "last sample: " << frameStats << con::endl;
-        if (mTimedFrames > 0 && mTimedSeconds > 0)
-            info << "frames per second at " << mTimedWidth << "x" << mTimedHeight << " through "
-                 << (mTimedOnOpenGL ? "OpenGL" : "the reference device")
-                 << ": " << std::to_string(mTimedFrames / mTimedSeconds).c_str() << " (" << mTimedFrames
+        // Per size and backend, then over all of them.
+        unsigned allFrames = 0;
+        double allSeconds = 0;
+        for (auto const & [view, timing] : mTiming) {
+            if (timing.frames == 0 || timing.seconds <= 0) continue;
+            info << "frames per second at " << view.width << "x" << view.height << " through "
+                 << (view.openGL ? "OpenGL" : "the reference device") << ": "
+                 << std::to_string(timing.frames / timing.seconds).c_str() << " (" << timing.frames
                  << " frames of the world)" << con::endl;
+            allFrames += timing.frames;
+            allSeconds += timing.seconds;
+        }
+        if (mTiming.size() > 1 && allSeconds > 0)
+            info << "frames per second across all sizes: " << std::to_string(allFrames / allSeconds).c_str() << " ("
+                 << allFrames << " frames of the world)" << con::endl;
         if (mDrawFrames > 0)
             info << "draw calls per frame: " << mDrawsMin << " to " << mDrawsMax << ", "
                  << std::to_string(static_cast<double>(mDrawsTotal) / mDrawFrames).c_str() << " on average"
                  << con::endl;
-        info << "interface callbacks fired: " << mHudCallbacks << con::endl;
-        info << "skinned character draws: " << mCharacterDraws << con::endl;
+        // Worlds of earlier devices, and the one still standing.
+        int const callbacks = mHudCallbacks + (mWorld ? mWorld->hud().callbacks() : 0);
+        unsigned const draws = mCharacterDraws + (mWorld ? mWorld->characterDraws() : 0);
+        SampleHud::Choice const choice = mWorld ? mWorld->hud().choice() : mChoice;
+        info << "interface callbacks fired: " << callbacks << con::endl;
+        info << "skinned character draws: " << draws << con::endl;
+        if (choice.chosen >= 0) info << "build menu entry chosen: " << choice.chosen << con::endl;
         info << "music streaming at the end: " << (mMusicAtEnd ? "yes" : "no") << con::endl;
         info << "device resets: " << mResets << ", input events: " << mInputEvents << con::endl;
     }
@@ -180,7 +220,7 @@ protected:
         if (!mWorld) {
             try {
                 SampleWorld::writeData(*device);
-                mWorld = std::make_unique<SampleWorld>(*device, hWnd);
+                mWorld = std::make_unique<SampleWorld>(*device, hWnd, mChoice);
             } catch (std::exception const & e) {
                 con::getChannel("error") << "the world could not be built: " << e.what() << con::endl;
                 return E_FAIL;
@@ -197,6 +237,15 @@ protected:
                                  << backBufferDesc.Height << (windowed ? " windowed" : " fullscreen") << con::endl;
         if (mInvalidated) ++mResets;
         if (mWorld) mWorld->resetDevice();
+        mFreshView = true;
+        if (mWorld && (backBufferDesc.Width != mViewWidth || backBufferDesc.Height != mViewHeight)) {
+            mViewWidth = backBufferDesc.Width;
+            mViewHeight = backBufferDesc.Height;
+            char aspect[16];
+            std::snprintf(aspect, sizeof aspect, "%.2f", mWorld->aspect());
+            con::getChannel("info") << "view " << mViewWidth << "x" << mViewHeight << ", camera aspect " << aspect
+                                    << con::endl;
+        }
         return S_OK;
     }
 
@@ -208,6 +257,13 @@ protected:
     }
 
     HRESULT DeleteDeviceObjects() override {
+        // A new device builds the world again: what the player did and what
+        // was counted stays with the game.
+        if (mWorld) {
+            mHudCallbacks += mWorld->hud().callbacks();
+            mCharacterDraws += mWorld->characterDraws();
+            mChoice = mWorld->hud().choice();
+        }
         mWorld.reset();
         con::getChannel("debug") << "device objects deleted" << con::endl;
         return S_OK;
@@ -245,9 +301,14 @@ protected:
             t::injectMouseMove(hWnd, 165, 430);
             t::injectMouseButton(hWnd, t::MouseButton::Left, true, 165, 430);
             t::injectMouseButton(hWnd, t::MouseButton::Left, false, 165, 430);
+        } else if (mMoved == mFrames / 4 + 4) {
+            // F2 opens the device settings dialog; the player changes
+            // nothing and cancels...
+            con::getChannel("info") << "frame " << mMoved << ": the player presses F2 and cancels" << con::endl;
+            t::scriptDialog([](t::DialogUser & user) { user.cancel(); });
+            t::injectKeyPress(hWnd, VK_F2);
         } else if (mMoved == mFrames / 4 + 5) {
-            // F2 opens the device settings dialog; the player picks software
-            // vertex processing and confirms.
+            // ... and again: picks software vertex processing and confirms.
             con::getChannel("info") << "frame " << mMoved << ": the player presses F2" << con::endl;
             t::scriptDialog([](t::DialogUser & user) {
                 user.select(IDC_VERTEXPROCESSING_COMBO, L"SOFTWARE_VP");
@@ -274,6 +335,15 @@ protected:
             t::injectKeyDown(hWnd, VK_MENU);
             t::injectKeyPress(hWnd, VK_RETURN);
             t::injectKeyUp(hWnd, VK_MENU);
+        } else if (mMoved == mFrames * 3 / 4 + 8) {
+            // The player drags the window's frame to a wide, low shape.
+            con::getChannel("info") << "frame " << mMoved << ": the player makes the window 1000x400" << con::endl;
+            RECT bounds, client;
+            GetWindowRect(hWnd, &bounds);
+            GetClientRect(hWnd, &client);
+            bounds.right = bounds.left + (bounds.right - bounds.left) - client.right + 1000;
+            bounds.bottom = bounds.top + (bounds.bottom - bounds.top) - client.bottom + 400;
+            t::dragWindowFrame(hWnd, bounds);
         }
         return S_OK;
     }
@@ -296,13 +366,13 @@ protected:
             device->EndScene();
         }
         timeFrame();
-        if (!mPlayer && (mRendered == 3 || mRendered == mFrames / 4 + 16 || mRendered == mFrames - 1)) saveFrame();
-        if (mRendered == mFrames && hWnd) {
-            mMusicAtEnd = mWorld && mWorld->musicPlaying();
-            mHudCallbacks = mWorld ? mWorld->hud().callbacks() : 0;
-            mCharacterDraws = mWorld ? mWorld->characterDraws() : 0;
-            PostMessage(hWnd, WM_CLOSE, 0, 0);
-        }
+        // Saved: the first frames, the pointer on the build menu's right
+        // arrow, the button's tooltip, and the last frame.
+        if (!mPlayer && (mRendered == 3 || mRendered == mFrames / 4 + 3 || mRendered == mFrames / 4 + 16 ||
+                         mRendered == mFrames - 1))
+            saveFrame();
+        mMusicAtEnd = mWorld && mWorld->musicPlaying();
+        if (mRendered == mFrames && hWnd) PostMessage(hWnd, WM_CLOSE, 0, 0);
         return S_OK;
     }
 
@@ -315,10 +385,12 @@ protected:
         if (message == WM_COMMAND) {
             switch (LOWORD(wParam)) {
             case kCommandExit: SendMessage(window, WM_CLOSE, 0, 0); return 0;
-            case kCommandChangeDevice:
-                if (SUCCEEDED(UserSelectNewDevice()))
+            case kCommandChangeDevice: {
+                CD3DSettings const before = settings;
+                if (SUCCEEDED(UserSelectNewDevice()) && !sameDevice(before, settings))
                     con::getChannel("info") << "device now " << deviceStats << con::endl;
                 return 0;
+            }
             case kCommandToggleFullscreen:
                 if (FAILED(ToggleFullscreen()))
                     con::getChannel("warning") << "could not switch the display mode" << con::endl;
@@ -347,21 +419,20 @@ private:
             con::getChannel("warning") << "frame " << mRendered << " could not be saved as " << name << con::endl;
     }
 
-    // Wall-clock frames per second of the world's frames at the back
-    // buffer's size, from the frame after the world appeared.
+    // Wall-clock frames per second of the world's frames, per back buffer
+    // size and backend, from the frame after the world appeared; the frame
+    // after a reset or a new device is not timed (its time went to the change).
     void timeFrame() {
         using clock = std::chrono::steady_clock;
         clock::time_point const now = clock::now();
-        if (mRendered > 2 && backBufferDesc.Width == mTimedWidth && backBufferDesc.Height == mTimedHeight) {
-            mTimedSeconds += std::chrono::duration<double>(now - mLastFrame).count();
-            ++mTimedFrames;
-        }
-        if (mRendered <= 2) {
+        if (mRendered > 2 && !mFreshView) {
             namespace d3d = platform::testing::d3d9;
-            mTimedOnOpenGL = d3d::backendOf(device) == d3d::BackendKind::OpenGL;
-            mTimedWidth = backBufferDesc.Width;
-            mTimedHeight = backBufferDesc.Height;
+            Timing & timing = mTiming[View{backBufferDesc.Width, backBufferDesc.Height,
+                                           d3d::backendOf(device) == d3d::BackendKind::OpenGL}];
+            timing.seconds += std::chrono::duration<double>(now - mLastFrame).count();
+            ++timing.frames;
         }
+        mFreshView = false;
         mLastFrame = now;
     }
 
@@ -386,26 +457,26 @@ private:
     void onKey(int virtualKey, bool pressed) override {
         mHeld[virtualKey & 0xFF] = pressed;
         ++mInputEvents;
-        con::getChannel("info") << "key " << virtualKey << (pressed ? " down" : " up") << con::endl;
+        con::getChannel("debug") << "key " << virtualKey << (pressed ? " down" : " up") << con::endl;
     }
     void onChar(int, std::wstring const & text) override {
         ++mInputEvents;
-        con::getChannel("info") << "typed '" << narrow(text) << "'" << con::endl;
+        con::getChannel("debug") << "typed '" << narrow(text) << "'" << con::endl;
     }
     void onLeftButton(bool pressed) override {
         ++mInputEvents;
-        con::getChannel("info") << "left button " << (pressed ? "down" : "up") << " at "
+        con::getChannel("debug") << "left button " << (pressed ? "down" : "up") << " at "
                                 << std::to_string(mMouse.getMouseX()).c_str() << ", "
                                 << std::to_string(mMouse.getMouseY()).c_str() << con::endl;
     }
     void onRightButton(bool pressed) override {
         mDragging = pressed;
         ++mInputEvents;
-        con::getChannel("info") << "right button " << (pressed ? "down" : "up") << con::endl;
+        con::getChannel("debug") << "right button " << (pressed ? "down" : "up") << con::endl;
     }
     void onMiddleButton(bool pressed) override {
         ++mInputEvents;
-        con::getChannel("info") << "middle button " << (pressed ? "down" : "up") << con::endl;
+        con::getChannel("debug") << "middle button " << (pressed ? "down" : "up") << con::endl;
     }
     void onMove(float const & oldX, float const &, float const & newX, float const & newY) override {
         if (mPlayer && mDragging) {
@@ -413,7 +484,7 @@ private:
             mSteered = true;
         }
         ++mInputEvents;
-        con::getChannel("info") << "mouse at " << std::to_string(newX).c_str() << ", "
+        con::getChannel("debug") << "mouse at " << std::to_string(newX).c_str() << ", "
                                 << std::to_string(newY).c_str() << con::endl;
     }
     void onWheel(float const & oldValue, float const & newValue) override {
@@ -422,7 +493,7 @@ private:
             mSteered = true;
         }
         ++mInputEvents;
-        con::getChannel("info") << "wheel at " << std::to_string(newValue).c_str() << con::endl;
+        con::getChannel("debug") << "wheel at " << std::to_string(newValue).c_str() << con::endl;
     }
 
     int const mFrames;
@@ -434,19 +505,31 @@ private:
     bool mSteered = false;
     float mAngle = 0.0f;
     float mDistance = 300.0f;
+    struct View {
+        UINT width, height;
+        bool openGL;
+        bool operator<(View const & o) const {
+            return std::tie(width, height, openGL) < std::tie(o.width, o.height, o.openGL);
+        }
+    };
+    struct Timing {
+        unsigned frames = 0;
+        double seconds = 0;
+    };
     std::chrono::steady_clock::time_point mLastFrame;
-    double mTimedSeconds = 0;
-    unsigned mTimedFrames = 0;
-    UINT mTimedWidth = 0, mTimedHeight = 0;
-    bool mTimedOnOpenGL = false;
+    std::map<View, Timing> mTiming;
+    bool mFreshView = true;
+    UINT mViewWidth = 0, mViewHeight = 0;
     int mMoved = 0;
     int mRendered = 0;
     int mResets = 0;
     int mInputEvents = 0;
     bool mInvalidated = false;
     bool mMusicAtEnd = false;
+    // Of the worlds of earlier devices.
     int mHudCallbacks = 0;
     unsigned mCharacterDraws = 0;
+    SampleHud::Choice mChoice;
     unsigned mDrawsMin = 0, mDrawsMax = 0, mDrawsTotal = 0, mDrawFrames = 0;
     std::unique_ptr<SampleWorld> mWorld;
     CKeyboard mKeyboard;
@@ -455,7 +538,18 @@ private:
 
 }  // namespace
 
-int main(int argc, char ** argv) {
+int main(int argcGiven, char ** argvGiven) {
+    // --debug, anywhere, shows the "debug" channel; the rest are positional.
+    bool debug = false;
+    std::vector<char *> arguments;
+    for (int i = 0; i < argcGiven; ++i) {
+        if (i > 0 && std::string(argvGiven[i]) == "--debug")
+            debug = true;
+        else
+            arguments.push_back(argvGiven[i]);
+    }
+    int const argc = static_cast<int>(arguments.size());
+    char ** const argv = arguments.data();
     std::string const dataDir = argc > 1 ? argv[1] : "examples/data";
     // A person at a display plays in the window; CTest (which marks the
     // programs it runs) and headless runs get the scripted player, unless
@@ -471,13 +565,18 @@ int main(int argc, char ** argv) {
     if ((frames < 8 && !(player && argc <= 2)) ||
         (argc > 3 && (std::sscanf(argv[3], "%dx%d", &width, &height) != 2 || width < 64 || height < 64 ||
                       width > 4096 || height > 4096))) {
-        std::cerr << "usage: sample_game [data directory] [frames, at least 8] [WIDTHxHEIGHT]" << std::endl;
+        std::cerr << "usage: sample_game [--debug] [data directory] [frames, at least 8] [WIDTHxHEIGHT]" << std::endl;
         return 2;
     }
 
     // The game decides where log lines go: here, the process console.
     con::CW32StdConsoleRenderingContext console(nullptr);
     con::CConsole::getConsole()->setDefaultRenderingContext(console);
+    // Input echo (the game's, and the interface's on "gui") and the game's
+    // inner steps only when asked for.
+    static ShownFilter debugLines(debug);
+    con::getChannel("debug").setFilter(debugLines);
+    con::getChannel("gui").setFilter(debugLines);
     con::getChannel("info") << "sample game starting, data in " << dataDir.c_str() << con::endl;
 
     // A crash from here on writes a dump beside the program.

@@ -1,9 +1,9 @@
 #pragma once
 // The sample game's HUD: an interface described by a Lua script (render
-// context, theme with its tooltip look, and a button record of the HUD
-// records), with one button that shows a tooltip while the mouse is over it,
-// a build menu in a selection scroll window, and reports each callback that
-// fires.
+// context, theme with its tooltip look and fonts, and a button record of the
+// HUD records), with one captioned button that shows a tooltip while the
+// mouse is over it, a build menu of captioned entries in a selection scroll
+// window, and reports each callback that fires.
 #include <d3d9.h>
 
 #include <memory>
@@ -24,7 +24,16 @@ public:
     static void registerRecords();
     static void writeData(IDirect3DDevice9 & device);
 
-    SampleHud(IDirect3DDevice9 & device, CLostResetContext & context);
+    // What the player chose in the build menu: its page and the chosen
+    // entry (-1 for none).
+    struct Choice {
+        int firstOnPage = 0;
+        int chosen = -1;
+    };
+
+    // The build menu opens at the choice given (a HUD built again on a new
+    // device keeps the player's).
+    SampleHud(IDirect3DDevice9 & device, CLostResetContext & context, Choice const & choice);
     ~SampleHud();
     SampleHud(SampleHud const &) = delete;
     SampleHud & operator=(SampleHud const &) = delete;
@@ -36,6 +45,7 @@ public:
     void render();
 
     int callbacks() const;
+    Choice choice() const;
 
 private:
     std::unique_ptr<gui::RenderContext> mRender;

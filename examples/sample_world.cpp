@@ -372,8 +372,8 @@ void SampleWorld::writeData(IDirect3DDevice9 & device) {
     SampleHud::writeData(device);
 }
 
-SampleWorld::SampleWorld(IDirect3DDevice9 & device, HWND window)
-    : mContext(std::make_unique<CLostResetContext>(device)), mCamera(std::make_unique<CCamera>()) {
+SampleWorld::SampleWorld(IDirect3DDevice9 & device, HWND window, SampleHud::Choice const & choice)
+    : mDevice(device), mContext(std::make_unique<CLostResetContext>(device)), mCamera(std::make_unique<CCamera>()) {
     CResourcePreload::init(false);
     CVFSBundle::init("");
     CEffectBundle::init(device, "fx/");
@@ -400,7 +400,7 @@ SampleWorld::SampleWorld(IDirect3DDevice9 & device, HWND window)
     STerrainParams const params =
         lua_record::as<STerrainParams>(lua->pop(), "the script's result", "a TerrainParams");
     global::setGlobalResourcePrefix("maps/");
-    mCamera->setProjectionParams(D3DX_PI / 3, 4.0f / 3.0f, 1, 2000);
+    fitCamera();
     move(0);
     progress(0.25f);
     mTerrain = std::make_unique<CTerrain>(*mContext, *mCamera, params);
@@ -408,7 +408,7 @@ SampleWorld::SampleWorld(IDirect3DDevice9 & device, HWND window)
     mBillboards = std::make_unique<CBillboarder>(*mContext, *mCamera, mInterpolation);
     mSparks = std::make_unique<SampleSparks>(*mContext, *mCamera, mInterpolation);
     mCharacter = std::make_unique<SampleCharacter>(device, *mContext, *mCamera);
-    mHud = std::make_unique<SampleHud>(device, *mContext);
+    mHud = std::make_unique<SampleHud>(device, *mContext, choice);
 
     // The music streams from its file while the game runs, looping.
     directsound::dsound_context * sound =
@@ -437,7 +437,29 @@ SampleWorld::~SampleWorld() {
 
 void SampleWorld::lostDevice() { mContext->doLostDevice(); }
 
-void SampleWorld::resetDevice() { mContext->doResetDevice(); }
+void SampleWorld::resetDevice() {
+    fitCamera();
+    mContext->doResetDevice();
+}
+
+void SampleWorld::fitCamera() {
+    // The picture keeps its proportions whatever the back buffer's shape.
+    float aspect = 4.0f / 3.0f;
+    IDirect3DSurface9 * back = nullptr;
+    if (SUCCEEDED(mDevice.GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) && back) {
+        D3DSURFACE_DESC desc;
+        if (SUCCEEDED(back->GetDesc(&desc)) && desc.Height > 0)
+            aspect = static_cast<float>(desc.Width) / static_cast<float>(desc.Height);
+        back->Release();
+    }
+    mCamera->setProjectionParams(D3DX_PI / 3, aspect, 1, 2000);
+}
+
+float SampleWorld::aspect() const {
+    // As the projection draws it: the ratio of its vertical and horizontal scales.
+    D3DXMATRIX const & projection = mCamera->getProjectionMatrix();
+    return projection._11 != 0 ? projection._22 / projection._11 : 0.0f;
+}
 
 void SampleWorld::move(int frame) {
     // Circling the middle of the map, looking at it from above.

@@ -6,6 +6,8 @@
 // directory, as a game's tools would have made them.
 #include <d3d9.h>
 
+#include "sample_hud.h"
+
 #include <memory>
 #include <string>
 
@@ -14,7 +16,6 @@ class CCamera;
 class CLostResetContext;
 class CTerrain;
 class SampleCharacter;
-class SampleHud;
 class SampleSparks;
 namespace directsound {
 class streaming_sound;
@@ -26,13 +27,15 @@ public:
     static void writeData(IDirect3DDevice9 & device);
 
     // Loads the caches and builds the world on the device; its music plays
-    // through the sound device of the window.
-    SampleWorld(IDirect3DDevice9 & device, HWND window);
+    // through the sound device of the window. The HUD's build menu opens at
+    // the choice given.
+    SampleWorld(IDirect3DDevice9 & device, HWND window, SampleHud::Choice const & choice);
     ~SampleWorld();
     SampleWorld(SampleWorld const &) = delete;
     SampleWorld & operator=(SampleWorld const &) = delete;
 
     void lostDevice();
+    // The camera takes the back buffer's proportions.
     void resetDevice();
     // Moves the camera along its circle and queues the billboards.
     void move(int frame);
@@ -45,11 +48,16 @@ public:
 
     std::string describe() const;
     bool musicPlaying() const;
+    // Width over height of the camera's projection.
+    float aspect() const;
     // Draw calls the skinned character made over all frames.
     unsigned characterDraws() const { return mCharacterDraws; }
     SampleHud & hud() { return *mHud; }
 
 private:
+    void fitCamera();
+
+    IDirect3DDevice9 & mDevice;
     std::unique_ptr<CLostResetContext> mContext;
     std::unique_ptr<CCamera> mCamera;
     std::unique_ptr<CTerrain> mTerrain;
