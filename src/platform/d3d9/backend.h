@@ -134,10 +134,10 @@ std::unique_ptr<Backend> chooseBackend();
 // A line on the process console (standard error when there is none).
 void consoleLine(std::string const & text);
 
-// Where a presented frame goes when it has a window to go to. The window
-// layer installs one; headless there is none and Present only ends the frame.
+// Where a presented frame goes when it has a window to go to: the desktop
+// window of the calling thread's windows; empty headless, where Present only
+// ends the frame.
 typedef std::function<void(HWND window, PresentedImage const & image)> WindowPresenter;
-void setWindowPresenter(WindowPresenter presenter);
 WindowPresenter const & windowPresenter();
 
 }  // namespace d3d9

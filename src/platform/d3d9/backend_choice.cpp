@@ -2,6 +2,7 @@
 #include "d3d9/backend.h"
 #include "d3d9/device.h"
 #include "platform/testing/under_test.h"
+#include "win32/desktop_windows.h"
 
 #include <windows.h>
 
@@ -19,11 +20,6 @@ using testing::d3d9::BackendChoice;
 
 std::mutex choiceLock;
 BackendChoice choice = BackendChoice::Automatic;
-
-WindowPresenter & presenterSlot() {
-    static WindowPresenter * presenter = new WindowPresenter;   // outlives static destructors
-    return *presenter;
-}
 
 BackendChoice environmentChoice() {
     char const * value = std::getenv("PLATFORM_D3D9_BACKEND");
@@ -73,8 +69,13 @@ void setShaderCode(IUnknown * shader, std::shared_ptr<ShaderCode const> code) {
     else if (auto * ps = dynamic_cast<PixelShader *>(shader)) ps->setCode(std::move(code));
 }
 
-void setWindowPresenter(WindowPresenter presenter) { presenterSlot() = std::move(presenter); }
-WindowPresenter const & windowPresenter() { return presenterSlot(); }
+WindowPresenter const & windowPresenter() {
+    static WindowPresenter const none;
+    static WindowPresenter const desktop = [](HWND window, PresentedImage const & image) {
+        win32::desktop::presentPixels(window, image.pixels.data(), image.width * 4, image.width, image.height);
+    };
+    return win32::desktop::ownsWindows() ? desktop : none;
+}
 
 }  // namespace d3d9
 
