@@ -135,16 +135,30 @@ static gboolean onSettled(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
+namespace {
+
+// Where the toolkit has the client area on the screen; false before it is laid out.
+bool shownClient(DesktopWindow & dw, POINT * origin, SIZE * client) {
+    if (!gtk_widget_get_realized(dw.area)) return false;
+    gint x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(dw.area), &x, &y);
+    *origin = {x, y};
+    *client = {gtk_widget_get_allocated_width(dw.area), gtk_widget_get_allocated_height(dw.area)};
+    return client->cx > 1 || client->cy > 1;
+}
+
+RECT windowRectOf(Snapshot const & s, POINT origin, SIZE client) {
+    return {origin.x - s.frame.left, origin.y - s.frame.top, origin.x + client.cx + s.frame.right,
+            origin.y + client.cy + s.frame.bottom};
+}
+
+}  // namespace
+
 void adopt(HWND hwnd) {
     DesktopWindow * dw = findWindow(hwnd);
-    if (!dw || !gtk_widget_get_realized(dw->area)) return;
-    GdkWindow * area = gtk_widget_get_window(dw->area);
-    POINT origin = {};
-    gint x = 0, y = 0;
-    gdk_window_get_origin(area, &x, &y);
-    origin = {x, y};
-    SIZE const client = {gtk_widget_get_allocated_width(dw->area), gtk_widget_get_allocated_height(dw->area)};
-    if (client.cx <= 1 && client.cy <= 1) return;  // not laid out yet
+    POINT origin;
+    SIZE client;
+    if (!dw || !shownClient(*dw, &origin, &client)) return;
     if (stale(*dw, client)) return;
     Snapshot s;
     if (!snapshot(hwnd, &s) || (s.style & WS_MINIMIZE)) return;
@@ -172,14 +186,28 @@ void adopt(HWND hwnd) {
         std::lock_guard<std::mutex> guard(m.lock);
         windows::Window * w = windows::find(m, hwnd);
         if (!w) return;
-        RECT const r = {origin.x - s.frame.left, origin.y - s.frame.top, origin.x + client.cx + s.frame.right,
-                        origin.y + client.cy + s.frame.bottom};
+        RECT const r = windowRectOf(s, origin, client);
         w->rect = r;
         if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) w->normalRect = r;
     }
     windows::reportPlacement(hwnd, moved);
     if (DesktopWindow * again = findWindow(hwnd)) remember(*again);
 }
+
+namespace {
+
+// Maximised on the desktop, the window takes the size the toolkit window has,
+// not one of its own: a size in between would reach the program as a resize.
+void maximize(HWND hwnd, Snapshot const & s) {
+    DesktopWindow * dw = findWindow(hwnd);
+    POINT origin;
+    SIZE client;
+    RECT const rect = dw && shownClient(*dw, &origin, &client) ? windowRectOf(s, origin, client) : s.rect;
+    windows::maximizeTo(hwnd, rect);
+    ShowWindow(hwnd, SW_SHOWMAXIMIZED);  // shown and active, as maximised
+}
+
+}  // namespace
 
 void onStateChanged(HWND hwnd, GdkWindowState state) {
     Snapshot s;
@@ -193,7 +221,7 @@ void onStateChanged(HWND hwnd, GdkWindowState state) {
     else if (!iconified && wasIconic)
         ShowWindow(hwnd, maximized ? SW_SHOWMAXIMIZED : SW_RESTORE);
     else if (maximized && !wasZoomed)
-        ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+        maximize(hwnd, s);
     else if (!maximized && wasZoomed && !iconified)
         ShowWindow(hwnd, SW_RESTORE);
     if (DesktopWindow * dw = findWindow(hwnd)) remember(*dw);

@@ -134,6 +134,10 @@ bool isState(HWND handle, DWORD bit);
 LRESULT send(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Sends WM_MOVE and WM_SIZE for what changed since the last report.
 void reportPlacement(HWND handle, bool moved);
+// The desktop's window manager maximised the window to the rectangle (screen
+// coordinates): the state and the size it got come in one report, WM_SIZE
+// with SIZE_MAXIMIZED, whatever was reported before.
+void maximizeTo(HWND handle, RECT const & rect);
 // Makes a top-level window (or none) the active and foreground one.
 void activate(HWND handle);
 void setFocusTo(HWND handle);

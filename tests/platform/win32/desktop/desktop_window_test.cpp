@@ -13,6 +13,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/Xatom.h>
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
@@ -490,8 +491,13 @@ public:
     using CD3DApplication::creationWidth;
     std::function<void(DesktopApp &)> onFrame;
     std::vector<UINT> seen;
+    std::vector<SIZE> restoredAt;  // the back buffer's size at each restore
 
 protected:
+    HRESULT RestoreDeviceObjects() override {
+        restoredAt.push_back({static_cast<LONG>(backBufferDesc.Width), static_cast<LONG>(backBufferDesc.Height)});
+        return TestApp::RestoreDeviceObjects();
+    }
     HRESULT Render() override {
         ++renderedFrames;
         if (onFrame) onFrame(*this);
@@ -557,6 +563,50 @@ TEST_F(DesktopWindow, GameResizedByThePersonGetsANewBackBufferAndClosesCleanly) 
     EXPECT_TRUE(has(WM_ENTERSIZEMOVE));
     EXPECT_TRUE(has(WM_EXITSIZEMOVE));
     EXPECT_TRUE(has(WM_CLOSE));
+}
+
+// A maximise by the window manager (its state property and the new size, as
+// one would set them) resets the device once, at the size the window got.
+TEST_F(DesktopWindow, MaximisedByTheWindowManagerResetsOnceAtTheNewSize) {
+    t::clearResources();
+    DesktopApp app;
+    app.creationWidth = 200;
+    app.creationHeight = 150;
+    ASSERT_EQ(app.Create(nullptr), S_OK);
+    client_ = t::desktop::nativeWindowOf(app.hWnd);
+    ASSERT_NE(client_, 0ul);
+    int step = 0, waited = 0;
+    int menuBar = 0;
+    app.onFrame = [&](DesktopApp & a) {
+        XWindowAttributes shown;
+        if (!XGetWindowAttributes(display_, client_, &shown) || shown.map_state != IsViewable) return;
+        if (step == 0 && shown.width == 200) {
+            XWindowAttributes top;
+            XGetWindowAttributes(display_, topLevel(), &top);
+            menuBar = top.height - shown.height;
+            Atom const state = XInternAtom(display_, "_NET_WM_STATE", False);
+            Atom const both[2] = {XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False),
+                                  XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False)};
+            XChangeProperty(display_, topLevel(), state, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char const *>(both), 2);
+            XMoveResizeWindow(display_, topLevel(), 0, 0, 900, static_cast<unsigned>(700));
+            XFlush(display_);
+            step = 1;
+        } else if (step == 1 && shown.width == 900 && IsZoomed(a.hWnd)) {
+            step = 2;
+        } else if (step == 2 && ++waited > 50) {
+            PostMessage(a.hWnd, WM_CLOSE, 0, 0);  // long enough for a second reset to come
+            step = 3;
+        } else if (a.renderedFrames > 20000) {
+            PostMessage(a.hWnd, WM_CLOSE, 0, 0);  // never came: give up
+        }
+    };
+    EXPECT_EQ(app.Run(), 0);
+    ASSERT_EQ(step, 3);
+    // The first restore is the device's creation.
+    ASSERT_EQ(app.restoredAt.size(), 2u) << "a reset at " << app.restoredAt[1].cx << "x" << app.restoredAt[1].cy;
+    EXPECT_EQ(app.restoredAt[1].cx, 900);
+    EXPECT_EQ(app.restoredAt[1].cy, 700 - menuBar);
 }
 
 // Alt+Enter, through the game's accelerator, puts the window at the screen's
