@@ -341,6 +341,7 @@ void buildWindow(Session & session) {
         gtk_window_set_transient_for(window, GTK_WINDOW(owner));  // modal to the program's window
     g_signal_connect(session.window, "delete-event", G_CALLBACK(onDelete), &session);
     g_signal_connect(session.window, "key-press-event", G_CALLBACK(onKey), &session);
+    win32::desktop::applyIcon(session.window, dialog);
 
     double const scale = scaleFor(session.window, dialog);
     GtkWidget * fixed = gtk_fixed_new();
@@ -401,16 +402,26 @@ public:
 
     int messageBox(HWND, std::wstring const & text, std::wstring const & caption, UINT type) override {
         GtkMessageType kind = GTK_MESSAGE_OTHER;
+        char const * icon = nullptr;
         switch (type & MB_ICONMASK) {
-        case MB_ICONHAND: kind = GTK_MESSAGE_ERROR; break;
-        case MB_ICONEXCLAMATION: kind = GTK_MESSAGE_WARNING; break;
-        case MB_ICONQUESTION: kind = GTK_MESSAGE_QUESTION; break;
-        case MB_ICONASTERISK: kind = GTK_MESSAGE_INFO; break;
+        case MB_ICONHAND: kind = GTK_MESSAGE_ERROR; icon = "dialog-error"; break;
+        case MB_ICONEXCLAMATION: kind = GTK_MESSAGE_WARNING; icon = "dialog-warning"; break;
+        case MB_ICONQUESTION: kind = GTK_MESSAGE_QUESTION; icon = "dialog-question"; break;
+        case MB_ICONASTERISK: kind = GTK_MESSAGE_INFO; icon = "dialog-information"; break;
         default: break;
         }
         GtkWindow * parent = gSessions.empty() ? nullptr : GTK_WINDOW(gSessions.back()->window);
         GtkWidget * box = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, kind, GTK_BUTTONS_NONE, "%s",
                                                  narrow(text).c_str());
+        // The toolkit's message dialogs no longer show their kind's image by
+        // themselves; the box's icon is what the person sees first.
+        if (icon) {
+            GtkWidget * image = gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_DIALOG);
+            G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+            gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(box), image);
+            G_GNUC_END_IGNORE_DEPRECATIONS
+            gtk_widget_show(image);
+        }
         gtk_window_set_title(GTK_WINDOW(box), narrow(caption).c_str());
         static int const buttons[][3] = {
             {IDOK, 0, 0},          {IDOK, IDCANCEL, 0},     {IDABORT, IDRETRY, IDIGNORE}, {IDYES, IDNO, IDCANCEL},

@@ -47,6 +47,10 @@ struct DesktopWindow {
     cairo_surface_t * frame = nullptr;
     cairo_surface_t * target = nullptr;  // the client area's window, drawn into
     UINT refreshes = 0;                  // per presented frame; 0: not paced
+    // The pointer the client area's window has.
+    bool pointerSet = false;
+    bool pointerHidden = false;
+    HCURSOR pointer = nullptr;
 };
 
 struct Desktop {
@@ -104,7 +108,6 @@ void showMenu(DesktopWindow & dw, HMENU menu);
 
 // ---- Icons and the pointer (desktop_pointer.cpp) -------------------------------
 
-void applyIcon(DesktopWindow & dw);
 void applyPointer();
 void warpTo(POINT screen);
 

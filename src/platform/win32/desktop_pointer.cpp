@@ -42,58 +42,87 @@ GdkPixbuf * pixbufOf(IconImage const & image) {
 
 }  // namespace
 
-void applyIcon(DesktopWindow & dw) {
+namespace {
+
+bool anyVisible(IconImage const & image) {
+    for (uint32_t argb : image.pixels)
+        if (argb >> 24) return true;
+    return false;
+}
+
+}  // namespace
+
+void applyIcon(void * toolkitWindow, HWND hwnd) {
+    if (!toolkitWindow) return;
     HICON icon = nullptr;
     {
         Manager & m = manager();
         std::lock_guard<std::mutex> guard(m.lock);
-        windows::Window * w = windows::find(m, dw.hwnd);
-        if (w && w->windowClass) icon = w->windowClass->icon;
+        windows::Window * w = windows::find(m, hwnd);
+        if (!w) return;
+        icon = w->icons[ICON_BIG] ? w->icons[ICON_BIG] : w->icons[ICON_SMALL];
+        if (!icon && w->windowClass) icon = w->windowClass->icon;
     }
+    GtkWindow * window = GTK_WINDOW(toolkitWindow);
     IconImage image;
-    if (!icon || !iconImage(icon, &image)) return;
-    if (GdkPixbuf * pixbuf = pixbufOf(image)) {
-        gtk_window_set_icon(GTK_WINDOW(dw.window), pixbuf);
-        g_object_unref(pixbuf);
+    GdkPixbuf * pixbuf = icon && iconImage(icon, &image) && anyVisible(image) ? pixbufOf(image) : nullptr;
+    if (!pixbuf) {
+        gtk_window_set_icon(window, nullptr);
+        gtk_window_set_icon_name(window, "application-x-executable");
+        return;
     }
+    gtk_window_set_icon(window, pixbuf);
+    g_object_unref(pixbuf);
+}
+
+void iconChanged(HWND hwnd) {
+    if (!onDesktopThread()) return;
+    if (DesktopWindow * dw = findWindow(hwnd)) applyIcon(dw->window, hwnd);
 }
 
 // ---- The pointer -------------------------------------------------------------
 
 namespace {
 
-HCURSOR gShownCursor = nullptr;
-bool gShownHidden = false;
-bool gShownOnce = false;
+GdkCursor * toolkitCursor(GdkDisplay * display, HCURSOR shown, bool hidden) {
+    if (hidden) return gdk_cursor_new_for_display(display, GDK_BLANK_CURSOR);
+    // Named, not left unset: an unset pointer is the parent's, and without a
+    // window manager that is the screen's own cross.
+    if (shown == LoadCursorA(nullptr, IDC_ARROW)) return gdk_cursor_new_from_name(display, "default");
+    IconImage image;
+    if (!iconImage(shown, &image)) return nullptr;
+    GdkPixbuf * pixbuf = pixbufOf(image);
+    if (!pixbuf) return nullptr;
+    int const x = std::min(std::max(image.hotspotX, 0), image.width - 1);
+    int const y = std::min(std::max(image.hotspotY, 0), image.height - 1);
+    GdkCursor * cursor = gdk_cursor_new_from_pixbuf(display, pixbuf, x, y);
+    g_object_unref(pixbuf);
+    return cursor;
+}
 
 }  // namespace
 
+// Each window's client area gets the pointer once it has a window on the
+// display, and again when the pointer changes.
 void applyPointer() {
     Desktop & d = desktop();
     d.pointerDirty = false;
     testing::CursorState const state = testing::cursorState();
     bool const hidden = state.showCount < 0 || !state.cursor;
-    if (gShownOnce && hidden == gShownHidden && state.cursor == gShownCursor) return;
-    gShownOnce = true;
-    gShownHidden = hidden;
-    gShownCursor = state.cursor;
     GdkDisplay * display = gdk_display_get_default();
     if (!display) return;
     GdkCursor * cursor = nullptr;
-    if (hidden) {
-        cursor = gdk_cursor_new_for_display(display, GDK_BLANK_CURSOR);
-    } else if (state.cursor != LoadCursorA(nullptr, IDC_ARROW)) {
-        IconImage image;
-        if (iconImage(state.cursor, &image))
-            if (GdkPixbuf * pixbuf = pixbufOf(image)) {
-                int const x = std::min(std::max(image.hotspotX, 0), image.width - 1);
-                int const y = std::min(std::max(image.hotspotY, 0), image.height - 1);
-                cursor = gdk_cursor_new_from_pixbuf(display, pixbuf, x, y);
-                g_object_unref(pixbuf);
-            }
+    bool made = false;
+    for (auto & dw : d.windows) {
+        GdkWindow * window = gtk_widget_get_window(dw->area);
+        if (!window || (dw->pointerSet && dw->pointerHidden == hidden && dw->pointer == state.cursor)) continue;
+        if (!made) cursor = toolkitCursor(display, state.cursor, hidden);
+        made = true;
+        gdk_window_set_cursor(window, cursor);
+        dw->pointerSet = true;
+        dw->pointerHidden = hidden;
+        dw->pointer = state.cursor;
     }
-    for (auto & dw : d.windows)
-        if (GdkWindow * window = gtk_widget_get_window(dw->area)) gdk_window_set_cursor(window, cursor);
     if (cursor) g_object_unref(cursor);
 }
 

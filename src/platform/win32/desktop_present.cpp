@@ -15,6 +15,7 @@ namespace win32 {
 namespace desktop {
 
 void onRealized(GtkWidget * widget, gpointer) {
+    desktop().pointerDirty = true;  // now it has a window to show the pointer in
     // A window of its own on the display, so that a renderer can draw into
     // it; the toolkit's double buffer would paint beneath it, so it paints
     // straight into it.

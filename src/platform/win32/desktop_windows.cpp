@@ -211,7 +211,7 @@ void windowCreated(HWND hwnd) {
     g_signal_connect(dw.area, "button-press-event", G_CALLBACK(onButton), &dw);
     g_signal_connect(dw.area, "button-release-event", G_CALLBACK(onButton), &dw);
     g_signal_connect(dw.area, "scroll-event", G_CALLBACK(onScroll), &dw);
-    applyIcon(dw);
+    applyIcon(dw.window, hwnd);
     d.windows.push_back(std::move(owned));
     ++d.count;
     d.pointerDirty = true;

@@ -46,6 +46,13 @@ bool presentPixels(HWND window, void const * bits, UINT pitch, UINT width, UINT 
 // The toolkit window (a GtkWindow) of a window, for the dialogs it owns.
 void * toolkitWindowOf(HWND window);
 
+// The window's icon changed (WM_SETICON).
+void iconChanged(HWND window);
+// Gives a toolkit window (a GtkWindow) the window's icon: the one set with
+// WM_SETICON, else its class's; one without a visible pixel, or none, is the
+// system's application icon, as the title bar shows for a program without one.
+void applyIcon(void * toolkitWindow, HWND window);
+
 }  // namespace desktop
 }  // namespace win32
 }  // namespace platform

@@ -67,6 +67,7 @@ struct Window {
     HWND insertAfter = nullptr;
     SIZE reportedClient = {-1, -1};
     uint64_t order = 0;
+    HICON icons[2] = {};  // WM_SETICON's, by ICON_SMALL and ICON_BIG
 };
 
 struct Manager {

@@ -16,6 +16,7 @@
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <algorithm>
 #include <chrono>
@@ -410,6 +411,114 @@ TEST_F(DesktopWindow, ClosingTheWindowEndsTheLoop) {
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
     EXPECT_TRUE(received(WM_CLOSE));
     EXPECT_FALSE(IsWindow(window_));
+}
+
+// _NET_WM_ICON of a top-level X window: the first image's width, height and ARGB pixels.
+std::vector<unsigned long> netWmIcon(Display * display, ::Window window) {
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char * data = nullptr;
+    std::vector<unsigned long> icon;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0, 1 << 20, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success && data && format == 32) {
+        auto const * values = reinterpret_cast<unsigned long const *>(data);
+        if (count >= 2 && values[0] * values[1] + 2 <= count)
+            icon.assign(values, values + 2 + values[0] * values[1]);
+    }
+    if (data) XFree(data);
+    return icon;
+}
+
+bool anyOpaque(std::vector<unsigned long> const & icon) {
+    for (size_t i = 2; i < icon.size(); ++i)
+        if ((icon[i] >> 24) & 0xFF) return true;
+    return false;
+}
+
+// The title bar shows the window's icon: its class's, the one WM_SETICON
+// gives it, and the system's application icon for a class icon with nothing
+// to see in it.
+TEST_F(DesktopWindow, TitleBarIconIsTheWindowsIcon) {
+    r::Image red;
+    red.pixels.assign(32 * 32, 0xFFFF0000u);
+    r::Image blue = red;
+    blue.pixels.assign(32 * 32, 0xFF0000FFu);
+    r::addIcon(201, red);
+    r::addIcon(202, r::Image());  // registered without a picture
+    r::addIcon(203, blue);
+    HINSTANCE const program = GetModuleHandleA(nullptr);
+    struct Case {
+        char const * className;
+        int classIcon;
+        uint32_t expected;  // 0: any visible picture
+    };
+    for (Case const c : {Case{"Icon Test Red", 201, 0xFFFF0000u}, Case{"Icon Test Blank", 202, 0}}) {
+        SCOPED_TRACE(c.className);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = recordingProc;
+        wc.hIcon = LoadIconA(program, MAKEINTRESOURCEA(c.classIcon));
+        ASSERT_NE(wc.hIcon, nullptr);
+        wc.lpszClassName = c.className;
+        RegisterClassA(&wc);
+        window_ = CreateWindowA(c.className, "Icon test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 150, nullptr,
+                                nullptr, nullptr, nullptr);
+        ASSERT_NE(window_, nullptr);
+        client_ = t::desktop::nativeWindowOf(window_);
+        std::vector<unsigned long> icon;
+        EXPECT_TRUE(pumpUntil([&] {
+            icon = netWmIcon(display_, topLevel());
+            return !icon.empty();
+        }));
+        ASSERT_GT(icon.size(), 2u);
+        EXPECT_TRUE(anyOpaque(icon));
+        if (c.expected) {
+            EXPECT_EQ(icon[0], 32u);
+            EXPECT_EQ(icon[2] & 0xFFFFFFFFu, c.expected);
+        }
+        if (c.classIcon == 201) {
+            // The program's own icon for the window replaces its class's.
+            SendMessageA(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LoadIconA(program, MAKEINTRESOURCEA(203))));
+            EXPECT_TRUE(pumpUntil([&] {
+                icon = netWmIcon(display_, topLevel());
+                return icon.size() > 2 && (icon[2] & 0xFFFFFFFFu) == 0xFF0000FFu;
+            }));
+        }
+        DestroyWindow(window_);
+        window_ = nullptr;
+    }
+}
+
+// Over the window the pointer is its class cursor (the arrow), not the
+// screen's own pointer, also where no window manager gives windows one.
+TEST_F(DesktopWindow, PointerOverTheWindowIsTheArrow) {
+    int event, error;
+    ASSERT_TRUE(XFixesQueryExtension(display_, &event, &error));
+    auto shownPointer = [&] {
+        std::vector<unsigned long> pixels;
+        if (XFixesCursorImage * image = XFixesGetCursorImage(display_)) {
+            pixels.assign(image->pixels, image->pixels + image->width * image->height);
+            pixels.push_back(image->width);
+            pixels.push_back(image->height);
+            XFree(image);
+        }
+        return pixels;
+    };
+    // Far from the window: the screen's own pointer.
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), 1200, 1000, CurrentTime);
+    XSync(display_, False);
+    std::vector<unsigned long> const screens = shownPointer();
+    open(200, 150);
+    moveTo(100, 75);
+    std::vector<unsigned long> overWindow;
+    EXPECT_TRUE(pumpUntil([&] {
+        overWindow = shownPointer();
+        return !overWindow.empty() && overWindow != screens;
+    }));
+    EXPECT_NE(overWindow, screens);
+    bool visible = false;
+    for (size_t i = 0; i + 2 < overWindow.size(); ++i) visible = visible || (overWindow[i] >> 24);
+    EXPECT_TRUE(visible);
 }
 
 // Pixels of the client area as the screen shows them, as 0xRRGGBB.
