@@ -416,7 +416,10 @@ public:
         // The toolkit's message dialogs no longer show their kind's image by
         // themselves; the box's icon is what the person sees first.
         if (icon) {
-            GtkWidget * image = gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_DIALOG);
+            // Themes of late may carry only the symbolic picture.
+            std::string name = icon;
+            if (!gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), icon)) name += "-symbolic";
+            GtkWidget * image = gtk_image_new_from_icon_name(name.c_str(), GTK_ICON_SIZE_DIALOG);
             G_GNUC_BEGIN_IGNORE_DEPRECATIONS
             gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(box), image);
             G_GNUC_END_IGNORE_DEPRECATIONS

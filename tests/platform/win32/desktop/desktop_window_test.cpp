@@ -521,6 +521,88 @@ TEST_F(DesktopWindow, PointerOverTheWindowIsTheArrow) {
     EXPECT_TRUE(visible);
 }
 
+// The top-level X window whose title is the text, 0 when none is shown.
+::Window shownWindowTitled(Display * display, std::string const & title) {
+    ::Window root, parent, found = 0;
+    ::Window * children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        XTextProperty text{};
+        if (XGetWMName(display, children[i], &text) && text.value) {
+            XWindowAttributes a{};
+            if (title == reinterpret_cast<char const *>(text.value) && XGetWindowAttributes(display, children[i], &a) &&
+                a.map_state == IsViewable)
+                found = children[i];
+            XFree(text.value);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// A message box that asks for an icon shows its picture beside the text:
+// the same text with MB_ICONERROR takes a wider box than without.
+TEST_F(DesktopWindow, MessageBoxShowsItsIcon) {
+    t::showDialogsOnDesktop(true);
+    auto shownWidth = [&](UINT type, char const * shot) {
+        int width = 0;
+        std::thread person([&] {
+            Display * own = XOpenDisplay(nullptr);
+            auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            ::Window box = 0;
+            while (!box && std::chrono::steady_clock::now() < end) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                box = shownWindowTitled(own, "Box test");
+            }
+            if (box) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));  // laid out and drawn
+                XWindowAttributes a{};
+                XGetWindowAttributes(own, box, &a);
+                width = a.width;
+                if (char const * dir = std::getenv("DESKTOP_TEST_SHOTS")) {
+                    if (XImage * image = XGetImage(own, box, 0, 0, static_cast<unsigned>(a.width),
+                                                   static_cast<unsigned>(a.height), AllPlanes, ZPixmap)) {
+                        // A plain PPM for a person to look at.
+                        std::string const path = std::string(dir) + "/" + shot;
+                        if (FILE * f = std::fopen(path.c_str(), "wb")) {
+                            std::fprintf(f, "P6 %d %d 255\n", a.width, a.height);
+                            for (int y = 0; y < a.height; ++y)
+                                for (int x = 0; x < a.width; ++x) {
+                                    unsigned long const p = XGetPixel(image, x, y);
+                                    unsigned char const rgb[3] = {static_cast<unsigned char>(p >> 16),
+                                                                  static_cast<unsigned char>(p >> 8),
+                                                                  static_cast<unsigned char>(p)};
+                                    std::fwrite(rgb, 1, 3, f);
+                                }
+                            std::fclose(f);
+                        }
+                        XDestroyImage(image);
+                    }
+                }
+                XEvent event{};
+                event.xclient.type = ClientMessage;
+                event.xclient.window = box;
+                event.xclient.message_type = XInternAtom(own, "WM_PROTOCOLS", False);
+                event.xclient.format = 32;
+                event.xclient.data.l[0] = static_cast<long>(XInternAtom(own, "WM_DELETE_WINDOW", False));
+                event.xclient.data.l[1] = CurrentTime;
+                XSendEvent(own, box, False, NoEventMask, &event);
+                XFlush(own);
+            }
+            XCloseDisplay(own);
+        });
+        EXPECT_EQ(MessageBoxA(nullptr, "The file was not found.", "Box test", type), IDOK);
+        person.join();
+        return width;
+    };
+    int const plain = shownWidth(MB_OK, "message_box_plain.ppm");
+    int const error = shownWidth(MB_OK | MB_ICONERROR, "message_box_error.ppm");
+    t::showDialogsOnDesktop(false);
+    EXPECT_GT(plain, 0);
+    EXPECT_GT(error, plain);
+}
+
 // Pixels of the client area as the screen shows them, as 0xRRGGBB.
 std::vector<uint32_t> shownPixels(Display * display, POINT corner, int width, int height) {
     std::vector<uint32_t> pixels;
