@@ -130,6 +130,8 @@ std::unique_ptr<Backend> makeOpenGLBackend(std::string & whyNot);
 // PLATFORM_D3D9_BACKEND, else the reference backend under test and OpenGL
 // where it can be had; a fallback writes one console line saying why.
 std::unique_ptr<Backend> chooseBackend();
+// The kind of backend chooseBackend goes for (before any fallback).
+testing::d3d9::BackendKind wantedBackend();
 
 // A line on the process console (standard error when there is none).
 void consoleLine(std::string const & text);

@@ -41,7 +41,7 @@ void consoleLine(std::string const & text) {
     std::fputs(line.c_str(), stderr);
 }
 
-std::unique_ptr<Backend> chooseBackend() {
+testing::d3d9::BackendKind wantedBackend() {
     BackendChoice wanted;
     {
         std::lock_guard<std::mutex> guard(choiceLock);
@@ -50,7 +50,12 @@ std::unique_ptr<Backend> chooseBackend() {
     if (wanted == BackendChoice::Automatic) wanted = environmentChoice();
     if (wanted == BackendChoice::Automatic)
         wanted = testing::underTest() ? BackendChoice::Reference : BackendChoice::OpenGL;
-    if (wanted == BackendChoice::Reference) return makeReferenceBackend();
+    return wanted == BackendChoice::Reference ? testing::d3d9::BackendKind::Reference
+                                              : testing::d3d9::BackendKind::OpenGL;
+}
+
+std::unique_ptr<Backend> chooseBackend() {
+    if (wantedBackend() == testing::d3d9::BackendKind::Reference) return makeReferenceBackend();
     std::string whyNot;
     std::unique_ptr<Backend> gl = makeOpenGLBackend(whyNot);
     if (gl) return gl;

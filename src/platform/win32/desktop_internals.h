@@ -76,6 +76,9 @@ void later(std::function<void()> work);
 // drag of the frame, a menu): a queued WM_NULL lets the loop look again, as
 // the end of the system's modal loop would.
 void wakeLoop(HWND hwnd);
+// Whether the program's windows show on a desktop (a display, and not under
+// test unless a test asks); opens the toolkit.
+bool enabled();
 
 // ---- State (desktop_state.cpp) -------------------------------------------------
 

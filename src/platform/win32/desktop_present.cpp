@@ -95,24 +95,27 @@ void deviceMode(HWND hwnd, bool windowed, UINT width, UINT height, UINT refreshe
     if (windowed == !dw->fullscreen) return;
     GtkWindow * window = GTK_WINDOW(dw->window);
     if (!windowed) {
-        // The window covers the screen from its corner with the mode's size;
+        // The window covers its monitor from the corner with the mode's size;
         // the display itself keeps its mode.
+        GdkDisplay * display = gtk_widget_get_display(dw->window);
+        GdkWindow * shown = gtk_widget_get_window(dw->window);
+        GdkMonitor * on = shown ? gdk_display_get_monitor_at_window(display, shown) : nullptr;
+        if (!on) on = gdk_display_get_primary_monitor(display);
+        if (!on) on = gdk_display_get_monitor(display, 0);
+        GdkRectangle monitor = {};
+        if (on) gdk_monitor_get_geometry(on, &monitor);
         dw->fullscreen = true;
         showMenu(*dw, nullptr);
         gtk_window_set_decorated(window, FALSE);
         gtk_window_set_keep_above(window, TRUE);
         gtk_widget_set_size_request(dw->area, 1, 1);
-        gtk_window_move(window, 0, 0);
+        gtk_window_move(window, monitor.x, monitor.y);
         gtk_window_resize(window, static_cast<int>(width), static_cast<int>(height));
         await(*dw, {static_cast<LONG>(width), static_cast<LONG>(height)});
-        GdkDisplay * display = gtk_widget_get_display(dw->window);
-        GdkMonitor * primary = gdk_display_get_primary_monitor(display);
-        if (!primary) primary = gdk_display_get_monitor(display, 0);
-        GdkRectangle monitor = {};
-        if (primary) gdk_monitor_get_geometry(primary, &monitor);
         if (monitor.width == static_cast<int>(width) && monitor.height == static_cast<int>(height))
             gtk_window_fullscreen(window);
-        SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, static_cast<int>(width), static_cast<int>(height), SWP_NOACTIVATE);
+        SetWindowPos(hwnd, HWND_TOPMOST, monitor.x, monitor.y, static_cast<int>(width), static_cast<int>(height),
+                     SWP_NOACTIVATE);
         remember(*dw);
         dw->menu = nullptr;
     } else {

@@ -159,6 +159,9 @@ void afterEvents() {
         if (DesktopWindow * dw = findWindow(hwnd)) follow(*dw);
 }
 
+
+}  // namespace
+
 bool enabled() {
     if (testing::underTest() && !gShowUnderTest) return false;
     char const * x11 = std::getenv("DISPLAY");
@@ -167,8 +170,6 @@ bool enabled() {
     // The dialogs' host opens the toolkit on the display.
     return dialogs::desktopHost() != nullptr;
 }
-
-}  // namespace
 
 void windowCreated(HWND hwnd) {
     Desktop & d = desktop();

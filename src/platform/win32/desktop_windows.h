@@ -43,6 +43,11 @@ void deviceMode(HWND window, bool windowed, UINT width, UINT height, UINT refres
 // (every window, headless).
 bool presentPixels(HWND window, void const * bits, UINT pitch, UINT width, UINT height);
 
+// The mode of the monitor the program's windows are on (the primary monitor
+// before there are any): its size and refresh rate in hertz. False without a
+// desktop, and on another thread than the windows'.
+bool monitorMode(UINT * width, UINT * height, UINT * refreshHz);
+
 // The toolkit window (a GtkWindow) of a window, for the dialogs it owns.
 void * toolkitWindowOf(HWND window);
 

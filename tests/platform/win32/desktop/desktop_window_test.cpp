@@ -672,6 +672,56 @@ TEST_F(DesktopWindow, PresentedFrameIsWhatTheScreenShows) {
     d3d->Release();
 }
 
+// The display modes are the screen's (1280x1024 on the test's display): its
+// own first, none larger; full screen in its own mode, the window covers it.
+TEST_F(DesktopWindow, DisplayModesAreTheMonitorsAndItsOwnFillsIt) {
+    open(160, 120);
+    Display * shown = display_;
+    int const screenWidth = DisplayWidth(shown, DefaultScreen(shown));
+    int const screenHeight = DisplayHeight(shown, DefaultScreen(shown));
+    IDirect3D9 * d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DDISPLAYMODE current{};
+    ASSERT_EQ(d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &current), D3D_OK);
+    EXPECT_EQ(static_cast<int>(current.Width), screenWidth);
+    EXPECT_EQ(static_cast<int>(current.Height), screenHeight);
+    UINT const count = d3d->GetAdapterModeCount(D3DADAPTER_DEFAULT, D3DFMT_X8R8G8B8);
+    ASSERT_GT(count, 1u);
+    for (UINT i = 0; i < count; ++i) {
+        D3DDISPLAYMODE mode{};
+        ASSERT_EQ(d3d->EnumAdapterModes(D3DADAPTER_DEFAULT, D3DFMT_X8R8G8B8, i, &mode), D3D_OK);
+        if (i == 0) {
+            EXPECT_EQ(static_cast<int>(mode.Width), screenWidth);
+            EXPECT_EQ(static_cast<int>(mode.Height), screenHeight);
+        }
+        EXPECT_LE(static_cast<int>(mode.Width), screenWidth) << "mode " << i;
+        EXPECT_LE(static_cast<int>(mode.Height), screenHeight) << "mode " << i;
+    }
+
+    D3DPRESENT_PARAMETERS pp{};
+    pp.Windowed = FALSE;
+    pp.BackBufferWidth = current.Width;
+    pp.BackBufferHeight = current.Height;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.hDeviceWindow = window_;
+    IDirect3DDevice9 * device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device), D3D_OK);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00FF00, 1.0f, 0);
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+    XWindowAttributes a{};
+    POINT corner = {-1, -1};
+    EXPECT_TRUE(pumpUntil([&] {
+        corner = onScreen(0, 0);
+        return XGetWindowAttributes(display_, client_, &a) && a.width == screenWidth && a.height == screenHeight &&
+               corner.x == 0 && corner.y == 0;
+    })) << a.width << "x" << a.height << " at " << corner.x << "," << corner.y;
+    std::vector<uint32_t> const pixels = shownPixels(display_, {0, 0}, screenWidth, screenHeight);
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0x00FF00u), static_cast<long>(pixels.size()));
+    device->Release();
+    d3d->Release();
+}
+
 // ---- The application framework in a window -------------------------------------
 
 WORD const kToggleFullscreen = 40002;
