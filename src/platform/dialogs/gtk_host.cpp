@@ -326,6 +326,18 @@ GtkWidget * makeWidget(Session & session, Widget & w, GtkWidget ** lastNone) {
     return nullptr;
 }
 
+// A long entry (an adapter's name) is cut short with an ellipsis: the list
+// keeps the template's width instead of widening the dialog.
+void keepWidth(GtkWidget * combo, int width) {
+    int const arrow = 48;  // the button's arrow and padding
+    GList * cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(combo));
+    for (GList * i = cells; i; i = i->next) {
+        g_object_set(i->data, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
+        gtk_cell_renderer_set_fixed_size(GTK_CELL_RENDERER(i->data), std::max(1, width - arrow), -1);
+    }
+    g_list_free(cells);
+}
+
 void buildWindow(Session & session) {
     HWND dialog = session.dialog;
     session.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -366,6 +378,7 @@ void buildWindow(Session & session) {
         // A combo box's template height includes its list; it takes its own height.
         int const height = w.kind == ControlKind::ComboBox ? -1 : static_cast<int>((r.bottom - r.top) * scale);
         gtk_widget_set_size_request(w.widget, width, height);
+        if (w.kind == ControlKind::ComboBox) keepWidth(w.widget, width);
         gtk_fixed_put(GTK_FIXED(fixed), w.widget, static_cast<int>(origin.x * scale),
                       static_cast<int>(origin.y * scale));
         session.widgets.push_back(w);

@@ -953,5 +953,57 @@ TEST_F(DesktopWindow, DeviceSettingsDialogIsModalToTheWindow) {
     EXPECT_EQ(transientOf, owner);
 }
 
+// An adapter with a long name (a renderer's, with its versions) is cut short
+// in its list: the dialog keeps the width it has for a short one.
+TEST_F(DesktopWindow, DeviceSettingsDialogKeepsItsWidthForALongAdapterName) {
+    t::clearResources();
+    r::addDialog(144, deviceSettingsTemplate());
+    t::showDialogsOnDesktop(true);
+    auto dialogWidth = [&](std::string const & description) {
+        auto adapter = t::d3d9::defaultAdapter();
+        adapter.description = description;
+        t::d3d9::setAdapters({adapter});
+        DesktopApp app;
+        app.creationWidth = 200;
+        app.creationHeight = 150;
+        EXPECT_EQ(app.Create(nullptr), S_OK);
+        client_ = t::desktop::nativeWindowOf(app.hWnd);
+        int width = 0;
+        t::desktop::whenShown([&](HWND dialog) {
+            ::Window owner = topLevel(), root, parent;
+            ::Window * children = nullptr;
+            unsigned int count = 0;
+            XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
+            for (unsigned int i = 0; i < count; ++i) {
+                ::Window of = 0;
+                XWindowAttributes a{};
+                if (children[i] != owner && XGetTransientForHint(display_, children[i], &of) && of == owner &&
+                    XGetWindowAttributes(display_, children[i], &a))
+                    width = a.width;
+            }
+            if (children) XFree(children);
+            t::desktop::click(dialog, IDCANCEL);
+        });
+        int step = 0;
+        app.onFrame = [&](DesktopApp & a) {
+            XWindowAttributes shown;
+            if (step == 0 && XGetWindowAttributes(display_, client_, &shown) && shown.map_state == IsViewable) {
+                step = 1;
+                a.UserSelectNewDevice();
+                PostMessage(a.hWnd, WM_CLOSE, 0, 0);
+            }
+        };
+        EXPECT_EQ(app.Run(), 0);
+        t::desktop::whenShown(nullptr);
+        return width;
+    };
+    int const shortName = dialogWidth("Display");
+    int const longName = dialogWidth(std::string(8, ' ') + std::string(160, 'W'));
+    t::showDialogsOnDesktop(false);
+    t::d3d9::resetAdapters();
+    EXPECT_GT(shortName, 0);
+    EXPECT_EQ(longName, shortName);
+}
+
 }  // namespace
 
