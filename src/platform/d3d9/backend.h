@@ -130,14 +130,16 @@ std::unique_ptr<Backend> makeOpenGLBackend(std::string & whyNot);
 // PLATFORM_D3D9_BACKEND, else the reference backend under test and OpenGL
 // where it can be had; a fallback writes one console line saying why.
 std::unique_ptr<Backend> chooseBackend();
+// The kind of backend chooseBackend goes for (before any fallback).
+testing::d3d9::BackendKind wantedBackend();
 
 // A line on the process console (standard error when there is none).
 void consoleLine(std::string const & text);
 
-// Where a presented frame goes when it has a window to go to. The window
-// layer installs one; headless there is none and Present only ends the frame.
+// Where a presented frame goes when it has a window to go to: the desktop
+// window of the calling thread's windows; empty headless, where Present only
+// ends the frame.
 typedef std::function<void(HWND window, PresentedImage const & image)> WindowPresenter;
-void setWindowPresenter(WindowPresenter presenter);
 WindowPresenter const & windowPresenter();
 
 }  // namespace d3d9

@@ -2,6 +2,7 @@
 #include "d3d9/backend.h"
 #include "d3d9/device.h"
 #include "platform/testing/under_test.h"
+#include "win32/desktop_windows.h"
 
 #include <windows.h>
 
@@ -19,11 +20,6 @@ using testing::d3d9::BackendChoice;
 
 std::mutex choiceLock;
 BackendChoice choice = BackendChoice::Automatic;
-
-WindowPresenter & presenterSlot() {
-    static WindowPresenter * presenter = new WindowPresenter;   // outlives static destructors
-    return *presenter;
-}
 
 BackendChoice environmentChoice() {
     char const * value = std::getenv("PLATFORM_D3D9_BACKEND");
@@ -45,7 +41,7 @@ void consoleLine(std::string const & text) {
     std::fputs(line.c_str(), stderr);
 }
 
-std::unique_ptr<Backend> chooseBackend() {
+testing::d3d9::BackendKind wantedBackend() {
     BackendChoice wanted;
     {
         std::lock_guard<std::mutex> guard(choiceLock);
@@ -54,7 +50,12 @@ std::unique_ptr<Backend> chooseBackend() {
     if (wanted == BackendChoice::Automatic) wanted = environmentChoice();
     if (wanted == BackendChoice::Automatic)
         wanted = testing::underTest() ? BackendChoice::Reference : BackendChoice::OpenGL;
-    if (wanted == BackendChoice::Reference) return makeReferenceBackend();
+    return wanted == BackendChoice::Reference ? testing::d3d9::BackendKind::Reference
+                                              : testing::d3d9::BackendKind::OpenGL;
+}
+
+std::unique_ptr<Backend> chooseBackend() {
+    if (wantedBackend() == testing::d3d9::BackendKind::Reference) return makeReferenceBackend();
     std::string whyNot;
     std::unique_ptr<Backend> gl = makeOpenGLBackend(whyNot);
     if (gl) return gl;
@@ -73,8 +74,13 @@ void setShaderCode(IUnknown * shader, std::shared_ptr<ShaderCode const> code) {
     else if (auto * ps = dynamic_cast<PixelShader *>(shader)) ps->setCode(std::move(code));
 }
 
-void setWindowPresenter(WindowPresenter presenter) { presenterSlot() = std::move(presenter); }
-WindowPresenter const & windowPresenter() { return presenterSlot(); }
+WindowPresenter const & windowPresenter() {
+    static WindowPresenter const none;
+    static WindowPresenter const desktop = [](HWND window, PresentedImage const & image) {
+        win32::desktop::presentPixels(window, image.pixels.data(), image.width * 4, image.width, image.height);
+    };
+    return win32::desktop::ownsWindows() ? desktop : none;
+}
 
 }  // namespace d3d9
 

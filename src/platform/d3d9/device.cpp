@@ -16,6 +16,22 @@ using testing::d3d9::Op;
 
 Device * deviceOf(IDirect3DDevice9 * device) { return dynamic_cast<Device *>(device); }
 
+namespace {
+
+// The display refreshes a present waits for.
+UINT refreshesOf(UINT interval) {
+    switch (interval) {
+    case D3DPRESENT_INTERVAL_DEFAULT:
+    case D3DPRESENT_INTERVAL_ONE: return 1;
+    case D3DPRESENT_INTERVAL_TWO: return 2;
+    case D3DPRESENT_INTERVAL_THREE: return 3;
+    case D3DPRESENT_INTERVAL_FOUR: return 4;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
 Device::Device(Direct3D * d3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
                D3DCAPS9 const & caps, D3DPRESENT_PARAMETERS const & parameters)
     : backend_(chooseBackend()),
@@ -41,8 +57,7 @@ Device::~Device() {
     fvfDeclarations_.clear();
     if (!parameters_.Windowed) {
         d3d_->setFullscreenMode(adapter_, nullptr);
-        win32::desktop::deviceMode(parameters_.hDeviceWindow ? parameters_.hDeviceWindow : focusWindow_, true, 0, 0,
-                                   D3DPRESENT_INTERVAL_IMMEDIATE);
+        win32::desktop::deviceMode(parameters_.hDeviceWindow ? parameters_.hDeviceWindow : focusWindow_, true, 0, 0, 0);
     }
     d3d_->Release();
 }
@@ -52,7 +67,7 @@ testing::d3d9::AdapterDescription const & Device::adapterDescription() const { r
 void Device::updateDisplayMode() {
     HWND const window = parameters_.hDeviceWindow ? parameters_.hDeviceWindow : focusWindow_;
     win32::desktop::deviceMode(window, parameters_.Windowed != FALSE, parameters_.BackBufferWidth,
-                               parameters_.BackBufferHeight, parameters_.PresentationInterval);
+                               parameters_.BackBufferHeight, refreshesOf(parameters_.PresentationInterval));
     if (parameters_.Windowed) {
         d3d_->setFullscreenMode(adapter_, nullptr);
         return;

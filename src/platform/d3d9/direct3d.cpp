@@ -298,5 +298,5 @@ IDirect3D9 * WINAPI Direct3DCreate9(UINT sdkVersion) {
     using namespace platform;
     if (sdkVersion != D3D_SDK_VERSION) return nullptr;
     if (FAILED(d3d9::scriptedResult(testing::d3d9::Op::Direct3DCreate9))) return nullptr;
-    return new d3d9::Direct3D(testing::d3d9::adapters());
+    return new d3d9::Direct3D(d3d9::systemAdapters(testing::d3d9::adapters()));
 }

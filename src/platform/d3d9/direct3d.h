@@ -52,5 +52,10 @@ private:
     std::vector<D3DDISPLAYMODE> currentModes_;
 };
 
+// The adapters Direct3DCreate9 offers: the built-in one as this machine has
+// it (the OpenGL renderer's name when devices render through it, the modes of
+// the desktop's monitor), a test's own as they are.
+std::vector<testing::d3d9::AdapterDescription> systemAdapters(std::vector<testing::d3d9::AdapterDescription> adapters);
+
 }  // namespace d3d9
 }  // namespace platform

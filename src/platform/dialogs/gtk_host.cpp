@@ -326,6 +326,18 @@ GtkWidget * makeWidget(Session & session, Widget & w, GtkWidget ** lastNone) {
     return nullptr;
 }
 
+// A long entry (an adapter's name) is cut short with an ellipsis: the list
+// keeps the template's width instead of widening the dialog.
+void keepWidth(GtkWidget * combo, int width) {
+    int const arrow = 48;  // the button's arrow and padding
+    GList * cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(combo));
+    for (GList * i = cells; i; i = i->next) {
+        g_object_set(i->data, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
+        gtk_cell_renderer_set_fixed_size(GTK_CELL_RENDERER(i->data), std::max(1, width - arrow), -1);
+    }
+    g_list_free(cells);
+}
+
 void buildWindow(Session & session) {
     HWND dialog = session.dialog;
     session.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -341,6 +353,7 @@ void buildWindow(Session & session) {
         gtk_window_set_transient_for(window, GTK_WINDOW(owner));  // modal to the program's window
     g_signal_connect(session.window, "delete-event", G_CALLBACK(onDelete), &session);
     g_signal_connect(session.window, "key-press-event", G_CALLBACK(onKey), &session);
+    win32::desktop::applyIcon(session.window, dialog);
 
     double const scale = scaleFor(session.window, dialog);
     GtkWidget * fixed = gtk_fixed_new();
@@ -365,6 +378,7 @@ void buildWindow(Session & session) {
         // A combo box's template height includes its list; it takes its own height.
         int const height = w.kind == ControlKind::ComboBox ? -1 : static_cast<int>((r.bottom - r.top) * scale);
         gtk_widget_set_size_request(w.widget, width, height);
+        if (w.kind == ControlKind::ComboBox) keepWidth(w.widget, width);
         gtk_fixed_put(GTK_FIXED(fixed), w.widget, static_cast<int>(origin.x * scale),
                       static_cast<int>(origin.y * scale));
         session.widgets.push_back(w);
@@ -401,16 +415,29 @@ public:
 
     int messageBox(HWND, std::wstring const & text, std::wstring const & caption, UINT type) override {
         GtkMessageType kind = GTK_MESSAGE_OTHER;
+        char const * icon = nullptr;
         switch (type & MB_ICONMASK) {
-        case MB_ICONHAND: kind = GTK_MESSAGE_ERROR; break;
-        case MB_ICONEXCLAMATION: kind = GTK_MESSAGE_WARNING; break;
-        case MB_ICONQUESTION: kind = GTK_MESSAGE_QUESTION; break;
-        case MB_ICONASTERISK: kind = GTK_MESSAGE_INFO; break;
+        case MB_ICONHAND: kind = GTK_MESSAGE_ERROR; icon = "dialog-error"; break;
+        case MB_ICONEXCLAMATION: kind = GTK_MESSAGE_WARNING; icon = "dialog-warning"; break;
+        case MB_ICONQUESTION: kind = GTK_MESSAGE_QUESTION; icon = "dialog-question"; break;
+        case MB_ICONASTERISK: kind = GTK_MESSAGE_INFO; icon = "dialog-information"; break;
         default: break;
         }
         GtkWindow * parent = gSessions.empty() ? nullptr : GTK_WINDOW(gSessions.back()->window);
         GtkWidget * box = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, kind, GTK_BUTTONS_NONE, "%s",
                                                  narrow(text).c_str());
+        // The toolkit's message dialogs no longer show their kind's image by
+        // themselves; the box's icon is what the person sees first.
+        if (icon) {
+            // Themes of late may carry only the symbolic picture.
+            std::string name = icon;
+            if (!gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), icon)) name += "-symbolic";
+            GtkWidget * image = gtk_image_new_from_icon_name(name.c_str(), GTK_ICON_SIZE_DIALOG);
+            G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+            gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(box), image);
+            G_GNUC_END_IGNORE_DEPRECATIONS
+            gtk_widget_show(image);
+        }
         gtk_window_set_title(GTK_WINDOW(box), narrow(caption).c_str());
         static int const buttons[][3] = {
             {IDOK, 0, 0},          {IDOK, IDCANCEL, 0},     {IDABORT, IDRETRY, IDIGNORE}, {IDYES, IDNO, IDCANCEL},

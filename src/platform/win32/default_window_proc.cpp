@@ -1,16 +1,23 @@
 // What DefWindowProc does with the messages a window procedure passes on.
 #include "windows.h"
+#include "win32/desktop_windows.h"
 #include "win32/input_internals.h"
 #include "win32/utf8.h"
 #include "win32/window_internals.h"
+#include "win32/window_manager.h"
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
 using platform::win32::narrow;
 using platform::win32::widen;
+using platform::win32::windows::find;
+using platform::win32::windows::manager;
+using platform::win32::windows::Manager;
+using platform::win32::windows::Window;
 
 LRESULT getText(HWND window, WPARAM size, LPARAM buffer, bool unicode) {
     if (!buffer || size == 0) return 0;
@@ -60,6 +67,23 @@ LRESULT systemCommand(HWND window, WPARAM command) {
     return 0;
 }
 
+// WM_SETICON keeps the window's icon of a size and answers the one before;
+// WM_GETICON answers it.
+LRESULT windowIcon(HWND window, bool set, WPARAM size, HICON icon) {
+    if (size > ICON_BIG) return 0;
+    HICON before;
+    {
+        Manager & m = manager();
+        std::lock_guard<std::mutex> guard(m.lock);
+        Window * w = find(m, window);
+        if (!w) return 0;
+        before = w->icons[size];
+        if (set) w->icons[size] = icon;
+    }
+    if (set) platform::win32::desktop::iconChanged(window);
+    return reinterpret_cast<LRESULT>(before);
+}
+
 }  // namespace
 
 namespace platform {
@@ -92,6 +116,8 @@ LRESULT defaultWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         POINT p = {static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
         return hitTest(window, p);
     }
+    case WM_SETICON:
+    case WM_GETICON: return windowIcon(window, message == WM_SETICON, wParam, reinterpret_cast<HICON>(lParam));
     case WM_SETTEXT:
         setText(window, lParam, unicode);
         return TRUE;

@@ -34,31 +34,30 @@ void pointerChanged();
 void movePointer(POINT screen);
 
 // A device put its window into a full-screen mode of the size, or back, and
-// presents with the interval (D3DPRESENT_INTERVAL_...): frames shown in the
-// window are paced to the display's refresh unless it is IMMEDIATE, since
-// copying a frame to the window has no retrace to wait for.
-void deviceMode(HWND window, bool windowed, UINT width, UINT height, UINT interval);
+// presents each frame after the given number of the display's refreshes (0:
+// at once): frames shown in the window are paced so, since copying a frame to
+// the window has no retrace to wait for.
+void deviceMode(HWND window, bool windowed, UINT width, UINT height, UINT refreshes);
 // Shows a frame of X8R8G8B8 pixels (rows from the top) in the window's client
-// area, stretched to it; false for a window that has no desktop window. The
-// devices' backends present through it (the window presenter installed with
-// the first desktop window).
+// area, stretched to it; false for a window that has no desktop window
+// (every window, headless).
 bool presentPixels(HWND window, void const * bits, UINT pitch, UINT width, UINT height);
+
+// The mode of the monitor the program's windows are on (the primary monitor
+// before there are any): its size and refresh rate in hertz. False without a
+// desktop, and on another thread than the windows'.
+bool monitorMode(UINT * width, UINT * height, UINT * refreshHz);
 
 // The toolkit window (a GtkWindow) of a window, for the dialogs it owns.
 void * toolkitWindowOf(HWND window);
 
+// The window's icon changed (WM_SETICON).
+void iconChanged(HWND window);
+// Gives a toolkit window (a GtkWindow) the window's icon: the one set with
+// WM_SETICON, else its class's; one without a visible pixel, or none, is the
+// system's application icon, as the title bar shows for a program without one.
+void applyIcon(void * toolkitWindow, HWND window);
+
 }  // namespace desktop
-
-// Where a rendering backend presents a window's frames: the native window of
-// its client area on the display. A backend that presents here itself calls
-// presentTarget once it has drawn there, so the toolkit stops painting it.
-struct PresentTarget {
-    void * display = nullptr;  // the X11 Display
-    unsigned long window = 0;  // the X11 window of the client area
-    int width = 0;             // the client area's size in pixels
-    int height = 0;
-};
-bool presentTarget(HWND window, PresentTarget * target);
-
 }  // namespace win32
 }  // namespace platform

@@ -67,6 +67,7 @@ struct Window {
     HWND insertAfter = nullptr;
     SIZE reportedClient = {-1, -1};
     uint64_t order = 0;
+    HICON icons[2] = {};  // WM_SETICON's, by ICON_SMALL and ICON_BIG
 };
 
 struct Manager {
@@ -134,6 +135,10 @@ bool isState(HWND handle, DWORD bit);
 LRESULT send(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Sends WM_MOVE and WM_SIZE for what changed since the last report.
 void reportPlacement(HWND handle, bool moved);
+// The desktop's window manager maximised the window to the rectangle (screen
+// coordinates): the state and the size it got come in one report, WM_SIZE
+// with SIZE_MAXIMIZED, whatever was reported before.
+void maximizeTo(HWND handle, RECT const & rect);
 // Makes a top-level window (or none) the active and foreground one.
 void activate(HWND handle);
 void setFocusTo(HWND handle);

@@ -40,6 +40,22 @@ bool setVisible(HWND handle, bool visible) {
     return was;
 }
 
+void maximizeTo(HWND handle, RECT const & rect) {
+    Manager & m = manager();
+    bool moved;
+    {
+        std::lock_guard<std::mutex> guard(m.lock);
+        Window * w = find(m, handle);
+        if (!w) return;
+        if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) w->normalRect = w->rect;
+        w->style = (w->style & ~static_cast<DWORD>(WS_MINIMIZE)) | WS_MAXIMIZE;
+        moved = rect.left != w->rect.left || rect.top != w->rect.top;
+        w->rect = rect;
+        w->reportedClient = {-1, -1};
+    }
+    reportPlacement(handle, moved);
+}
+
 bool isState(HWND handle, DWORD bit) {
     Manager & m = manager();
     std::lock_guard<std::mutex> guard(m.lock);

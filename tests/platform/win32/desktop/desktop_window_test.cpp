@@ -13,8 +13,10 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/Xatom.h>
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <algorithm>
 #include <chrono>
@@ -446,6 +448,196 @@ TEST_F(DesktopWindow, ClosingTheWindowEndsTheLoop) {
     EXPECT_FALSE(IsWindow(window_));
 }
 
+// _NET_WM_ICON of a top-level X window: the first image's width, height and ARGB pixels.
+std::vector<unsigned long> netWmIcon(Display * display, ::Window window) {
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char * data = nullptr;
+    std::vector<unsigned long> icon;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0, 1 << 20, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success && data && format == 32) {
+        auto const * values = reinterpret_cast<unsigned long const *>(data);
+        if (count >= 2 && values[0] * values[1] + 2 <= count)
+            icon.assign(values, values + 2 + values[0] * values[1]);
+    }
+    if (data) XFree(data);
+    return icon;
+}
+
+bool anyOpaque(std::vector<unsigned long> const & icon) {
+    for (size_t i = 2; i < icon.size(); ++i)
+        if ((icon[i] >> 24) & 0xFF) return true;
+    return false;
+}
+
+// The title bar shows the window's icon: its class's, the one WM_SETICON
+// gives it, and the system's application icon for a class icon with nothing
+// to see in it.
+TEST_F(DesktopWindow, TitleBarIconIsTheWindowsIcon) {
+    r::Image red;
+    red.pixels.assign(32 * 32, 0xFFFF0000u);
+    r::Image blue = red;
+    blue.pixels.assign(32 * 32, 0xFF0000FFu);
+    r::addIcon(201, red);
+    r::addIcon(202, r::Image());  // registered without a picture
+    r::addIcon(203, blue);
+    HINSTANCE const program = GetModuleHandleA(nullptr);
+    struct Case {
+        char const * className;
+        int classIcon;
+        uint32_t expected;  // 0: any visible picture
+    };
+    for (Case const c : {Case{"Icon Test Red", 201, 0xFFFF0000u}, Case{"Icon Test Blank", 202, 0}}) {
+        SCOPED_TRACE(c.className);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = recordingProc;
+        wc.hIcon = LoadIconA(program, MAKEINTRESOURCEA(c.classIcon));
+        ASSERT_NE(wc.hIcon, nullptr);
+        wc.lpszClassName = c.className;
+        RegisterClassA(&wc);
+        window_ = CreateWindowA(c.className, "Icon test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 150, nullptr,
+                                nullptr, nullptr, nullptr);
+        ASSERT_NE(window_, nullptr);
+        client_ = t::desktop::nativeWindowOf(window_);
+        std::vector<unsigned long> icon;
+        EXPECT_TRUE(pumpUntil([&] {
+            icon = netWmIcon(display_, topLevel());
+            return !icon.empty();
+        }));
+        ASSERT_GT(icon.size(), 2u);
+        EXPECT_TRUE(anyOpaque(icon));
+        if (c.expected) {
+            EXPECT_EQ(icon[0], 32u);
+            EXPECT_EQ(icon[2] & 0xFFFFFFFFu, c.expected);
+        }
+        if (c.classIcon == 201) {
+            // The program's own icon for the window replaces its class's.
+            SendMessageA(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LoadIconA(program, MAKEINTRESOURCEA(203))));
+            EXPECT_TRUE(pumpUntil([&] {
+                icon = netWmIcon(display_, topLevel());
+                return icon.size() > 2 && (icon[2] & 0xFFFFFFFFu) == 0xFF0000FFu;
+            }));
+        }
+        DestroyWindow(window_);
+        window_ = nullptr;
+    }
+}
+
+// Over the window the pointer is its class cursor (the arrow), not the
+// screen's own pointer, also where no window manager gives windows one.
+TEST_F(DesktopWindow, PointerOverTheWindowIsTheArrow) {
+    int event, error;
+    ASSERT_TRUE(XFixesQueryExtension(display_, &event, &error));
+    auto shownPointer = [&] {
+        std::vector<unsigned long> pixels;
+        if (XFixesCursorImage * image = XFixesGetCursorImage(display_)) {
+            pixels.assign(image->pixels, image->pixels + image->width * image->height);
+            pixels.push_back(image->width);
+            pixels.push_back(image->height);
+            XFree(image);
+        }
+        return pixels;
+    };
+    // Far from the window: the screen's own pointer.
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), 1200, 1000, CurrentTime);
+    XSync(display_, False);
+    std::vector<unsigned long> const screens = shownPointer();
+    open(200, 150);
+    moveTo(100, 75);
+    std::vector<unsigned long> overWindow;
+    EXPECT_TRUE(pumpUntil([&] {
+        overWindow = shownPointer();
+        return !overWindow.empty() && overWindow != screens;
+    }));
+    EXPECT_NE(overWindow, screens);
+    bool visible = false;
+    for (size_t i = 0; i + 2 < overWindow.size(); ++i) visible = visible || (overWindow[i] >> 24);
+    EXPECT_TRUE(visible);
+}
+
+// The top-level X window whose title is the text, 0 when none is shown.
+::Window shownWindowTitled(Display * display, std::string const & title) {
+    ::Window root, parent, found = 0;
+    ::Window * children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        XTextProperty text{};
+        if (XGetWMName(display, children[i], &text) && text.value) {
+            XWindowAttributes a{};
+            if (title == reinterpret_cast<char const *>(text.value) && XGetWindowAttributes(display, children[i], &a) &&
+                a.map_state == IsViewable)
+                found = children[i];
+            XFree(text.value);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// A message box that asks for an icon shows its picture beside the text:
+// the same text with MB_ICONERROR takes a wider box than without.
+TEST_F(DesktopWindow, MessageBoxShowsItsIcon) {
+    t::showDialogsOnDesktop(true);
+    auto shownWidth = [&](UINT type, char const * shot) {
+        int width = 0;
+        std::thread person([&] {
+            Display * own = XOpenDisplay(nullptr);
+            auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            ::Window box = 0;
+            while (!box && std::chrono::steady_clock::now() < end) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                box = shownWindowTitled(own, "Box test");
+            }
+            if (box) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));  // laid out and drawn
+                XWindowAttributes a{};
+                XGetWindowAttributes(own, box, &a);
+                width = a.width;
+                if (char const * dir = std::getenv("DESKTOP_TEST_SHOTS")) {
+                    if (XImage * image = XGetImage(own, box, 0, 0, static_cast<unsigned>(a.width),
+                                                   static_cast<unsigned>(a.height), AllPlanes, ZPixmap)) {
+                        // A plain PPM for a person to look at.
+                        std::string const path = std::string(dir) + "/" + shot;
+                        if (FILE * f = std::fopen(path.c_str(), "wb")) {
+                            std::fprintf(f, "P6 %d %d 255\n", a.width, a.height);
+                            for (int y = 0; y < a.height; ++y)
+                                for (int x = 0; x < a.width; ++x) {
+                                    unsigned long const p = XGetPixel(image, x, y);
+                                    unsigned char const rgb[3] = {static_cast<unsigned char>(p >> 16),
+                                                                  static_cast<unsigned char>(p >> 8),
+                                                                  static_cast<unsigned char>(p)};
+                                    std::fwrite(rgb, 1, 3, f);
+                                }
+                            std::fclose(f);
+                        }
+                        XDestroyImage(image);
+                    }
+                }
+                XEvent event{};
+                event.xclient.type = ClientMessage;
+                event.xclient.window = box;
+                event.xclient.message_type = XInternAtom(own, "WM_PROTOCOLS", False);
+                event.xclient.format = 32;
+                event.xclient.data.l[0] = static_cast<long>(XInternAtom(own, "WM_DELETE_WINDOW", False));
+                event.xclient.data.l[1] = CurrentTime;
+                XSendEvent(own, box, False, NoEventMask, &event);
+                XFlush(own);
+            }
+            XCloseDisplay(own);
+        });
+        EXPECT_EQ(MessageBoxA(nullptr, "The file was not found.", "Box test", type), IDOK);
+        person.join();
+        return width;
+    };
+    int const plain = shownWidth(MB_OK, "message_box_plain.ppm");
+    int const error = shownWidth(MB_OK | MB_ICONERROR, "message_box_error.ppm");
+    t::showDialogsOnDesktop(false);
+    EXPECT_GT(plain, 0);
+    EXPECT_GT(error, plain);
+}
+
 // Pixels of the client area as the screen shows them, as 0xRRGGBB.
 std::vector<uint32_t> shownPixels(Display * display, POINT corner, int width, int height) {
     std::vector<uint32_t> pixels;
@@ -515,6 +707,56 @@ TEST_F(DesktopWindow, PresentedFrameIsWhatTheScreenShows) {
     d3d->Release();
 }
 
+// The display modes are the screen's (1280x1024 on the test's display): its
+// own first, none larger; full screen in its own mode, the window covers it.
+TEST_F(DesktopWindow, DisplayModesAreTheMonitorsAndItsOwnFillsIt) {
+    open(160, 120);
+    Display * shown = display_;
+    int const screenWidth = DisplayWidth(shown, DefaultScreen(shown));
+    int const screenHeight = DisplayHeight(shown, DefaultScreen(shown));
+    IDirect3D9 * d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DDISPLAYMODE current{};
+    ASSERT_EQ(d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &current), D3D_OK);
+    EXPECT_EQ(static_cast<int>(current.Width), screenWidth);
+    EXPECT_EQ(static_cast<int>(current.Height), screenHeight);
+    UINT const count = d3d->GetAdapterModeCount(D3DADAPTER_DEFAULT, D3DFMT_X8R8G8B8);
+    ASSERT_GT(count, 1u);
+    for (UINT i = 0; i < count; ++i) {
+        D3DDISPLAYMODE mode{};
+        ASSERT_EQ(d3d->EnumAdapterModes(D3DADAPTER_DEFAULT, D3DFMT_X8R8G8B8, i, &mode), D3D_OK);
+        if (i == 0) {
+            EXPECT_EQ(static_cast<int>(mode.Width), screenWidth);
+            EXPECT_EQ(static_cast<int>(mode.Height), screenHeight);
+        }
+        EXPECT_LE(static_cast<int>(mode.Width), screenWidth) << "mode " << i;
+        EXPECT_LE(static_cast<int>(mode.Height), screenHeight) << "mode " << i;
+    }
+
+    D3DPRESENT_PARAMETERS pp{};
+    pp.Windowed = FALSE;
+    pp.BackBufferWidth = current.Width;
+    pp.BackBufferHeight = current.Height;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.hDeviceWindow = window_;
+    IDirect3DDevice9 * device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device), D3D_OK);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00FF00, 1.0f, 0);
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+    XWindowAttributes a{};
+    POINT corner = {-1, -1};
+    EXPECT_TRUE(pumpUntil([&] {
+        corner = onScreen(0, 0);
+        return XGetWindowAttributes(display_, client_, &a) && a.width == screenWidth && a.height == screenHeight &&
+               corner.x == 0 && corner.y == 0;
+    })) << a.width << "x" << a.height << " at " << corner.x << "," << corner.y;
+    std::vector<uint32_t> const pixels = shownPixels(display_, {0, 0}, screenWidth, screenHeight);
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0x00FF00u), static_cast<long>(pixels.size()));
+    device->Release();
+    d3d->Release();
+}
+
 // ---- The application framework in a window -------------------------------------
 
 WORD const kToggleFullscreen = 40002;
@@ -525,8 +767,13 @@ public:
     using CD3DApplication::creationWidth;
     std::function<void(DesktopApp &)> onFrame;
     std::vector<UINT> seen;
+    std::vector<SIZE> restoredAt;  // the back buffer's size at each restore
 
 protected:
+    HRESULT RestoreDeviceObjects() override {
+        restoredAt.push_back({static_cast<LONG>(backBufferDesc.Width), static_cast<LONG>(backBufferDesc.Height)});
+        return TestApp::RestoreDeviceObjects();
+    }
     HRESULT Render() override {
         ++renderedFrames;
         if (onFrame) onFrame(*this);
@@ -592,6 +839,50 @@ TEST_F(DesktopWindow, GameResizedByThePersonGetsANewBackBufferAndClosesCleanly) 
     EXPECT_TRUE(has(WM_ENTERSIZEMOVE));
     EXPECT_TRUE(has(WM_EXITSIZEMOVE));
     EXPECT_TRUE(has(WM_CLOSE));
+}
+
+// A maximise by the window manager (its state property and the new size, as
+// one would set them) resets the device once, at the size the window got.
+TEST_F(DesktopWindow, MaximisedByTheWindowManagerResetsOnceAtTheNewSize) {
+    t::clearResources();
+    DesktopApp app;
+    app.creationWidth = 200;
+    app.creationHeight = 150;
+    ASSERT_EQ(app.Create(nullptr), S_OK);
+    client_ = t::desktop::nativeWindowOf(app.hWnd);
+    ASSERT_NE(client_, 0ul);
+    int step = 0, waited = 0;
+    int menuBar = 0;
+    app.onFrame = [&](DesktopApp & a) {
+        XWindowAttributes shown;
+        if (!XGetWindowAttributes(display_, client_, &shown) || shown.map_state != IsViewable) return;
+        if (step == 0 && shown.width == 200) {
+            XWindowAttributes top;
+            XGetWindowAttributes(display_, topLevel(), &top);
+            menuBar = top.height - shown.height;
+            Atom const state = XInternAtom(display_, "_NET_WM_STATE", False);
+            Atom const both[2] = {XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False),
+                                  XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False)};
+            XChangeProperty(display_, topLevel(), state, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char const *>(both), 2);
+            XMoveResizeWindow(display_, topLevel(), 0, 0, 900, static_cast<unsigned>(700));
+            XFlush(display_);
+            step = 1;
+        } else if (step == 1 && shown.width == 900 && IsZoomed(a.hWnd)) {
+            step = 2;
+        } else if (step == 2 && ++waited > 50) {
+            PostMessage(a.hWnd, WM_CLOSE, 0, 0);  // long enough for a second reset to come
+            step = 3;
+        } else if (a.renderedFrames > 20000) {
+            PostMessage(a.hWnd, WM_CLOSE, 0, 0);  // never came: give up
+        }
+    };
+    EXPECT_EQ(app.Run(), 0);
+    ASSERT_EQ(step, 3);
+    // The first restore is the device's creation.
+    ASSERT_EQ(app.restoredAt.size(), 2u) << "a reset at " << app.restoredAt[1].cx << "x" << app.restoredAt[1].cy;
+    EXPECT_EQ(app.restoredAt[1].cx, 900);
+    EXPECT_EQ(app.restoredAt[1].cy, 700 - menuBar);
 }
 
 // Alt+Enter, through the game's accelerator, puts the window at the screen's
@@ -695,6 +986,58 @@ TEST_F(DesktopWindow, DeviceSettingsDialogIsModalToTheWindow) {
     EXPECT_TRUE(cancelled);
     EXPECT_NE(owner, 0ul);
     EXPECT_EQ(transientOf, owner);
+}
+
+// An adapter with a long name (a renderer's, with its versions) is cut short
+// in its list: the dialog keeps the width it has for a short one.
+TEST_F(DesktopWindow, DeviceSettingsDialogKeepsItsWidthForALongAdapterName) {
+    t::clearResources();
+    r::addDialog(144, deviceSettingsTemplate());
+    t::showDialogsOnDesktop(true);
+    auto dialogWidth = [&](std::string const & description) {
+        auto adapter = t::d3d9::defaultAdapter();
+        adapter.description = description;
+        t::d3d9::setAdapters({adapter});
+        DesktopApp app;
+        app.creationWidth = 200;
+        app.creationHeight = 150;
+        EXPECT_EQ(app.Create(nullptr), S_OK);
+        client_ = t::desktop::nativeWindowOf(app.hWnd);
+        int width = 0;
+        t::desktop::whenShown([&](HWND dialog) {
+            ::Window owner = topLevel(), root, parent;
+            ::Window * children = nullptr;
+            unsigned int count = 0;
+            XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
+            for (unsigned int i = 0; i < count; ++i) {
+                ::Window of = 0;
+                XWindowAttributes a{};
+                if (children[i] != owner && XGetTransientForHint(display_, children[i], &of) && of == owner &&
+                    XGetWindowAttributes(display_, children[i], &a))
+                    width = a.width;
+            }
+            if (children) XFree(children);
+            t::desktop::click(dialog, IDCANCEL);
+        });
+        int step = 0;
+        app.onFrame = [&](DesktopApp & a) {
+            XWindowAttributes shown;
+            if (step == 0 && XGetWindowAttributes(display_, client_, &shown) && shown.map_state == IsViewable) {
+                step = 1;
+                a.UserSelectNewDevice();
+                PostMessage(a.hWnd, WM_CLOSE, 0, 0);
+            }
+        };
+        EXPECT_EQ(app.Run(), 0);
+        t::desktop::whenShown(nullptr);
+        return width;
+    };
+    int const shortName = dialogWidth("Display");
+    int const longName = dialogWidth(std::string(8, ' ') + std::string(160, 'W'));
+    t::showDialogsOnDesktop(false);
+    t::d3d9::resetAdapters();
+    EXPECT_GT(shortName, 0);
+    EXPECT_EQ(longName, shortName);
 }
 
 }  // namespace

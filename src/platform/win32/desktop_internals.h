@@ -1,0 +1,131 @@
+#pragma once
+// What the desktop windows' files share: each window's toolkit window and
+// what it shows, the thread's rounds of toolkit events, and the calls between
+// the jobs (state, menus, input, pointer and icons, painting). Only the files
+// that include GTK include this.
+#include <gtk/gtk.h>
+#include <cairo.h>
+
+#include "windows.h"
+#include "win32/window_manager.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace win32 {
+namespace desktop {
+
+struct DesktopWindow {
+    HWND hwnd = nullptr;
+    GtkWidget * window = nullptr;
+    GtkWidget * box = nullptr;
+    GtkWidget * menuBar = nullptr;
+    GtkWidget * area = nullptr;
+    // What the toolkit window shows of the window's state.
+    bool known = false;
+    DWORD style = 0;
+    RECT rect = {};
+    SIZE client = {};
+    std::wstring text;
+    HMENU menu = nullptr;
+    bool visible = false;
+    // A size the program asked for, until the toolkit window has it (or a
+    // while has passed): what the toolkit reports before is its old state,
+    // not the person's doing.
+    SIZE awaited = {-1, -1};
+    gint64 awaitedUntil = 0;
+    // The person's drag of the frame.
+    bool inSizeMove = false;
+    guint settleTimer = 0;
+    // A device's full-screen mode.
+    bool fullscreen = false;
+    // The last frame presented.
+    cairo_surface_t * frame = nullptr;
+    cairo_surface_t * target = nullptr;  // the client area's window, drawn into
+    UINT refreshes = 0;                  // per presented frame; 0: not paced
+    // The pointer the client area's window has.
+    bool pointerSet = false;
+    bool pointerHidden = false;
+    HCURSOR pointer = nullptr;
+};
+
+struct Desktop {
+    std::atomic<DWORD> thread{0};
+    std::atomic<int> count{0};
+    std::vector<std::unique_ptr<DesktopWindow>> windows;
+    std::vector<std::function<void()>> pending;
+    bool pumping = false;
+    bool focusMoved = false;
+    bool appActive = false;
+    std::atomic<bool> pointerDirty{false};
+    double wheel = 0;  // smooth scrolling, gathered into notches
+    HWND grabbed = nullptr;  // the window whose capture holds the real pointer
+};
+
+Desktop & desktop();
+bool onDesktopThread();
+DesktopWindow * findWindow(HWND hwnd);
+// Work for after the toolkit's round of events, outside its handlers.
+void later(std::function<void()> work);
+// What the toolkit delivers by sending can come while the program's loop
+// waits in GetMessage, paused by the very messages that now resume it (a
+// drag of the frame, a menu): a queued WM_NULL lets the loop look again, as
+// the end of the system's modal loop would.
+void wakeLoop(HWND hwnd);
+// Whether the program's windows show on a desktop (a display, and not under
+// test unless a test asks); opens the toolkit.
+bool enabled();
+
+// ---- State (desktop_state.cpp) -------------------------------------------------
+
+struct Snapshot {
+    DWORD style = 0;
+    RECT rect = {};  // screen coordinates
+    SIZE client = {};
+    HMENU menu = nullptr;
+    POINT clientOrigin = {};
+    windows::Frame frame = {};
+};
+bool snapshot(HWND hwnd, Snapshot * s);
+// What the toolkit window already shows, taken as shown.
+void remember(DesktopWindow & dw);
+// The program asked for this client size: the toolkit's reports of another
+// are its old state until it has it.
+void await(DesktopWindow & dw, SIZE client);
+// The toolkit window follows the window manager's state of its window.
+void follow(DesktopWindow & dw);
+// The client area's place and size on the screen become the window's.
+void adopt(HWND hwnd);
+// The toolkit window was minimised, maximised or restored.
+void onStateChanged(HWND hwnd, GdkWindowState state);
+
+// ---- Menus (desktop_menus.cpp) -------------------------------------------------
+
+std::string validText(std::string const & text);
+int menuBarHeight(DesktopWindow & dw);
+void showMenu(DesktopWindow & dw, HMENU menu);
+
+// ---- Icons and the pointer (desktop_pointer.cpp) -------------------------------
+
+void applyPointer();
+void warpTo(POINT screen);
+
+// ---- Keys and the mouse (desktop_input.cpp) ------------------------------------
+
+gboolean onKey(GtkWidget *, GdkEventKey * event, gpointer data);
+gboolean onMotion(GtkWidget *, GdkEventMotion * event, gpointer data);
+gboolean onButton(GtkWidget * widget, GdkEventButton * event, gpointer data);
+gboolean onScroll(GtkWidget *, GdkEventScroll * event, gpointer data);
+
+// ---- Painting (desktop_present.cpp) --------------------------------------------
+
+void onRealized(GtkWidget * widget, gpointer);
+gboolean onDraw(GtkWidget * widget, cairo_t * cr, gpointer data);
+
+}  // namespace desktop
+}  // namespace win32
+}  // namespace platform

@@ -1,0 +1,39 @@
+// The monitor the desktop windows are on, as the display has it.
+#include "win32/desktop_internals.h"
+#include "win32/desktop_windows.h"
+
+namespace platform {
+namespace win32 {
+namespace desktop {
+
+namespace {
+
+GdkMonitor * monitorOfWindows(GdkDisplay * display) {
+    for (auto & dw : desktop().windows)
+        if (GdkWindow * window = gtk_widget_get_window(dw->window))
+            if (GdkMonitor * monitor = gdk_display_get_monitor_at_window(display, window)) return monitor;
+    GdkMonitor * primary = gdk_display_get_primary_monitor(display);
+    return primary ? primary : gdk_display_get_monitor(display, 0);
+}
+
+}  // namespace
+
+bool monitorMode(UINT * width, UINT * height, UINT * refreshHz) {
+    if (desktop().thread && !onDesktopThread()) return false;
+    if (!enabled()) return false;
+    GdkDisplay * display = gdk_display_get_default();
+    GdkMonitor * monitor = display ? monitorOfWindows(display) : nullptr;
+    if (!monitor) return false;
+    GdkRectangle area = {};
+    gdk_monitor_get_geometry(monitor, &area);
+    if (area.width <= 0 || area.height <= 0) return false;
+    int const millihertz = gdk_monitor_get_refresh_rate(monitor);
+    *width = static_cast<UINT>(area.width);
+    *height = static_cast<UINT>(area.height);
+    *refreshHz = millihertz >= 1000 ? static_cast<UINT>((millihertz + 500) / 1000) : 60;  // unknown: the common 60
+    return true;
+}
+
+}  // namespace desktop
+}  // namespace win32
+}  // namespace platform

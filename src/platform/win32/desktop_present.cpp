@@ -1,0 +1,178 @@
+// What the desktop windows show: the frames a device presents, painted
+// straight into the client area's window, paced to the monitor's refresh, and
+// a device's full-screen mode.
+#include <gdk/gdkx.h>
+#include <cairo-xlib.h>
+
+#include "win32/desktop_internals.h"
+#include "win32/desktop_windows.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+namespace win32 {
+namespace desktop {
+
+void onRealized(GtkWidget * widget, gpointer) {
+    desktop().pointerDirty = true;  // now it has a window to show the pointer in
+    // A window of its own on the display, so that a renderer can draw into
+    // it; the toolkit's double buffer would paint beneath it, so it paints
+    // straight into it.
+    if (!GDK_IS_X11_WINDOW(gtk_widget_get_window(widget))) return;
+    gdk_window_ensure_native(gtk_widget_get_window(widget));
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_widget_set_double_buffered(widget, FALSE);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+namespace {
+
+// The last frame, stretched to the client area, straight into its window on
+// the display: the toolkit's own painting of a child window may land beneath it.
+void paintFrame(DesktopWindow & dw) {
+    if (!gtk_widget_get_realized(dw.area)) return;
+    GdkWindow * window = gtk_widget_get_window(dw.area);
+    if (!GDK_IS_X11_WINDOW(window)) return;
+    int const width = gdk_window_get_width(window);
+    int const height = gdk_window_get_height(window);
+    if (width <= 0 || height <= 0) return;
+    Display * display = gdk_x11_display_get_xdisplay(gdk_window_get_display(window));
+    if (!dw.target) {
+        Visual * visual = gdk_x11_visual_get_xvisual(gdk_window_get_visual(window));
+        dw.target = cairo_xlib_surface_create(display, gdk_x11_window_get_xid(window), visual, width, height);
+    } else if (cairo_xlib_surface_get_width(dw.target) != width || cairo_xlib_surface_get_height(dw.target) != height) {
+        cairo_xlib_surface_set_size(dw.target, width, height);
+    }
+    cairo_surface_t * target = dw.target;
+    cairo_t * cr = cairo_create(target);
+    if (!dw.frame) {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+    } else {
+        int const fw = cairo_image_surface_get_width(dw.frame);
+        int const fh = cairo_image_surface_get_height(dw.frame);
+        bool const stretched = fw != width || fh != height;
+        if (stretched) cairo_scale(cr, static_cast<double>(width) / fw, static_cast<double>(height) / fh);
+        cairo_set_source_surface(cr, dw.frame, 0, 0);
+        if (stretched) cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+    }
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+    XFlush(display);
+}
+
+}  // namespace
+
+gboolean onDraw(GtkWidget * widget, cairo_t * cr, gpointer data) {
+    auto * dw = static_cast<DesktopWindow *>(data);
+    if (GDK_IS_X11_WINDOW(gtk_widget_get_window(widget))) {
+        paintFrame(*dw);
+        return TRUE;
+    }
+    // Elsewhere (Wayland) the toolkit's own painting shows the frame.
+    if (!dw->frame) {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+        return TRUE;
+    }
+    int const width = gtk_widget_get_allocated_width(widget);
+    int const height = gtk_widget_get_allocated_height(widget);
+    int const fw = cairo_image_surface_get_width(dw->frame);
+    int const fh = cairo_image_surface_get_height(dw->frame);
+    cairo_scale(cr, static_cast<double>(width) / fw, static_cast<double>(height) / fh);
+    cairo_set_source_surface(cr, dw->frame, 0, 0);
+    cairo_paint(cr);
+    return TRUE;
+}
+
+void deviceMode(HWND hwnd, bool windowed, UINT width, UINT height, UINT refreshes) {
+    if (!onDesktopThread()) return;
+    DesktopWindow * dw = findWindow(hwnd);
+    if (!dw) return;
+    dw->refreshes = refreshes;
+    if (windowed == !dw->fullscreen) return;
+    GtkWindow * window = GTK_WINDOW(dw->window);
+    if (!windowed) {
+        // The window covers its monitor from the corner with the mode's size;
+        // the display itself keeps its mode.
+        GdkDisplay * display = gtk_widget_get_display(dw->window);
+        GdkWindow * shown = gtk_widget_get_window(dw->window);
+        GdkMonitor * on = shown ? gdk_display_get_monitor_at_window(display, shown) : nullptr;
+        if (!on) on = gdk_display_get_primary_monitor(display);
+        if (!on) on = gdk_display_get_monitor(display, 0);
+        GdkRectangle monitor = {};
+        if (on) gdk_monitor_get_geometry(on, &monitor);
+        dw->fullscreen = true;
+        showMenu(*dw, nullptr);
+        gtk_window_set_decorated(window, FALSE);
+        gtk_window_set_keep_above(window, TRUE);
+        gtk_widget_set_size_request(dw->area, 1, 1);
+        gtk_window_move(window, monitor.x, monitor.y);
+        gtk_window_resize(window, static_cast<int>(width), static_cast<int>(height));
+        await(*dw, {static_cast<LONG>(width), static_cast<LONG>(height)});
+        if (monitor.width == static_cast<int>(width) && monitor.height == static_cast<int>(height))
+            gtk_window_fullscreen(window);
+        SetWindowPos(hwnd, HWND_TOPMOST, monitor.x, monitor.y, static_cast<int>(width), static_cast<int>(height),
+                     SWP_NOACTIVATE);
+        remember(*dw);
+        dw->menu = nullptr;
+    } else {
+        dw->fullscreen = false;
+        gtk_window_unfullscreen(window);
+        gtk_window_set_keep_above(window, FALSE);
+        dw->known = false;  // everything as the window has it
+        follow(*dw);
+    }
+}
+
+namespace {
+
+// A present paced to n refreshes returns at the n-th refresh boundary of the
+// window's monitor from now (boundaries counted from the clock's origin), as
+// a swap interval would.
+void waitForRetrace(DesktopWindow & dw) {
+    if (dw.refreshes == 0) return;
+    int rate = 0;  // millihertz
+    GdkDisplay * display = gtk_widget_get_display(dw.window);
+    if (GdkWindow * window = gtk_widget_get_window(dw.window))
+        if (GdkMonitor * monitor = gdk_display_get_monitor_at_window(display, window))
+            rate = gdk_monitor_get_refresh_rate(monitor);
+    if (rate < 1000) rate = 60000;  // unknown: the common 60 Hz
+    gint64 const period = 1000000000LL / rate;  // microseconds
+    gint64 const now = g_get_monotonic_time();
+    gint64 const until = (now / period + dw.refreshes) * period;
+    g_usleep(static_cast<gulong>(until - now));
+}
+
+}  // namespace
+
+bool presentPixels(HWND hwnd, void const * bits, UINT pitch, UINT width, UINT height) {
+    if (!onDesktopThread() || !bits || width == 0 || height == 0) return false;
+    DesktopWindow * dw = findWindow(hwnd);
+    if (!dw) return false;
+    if (!dw->frame || cairo_image_surface_get_width(dw->frame) != static_cast<int>(width) ||
+        cairo_image_surface_get_height(dw->frame) != static_cast<int>(height)) {
+        if (dw->frame) cairo_surface_destroy(dw->frame);
+        dw->frame = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width), static_cast<int>(height));
+    }
+    cairo_surface_flush(dw->frame);
+    unsigned char * to = cairo_image_surface_get_data(dw->frame);
+    int const stride = cairo_image_surface_get_stride(dw->frame);
+    if (!to) return false;
+    for (UINT y = 0; y < height; ++y)
+        std::memcpy(to + static_cast<size_t>(y) * static_cast<size_t>(stride),
+                    static_cast<unsigned char const *>(bits) + static_cast<size_t>(y) * pitch, width * 4u);
+    cairo_surface_mark_dirty(dw->frame);
+    if (gtk_widget_get_realized(dw->area) && GDK_IS_X11_WINDOW(gtk_widget_get_window(dw->area)))
+        paintFrame(*dw);
+    else
+        gtk_widget_queue_draw(dw->area);
+    waitForRetrace(*dw);
+    return true;
+}
+
+}  // namespace desktop
+}  // namespace win32
+}  // namespace platform

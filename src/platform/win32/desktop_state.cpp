@@ -1,0 +1,234 @@
+// The desktop windows' state: the toolkit window follows the window
+// manager's state of its window, and what the person does to the toolkit
+// window (moving, resizing, minimising, maximising) becomes the window's.
+#include "win32/desktop_internals.h"
+#include "win32/utf8.h"
+#include "win32/window_internals.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace platform {
+namespace win32 {
+namespace desktop {
+
+using windows::manager;
+using windows::Manager;
+
+// ---- State of the window manager ---------------------------------------------
+
+bool snapshot(HWND hwnd, Snapshot * s) {
+    Manager & m = manager();
+    std::lock_guard<std::mutex> guard(m.lock);
+    windows::Window * w = windows::find(m, hwnd);
+    if (!w) return false;
+    s->style = w->style;
+    s->rect = w->rect;
+    s->client = windows::clientSize(*w);
+    s->menu = w->menu;
+    s->clientOrigin = windows::clientOrigin(m, *w);
+    s->frame = windows::frameOf(*w);
+    return true;
+}
+
+// What the toolkit window already shows, taken as shown.
+void remember(DesktopWindow & dw) {
+    Snapshot s;
+    if (!dw.known || !snapshot(dw.hwnd, &s)) return;
+    dw.style = s.style;
+    dw.rect = s.rect;
+    dw.client = s.client;
+}
+
+// ---- From the window manager to the toolkit ------------------------------------
+
+namespace {
+
+gint64 const kAwaitLimit = 500 * 1000;  // microseconds
+
+// The drag of a frame has no end event on X11: it ends when the size has
+// stayed still this long.
+guint const kSizeMoveSettle = 250;
+
+}  // namespace
+
+void await(DesktopWindow & dw, SIZE client) {
+    dw.awaited = client;
+    dw.awaitedUntil = g_get_monotonic_time() + kAwaitLimit;
+}
+
+// Whether the toolkit's report of the client size is still the old one.
+static bool stale(DesktopWindow & dw, SIZE client) {
+    if (dw.awaited.cx < 0) return false;
+    if ((client.cx == dw.awaited.cx && client.cy == dw.awaited.cy) || g_get_monotonic_time() > dw.awaitedUntil) {
+        dw.awaited = {-1, -1};
+        return false;
+    }
+    return true;
+}
+
+void follow(DesktopWindow & dw) {
+    Snapshot s;
+    if (!snapshot(dw.hwnd, &s)) return;
+    GtkWindow * window = GTK_WINDOW(dw.window);
+    std::wstring const text = windowText(dw.hwnd);
+    if (!dw.known || text != dw.text) {
+        gtk_window_set_title(window, validText(narrow(text)).c_str());
+        dw.text = text;
+    }
+    HMENU const menu = (s.style & WS_CHILD) ? nullptr : s.menu;
+    bool const menuChanged = !dw.known || menu != dw.menu;
+    if (menuChanged) showMenu(dw, menu);
+    bool const minimized = (s.style & WS_MINIMIZE) != 0;
+    bool const maximized = (s.style & WS_MAXIMIZE) != 0;
+    bool const styleChanged = !dw.known || s.style != dw.style;
+    if (styleChanged && !dw.fullscreen) {
+        gtk_window_set_decorated(window, (s.style & WS_CAPTION) == WS_CAPTION ? TRUE : FALSE);
+        gtk_window_set_resizable(window, (s.style & WS_THICKFRAME) ? TRUE : FALSE);
+    }
+    bool const placed = !minimized && !maximized && !dw.fullscreen;
+    bool const sized = placed && (!dw.known || menuChanged || s.client.cx != dw.client.cx || s.client.cy != dw.client.cy);
+    if (sized) {
+        int const cx = std::max<int>(1, s.client.cx), cy = std::max<int>(1, s.client.cy);
+        // A window the person cannot resize takes its content's size.
+        bool const resizable = (s.style & WS_THICKFRAME) != 0;
+        gtk_widget_set_size_request(dw.area, resizable ? 1 : cx, resizable ? 1 : cy);
+        gtk_window_resize(window, cx, cy + menuBarHeight(dw));
+        await(dw, {cx, cy});
+    }
+    if (placed && (!dw.known || s.rect.left != dw.rect.left || s.rect.top != dw.rect.top))
+        gtk_window_move(window, s.rect.left, s.rect.top);
+    if (styleChanged) {
+        if (minimized && !(dw.style & WS_MINIMIZE)) gtk_window_iconify(window);
+        if (!minimized && (dw.style & WS_MINIMIZE)) gtk_window_deiconify(window);
+        if (maximized && !(dw.style & WS_MAXIMIZE)) gtk_window_maximize(window);
+        if (!maximized && (dw.style & WS_MAXIMIZE)) gtk_window_unmaximize(window);
+    }
+    bool const visible = (s.style & WS_VISIBLE) != 0;
+    if (visible != dw.visible || !dw.known) {
+        if (visible)
+            gtk_widget_show(dw.window);
+        else
+            gtk_widget_hide(dw.window);
+    }
+    dw.style = s.style;
+    dw.rect = s.rect;
+    dw.client = s.client;
+    dw.visible = visible;
+    dw.known = true;
+}
+
+// ---- From the toolkit to the window manager ------------------------------------
+
+static gboolean onSettled(gpointer data) {
+    HWND const hwnd = static_cast<HWND>(data);
+    if (DesktopWindow * dw = findWindow(hwnd)) {
+        dw->settleTimer = 0;
+        later([hwnd] {
+            DesktopWindow * w = findWindow(hwnd);
+            if (!w || !w->inSizeMove) return;
+            w->inSizeMove = false;
+            SendMessageW(hwnd, WM_EXITSIZEMOVE, 0, 0);
+            wakeLoop(hwnd);
+        });
+    }
+    return G_SOURCE_REMOVE;
+}
+
+namespace {
+
+// Where the toolkit has the client area on the screen; false before it is laid out.
+bool shownClient(DesktopWindow & dw, POINT * origin, SIZE * client) {
+    if (!gtk_widget_get_realized(dw.area)) return false;
+    gint x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(dw.area), &x, &y);
+    *origin = {x, y};
+    *client = {gtk_widget_get_allocated_width(dw.area), gtk_widget_get_allocated_height(dw.area)};
+    return client->cx > 1 || client->cy > 1;
+}
+
+RECT windowRectOf(Snapshot const & s, POINT origin, SIZE client) {
+    return {origin.x - s.frame.left, origin.y - s.frame.top, origin.x + client.cx + s.frame.right,
+            origin.y + client.cy + s.frame.bottom};
+}
+
+}  // namespace
+
+void adopt(HWND hwnd) {
+    DesktopWindow * dw = findWindow(hwnd);
+    POINT origin;
+    SIZE client;
+    if (!dw || !shownClient(*dw, &origin, &client)) return;
+    if (stale(*dw, client)) return;
+    Snapshot s;
+    if (!snapshot(hwnd, &s) || (s.style & WS_MINIMIZE)) return;
+    // The program placed the window since the toolkit was last told: its
+    // place wins, and the toolkit's report is of the old one.
+    if (s.client.cx != dw->client.cx || s.client.cy != dw->client.cy || s.rect.left != dw->rect.left ||
+        s.rect.top != dw->rect.top) {
+        follow(*dw);
+        return;
+    }
+    bool const resized = client.cx != s.client.cx || client.cy != s.client.cy;
+    bool const moved = origin.x != s.clientOrigin.x || origin.y != s.clientOrigin.y;
+    if (!resized && !moved) return;
+    bool const dragged = resized && !(s.style & WS_MAXIMIZE) && !dw->fullscreen;
+    if (dragged) {
+        if (!dw->inSizeMove) {
+            dw->inSizeMove = true;
+            SendMessageW(hwnd, WM_ENTERSIZEMOVE, 0, 0);
+        }
+        if (dw->settleTimer) g_source_remove(dw->settleTimer);
+        dw->settleTimer = g_timeout_add(kSizeMoveSettle, onSettled, hwnd);
+    }
+    {
+        Manager & m = manager();
+        std::lock_guard<std::mutex> guard(m.lock);
+        windows::Window * w = windows::find(m, hwnd);
+        if (!w) return;
+        RECT const r = windowRectOf(s, origin, client);
+        w->rect = r;
+        if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) w->normalRect = r;
+    }
+    windows::reportPlacement(hwnd, moved);
+    if (DesktopWindow * again = findWindow(hwnd)) remember(*again);
+}
+
+namespace {
+
+// Maximised on the desktop, the window takes the size the toolkit window has,
+// not one of its own: a size in between would reach the program as a resize.
+void maximize(HWND hwnd, Snapshot const & s) {
+    DesktopWindow * dw = findWindow(hwnd);
+    POINT origin;
+    SIZE client;
+    RECT const rect = dw && shownClient(*dw, &origin, &client) ? windowRectOf(s, origin, client) : s.rect;
+    windows::maximizeTo(hwnd, rect);
+    ShowWindow(hwnd, SW_SHOWMAXIMIZED);  // shown and active, as maximised
+}
+
+}  // namespace
+
+void onStateChanged(HWND hwnd, GdkWindowState state) {
+    Snapshot s;
+    if (!snapshot(hwnd, &s)) return;
+    bool const iconified = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    bool const maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    bool const wasIconic = (s.style & WS_MINIMIZE) != 0;
+    bool const wasZoomed = (s.style & WS_MAXIMIZE) != 0;
+    if (iconified && !wasIconic)
+        ShowWindow(hwnd, SW_MINIMIZE);
+    else if (!iconified && wasIconic)
+        ShowWindow(hwnd, maximized ? SW_SHOWMAXIMIZED : SW_RESTORE);
+    else if (maximized && !wasZoomed)
+        maximize(hwnd, s);
+    else if (!maximized && wasZoomed && !iconified)
+        ShowWindow(hwnd, SW_RESTORE);
+    if (DesktopWindow * dw = findWindow(hwnd)) remember(*dw);
+    adopt(hwnd);
+    wakeLoop(hwnd);
+}
+
+}  // namespace desktop
+}  // namespace win32
+}  // namespace platform
