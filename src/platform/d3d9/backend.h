@@ -16,8 +16,16 @@ namespace platform {
 namespace d3d9 {
 
 class Surface;
+class Texture;
+class CubeTexture;
+class VertexBuffer;
+class IndexBuffer;
 class VertexDeclaration;
 class BufferMemory;
+template <class Interface>
+class Shader;
+typedef Shader<IDirect3DVertexShader9> VertexShader;
+typedef Shader<IDirect3DPixelShader9> PixelShader;
 
 // The data a backend keeps for one resource of the front (a GL texture or
 // buffer); it dies with the resource.
@@ -57,6 +65,9 @@ struct DrawCall {
     void const * userIndices;
     D3DFORMAT indexFormat;
     VertexDeclaration const * declaration;
+    // Streams read at stride 0 (bit n: stream n): every vertex reads the
+    // stream's first vertex (GL would take stride 0 as tightly packed).
+    UINT constantStreams;
     DeviceState const & state;
     Surface * const * targets;
     UINT targetCount;
@@ -87,10 +98,25 @@ public:
     virtual ~Backend() = default;
     virtual testing::d3d9::BackendKind kind() const = 0;
 
-    // Resources. Objects of the backend are made when first needed; updated
-    // says what a lock wrote: a surface area, or a byte range of a vertex or
-    // index buffer with the lock's flags (D3DLOCK_DISCARD: the rest need not
-    // be kept; D3DLOCK_NOOVERWRITE: no draw waiting reads the range).
+    // Resources. created: the resource exists with its memory (a texture
+    // with every level; swap-chain surfaces again after each reset), so the
+    // backend can make its object now and keep it with setBackendObject.
+    // Surfaces that are texture levels are not announced: their texture is.
+    // destroyed: the resource is about to go, its memory and backend object
+    // still there; it comes for every resource, announced or not (one
+    // refused for want of video memory never was).
+    virtual void created(Surface &) {}
+    virtual void created(Texture &) {}
+    virtual void created(CubeTexture &) {}
+    virtual void created(VertexBuffer &) {}
+    virtual void created(IndexBuffer &) {}
+    virtual void created(VertexDeclaration &) {}
+    virtual void created(VertexShader &) {}
+    virtual void created(PixelShader &) {}
+    virtual void destroyed(Counted &) {}
+    // updated says what a lock wrote: a surface area, or a byte range of a
+    // vertex or index buffer with the lock's flags (D3DLOCK_DISCARD: the rest
+    // need not be kept; D3DLOCK_NOOVERWRITE: no draw waiting reads the range).
     virtual void updated(Surface &, RECT const &) {}
     virtual void updated(Counted &, BufferMemory const &, UINT, UINT, DWORD) {}
     // Before a lock or copy reads a surface's memory: bring back what was rendered.

@@ -43,6 +43,9 @@ protected:
     Counted(Device * device, Counted * container, bool held);
 
 private:
+    // Tells the device's backend, then deletes.
+    void destroy();
+
     Device * device_;
     Counted * container_;
     ULONG external_;

@@ -73,14 +73,16 @@ void Device::createSwapChain() {
                          parameters_.BackBufferHeight};
     bool lockable = (parameters_.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0;
     for (UINT i = 0; i < parameters_.BackBufferCount; ++i)
-        backBuffers_.push_back(new Surface(this, desc, lockable, nullptr, nullptr, false));
+        backBuffers_.push_back(new Surface(this, desc, lockable, false));
     if (parameters_.EnableAutoDepthStencil) {
         D3DSURFACE_DESC depth = desc;
         depth.Format = parameters_.AutoDepthStencilFormat;
         depth.Usage = D3DUSAGE_DEPTHSTENCIL;
         bool lockableDepth = depth.Format == D3DFMT_D16_LOCKABLE || depth.Format == D3DFMT_D32F_LOCKABLE;
-        autoDepthStencil_ = new Surface(this, depth, lockableDepth, nullptr, nullptr, false);
+        autoDepthStencil_ = new Surface(this, depth, lockableDepth, false);
     }
+    for (Surface * buffer : backBuffers_) backend_->created(*buffer);
+    if (autoDepthStencil_) backend_->created(*autoDepthStencil_);
     assignBound(renderTargets_[0], backBuffers_[0]);
     assignBound(depthStencil_, autoDepthStencil_);
     state_.viewport = {0, 0, parameters_.BackBufferWidth, parameters_.BackBufferHeight, 0.0f, 1.0f};

@@ -107,8 +107,11 @@ HRESULT Device::draw(Op op, DrawData & d, const BYTE * userVertices, UINT userSt
     auto * declaration = static_cast<VertexDeclaration *>(state_.declaration);
     if (!declaration) return fail(D3DERR_INVALIDCALL);
 
-    // The indices drawn, and the range of vertex numbers they reach.
-    UINT lo = d.minVertexIndex, hi = d.minVertexIndex + d.numVertices;
+    // The indices drawn, and the range of vertex numbers they reach. Every
+    // bound is 64-bit: an index of 0xFFFFFFFF or a range that wraps is refused.
+    constexpr UINT64 kVertexNumbers = 0x100000000ull;
+    UINT64 lo = d.minVertexIndex, hi = static_cast<UINT64>(d.minVertexIndex) + d.numVertices;
+    if (hi > kVertexNumbers) return fail(D3DERR_INVALIDCALL);
     if (d.indexed) {
         const BYTE * source = nullptr;
         D3DFORMAT format = userIndexFormat;
@@ -137,25 +140,29 @@ HRESULT Device::draw(Op op, DrawData & d, const BYTE * userVertices, UINT userSt
                 std::memcpy(&value, source + i * 4, 4);
                 index = value;
             }
-            lo = std::min(lo, index);
-            hi = std::max(hi, index + 1);
+            lo = std::min<UINT64>(lo, index);
+            hi = std::max<UINT64>(hi, static_cast<UINT64>(index) + 1);
             if (copy) d.indices[i] = index;
         }
+        if (hi >= kVertexNumbers) return fail(D3DERR_INVALIDCALL);
+        // User memory holds the vertices the caller named, no others.
+        if (user && (lo < d.minVertexIndex || hi > static_cast<UINT64>(d.minVertexIndex) + d.numVertices))
+            return fail(D3DERR_INVALIDCALL);
     }
     INT64 first, last;   // vertex numbers, last exclusive
     if (d.indexed) {
         INT64 base = user ? 0 : d.baseVertexIndex;
-        first = base + lo;
-        last = base + hi;
+        first = base + static_cast<INT64>(lo);
+        last = base + static_cast<INT64>(hi);
     } else {
         first = user ? 0 : d.startVertex;
         last = first + d.vertexCount;
     }
-    if (first < 0) return fail(D3DERR_INVALIDCALL);
+    if (first < 0 || last >= static_cast<INT64>(kVertexNumbers)) return fail(D3DERR_INVALIDCALL);
 
     std::vector<D3DVERTEXELEMENT9> const & elements = declaration->elements();   // with the end marker
-    UINT usedStreams = 0;
-    for (size_t i = 0; i + 1 < elements.size(); ++i) usedStreams |= 1u << elements[i].Stream;
+    UINT usedStreams = declaration->streams();
+    UINT constantStreams = 0;
 
     if (copy) d.streams.reserve(static_cast<size_t>(__builtin_popcount(usedStreams)));
     for (UINT stream = 0; stream < kStreams; ++stream) {
@@ -180,25 +187,41 @@ HRESULT Device::draw(Op op, DrawData & d, const BYTE * userVertices, UINT userSt
             available = size - binding.offset;
             perInstance = (binding.frequency & D3DSTREAMSOURCE_INSTANCEDATA) != 0;
         }
+        // A vertex reads its stream from its start to the end of its last
+        // element, which must lie within the stride; at stride 0 every vertex
+        // is the stream's first.
+        UINT extent = declaration->extent(stream);
+        if (stride != 0 && extent > stride) return fail(D3DERR_INVALIDCALL);
+        if (stride == 0) constantStreams |= 1u << stream;
         UINT64 begin = static_cast<UINT64>(first) * stride;
-        UINT64 end = static_cast<UINT64>(last) * stride;
-        if (stride == 0) end = begin + 1;
-        // Instance data is read with its own divider; only what exists is copied.
-        if (perInstance) end = std::min(end, available);
-        else if (end > available) return fail(D3DERR_INVALIDCALL);
+        UINT64 end = stride == 0 ? extent : static_cast<UINT64>(last - 1) * stride + extent;
+        if (perInstance) {
+            // Instance data is read with its own divider: its first vertex must be there.
+            if (extent > available) return fail(D3DERR_INVALIDCALL);
+        } else if (end > available) {
+            return fail(D3DERR_INVALIDCALL);
+        }
         if (!copy) continue;
         StreamData data;
         data.stream = stream;
         data.stride = stride;
         data.firstVertex = static_cast<INT>(first);
-        if (stride > 0 && end > begin) data.bytes.assign(base + begin, base + end);
+        if (stride == 0) begin = 0;
+        // Whole strides for the log; what a last vertex's padding lacks reads 0.
+        UINT64 whole = stride == 0 ? extent : static_cast<UINT64>(last) * stride;
+        UINT64 copied = std::min(whole, available);
+        if (copied > begin) {
+            data.bytes.assign(base + begin, base + copied);
+            if (!perInstance) data.bytes.resize(static_cast<size_t>(whole - begin));
+        }
         d.streams.push_back(std::move(data));
     }
 
     DrawCall call{d.primitiveType, d.primitiveCount, d.vertexCount, d.indexed,
                   d.indexed ? (user ? 0 : d.baseVertexIndex) : static_cast<INT>(first), d.startIndex,
                   static_cast<UINT>(first), static_cast<UINT>(last), userVertices, userStride, userIndices,
-                  d.indexFormat, declaration, state_, renderTargets_, kMaxRenderTargets, depthStencil_};
+                  d.indexFormat, declaration, constantStreams, state_, renderTargets_, kMaxRenderTargets,
+                  depthStencil_};
     HRESULT drawn = backend_->draw(call);
     if (FAILED(drawn)) return fail(drawn);
 

@@ -117,9 +117,7 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9 * texture) {
     bool valid = slot >= 0;
     if (valid && texture) {
         Counted * counted = countedOf(texture);
-        D3DPOOL pool = D3DPOOL_DEFAULT;
-        if (auto * plain = dynamic_cast<Texture *>(texture)) pool = plain->pool();
-        if (auto * cube = dynamic_cast<CubeTexture *>(texture)) pool = cube->pool();
+        D3DPOOL pool = counted ? textureOf(texture)->pool() : D3DPOOL_DEFAULT;
         // System-memory and scratch textures cannot be sampled.
         valid = counted && counted->owner() == this && pool != D3DPOOL_SYSTEMMEM && pool != D3DPOOL_SCRATCH;
     }

@@ -134,7 +134,8 @@ bool isDraw(Op op) {
 // ---------------------------------------------------------------- records
 
 BYTE const * StreamData::vertex(INT vertexNumber) const {
-    if (stride == 0 || vertexNumber < firstVertex) return nullptr;
+    if (stride == 0) return bytes.empty() ? nullptr : bytes.data();
+    if (vertexNumber < firstVertex) return nullptr;
     size_t offset = static_cast<size_t>(vertexNumber - firstVertex) * stride;
     if (offset + stride > bytes.size()) return nullptr;
     return bytes.data() + offset;
@@ -143,14 +144,14 @@ BYTE const * StreamData::vertex(INT vertexNumber) const {
 float StreamData::floatAt(INT vertexNumber, UINT byteOffset) const {
     float value = 0.0f;
     BYTE const * v = vertex(vertexNumber);
-    if (v && byteOffset + sizeof(float) <= stride) std::memcpy(&value, v + byteOffset, sizeof(value));
+    if (v && byteOffset + sizeof(float) <= vertexBytes()) std::memcpy(&value, v + byteOffset, sizeof(value));
     return value;
 }
 
 DWORD StreamData::dwordAt(INT vertexNumber, UINT byteOffset) const {
     DWORD value = 0;
     BYTE const * v = vertex(vertexNumber);
-    if (v && byteOffset + sizeof(DWORD) <= stride) std::memcpy(&value, v + byteOffset, sizeof(value));
+    if (v && byteOffset + sizeof(DWORD) <= vertexBytes()) std::memcpy(&value, v + byteOffset, sizeof(value));
     return value;
 }
 
