@@ -50,6 +50,14 @@ struct ClearCall {
     DWORD stencil;
 };
 
+// What a draw reads of one stream its declaration uses.
+struct StreamRead {
+    BYTE const * bytes = nullptr;   // the stream's start: the buffer's memory at its offset, or user memory
+    UINT64 available = 0;           // bytes from there to the end of the buffer
+    UINT stride = 0;
+    bool perInstance = false;       // instance data, read with its own divider
+};
+
 // One checked draw with the state of its moment.
 struct DrawCall {
     D3DPRIMITIVETYPE primitiveType;
@@ -72,6 +80,12 @@ struct DrawCall {
     Surface * const * targets;
     UINT targetCount;
     Surface * depthStencil;
+    // As the application gave them (0 for unindexed draws).
+    UINT minVertexIndex = 0, numVertices = 0;
+    // The first index drawn, in user memory or the index buffer's; null when unindexed.
+    BYTE const * indices = nullptr;
+    // The streams the declaration uses (VertexDeclaration::streams()).
+    StreamRead streams[kStreams];
 };
 
 // A shader object's program for the OpenGL backend: GLSL 330 with vertex

@@ -1,5 +1,5 @@
 #pragma once
-// Reference counting shared by every object of the reference device.
+// Reference counting shared by every object of the device front.
 #include <d3d9.h>
 
 #include <memory>

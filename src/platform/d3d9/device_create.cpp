@@ -1,4 +1,4 @@
-// Resource, vertex declaration and shader creation of the reference device.
+// Resource, vertex declaration and shader creation of the device front.
 #include "d3d9/device.h"
 #include "d3d9/direct3d.h"
 #include "d3d9/formats.h"

@@ -307,8 +307,11 @@ HRESULT BufferMemory::lock(UINT offset, UINT size, void ** data, DWORD flags) {
         writtenBegin_ = std::min(writtenBegin_, offset);
         writtenEnd_ = std::max(writtenEnd_, end);
     }
-    if (fillDiscards && (flags & D3DLOCK_DISCARD) && lockCount_ == 0)
+    if (lockCount_ == 0) filled_ = false;
+    if (fillDiscards && (flags & D3DLOCK_DISCARD) && lockCount_ == 0) {
         std::fill(bytes_.begin(), bytes_.end(), kDiscardedByte);
+        filled_ = true;
+    }
     ++lockCount_;
     *data = bytes_.data() + offset;
     return D3D_OK;
@@ -369,7 +372,79 @@ UINT64 VertexBuffer::videoBytes() const {
 IndexBuffer::IndexBuffer(Device * device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
     : Counted(device, nullptr, true),
       BufferMemory(length),
-      desc_{format, D3DRTYPE_INDEXBUFFER, usage, pool, length} {}
+      desc_{format, D3DRTYPE_INDEXBUFFER, usage, pool, length} {
+    // New memory is zeros.
+    if (length / indexSize() > 0) runs_.push_back({0, length / indexSize(), IndexBounds{0, 0}});
+}
+
+IndexBounds scanIndices(BYTE const * indices, D3DFORMAT format, UINT count) {
+    IndexBounds bounds;
+    if (format == D3DFMT_INDEX32) {
+        for (UINT i = 0; i < count; ++i) {
+            DWORD value;
+            std::memcpy(&value, indices + i * 4, 4);
+            bounds.lo = std::min<UINT>(bounds.lo, value);
+            bounds.hi = std::max<UINT>(bounds.hi, value);
+        }
+    } else {
+        for (UINT i = 0; i < count; ++i) {
+            WORD value;
+            std::memcpy(&value, indices + i * 2, 2);
+            bounds.lo = std::min<UINT>(bounds.lo, value);
+            bounds.hi = std::max<UINT>(bounds.hi, value);
+        }
+    }
+    return bounds;
+}
+
+void IndexBuffer::noteWritten(UINT beginByte, UINT endByte) {
+    UINT size = indexSize();
+    UINT count = static_cast<UINT>(bytes_.size()) / size;
+    UINT first = beginByte / size;
+    UINT end = std::min(count, static_cast<UINT>((static_cast<UINT64>(endByte) + size - 1) / size));
+    if (first >= end) return;
+    // Runs the write overlaps keep their bounds for what is left of them.
+    std::vector<Run> runs;
+    runs.reserve(runs_.size() + 2);
+    for (Run const & run : runs_) {
+        if (run.end <= first || run.first >= end) {
+            runs.push_back(run);
+            continue;
+        }
+        if (run.first < first) runs.push_back({run.first, first, run.bounds});
+        if (run.end > end) runs.push_back({end, run.end, run.bounds});
+    }
+    runs.push_back({first, end, scanIndices(bytes_.data() + static_cast<size_t>(first) * size, desc_.Format,
+                                            end - first)});
+    std::sort(runs.begin(), runs.end(), [](Run const & a, Run const & b) { return a.first < b.first; });
+    // Many small writes (appending with D3DLOCK_NOOVERWRITE) are joined in
+    // pairs: wider bounds stay true, and a draw looks at a few runs only.
+    constexpr size_t kMaxRuns = 64;
+    if (runs.size() > kMaxRuns) {
+        std::vector<Run> joined;
+        for (size_t i = 0; i < runs.size(); i += 2) {
+            Run run = runs[i];
+            if (i + 1 < runs.size()) {
+                run.end = runs[i + 1].end;
+                run.bounds.add(runs[i + 1].bounds);
+            }
+            joined.push_back(run);
+        }
+        runs.swap(joined);
+    }
+    runs_.swap(runs);
+}
+
+IndexBounds IndexBuffer::bounds(UINT first, UINT count) const {
+    IndexBounds bounds;
+    UINT64 end = static_cast<UINT64>(first) + count;
+    auto run = std::upper_bound(runs_.begin(), runs_.end(), first,
+                                [](UINT index, Run const & r) { return index < r.first; });
+    if (run != runs_.begin()) --run;
+    for (; run != runs_.end() && run->first < end; ++run)
+        if (run->end > first) bounds.add(run->bounds);
+    return bounds;
+}
 
 HRESULT IndexBuffer::QueryInterface(REFIID riid, void ** object) {
     return com::queryInterface<IDirect3DIndexBuffer9, IID_IDirect3DResource9, IID_IDirect3DIndexBuffer9>(this, riid, object);
@@ -393,6 +468,10 @@ HRESULT IndexBuffer::Lock(UINT offsetToLock, UINT sizeToLock, void ** data, DWOR
 
 HRESULT IndexBuffer::Unlock() {
     HRESULT hr = unlock();
+    if (SUCCEEDED(hr) && lockCount_ == 0) {
+        if (wroteRange()) noteWritten(writtenBegin_, writtenEnd_);
+        else noteWritten(0, static_cast<UINT>(bytes_.size()));
+    }
     if (SUCCEEDED(hr)) tellWritten(*this);
     return hr;
 }

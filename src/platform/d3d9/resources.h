@@ -1,9 +1,10 @@
 #pragma once
-// The resources of the reference device: real memory behind every lock.
+// The resources of the device front: real memory behind every lock.
 #include "d3d9/counted.h"
 #include "d3d9/device_state.h"
 #include "shader/compiler.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -168,13 +169,28 @@ public:
 
 protected:
     explicit BufferMemory(UINT length) : bytes_(length) {}
+    // Whether the open locks wrote [writtenBegin_, writtenEnd_) only, not the
+    // whole buffer (a discard that filled it with the pattern).
+    bool wroteRange() const { return !filled_; }
     // Once the last lock ends: tells the device's backend which bytes the locks may have written.
     void tellWritten(Counted & self);
     std::vector<BYTE> bytes_;
     UINT lockCount_ = 0;
     UINT writtenBegin_ = 0, writtenEnd_ = 0;
     DWORD writtenFlags_ = 0;   // D3DLOCK_DISCARD / D3DLOCK_NOOVERWRITE of the first lock
+    bool filled_ = false;
 };
+
+// The smallest and largest of some indices; lo > hi when there are none.
+struct IndexBounds {
+    UINT lo = 0xFFFFFFFFu;
+    UINT hi = 0;
+    void add(IndexBounds const & other) {
+        lo = std::min(lo, other.lo);
+        hi = std::max(hi, other.hi);
+    }
+};
+IndexBounds scanIndices(BYTE const * indices, D3DFORMAT format, UINT count);
 
 class VertexBuffer final : public IDirect3DVertexBuffer9, public Counted, public BufferMemory {
 public:
@@ -217,10 +233,23 @@ public:
     bool blocksReset() const override { return desc_.Pool == D3DPOOL_DEFAULT; }
     UINT64 videoBytes() const override;
     D3DFORMAT format() const { return desc_.Format; }
+    UINT indexSize() const { return desc_.Format == D3DFMT_INDEX32 ? 4 : 2; }
+    // Bounds no tighter than the indices [first, first + count) hold, known
+    // from what each lock wrote, so that a draw need not read its indices.
+    IndexBounds bounds(UINT first, UINT count) const;
 
 private:
+    // Reads what the locks that just ended wrote.
+    void noteWritten(UINT beginByte, UINT endByte);
+
     D3DINDEXBUFFER_DESC desc_;
     DWORD priority_ = 0;
+    // Runs of indices with their bounds, in order, together covering the buffer.
+    struct Run {
+        UINT first, end;
+        IndexBounds bounds;
+    };
+    std::vector<Run> runs_;
 };
 
 class VertexDeclaration final : public IDirect3DVertexDeclaration9, public Counted {

@@ -162,3 +162,52 @@ TEST_F(DrawTest, AtStrideZeroEveryVertexIsTheFirst) {
         EXPECT_EQ(v.z, 2.0f) << n;
     }
 }
+
+// Indexed draws are checked against what each lock of the index buffer wrote,
+// without reading the indices at every draw: every write counts, and a draw
+// whose own indices are in range is not refused for others in its buffer.
+TEST_F(DrawTest, IndexedDrawsFollowEveryWriteOfTheirIndexBuffer) {
+    D3DVERTEXELEMENT9 const elements[] = {kPosition, kEnd};
+    IDirect3DVertexDeclaration9 * declaration = nullptr;
+    ASSERT_EQ(device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+    device->SetVertexDeclaration(keep(declaration));
+    ASSERT_EQ(device->SetStreamSource(0, buffer(4 * 12), 0, 12), D3D_OK);   // vertices 0-3
+    UINT const kIndices = 300;
+    IDirect3DIndexBuffer9 * ib = nullptr;
+    ASSERT_EQ(device->CreateIndexBuffer(kIndices * 2, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
+                                        D3DPOOL_DEFAULT, &ib, nullptr),
+              D3D_OK);
+    device->SetIndices(keep(ib));
+    auto write = [&](UINT first, std::vector<WORD> const & values, DWORD flags) {
+        void * data = nullptr;
+        ASSERT_EQ(ib->Lock(first * 2, static_cast<UINT>(values.size() * 2), &data, flags), D3D_OK);
+        std::memcpy(data, values.data(), values.size() * 2);
+        ib->Unlock();
+    };
+    auto drawAt = [&](UINT startIndex) { return device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, startIndex, 1); };
+
+    EXPECT_EQ(drawAt(0), D3D_OK) << "new memory holds index 0";
+    // One lock: a triangle in range, then one that reaches vertex 9.
+    write(0, {0, 1, 2, 1, 2, 9}, 0);
+    EXPECT_EQ(drawAt(0), D3D_OK);
+    EXPECT_EQ(drawAt(3), D3DERR_INVALIDCALL);
+    // Rewriting part of the range brings the vertex back in.
+    write(5, {3}, 0);
+    EXPECT_EQ(drawAt(3), D3D_OK);
+    // Appended one triangle at a time, far more writes than the buffer keeps
+    // apart: each is still checked for what it holds.
+    for (UINT t = 2; t < kIndices / 3; ++t) {
+        WORD last = t == 77 ? 4 : 3;
+        write(t * 3, {0, 2, last}, D3DLOCK_NOOVERWRITE);
+    }
+    for (UINT t = 2; t < kIndices / 3; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(drawAt(t * 3), t == 77 ? D3DERR_INVALIDCALL : D3D_OK);
+    }
+    // A discard that fills the buffer with its pattern: every index is 0xCDCD.
+    t::setDiscardFill(true);
+    write(0, {0, 1, 2}, D3DLOCK_DISCARD);
+    t::setDiscardFill(false);
+    EXPECT_EQ(drawAt(0), D3D_OK);
+    EXPECT_EQ(drawAt(3), D3DERR_INVALIDCALL);
+}

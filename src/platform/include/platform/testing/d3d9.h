@@ -1,5 +1,5 @@
 #pragma once
-// Test control of the Direct3D 9 reference device: the adapter description
+// Test control of the Direct3D 9 device: the adapter description
 // behind Direct3DCreate9, the frame log of calls and draws, scripted failures
 // and lost devices, and a look at resource memory.
 #include "platform/testing/under_test.h"
