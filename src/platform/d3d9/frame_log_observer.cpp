@@ -40,9 +40,14 @@ public:
     void reset(Device & device) override { forgetHistory(device); }
     void gone(Device & device) override { devices_.erase(&device); }
     void presented(Device &) override { closeFrame(); }
+    void effectPass(EffectSnapshotSource const & source) override { effect_ = source; }
     void drawn(Device & device, Draw const & draw) override;
 
-    void forgetAll() { devices_.clear(); }
+    // A pass that closed while the log was off must not outlive it.
+    void forgetAll() {
+        devices_.clear();
+        effect_ = nullptr;
+    }
 
 private:
     // What the log keeps of each device between its calls.
@@ -78,7 +83,7 @@ private:
     }
 
     size_t attachEffect(Watch & watch, DrawData & draw) {
-        draw.effect = currentEffectSnapshot();
+        draw.effect = effect_ ? effect_() : nullptr;
         UINT64 frame = openFrame();
         if (!draw.effect || (draw.effect == watch.effect && watch.effectFrame == frame)) return 0;
         watch.effect = draw.effect;
@@ -90,6 +95,7 @@ private:
     }
 
     std::map<Device *, Watch> devices_;
+    EffectSnapshotSource effect_;   // the open effect pass
 };
 
 void FrameLogObserver::drawn(Device & device, Draw const & draw) {

@@ -23,10 +23,10 @@ void record(testing::d3d9::CallRecord && call, size_t sharedBytes = 0);
 void resetFrameLog();
 
 // The effect code names the effect pass that is open, so that draws record
-// its parameters; an empty function when no pass is open.
+// its parameters; an empty function when no pass is open. Observers of the
+// device are told (Observer::effectPass).
 typedef std::function<std::shared_ptr<testing::d3d9::EffectSnapshot const>()> EffectSnapshotSource;
 void setEffectSnapshotSource(EffectSnapshotSource source);
-std::shared_ptr<testing::d3d9::EffectSnapshot const> currentEffectSnapshot();
 
 // ---------------------------------------------------------------- scripted failures
 

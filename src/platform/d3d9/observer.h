@@ -3,6 +3,7 @@
 // The front tells observers every call, state change, draw, present, loss
 // and reset; with none attached it does no work for them at all.
 #include "d3d9/backend.h"
+#include "d3d9/hooks.h"
 #include "platform/testing/d3d9.h"
 
 #include <initializer_list>
@@ -60,6 +61,9 @@ public:
     virtual void reset(Device &) {}
     // The device goes; nothing of it may be kept.
     virtual void gone(Device &) {}
+    // An effect pass opened (source gives its parameters) or closed (an
+    // empty source); the draws until the next one are drawn in it.
+    virtual void effectPass(EffectSnapshotSource const &) {}
 };
 
 // Observers watch every device. Attaching one twice or detaching one that is

@@ -36,11 +36,13 @@ public:
     void presented(d3d9::Device &) override { ++presents; }
     void lost(d3d9::Device &) override { ++losses; }
     void reset(d3d9::Device &) override { ++resets; }
+    void effectPass(d3d9::EffectSnapshotSource const & source) override { passes.push_back(source ? source() : nullptr); }
 
     std::vector<Seen> calls;
     std::vector<UINT> drawnVertices;
     std::vector<d3d9::StateChange::Kind> changes;
     int presents = 0, losses = 0, resets = 0;
+    std::vector<std::shared_ptr<t::EffectSnapshot const>> passes;
 };
 
 class ObserverTest : public DeviceTest {
@@ -117,4 +119,15 @@ TEST_F(ObserverTest, LossAndResetAreTold) {
     EXPECT_EQ(recorder.losses, 1);
     EXPECT_EQ(recorder.resets, 1);
     EXPECT_EQ(recorder.presents, 0);
+}
+
+TEST_F(ObserverTest, EffectPassesReachEveryObserver) {
+    auto snapshot = std::make_shared<t::EffectSnapshot>();
+    snapshot->technique = "tech";
+    std::shared_ptr<t::EffectSnapshot const> open = snapshot;
+    d3d9::setEffectSnapshotSource([open] { return open; });
+    d3d9::setEffectSnapshotSource(nullptr);
+    ASSERT_EQ(recorder.passes.size(), 2u);
+    EXPECT_EQ(recorder.passes[0], open);
+    EXPECT_EQ(recorder.passes[1], nullptr);
 }
