@@ -1,5 +1,6 @@
 // Which backend a new device gets, falling back with a console line when OpenGL cannot be had.
 #include "d3d9/backend.h"
+#include "d3d9/backend_factory.h"
 #include "d3d9/device.h"
 #include "platform/testing/under_test.h"
 
@@ -18,6 +19,10 @@ using testing::d3d9::BackendChoice;
 
 std::mutex choiceLock;
 BackendChoice choice = BackendChoice::Automatic;
+BackendFactory & factory() {
+    static auto * instance = new BackendFactory;
+    return *instance;
+}
 
 WindowPresenter & presenterSlot() {
     static WindowPresenter * presenter = new WindowPresenter;   // outlives static destructors
@@ -34,10 +39,16 @@ BackendChoice environmentChoice() {
 
 }  // namespace
 
+void setBackendFactory(BackendFactory made) {
+    std::lock_guard<std::mutex> guard(choiceLock);
+    factory() = std::move(made);
+}
+
 std::unique_ptr<Backend> chooseBackend() {
     BackendChoice wanted;
     {
         std::lock_guard<std::mutex> guard(choiceLock);
+        if (factory()) return factory()();
         wanted = choice;
     }
     if (wanted == BackendChoice::Automatic) wanted = environmentChoice();
