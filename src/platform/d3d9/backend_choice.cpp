@@ -1,12 +1,12 @@
-// Which backend a new device gets, and the console line when OpenGL cannot be had.
+// Which backend a new device gets, falling back with a console line when OpenGL cannot be had.
 #include "d3d9/backend.h"
+#include "d3d9/backend_factory.h"
 #include "d3d9/device.h"
 #include "platform/testing/under_test.h"
 #include "win32/desktop_windows.h"
 
 #include <windows.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -20,6 +20,10 @@ using testing::d3d9::BackendChoice;
 
 std::mutex choiceLock;
 BackendChoice choice = BackendChoice::Automatic;
+BackendFactory & factory() {
+    static auto * instance = new BackendFactory;
+    return *instance;
+}
 
 BackendChoice environmentChoice() {
     char const * value = std::getenv("PLATFORM_D3D9_BACKEND");
@@ -31,20 +35,16 @@ BackendChoice environmentChoice() {
 
 }  // namespace
 
-void consoleLine(std::string const & text) {
-    std::string line = text + "\n";
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD written = 0;
-    if (out && out != INVALID_HANDLE_VALUE &&
-        WriteConsoleA(out, line.data(), static_cast<DWORD>(line.size()), &written, nullptr))
-        return;
-    std::fputs(line.c_str(), stderr);
+void setBackendFactory(BackendFactory made) {
+    std::lock_guard<std::mutex> guard(choiceLock);
+    factory() = std::move(made);
 }
 
 testing::d3d9::BackendKind wantedBackend() {
     BackendChoice wanted;
     {
         std::lock_guard<std::mutex> guard(choiceLock);
+        if (factory()) return factory()();
         wanted = choice;
     }
     if (wanted == BackendChoice::Automatic) wanted = environmentChoice();
@@ -59,7 +59,7 @@ std::unique_ptr<Backend> chooseBackend() {
     std::string whyNot;
     std::unique_ptr<Backend> gl = makeOpenGLBackend(whyNot);
     if (gl) return gl;
-    consoleLine("Direct3D 9: rendering nothing (reference device): " + whyNot);
+    consoleLine("Direct3D 9: rendering nothing (reference backend): " + whyNot);
     return makeReferenceBackend();
 }
 

@@ -1,0 +1,16 @@
+#pragma once
+// Tests of the backend seam: the backend devices get from now on, in place
+// of the usual choice (an empty function restores it).
+#include "d3d9/backend.h"
+
+#include <functional>
+#include <memory>
+
+namespace platform {
+namespace d3d9 {
+
+typedef std::function<std::unique_ptr<Backend>()> BackendFactory;
+void setBackendFactory(BackendFactory factory);
+
+}  // namespace d3d9
+}  // namespace platform
