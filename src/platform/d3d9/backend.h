@@ -16,8 +16,16 @@ namespace platform {
 namespace d3d9 {
 
 class Surface;
+class Texture;
+class CubeTexture;
+class VertexBuffer;
+class IndexBuffer;
 class VertexDeclaration;
 class BufferMemory;
+template <class Interface>
+class Shader;
+typedef Shader<IDirect3DVertexShader9> VertexShader;
+typedef Shader<IDirect3DPixelShader9> PixelShader;
 
 // The data a backend keeps for one resource of the front (a GL texture or
 // buffer); it dies with the resource.
@@ -42,6 +50,14 @@ struct ClearCall {
     DWORD stencil;
 };
 
+// What a draw reads of one stream its declaration uses.
+struct StreamRead {
+    BYTE const * bytes = nullptr;   // the stream's start: the buffer's memory at its offset, or user memory
+    UINT64 available = 0;           // bytes from there to the end of the buffer
+    UINT stride = 0;
+    bool perInstance = false;       // instance data, read with its own divider
+};
+
 // One checked draw with the state of its moment.
 struct DrawCall {
     D3DPRIMITIVETYPE primitiveType;
@@ -57,10 +73,19 @@ struct DrawCall {
     void const * userIndices;
     D3DFORMAT indexFormat;
     VertexDeclaration const * declaration;
+    // Streams read at stride 0 (bit n: stream n): every vertex reads the
+    // stream's first vertex (GL would take stride 0 as tightly packed).
+    UINT constantStreams;
     DeviceState const & state;
     Surface * const * targets;
     UINT targetCount;
     Surface * depthStencil;
+    // As the application gave them (0 for unindexed draws).
+    UINT minVertexIndex = 0, numVertices = 0;
+    // The first index drawn, in user memory or the index buffer's; null when unindexed.
+    BYTE const * indices = nullptr;
+    // The streams the declaration uses (VertexDeclaration::streams()).
+    StreamRead streams[kStreams];
 };
 
 // A shader object's program for the OpenGL backend: GLSL 330 with vertex
@@ -87,10 +112,25 @@ public:
     virtual ~Backend() = default;
     virtual testing::d3d9::BackendKind kind() const = 0;
 
-    // Resources. Objects of the backend are made when first needed; updated
-    // says what a lock wrote: a surface area, or a byte range of a vertex or
-    // index buffer with the lock's flags (D3DLOCK_DISCARD: the rest need not
-    // be kept; D3DLOCK_NOOVERWRITE: no draw waiting reads the range).
+    // Resources. created: the resource exists with its memory (a texture
+    // with every level; swap-chain surfaces again after each reset), so the
+    // backend can make its object now and keep it with setBackendObject.
+    // Surfaces that are texture levels are not announced: their texture is.
+    // destroyed: the resource is about to go, its memory and backend object
+    // still there; it comes for every resource, announced or not (one
+    // refused for want of video memory never was).
+    virtual void created(Surface &) {}
+    virtual void created(Texture &) {}
+    virtual void created(CubeTexture &) {}
+    virtual void created(VertexBuffer &) {}
+    virtual void created(IndexBuffer &) {}
+    virtual void created(VertexDeclaration &) {}
+    virtual void created(VertexShader &) {}
+    virtual void created(PixelShader &) {}
+    virtual void destroyed(Counted &) {}
+    // updated says what a lock wrote: a surface area, or a byte range of a
+    // vertex or index buffer with the lock's flags (D3DLOCK_DISCARD: the rest
+    // need not be kept; D3DLOCK_NOOVERWRITE: no draw waiting reads the range).
     virtual void updated(Surface &, RECT const &) {}
     virtual void updated(Counted &, BufferMemory const &, UINT, UINT, DWORD) {}
     // Before a lock or copy reads a surface's memory: bring back what was rendered.

@@ -1,11 +1,10 @@
-// Which backend a new device gets, and the console line when OpenGL cannot be had.
+// Which backend a new device gets, falling back with a console line when OpenGL cannot be had.
 #include "d3d9/backend.h"
 #include "d3d9/device.h"
 #include "platform/testing/under_test.h"
 
 #include <windows.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -35,16 +34,6 @@ BackendChoice environmentChoice() {
 
 }  // namespace
 
-void consoleLine(std::string const & text) {
-    std::string line = text + "\n";
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD written = 0;
-    if (out && out != INVALID_HANDLE_VALUE &&
-        WriteConsoleA(out, line.data(), static_cast<DWORD>(line.size()), &written, nullptr))
-        return;
-    std::fputs(line.c_str(), stderr);
-}
-
 std::unique_ptr<Backend> chooseBackend() {
     BackendChoice wanted;
     {
@@ -58,7 +47,7 @@ std::unique_ptr<Backend> chooseBackend() {
     std::string whyNot;
     std::unique_ptr<Backend> gl = makeOpenGLBackend(whyNot);
     if (gl) return gl;
-    consoleLine("Direct3D 9: rendering nothing (reference device): " + whyNot);
+    consoleLine("Direct3D 9: rendering nothing (reference backend): " + whyNot);
     return makeReferenceBackend();
 }
 

@@ -19,6 +19,11 @@ Counted::~Counted() {
 
 void Counted::setBackendObject(std::unique_ptr<BackendObject> object) { backendObject_ = std::move(object); }
 
+void Counted::destroy() {
+    device_->backend().destroyed(*this);
+    delete this;
+}
+
 ULONG Counted::addRef() {
     if (container_) return container_->addRef();
     if (external_++ == 0) device_->AddRef();
@@ -31,7 +36,7 @@ ULONG Counted::release() {
     ULONG remaining = --external_;
     if (remaining == 0) {
         Device * device = device_;
-        if (internal_ == 0) delete this;
+        if (internal_ == 0) destroy();
         device->Release();
     }
     return remaining;
@@ -51,7 +56,7 @@ void Counted::unbind() {
         return;
     }
     if (internal_ == 0) return;
-    if (--internal_ == 0 && external_ == 0) delete this;
+    if (--internal_ == 0 && external_ == 0) destroy();
 }
 
 ULONG Counted::externalCount() const { return container_ ? container_->externalCount() : external_; }

@@ -1,5 +1,5 @@
 #pragma once
-// Reference counting shared by every object of the reference device.
+// Reference counting shared by every object of the device front.
 #include <d3d9.h>
 
 #include <memory>
@@ -43,6 +43,9 @@ protected:
     Counted(Device * device, Counted * container, bool held);
 
 private:
+    // Tells the device's backend, then deletes.
+    void destroy();
+
     Device * device_;
     Counted * container_;
     ULONG external_;

@@ -34,6 +34,7 @@ Device::Device(Direct3D * d3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow, 
 }
 
 Device::~Device() {
+    if (observed()) tellObservers([&](Observer & o) { o.gone(*this); });
     unbindAll(recordState_);
     unbindAll(state_);
     releaseSwapChain();
@@ -73,14 +74,16 @@ void Device::createSwapChain() {
                          parameters_.BackBufferHeight};
     bool lockable = (parameters_.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0;
     for (UINT i = 0; i < parameters_.BackBufferCount; ++i)
-        backBuffers_.push_back(new Surface(this, desc, lockable, nullptr, nullptr, false));
+        backBuffers_.push_back(new Surface(this, desc, lockable, false));
     if (parameters_.EnableAutoDepthStencil) {
         D3DSURFACE_DESC depth = desc;
         depth.Format = parameters_.AutoDepthStencilFormat;
         depth.Usage = D3DUSAGE_DEPTHSTENCIL;
         bool lockableDepth = depth.Format == D3DFMT_D16_LOCKABLE || depth.Format == D3DFMT_D32F_LOCKABLE;
-        autoDepthStencil_ = new Surface(this, depth, lockableDepth, nullptr, nullptr, false);
+        autoDepthStencil_ = new Surface(this, depth, lockableDepth, false);
     }
+    for (Surface * buffer : backBuffers_) backend_->created(*buffer);
+    if (autoDepthStencil_) backend_->created(*autoDepthStencil_);
     assignBound(renderTargets_[0], backBuffers_[0]);
     assignBound(depthStencil_, autoDepthStencil_);
     state_.viewport = {0, 0, parameters_.BackBufferWidth, parameters_.BackBufferHeight, 0.0f, 1.0f};
@@ -98,7 +101,6 @@ void Device::releaseSwapChain() {
 }
 
 void Device::resetState() {
-    forgetHistory();
     unbindAll(state_);
     state_.setDefaults(parameters_.EnableAutoDepthStencil != FALSE);
     unbindAll(recordState_);
@@ -121,53 +123,6 @@ ULONG Device::Release() {
     return remaining;
 }
 
-// ---------------------------------------------------------------- logging
-
-void Device::log(Op op, HRESULT result, std::initializer_list<int64_t> args, std::vector<float> values) {
-    if (!logging() || recording_) return;
-    testing::d3d9::CallRecord record;
-    record.device = this;
-    record.op = op;
-    record.result = result;
-    record.args = args;
-    record.values = std::move(values);
-    d3d9::record(std::move(record));
-}
-
-HRESULT Device::logged(Op op, HRESULT result, std::initializer_list<int64_t> args) {
-    log(op, result, args);
-    return result;
-}
-
-StateHistory * Device::history() {
-    if (!history_) return nullptr;
-    if (!logging() || history_->frame() != openFrame()) {
-        history_.reset();
-        return nullptr;
-    }
-    return history_.get();
-}
-
-size_t Device::attachHistory(testing::d3d9::DrawData & draw) {
-    UINT64 frame = openFrame();
-    if (!history_ || history_->frame() != frame) history_ = std::make_shared<StateHistory>(state_, frame);
-    draw.history = history_;
-    draw.changesBefore = history_->changeCount();
-    return history_->takeUncountedBytes();
-}
-
-size_t Device::attachEffect(testing::d3d9::DrawData & draw) {
-    draw.effect = currentEffectSnapshot();
-    UINT64 frame = openFrame();
-    if (!draw.effect || (draw.effect == loggedEffect_ && loggedEffectFrame_ == frame)) return 0;
-    loggedEffect_ = draw.effect;
-    loggedEffectFrame_ = frame;
-    size_t bytes = sizeof(testing::d3d9::EffectSnapshot) + draw.effect->technique.capacity();
-    for (auto const & p : draw.effect->parameters)
-        bytes += sizeof(p) + p.name.capacity() + p.semantic.capacity() + p.bytes.capacity();
-    return bytes;
-}
-
 // ---------------------------------------------------------------- device status
 
 HRESULT Device::TestCooperativeLevel() {
@@ -183,7 +138,10 @@ HRESULT Device::TestCooperativeLevel() {
 }
 
 void Device::lose() {
-    if (loss_ == Loss::None) backend_->lost();
+    if (loss_ == Loss::None) {
+        backend_->lost();
+        if (observed()) tellObservers([&](Observer & o) { o.lost(*this); });
+    }
     loss_ = Loss::Lost;
     inScene_ = false;
 }
@@ -196,10 +154,6 @@ UINT64 Device::videoBytesInUse() const {
     UINT64 total = 0;
     for (Counted * object : objects_) total += object->videoBytes();
     return total;
-}
-
-bool Device::fitsVideoMemory(UINT64 bytes) const {
-    return videoBytesInUse() + bytes <= adapterDescription().videoMemoryBytes;
 }
 
 UINT Device::GetAvailableTextureMem() {
@@ -256,7 +210,7 @@ HRESULT Device::SetCursorProperties(UINT xHotSpot, UINT yHotSpot, IDirect3DSurfa
     auto * surface = static_cast<Surface *>(cursorBitmap);
     if (!surface || surface->desc().Format != D3DFMT_A8R8G8B8 || xHotSpot >= surface->desc().Width ||
         yHotSpot >= surface->desc().Height)
-        return logged(Op::SetCursorProperties, D3DERR_INVALIDCALL, {xHotSpot, yHotSpot, objectArg(cursorBitmap)});
+        return reported({Op::SetCursorProperties, D3DERR_INVALIDCALL, {xHotSpot, yHotSpot, objectArg(cursorBitmap)}});
     UINT width = surface->desc().Width, height = surface->desc().Height;
     cursor_.hotSpotX = xHotSpot;
     cursor_.hotSpotY = yHotSpot;
@@ -266,52 +220,46 @@ HRESULT Device::SetCursorProperties(UINT xHotSpot, UINT yHotSpot, IDirect3DSurfa
     for (UINT y = 0; y < height; ++y)
         std::memcpy(&cursor_.pixels[static_cast<size_t>(y) * width], surface->bits() + static_cast<size_t>(y) * surface->pitch(),
                     width * sizeof(DWORD));
-    if (logging()) {
-        testing::d3d9::CallRecord record;
-        record.device = this;
-        record.op = Op::SetCursorProperties;
-        record.args = {xHotSpot, yHotSpot, width, height};
-        record.bytes.resize(cursor_.pixels.size() * sizeof(DWORD));
-        std::memcpy(record.bytes.data(), cursor_.pixels.data(), record.bytes.size());
-        d3d9::record(std::move(record));
-    }
+    report({Op::SetCursorProperties, D3D_OK, {xHotSpot, yHotSpot, width, height}, {},
+            {reinterpret_cast<BYTE const *>(cursor_.pixels.data()), cursor_.pixels.size() * sizeof(DWORD)}},
+           true);
     return D3D_OK;
 }
 
 void Device::SetCursorPosition(int x, int y, DWORD flags) {
     cursor_.x = x;
     cursor_.y = y;
-    log(Op::SetCursorPosition, D3D_OK, {x, y, flags});
+    report({Op::SetCursorPosition, D3D_OK, {x, y, flags}});
 }
 
 BOOL Device::ShowCursor(BOOL show) {
     BOOL previous = cursor_.visible ? TRUE : FALSE;
     cursor_.visible = show != FALSE;
-    log(Op::ShowCursor, D3D_OK, {show});
+    report({Op::ShowCursor, D3D_OK, {show}});
     return previous;
 }
 
 // ---------------------------------------------------------------- reset and present
 
 HRESULT Device::Reset(D3DPRESENT_PARAMETERS * pp) {
-    if (!pp) return logged(Op::Reset, D3DERR_INVALIDCALL, {});
+    if (!pp) return reported({Op::Reset, D3DERR_INVALIDCALL, {}});
     HRESULT scripted = scriptedResult(Op::Reset);
     if (FAILED(scripted)) {
         loss_ = scripted == D3DERR_DEVICELOST ? Loss::Lost : Loss::NotReset;
-        return logged(Op::Reset, scripted, {});
+        return reported({Op::Reset, scripted, {}});
     }
-    if (loss_ == Loss::Lost) return logged(Op::Reset, D3DERR_DEVICELOST, {});
+    if (loss_ == Loss::Lost) return reported({Op::Reset, D3DERR_DEVICELOST, {}});
     // The application must let go of default-pool objects first; a refused
     // Reset leaves the device waiting for another one.
     if (resetBlockingObjectCount() > 0) {
         loss_ = Loss::NotReset;
-        return logged(Op::Reset, D3DERR_INVALIDCALL, {});
+        return reported({Op::Reset, D3DERR_INVALIDCALL, {}});
     }
     D3DPRESENT_PARAMETERS completed = *pp;
     HRESULT hr = d3d_->completePresentParameters(adapter_, type_, focusWindow_, completed);
     if (FAILED(hr)) {
         loss_ = Loss::NotReset;
-        return logged(Op::Reset, hr, {});
+        return reported({Op::Reset, hr, {}});
     }
     *pp = completed;
     releaseSwapChain();
@@ -321,8 +269,9 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS * pp) {
     updateDisplayMode();
     loss_ = Loss::None;
     backend_->reset();
-    return logged(Op::Reset, D3D_OK, {completed.BackBufferWidth, completed.BackBufferHeight,
-                                    completed.BackBufferFormat, completed.Windowed});
+    if (observed()) tellObservers([&](Observer & o) { o.reset(*this); });
+    return reported({Op::Reset, D3D_OK, {completed.BackBufferWidth, completed.BackBufferHeight,
+                                    completed.BackBufferFormat, completed.Windowed}});
 }
 
 HWND Device::presentWindow(HWND override) const {
@@ -333,13 +282,14 @@ HWND Device::presentWindow(HWND override) const {
 HRESULT Device::Present(const RECT *, const RECT *, HWND destWindowOverride, const void *) {
     HRESULT scripted = scriptedResult(Op::Present);
     if (scripted == D3DERR_DEVICELOST) lose();
-    if (FAILED(scripted)) return logged(Op::Present, scripted, {});
-    if (inScene_) return logged(Op::Present, D3DERR_INVALIDCALL, {});
-    if (loss_ != Loss::None) return logged(Op::Present, D3DERR_DEVICELOST, {});
+    if (FAILED(scripted)) return reported({Op::Present, scripted, {}});
+    if (inScene_) return reported({Op::Present, D3DERR_INVALIDCALL, {}});
+    if (loss_ != Loss::None) return reported({Op::Present, D3DERR_DEVICELOST, {}});
     HRESULT shown = backend_->present(*backBuffers_[0], presentWindow(destWindowOverride));
-    if (FAILED(shown)) return logged(Op::Present, shown, {});
-    log(Op::Present, D3D_OK, {});
-    closeFrame();
+    if (FAILED(shown)) return reported({Op::Present, shown, {}});
+    report({Op::Present, D3D_OK, {}});
+    countPresent();
+    if (observed()) tellObservers([&](Observer & o) { o.presented(*this); });
     return D3D_OK;
 }
 
@@ -357,19 +307,18 @@ HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9 * renderTarget) {
     auto * surface = static_cast<Surface *>(renderTarget);
     if (index >= std::min<DWORD>(caps_.NumSimultaneousRTs, kMaxRenderTargets) || (index == 0 && !surface) ||
         (surface && (!(surface->desc().Usage & D3DUSAGE_RENDERTARGET) || surface->owner() != this)))
-        return logged(Op::SetRenderTarget, D3DERR_INVALIDCALL, {index, objectArg(renderTarget)});
+        return reported({Op::SetRenderTarget, D3DERR_INVALIDCALL, {index, objectArg(renderTarget)}});
     assignBound(renderTargets_[index], surface);
     if (index == 0) {
         // A new first target resets the viewport and the scissor rectangle to its size.
         UINT width = surface->desc().Width, height = surface->desc().Height;
-        state_.viewport = {0, 0, width, height, 0.0f, 1.0f};
-        state_.scissor = {0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
-        if (StateHistory * h = history()) {
-            h->viewport(state_.viewport);
-            h->scissor(state_.scissor);
-        }
+        // The device's own, even while a state block records.
+        D3DVIEWPORT9 viewport{0, 0, width, height, 0.0f, 1.0f};
+        RECT scissor{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+        applyToDevice({StateChange::Kind::Viewport, 0, 0, &viewport});
+        applyToDevice({StateChange::Kind::Scissor, 0, 0, &scissor});
     }
-    return logged(Op::SetRenderTarget, D3D_OK, {index, objectArg(renderTarget)});
+    return reported({Op::SetRenderTarget, D3D_OK, {index, objectArg(renderTarget)}});
 }
 
 HRESULT Device::GetRenderTarget(DWORD index, IDirect3DSurface9 ** renderTarget) {
@@ -384,9 +333,9 @@ HRESULT Device::GetRenderTarget(DWORD index, IDirect3DSurface9 ** renderTarget) 
 HRESULT Device::SetDepthStencilSurface(IDirect3DSurface9 * newZStencil) {
     auto * surface = static_cast<Surface *>(newZStencil);
     if (surface && (!(surface->desc().Usage & D3DUSAGE_DEPTHSTENCIL) || surface->owner() != this))
-        return logged(Op::SetDepthStencilSurface, D3DERR_INVALIDCALL, {objectArg(newZStencil)});
+        return reported({Op::SetDepthStencilSurface, D3DERR_INVALIDCALL, {objectArg(newZStencil)}});
     assignBound(depthStencil_, surface);
-    return logged(Op::SetDepthStencilSurface, D3D_OK, {objectArg(newZStencil)});
+    return reported({Op::SetDepthStencilSurface, D3D_OK, {objectArg(newZStencil)}});
 }
 
 HRESULT Device::GetDepthStencilSurface(IDirect3DSurface9 ** zStencilSurface) {
@@ -398,15 +347,15 @@ HRESULT Device::GetDepthStencilSurface(IDirect3DSurface9 ** zStencilSurface) {
 }
 
 HRESULT Device::BeginScene() {
-    if (inScene_) return logged(Op::BeginScene, D3DERR_INVALIDCALL, {});
+    if (inScene_) return reported({Op::BeginScene, D3DERR_INVALIDCALL, {}});
     inScene_ = true;
-    return logged(Op::BeginScene, D3D_OK, {});
+    return reported({Op::BeginScene, D3D_OK, {}});
 }
 
 HRESULT Device::EndScene() {
-    if (!inScene_) return logged(Op::EndScene, D3DERR_INVALIDCALL, {});
+    if (!inScene_) return reported({Op::EndScene, D3DERR_INVALIDCALL, {}});
     inScene_ = false;
-    return logged(Op::EndScene, D3D_OK, {});
+    return reported({Op::EndScene, D3D_OK, {}});
 }
 
 }  // namespace d3d9

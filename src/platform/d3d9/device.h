@@ -1,8 +1,10 @@
 #pragma once
-// The reference device: every call is checked as the runtime checks it,
-// resources have real memory, and state changes and draws go to the frame log.
+// The device front: every call is checked as the runtime checks it,
+// resources have real memory, a backend renders, and observers (the frame
+// log) are told every call, state change and draw.
 #include "d3d9/backend.h"
 #include "d3d9/device_state.h"
+#include "d3d9/observer.h"
 #include "d3d9/resources.h"
 #include "platform/testing/d3d9.h"
 
@@ -145,11 +147,7 @@ private:
     void releaseSwapChain();
     void resetState();
     UINT64 videoBytesInUse() const;
-    bool fitsVideoMemory(UINT64 bytes) const;
     bool textureFormatSupported(DWORD usage, D3DFORMAT format, D3DRESOURCETYPE type) const;
-    // The state Set calls write to: the device's, or the block being recorded.
-    DeviceState & target() { return recording_ ? recordState_ : state_; }
-    HRESULT logged(testing::d3d9::Op op, HRESULT result, std::initializer_list<int64_t> args);
     HRESULT checkResourcePool(D3DPOOL pool, DWORD usage) const;
     // What every resource creation does once its arguments are checked: too
     // many bytes is out of memory, then a scripted failure, then the object,
@@ -158,25 +156,38 @@ private:
     HRESULT create(testing::d3d9::Op op, UINT64 bytes, D3DPOOL pool, Interface ** result, Make make);
     void updateDisplayMode();
     VertexDeclaration * declarationForFvf(DWORD fvf);
-    void log(testing::d3d9::Op op, HRESULT result, std::initializer_list<int64_t> args,
-             std::vector<float> values = {});
-    // The draw calls share their checks and the copy of what they draw.
-    HRESULT draw(testing::d3d9::Op op, testing::d3d9::DrawData & draw, const BYTE * userVertices, UINT userStride,
-                 const void * userIndices, D3DFORMAT userIndexFormat);
+    // Tells observers of a call. While a state block records, the calls that
+    // go into it (and the others of the device's own state) are not told.
+    void report(Call const & call, bool evenWhileRecording = false) {
+        if (observed() && (evenWhileRecording || !recording_))
+            tellObservers([&](Observer & o) { o.called(*this, call); });
+    }
+    HRESULT reported(Call const & call) {
+        report(call);
+        return call.result;
+    }
+    // The one point every state change goes through: into the block being
+    // recorded, or into the device's own state with observers told.
+    void apply(StateChange const & change);
+    void applyToDevice(StateChange const & change);
+    HRESULT set(StateChange const & change, Call const & call) {
+        apply(change);
+        report(call);
+        return D3D_OK;
+    }
+    // The draw calls share their checks. call: what the application asked.
+    HRESULT draw(testing::d3d9::Op op, DrawCall & call, Span<int64_t> args);
+    // The vertices [lo, hi) of the indices (or those of the draw) against
+    // every stream the declaration reads; fills in what the draw reads.
+    HRESULT checkVertices(DrawCall & call, UINT64 lo, UINT64 hi);
+    DrawCall drawCall(D3DPRIMITIVETYPE primitiveType, UINT primitiveCount);
     // Shader constants, vertex or pixel: registers of four floats.
-    template <size_t Registers>
-    HRESULT setConstants(testing::d3d9::Op op, std::vector<float> & constants, std::bitset<Registers> & recorded,
-                         UINT startRegister, const float * data, UINT count);
+    HRESULT setConstants(testing::d3d9::Op op, UINT startRegister, const float * data, UINT count);
     HRESULT getConstants(std::vector<float> const & constants, UINT startRegister, float * data, UINT count);
-    // Where a change of the device's own state is noted for the log; null
-    // while nothing records (the log is off, no draw of this frame needs it,
-    // or the change goes to a state block being recorded).
-    StateHistory * history();
-    // Bulk changes (a state block applied, a reset): the next draw takes a new snapshot.
-    void forgetHistory() { history_.reset(); }
-    // The history a draw refers to, and the bytes it brings into the log.
-    size_t attachHistory(testing::d3d9::DrawData & draw);
-    size_t attachEffect(testing::d3d9::DrawData & draw);
+    // Bulk changes (a state block applied, a reset).
+    void replaced() {
+        if (observed()) tellObservers([&](Observer & o) { o.replaced(*this); });
+    }
 
     ULONG refs_ = 1;
     // Made first and dropped last: every resource may tell it something.
@@ -199,9 +210,6 @@ private:
     StateMask recordMask_;
     std::map<DWORD, VertexDeclaration *> fvfDeclarations_;
     std::set<Counted *> objects_;
-    std::shared_ptr<StateHistory> history_;
-    std::shared_ptr<testing::d3d9::EffectSnapshot const> loggedEffect_;
-    UINT64 loggedEffectFrame_ = 0;
     Loss loss_ = Loss::None;
     bool inScene_ = false;
     testing::d3d9::CursorState cursor_;

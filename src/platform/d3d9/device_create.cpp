@@ -1,4 +1,4 @@
-// Resource, vertex declaration and shader creation of the reference device.
+// Resource, vertex declaration and shader creation of the device front.
 #include "d3d9/device.h"
 #include "d3d9/direct3d.h"
 #include "d3d9/formats.h"
@@ -66,6 +66,7 @@ HRESULT Device::create(Op op, UINT64 bytes, D3DPOOL pool, Interface ** result, M
         created->release();
         return D3DERR_OUTOFVIDEOMEMORY;
     }
+    backend_->created(*created);
     *result = created;
     return D3D_OK;
 }
@@ -153,7 +154,7 @@ HRESULT Device::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3
     D3DSURFACE_DESC desc{format,      D3DRTYPE_SURFACE,   D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
                          multiSample, multisampleQuality, width,                 height};
     return create(Op::CreateRenderTarget, surfaceBytes(format, width, height), D3DPOOL_DEFAULT, surface,
-                  [&] { return new Surface(this, desc, lockable != FALSE, nullptr, nullptr, true); });
+                  [&] { return new Surface(this, desc, lockable != FALSE, true); });
 }
 
 HRESULT Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
@@ -172,7 +173,7 @@ HRESULT Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT for
                          multiSample, multisampleQuality, width,                 height};
     bool lockable = format == D3DFMT_D16_LOCKABLE || format == D3DFMT_D32F_LOCKABLE;
     return create(Op::CreateDepthStencilSurface, surfaceBytes(format, width, height), D3DPOOL_DEFAULT, surface,
-                  [&] { return new Surface(this, desc, lockable, nullptr, nullptr, true); });
+                  [&] { return new Surface(this, desc, lockable, true); });
 }
 
 HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
@@ -187,7 +188,7 @@ HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT f
         return D3DERR_INVALIDCALL;
     D3DSURFACE_DESC desc{format, D3DRTYPE_SURFACE, 0, pool, D3DMULTISAMPLE_NONE, 0, width, height};
     return create(Op::CreateOffscreenPlainSurface, surfaceBytes(format, width, height), pool, surface,
-                  [&] { return new Surface(this, desc, true, nullptr, nullptr, true); });
+                  [&] { return new Surface(this, desc, true, true); });
 }
 
 HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9 * vertexElements,
@@ -208,7 +209,9 @@ HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9 * vertexElements
     }
     HRESULT scripted = scriptedResult(Op::CreateVertexDeclaration);
     if (FAILED(scripted)) return scripted;
-    *declaration = new VertexDeclaration(this, std::move(elements), 0);
+    auto * made = new VertexDeclaration(this, std::move(elements), 0);
+    backend_->created(*made);
+    *declaration = made;
     return D3D_OK;
 }
 
@@ -218,6 +221,7 @@ VertexDeclaration * Device::declarationForFvf(DWORD fvf) {
     if (it != fvfDeclarations_.end()) return it->second;
     auto * declaration = new VertexDeclaration(this, elementsFromFvf(fvf), fvf);
     fvfDeclarations_[fvf] = declaration;
+    backend_->created(*declaration);
     return declaration;
 }
 
@@ -227,7 +231,9 @@ HRESULT Device::CreateVertexShader(const DWORD * function, IDirect3DVertexShader
     std::vector<DWORD> tokens = shaderTokens(function);
     if (tokens.empty() || (tokens[0] & 0xFFFF0000u) != 0xFFFE0000u || tokens[0] > caps_.VertexShaderVersion)
         return D3DERR_INVALIDCALL;
-    *shader = new VertexShader(this, std::move(tokens));
+    auto * made = new VertexShader(this, std::move(tokens));
+    backend_->created(*made);
+    *shader = made;
     return D3D_OK;
 }
 
@@ -237,7 +243,9 @@ HRESULT Device::CreatePixelShader(const DWORD * function, IDirect3DPixelShader9 
     std::vector<DWORD> tokens = shaderTokens(function);
     if (tokens.empty() || (tokens[0] & 0xFFFF0000u) != 0xFFFF0000u || tokens[0] > caps_.PixelShaderVersion)
         return D3DERR_INVALIDCALL;
-    *shader = new PixelShader(this, std::move(tokens));
+    auto * made = new PixelShader(this, std::move(tokens));
+    backend_->created(*made);
+    *shader = made;
     return D3D_OK;
 }
 

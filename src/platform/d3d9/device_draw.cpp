@@ -1,4 +1,4 @@
-// Clearing, drawing and surface copies of the reference device.
+// Clearing, drawing and surface copies of the device front.
 #include "d3d9/device.h"
 #include "d3d9/formats.h"
 #include "d3d9/hooks.h"
@@ -10,18 +10,11 @@
 namespace platform {
 namespace d3d9 {
 
-using testing::d3d9::DrawData;
 using testing::d3d9::Op;
-using testing::d3d9::StreamData;
 
 namespace {
 
-struct Area {
-    LONG left, top, right, bottom;
-    bool empty() const { return right <= left || bottom <= top; }
-};
-
-Area intersect(Area a, Area b) {
+ClearArea intersect(ClearArea a, ClearArea b) {
     return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
 
@@ -45,16 +38,11 @@ bool blockAligned(RECT const & r, D3DSURFACE_DESC const & desc) {
 
 HRESULT Device::Clear(DWORD count, const D3DRECT * rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
     auto done = [&](HRESULT hr) {
-        if (logging()) {
-            testing::d3d9::CallRecord record;
-            record.device = this;
-            record.op = Op::Clear;
-            record.result = hr;
-            record.args = {count, flags, color, stencil};
+        if (observed()) {
+            std::vector<int64_t> args{count, flags, color, stencil};
             for (DWORD i = 0; rects && i < count; ++i)
-                record.args.insert(record.args.end(), {rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2});
-            record.values = {z};
-            d3d9::record(std::move(record));
+                args.insert(args.end(), {rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2});
+            report({Op::Clear, hr, args, {z}}, true);
         }
         return hr;
     };
@@ -68,14 +56,14 @@ HRESULT Device::Clear(DWORD count, const D3DRECT * rects, DWORD flags, D3DCOLOR 
 
     // Clears stay inside the viewport, and inside the scissor rectangle while it is on.
     D3DVIEWPORT9 const & vp = state_.viewport;
-    Area bounds{static_cast<LONG>(vp.X), static_cast<LONG>(vp.Y), static_cast<LONG>(vp.X + vp.Width),
-                static_cast<LONG>(vp.Y + vp.Height)};
+    ClearArea bounds{static_cast<LONG>(vp.X), static_cast<LONG>(vp.Y), static_cast<LONG>(vp.X + vp.Width),
+                     static_cast<LONG>(vp.Y + vp.Height)};
     if (state_.renderStates[D3DRS_SCISSORTESTENABLE])
         bounds = intersect(bounds, {state_.scissor.left, state_.scissor.top, state_.scissor.right,
                                     state_.scissor.bottom});
     ClearCall call{renderTargets_, kMaxRenderTargets, depthStencil_, {}, flags, color, z, stencil};
-    auto add = [&](Area a) {
-        if (!a.empty()) call.areas.push_back({a.left, a.top, a.right, a.bottom});
+    auto add = [&](ClearArea a) {
+        if (!a.empty()) call.areas.push_back(a);
     };
     if (count == 0)
         add(bounds);
@@ -85,194 +73,170 @@ HRESULT Device::Clear(DWORD count, const D3DRECT * rects, DWORD flags, D3DCOLOR 
     return done(backend_->clear(call));
 }
 
-HRESULT Device::draw(Op op, DrawData & d, const BYTE * userVertices, UINT userStride, const void * userIndices,
-                     D3DFORMAT userIndexFormat) {
-    // With the log off, the checks below read what they must and copy nothing.
-    bool copy = logging();
-    bool user = userVertices != nullptr;
-    d.userPointer = user;
-    d.vertexCount = verticesForPrimitives(d.primitiveType, d.primitiveCount);
-    auto fail = [&](HRESULT hr) {
-        if (copy) {
-            testing::d3d9::CallRecord record;
-            record.device = this;
-            record.op = op;
-            record.result = hr;
-            record.args = {d.primitiveType, d.primitiveCount};
-            d3d9::record(std::move(record));
-        }
-        return hr;
-    };
-    if (!inScene_ || d.vertexCount == 0 || d.primitiveCount > caps_.MaxPrimitiveCount) return fail(D3DERR_INVALIDCALL);
-    auto * declaration = static_cast<VertexDeclaration *>(state_.declaration);
-    if (!declaration) return fail(D3DERR_INVALIDCALL);
+namespace {
 
-    // The indices drawn, and the range of vertex numbers they reach.
-    UINT lo = d.minVertexIndex, hi = d.minVertexIndex + d.numVertices;
-    if (d.indexed) {
-        const BYTE * source = nullptr;
-        D3DFORMAT format = userIndexFormat;
-        if (user) {
-            if (!userIndices || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32)) return fail(D3DERR_INVALIDCALL);
-            source = static_cast<const BYTE *>(userIndices);
-        } else {
-            auto * buffer = static_cast<IndexBuffer *>(state_.indices);
-            if (!buffer) return fail(D3DERR_INVALIDCALL);
-            format = buffer->format();
-            UINT size = format == D3DFMT_INDEX16 ? 2 : 4;
-            UINT64 end = (static_cast<UINT64>(d.startIndex) + d.vertexCount) * size;
-            if (end > buffer->bytes().size()) return fail(D3DERR_INVALIDCALL);
-            source = buffer->bytes().data() + static_cast<size_t>(d.startIndex) * size;
-        }
-        d.indexFormat = format;
-        if (copy) d.indices.resize(d.vertexCount);
-        for (UINT i = 0; i < d.vertexCount; ++i) {
-            UINT index;
-            if (format == D3DFMT_INDEX16) {
-                WORD value;
-                std::memcpy(&value, source + i * 2, 2);
-                index = value;
-            } else {
-                DWORD value;
-                std::memcpy(&value, source + i * 4, 4);
-                index = value;
-            }
-            lo = std::min(lo, index);
-            hi = std::max(hi, index + 1);
-            if (copy) d.indices[i] = index;
-        }
-    }
+// Vertex numbers are 32-bit: a range reaching this wrapped.
+constexpr UINT64 kVertexNumbers = 0x100000000ull;
+
+}  // namespace
+
+HRESULT Device::checkVertices(DrawCall & c, UINT64 lo, UINT64 hi) {
+    bool user = c.userVertices != nullptr;
+    if (hi >= kVertexNumbers && c.indexed) return D3DERR_INVALIDCALL;
+    // User memory holds the vertices the caller named, no others.
+    if (user && c.indexed && (lo < c.minVertexIndex || hi > static_cast<UINT64>(c.minVertexIndex) + c.numVertices))
+        return D3DERR_INVALIDCALL;
     INT64 first, last;   // vertex numbers, last exclusive
-    if (d.indexed) {
-        INT64 base = user ? 0 : d.baseVertexIndex;
-        first = base + lo;
-        last = base + hi;
+    if (c.indexed) {
+        INT64 base = user ? 0 : c.baseVertex;
+        first = base + static_cast<INT64>(lo);
+        last = base + static_cast<INT64>(hi);
     } else {
-        first = user ? 0 : d.startVertex;
-        last = first + d.vertexCount;
+        first = user ? 0 : c.firstVertex;
+        last = first + c.vertexCount;
     }
-    if (first < 0) return fail(D3DERR_INVALIDCALL);
+    if (first < 0 || last >= static_cast<INT64>(kVertexNumbers)) return D3DERR_INVALIDCALL;
 
-    std::vector<D3DVERTEXELEMENT9> const & elements = declaration->elements();   // with the end marker
-    UINT usedStreams = 0;
-    for (size_t i = 0; i + 1 < elements.size(); ++i) usedStreams |= 1u << elements[i].Stream;
-
-    if (copy) d.streams.reserve(static_cast<size_t>(__builtin_popcount(usedStreams)));
+    VertexDeclaration const & declaration = *c.declaration;
+    c.constantStreams = 0;
     for (UINT stream = 0; stream < kStreams; ++stream) {
-        if (!(usedStreams & (1u << stream))) continue;
-        UINT stride = 0;
-        const BYTE * base = nullptr;
-        UINT64 available = 0;
-        bool perInstance = false;
+        if (!(declaration.streams() & (1u << stream))) continue;
+        StreamRead & read = c.streams[stream];
         if (user) {
-            if (stream != 0 || userStride == 0) return fail(D3DERR_INVALIDCALL);
-            stride = userStride;
-            base = userVertices;
-            available = static_cast<UINT64>(last) * userStride;
+            if (stream != 0 || c.userStride == 0) return D3DERR_INVALIDCALL;
+            read = {c.userVertices, static_cast<UINT64>(last) * c.userStride, c.userStride, false};
         } else {
             StreamBinding const & binding = state_.streams[stream];
             auto * buffer = static_cast<VertexBuffer *>(binding.buffer);
-            if (!buffer) return fail(D3DERR_INVALIDCALL);
-            stride = binding.stride;
+            if (!buffer) return D3DERR_INVALIDCALL;
             UINT64 size = buffer->bytes().size();
-            if (binding.offset > size) return fail(D3DERR_INVALIDCALL);
-            base = buffer->bytes().data() + binding.offset;
-            available = size - binding.offset;
-            perInstance = (binding.frequency & D3DSTREAMSOURCE_INSTANCEDATA) != 0;
+            if (binding.offset > size) return D3DERR_INVALIDCALL;
+            read = {buffer->bytes().data() + binding.offset, size - binding.offset, binding.stride,
+                    (binding.frequency & D3DSTREAMSOURCE_INSTANCEDATA) != 0};
         }
-        UINT64 begin = static_cast<UINT64>(first) * stride;
-        UINT64 end = static_cast<UINT64>(last) * stride;
-        if (stride == 0) end = begin + 1;
-        // Instance data is read with its own divider; only what exists is copied.
-        if (perInstance) end = std::min(end, available);
-        else if (end > available) return fail(D3DERR_INVALIDCALL);
-        if (!copy) continue;
-        StreamData data;
-        data.stream = stream;
-        data.stride = stride;
-        data.firstVertex = static_cast<INT>(first);
-        if (stride > 0 && end > begin) data.bytes.assign(base + begin, base + end);
-        d.streams.push_back(std::move(data));
+        // A vertex reads its stream from its start to the end of its last
+        // element, which must lie within the stride; at stride 0 every vertex
+        // is the stream's first.
+        UINT extent = declaration.extent(stream);
+        if (read.stride != 0 && extent > read.stride) return D3DERR_INVALIDCALL;
+        if (read.stride == 0) c.constantStreams |= 1u << stream;
+        UINT64 end = read.stride == 0 ? extent : static_cast<UINT64>(last - 1) * read.stride + extent;
+        // Instance data is read with its own divider: its first vertex must be there.
+        if (read.perInstance) end = extent;
+        if (end > read.available) return D3DERR_INVALIDCALL;
     }
+    if (!c.indexed) c.baseVertex = static_cast<INT>(first);
+    else if (user) c.baseVertex = 0;
+    c.firstVertex = static_cast<UINT>(first);
+    c.endVertex = static_cast<UINT>(last);
+    return D3D_OK;
+}
 
-    DrawCall call{d.primitiveType, d.primitiveCount, d.vertexCount, d.indexed,
-                  d.indexed ? (user ? 0 : d.baseVertexIndex) : static_cast<INT>(first), d.startIndex,
-                  static_cast<UINT>(first), static_cast<UINT>(last), userVertices, userStride, userIndices,
-                  d.indexFormat, declaration, state_, renderTargets_, kMaxRenderTargets, depthStencil_};
-    HRESULT drawn = backend_->draw(call);
+HRESULT Device::draw(Op op, DrawCall & c, Span<int64_t> args) {
+    bool user = c.userVertices != nullptr;
+    c.vertexCount = verticesForPrimitives(c.primitiveType, c.primitiveCount);
+    auto fail = [&](HRESULT hr) {
+        report({op, hr, {c.primitiveType, c.primitiveCount}}, true);
+        return hr;
+    };
+    if (!inScene_ || c.vertexCount == 0 || c.primitiveCount > caps_.MaxPrimitiveCount) return fail(D3DERR_INVALIDCALL);
+    c.declaration = static_cast<VertexDeclaration *>(state_.declaration);
+    if (!c.declaration) return fail(D3DERR_INVALIDCALL);
+
+    // The range of vertex numbers the draw reaches: the one it names, and
+    // for indexed draws the one its indices reach.
+    UINT64 lo = c.minVertexIndex, hi = static_cast<UINT64>(c.minVertexIndex) + c.numVertices;
+    if (hi > kVertexNumbers) return fail(D3DERR_INVALIDCALL);
+    IndexBuffer * buffer = nullptr;
+    IndexBounds bounds;
+    if (c.indexed) {
+        if (user) {
+            if (!c.userIndices || (c.indexFormat != D3DFMT_INDEX16 && c.indexFormat != D3DFMT_INDEX32))
+                return fail(D3DERR_INVALIDCALL);
+            c.indices = static_cast<BYTE const *>(c.userIndices);
+            bounds = scanIndices(c.indices, c.indexFormat, c.vertexCount);
+        } else {
+            buffer = static_cast<IndexBuffer *>(state_.indices);
+            if (!buffer) return fail(D3DERR_INVALIDCALL);
+            c.indexFormat = buffer->format();
+            UINT size = buffer->indexSize();
+            UINT64 end = (static_cast<UINT64>(c.startIndex) + c.vertexCount) * size;
+            if (end > buffer->bytes().size()) return fail(D3DERR_INVALIDCALL);
+            c.indices = buffer->bytes().data() + static_cast<size_t>(c.startIndex) * size;
+            // What the buffer's writes held: no narrower than this draw's indices.
+            bounds = buffer->bounds(c.startIndex, c.vertexCount);
+        }
+    }
+    auto within = [&](IndexBounds b) {
+        if (!c.indexed) return checkVertices(c, lo, hi);
+        return checkVertices(c, std::min<UINT64>(lo, b.lo), std::max<UINT64>(hi, static_cast<UINT64>(b.hi) + 1));
+    };
+    HRESULT checked = within(bounds);
+    // The buffer's bounds may be wider than this draw's own indices: read them.
+    if (FAILED(checked) && buffer) checked = within(scanIndices(c.indices, c.indexFormat, c.vertexCount));
+    if (FAILED(checked)) return fail(checked);
+
+    HRESULT drawn = backend_->draw(c);
     if (FAILED(drawn)) return fail(drawn);
-
     countDraw();
-    if (copy) {
-        d.fvf = state_.fvf;
-        d.elements.assign(elements.begin(), elements.end() - 1);
-        size_t shared = attachHistory(d) + attachEffect(d);
-        testing::d3d9::CallRecord record;
-        record.device = this;
-        record.op = op;
-        record.result = D3D_OK;
-        if (!d.indexed && !user) record.args = {d.primitiveType, d.startVertex, d.primitiveCount};
-        else if (!user) record.args = {d.primitiveType, d.baseVertexIndex, d.minVertexIndex, d.numVertices,
-                                       d.startIndex, d.primitiveCount};
-        else if (!d.indexed) record.args = {d.primitiveType, d.primitiveCount, userStride};
-        else record.args = {d.primitiveType, d.minVertexIndex, d.numVertices, d.primitiveCount, d.indexFormat,
-                            userStride};
-        record.draw = std::make_shared<DrawData>(std::move(d));
-        d3d9::record(std::move(record), shared);
-    }
+    if (observed()) tellObservers([&](Observer & o) { o.drawn(*this, {op, args, c}); });
     if (user) {
         // Drawing from user memory leaves stream 0 (and the indices) unset.
         assignBound(state_.streams[0].buffer, static_cast<IDirect3DVertexBuffer9 *>(nullptr));
         state_.streams[0].offset = state_.streams[0].stride = 0;
-        if (userIndices) assignBound(state_.indices, static_cast<IDirect3DIndexBuffer9 *>(nullptr));
+        if (c.userIndices) assignBound(state_.indices, static_cast<IDirect3DIndexBuffer9 *>(nullptr));
     }
     return D3D_OK;
 }
 
+DrawCall Device::drawCall(D3DPRIMITIVETYPE primitiveType, UINT primitiveCount) {
+    return DrawCall{primitiveType, primitiveCount, 0, false, 0, 0, 0, 0, nullptr, 0, nullptr, D3DFMT_UNKNOWN,
+                    nullptr, 0, state_, renderTargets_, kMaxRenderTargets, depthStencil_, 0, 0, nullptr, {}};
+}
+
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVertex, UINT primitiveCount) {
-    DrawData d;
-    d.primitiveType = primitiveType;
-    d.primitiveCount = primitiveCount;
-    d.startVertex = startVertex;
-    return draw(Op::DrawPrimitive, d, nullptr, 0, nullptr, D3DFMT_UNKNOWN);
+    DrawCall c = drawCall(primitiveType, primitiveCount);
+    c.firstVertex = startVertex;
+    return draw(Op::DrawPrimitive, c, {primitiveType, startVertex, primitiveCount});
 }
 
 HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE primitiveType, INT baseVertexIndex, UINT minVertexIndex,
                                      UINT numVertices, UINT startIndex, UINT primitiveCount) {
-    DrawData d;
-    d.primitiveType = primitiveType;
-    d.primitiveCount = primitiveCount;
-    d.indexed = true;
-    d.baseVertexIndex = baseVertexIndex;
-    d.minVertexIndex = minVertexIndex;
-    d.numVertices = numVertices;
-    d.startIndex = startIndex;
-    return draw(Op::DrawIndexedPrimitive, d, nullptr, 0, nullptr, D3DFMT_UNKNOWN);
+    DrawCall c = drawCall(primitiveType, primitiveCount);
+    c.indexed = true;
+    c.baseVertex = baseVertexIndex;
+    c.minVertexIndex = minVertexIndex;
+    c.numVertices = numVertices;
+    c.startIndex = startIndex;
+    return draw(Op::DrawIndexedPrimitive, c,
+                {primitiveType, baseVertexIndex, minVertexIndex, numVertices, startIndex, primitiveCount});
 }
 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveCount, const void * vertexStreamZeroData,
                                 UINT vertexStreamZeroStride) {
-    if (!vertexStreamZeroData) return logged(Op::DrawPrimitiveUP, D3DERR_INVALIDCALL, {primitiveType, primitiveCount});
-    DrawData d;
-    d.primitiveType = primitiveType;
-    d.primitiveCount = primitiveCount;
-    return draw(Op::DrawPrimitiveUP, d, static_cast<const BYTE *>(vertexStreamZeroData), vertexStreamZeroStride,
-                nullptr, D3DFMT_UNKNOWN);
+    if (!vertexStreamZeroData)
+        return reported({Op::DrawPrimitiveUP, D3DERR_INVALIDCALL, {primitiveType, primitiveCount}});
+    DrawCall c = drawCall(primitiveType, primitiveCount);
+    c.userVertices = static_cast<const BYTE *>(vertexStreamZeroData);
+    c.userStride = vertexStreamZeroStride;
+    return draw(Op::DrawPrimitiveUP, c, {primitiveType, primitiveCount, vertexStreamZeroStride});
 }
 
 HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT minVertexIndex, UINT numVertices,
                                        UINT primitiveCount, const void * indexData, D3DFORMAT indexDataFormat,
                                        const void * vertexStreamZeroData, UINT vertexStreamZeroStride) {
     if (!vertexStreamZeroData || !indexData)
-        return logged(Op::DrawIndexedPrimitiveUP, D3DERR_INVALIDCALL, {primitiveType, primitiveCount});
-    DrawData d;
-    d.primitiveType = primitiveType;
-    d.primitiveCount = primitiveCount;
-    d.indexed = true;
-    d.minVertexIndex = minVertexIndex;
-    d.numVertices = numVertices;
-    return draw(Op::DrawIndexedPrimitiveUP, d, static_cast<const BYTE *>(vertexStreamZeroData), vertexStreamZeroStride,
-                indexData, indexDataFormat);
+        return reported({Op::DrawIndexedPrimitiveUP, D3DERR_INVALIDCALL, {primitiveType, primitiveCount}});
+    DrawCall c = drawCall(primitiveType, primitiveCount);
+    c.indexed = true;
+    c.minVertexIndex = minVertexIndex;
+    c.numVertices = numVertices;
+    c.userVertices = static_cast<const BYTE *>(vertexStreamZeroData);
+    c.userStride = vertexStreamZeroStride;
+    c.userIndices = indexData;
+    c.indexFormat = indexDataFormat;
+    return draw(Op::DrawIndexedPrimitiveUP, c,
+                {primitiveType, minVertexIndex, numVertices, primitiveCount, indexDataFormat, vertexStreamZeroStride});
 }
 
 // ---------------------------------------------------------------- surface copies
@@ -313,14 +277,16 @@ HRESULT Device::StretchRect(IDirect3DSurface9 * sourceSurface, const RECT * sour
     if (!from || !to || from == to || from->desc().Pool != D3DPOOL_DEFAULT || to->desc().Pool != D3DPOOL_DEFAULT ||
         from->desc().Format != to->desc().Format || isCompressedFormat(from->desc().Format) ||
         isDepthFormat(from->desc().Format))
-        return logged(Op::StretchRect, D3DERR_INVALIDCALL, {});
+        return reported({Op::StretchRect, D3DERR_INVALIDCALL, {}});
     RECT source = sourceRect ? *sourceRect : whole(from->desc());
     RECT dest = destRect ? *destRect : whole(to->desc());
-    if (!inside(source, from->desc()) || !inside(dest, to->desc())) return logged(Op::StretchRect, D3DERR_INVALIDCALL, {});
+    if (!inside(source, from->desc()) || !inside(dest, to->desc()))
+        return reported({Op::StretchRect, D3DERR_INVALIDCALL, {}});
     HRESULT copied = backend_->stretchRect(*from, source, *to, dest, filter);
-    if (FAILED(copied)) return logged(Op::StretchRect, copied, {});
-    return logged(Op::StretchRect, D3D_OK, {source.left, source.top, source.right, source.bottom, dest.left, dest.top,
-                                          dest.right, dest.bottom});
+    if (FAILED(copied)) return reported({Op::StretchRect, copied, {}});
+    return reported({Op::StretchRect, D3D_OK,
+                     {source.left, source.top, source.right, source.bottom, dest.left, dest.top, dest.right,
+                      dest.bottom}});
 }
 
 }  // namespace d3d9

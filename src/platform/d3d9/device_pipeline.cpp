@@ -1,5 +1,5 @@
-// The settable pipeline of the reference device: fixed-function state,
-// state blocks, vertex input and shaders.
+// The settable pipeline of the device front: fixed-function state, state
+// blocks, vertex input and shaders. Every change goes through apply().
 #include "d3d9/device.h"
 #include "d3d9/hooks.h"
 
@@ -11,16 +11,35 @@ namespace d3d9 {
 
 using testing::d3d9::objectArg;
 using testing::d3d9::Op;
+typedef StateChange::Kind Kind;
+
+void Device::apply(StateChange const & change) {
+    if (!recording_) {
+        applyToDevice(change);
+        return;
+    }
+    applyChange(recordState_, change);
+    markChange(recordMask_, change);
+}
+
+void Device::applyToDevice(StateChange const & change) {
+    applyChange(state_, change);
+    if (observed()) tellObservers([&](Observer & o) { o.changed(*this, change); });
+}
+
+namespace {
+
+// A matrix as the sixteen floats the log keeps.
+Span<float> floatsOf(D3DMATRIX const & m) { return {&m.m[0][0], 16}; }
+
+}  // namespace
 
 // ---------------------------------------------------------------- fixed-function state
 
 HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX * matrix) {
-    if (!matrix || !isValidTransform(state)) return logged(Op::SetTransform, D3DERR_INVALIDCALL, {state});
-    target().transforms[state] = *matrix;
-    if (recording_) recordMask_.transforms.set(state);
-    else if (StateHistory * h = history()) h->transform(state, *matrix);
-    if (logging()) log(Op::SetTransform, D3D_OK, {state}, std::vector<float>(&matrix->m[0][0], &matrix->m[0][0] + 16));
-    return D3D_OK;
+    if (!matrix || !isValidTransform(state)) return reported({Op::SetTransform, D3DERR_INVALIDCALL, {state}});
+    return set({Kind::Transform, 0, static_cast<UINT>(state), matrix},
+               {Op::SetTransform, D3D_OK, {state}, floatsOf(*matrix)});
 }
 
 HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX * matrix) {
@@ -30,37 +49,32 @@ HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX * matrix) {
 }
 
 HRESULT Device::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX * matrix) {
-    if (!matrix || !isValidTransform(state)) return logged(Op::MultiplyTransform, D3DERR_INVALIDCALL, {state});
+    if (!matrix || !isValidTransform(state)) return reported({Op::MultiplyTransform, D3DERR_INVALIDCALL, {state}});
     // The given matrix comes first: row vectors go through it, then through the current one.
     D3DMATRIX current = state_.transform(state);
     D3DMATRIX product{};
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             for (int k = 0; k < 4; ++k) product.m[r][c] += matrix->m[r][k] * current.m[k][c];
-    state_.transforms[state] = product;
-    if (StateHistory * h = history()) h->transform(state, product);
-    if (logging())
-        log(Op::MultiplyTransform, D3D_OK, {state}, std::vector<float>(&matrix->m[0][0], &matrix->m[0][0] + 16));
+    // It changes the device's transform, even while a state block records.
+    applyToDevice({Kind::Transform, 0, static_cast<UINT>(state), &product});
+    report({Op::MultiplyTransform, D3D_OK, {state}, floatsOf(*matrix)});
     return D3D_OK;
 }
 
 HRESULT Device::SetViewport(const D3DVIEWPORT9 * viewport) {
-    if (!viewport) return logged(Op::SetViewport, D3DERR_INVALIDCALL, {});
+    if (!viewport) return reported({Op::SetViewport, D3DERR_INVALIDCALL, {}});
     Surface * first = renderTargets_[0];
     UINT64 right = static_cast<UINT64>(viewport->X) + viewport->Width;
     UINT64 bottom = static_cast<UINT64>(viewport->Y) + viewport->Height;
     if (viewport->Width == 0 || viewport->Height == 0 || (first && (right > first->desc().Width ||
                                                                     bottom > first->desc().Height)) ||
         !(viewport->MinZ >= 0.0f && viewport->MinZ <= 1.0f && viewport->MaxZ >= 0.0f && viewport->MaxZ <= 1.0f))
-        return logged(Op::SetViewport, D3DERR_INVALIDCALL,
-                      {viewport->X, viewport->Y, viewport->Width, viewport->Height});
-    target().viewport = *viewport;
-    if (recording_) recordMask_.viewport = true;
-    else if (StateHistory * h = history()) h->viewport(*viewport);
-    if (logging())
-        log(Op::SetViewport, D3D_OK, {viewport->X, viewport->Y, viewport->Width, viewport->Height},
-            {viewport->MinZ, viewport->MaxZ});
-    return D3D_OK;
+        return reported(
+            {Op::SetViewport, D3DERR_INVALIDCALL, {viewport->X, viewport->Y, viewport->Width, viewport->Height}});
+    return set({Kind::Viewport, 0, 0, viewport}, {Op::SetViewport, D3D_OK,
+                                                  {viewport->X, viewport->Y, viewport->Width, viewport->Height},
+                                                  {viewport->MinZ, viewport->MaxZ}});
 }
 
 HRESULT Device::GetViewport(D3DVIEWPORT9 * viewport) {
@@ -70,17 +84,11 @@ HRESULT Device::GetViewport(D3DVIEWPORT9 * viewport) {
 }
 
 HRESULT Device::SetMaterial(const D3DMATERIAL9 * material) {
-    if (!material) return logged(Op::SetMaterial, D3DERR_INVALIDCALL, {});
-    target().material = *material;
-    if (recording_) recordMask_.material = true;
-    if (logging()) {
-        D3DMATERIAL9 const & m = *material;
-        log(Op::SetMaterial, D3D_OK, {},
-            {m.Diffuse.r, m.Diffuse.g, m.Diffuse.b, m.Diffuse.a, m.Ambient.r, m.Ambient.g, m.Ambient.b, m.Ambient.a,
-             m.Specular.r, m.Specular.g, m.Specular.b, m.Specular.a, m.Emissive.r, m.Emissive.g, m.Emissive.b,
-             m.Emissive.a, m.Power});
-    }
-    return D3D_OK;
+    if (!material) return reported({Op::SetMaterial, D3DERR_INVALIDCALL, {}});
+    // Diffuse, ambient, specular and emissive colours, then the power: seventeen floats in a row.
+    static_assert(sizeof(D3DMATERIAL9) == 17 * sizeof(float), "a material is seventeen floats");
+    return set({Kind::Material, 0, 0, material},
+               {Op::SetMaterial, D3D_OK, {}, {reinterpret_cast<float const *>(material), 17}});
 }
 
 HRESULT Device::GetMaterial(D3DMATERIAL9 * material) {
@@ -90,11 +98,8 @@ HRESULT Device::GetMaterial(D3DMATERIAL9 * material) {
 }
 
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
-    if (state >= kRenderStates) return logged(Op::SetRenderState, D3DERR_INVALIDCALL, {state, value});
-    target().renderStates[state] = value;
-    if (recording_) recordMask_.renderStates.set(state);
-    else if (StateHistory * h = history()) h->renderState(state, value);
-    return logged(Op::SetRenderState, D3D_OK, {state, value});
+    if (state >= kRenderStates) return reported({Op::SetRenderState, D3DERR_INVALIDCALL, {state, value}});
+    return set({Kind::Render, 0, static_cast<UINT>(state), &value}, {Op::SetRenderState, D3D_OK, {state, value}});
 }
 
 HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD * value) {
@@ -117,17 +122,13 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9 * texture) {
     bool valid = slot >= 0;
     if (valid && texture) {
         Counted * counted = countedOf(texture);
-        D3DPOOL pool = D3DPOOL_DEFAULT;
-        if (auto * plain = dynamic_cast<Texture *>(texture)) pool = plain->pool();
-        if (auto * cube = dynamic_cast<CubeTexture *>(texture)) pool = cube->pool();
+        D3DPOOL pool = counted ? textureOf(texture)->pool() : D3DPOOL_DEFAULT;
         // System-memory and scratch textures cannot be sampled.
         valid = counted && counted->owner() == this && pool != D3DPOOL_SYSTEMMEM && pool != D3DPOOL_SCRATCH;
     }
-    if (!valid) return logged(Op::SetTexture, D3DERR_INVALIDCALL, {stage, objectArg(texture)});
-    assignBound(target().textures[slot], texture);
-    if (recording_) recordMask_.textures.set(slot);
-    else if (StateHistory * h = history()) h->texture(slot, texture);
-    return logged(Op::SetTexture, D3D_OK, {stage, objectArg(texture)});
+    if (!valid) return reported({Op::SetTexture, D3DERR_INVALIDCALL, {stage, objectArg(texture)}});
+    return set({Kind::Texture, static_cast<UINT>(slot), 0, &texture},
+               {Op::SetTexture, D3D_OK, {stage, objectArg(texture)}});
 }
 
 HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD * value) {
@@ -138,11 +139,9 @@ HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
 
 HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
     if (stage >= kStages || type == 0 || type >= kStageStates)
-        return logged(Op::SetTextureStageState, D3DERR_INVALIDCALL, {stage, type, value});
-    target().stageStates[stage][type] = value;
-    if (recording_) recordMask_.stageStates.set(stage * kStageStates + type);
-    else if (StateHistory * h = history()) h->stageState(stage, type, value);
-    return logged(Op::SetTextureStageState, D3D_OK, {stage, type, value});
+        return reported({Op::SetTextureStageState, D3DERR_INVALIDCALL, {stage, type, value}});
+    return set({Kind::Stage, stage, static_cast<UINT>(type), &value},
+               {Op::SetTextureStageState, D3D_OK, {stage, type, value}});
 }
 
 HRESULT Device::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD * value) {
@@ -155,19 +154,14 @@ HRESULT Device::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD *
 HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
     int slot = samplerSlot(sampler);
     if (slot < 0 || type == 0 || type >= kSamplerStates)
-        return logged(Op::SetSamplerState, D3DERR_INVALIDCALL, {sampler, type, value});
-    target().samplerStates[slot][type] = value;
-    if (recording_) recordMask_.samplerStates.set(slot * kSamplerStates + type);
-    else if (StateHistory * h = history()) h->samplerState(slot, type, value);
-    return logged(Op::SetSamplerState, D3D_OK, {sampler, type, value});
+        return reported({Op::SetSamplerState, D3DERR_INVALIDCALL, {sampler, type, value}});
+    return set({Kind::Sampler, static_cast<UINT>(slot), static_cast<UINT>(type), &value},
+               {Op::SetSamplerState, D3D_OK, {sampler, type, value}});
 }
 
 HRESULT Device::SetScissorRect(const RECT * rect) {
-    if (!rect) return logged(Op::SetScissorRect, D3DERR_INVALIDCALL, {});
-    target().scissor = *rect;
-    if (recording_) recordMask_.scissor = true;
-    else if (StateHistory * h = history()) h->scissor(*rect);
-    return logged(Op::SetScissorRect, D3D_OK, {rect->left, rect->top, rect->right, rect->bottom});
+    if (!rect) return reported({Op::SetScissorRect, D3DERR_INVALIDCALL, {}});
+    return set({Kind::Scissor, 0, 0, rect}, {Op::SetScissorRect, D3D_OK, {rect->left, rect->top, rect->right, rect->bottom}});
 }
 
 HRESULT Device::GetScissorRect(RECT * rect) {
@@ -191,8 +185,8 @@ HRESULT Device::CreateStateBlock(D3DSTATEBLOCKTYPE type, IDirect3DStateBlock9 **
 }
 
 HRESULT Device::BeginStateBlock() {
-    if (recording_) return logged(Op::BeginStateBlock, D3DERR_INVALIDCALL, {});
-    log(Op::BeginStateBlock, D3D_OK, {});
+    if (recording_) return reported({Op::BeginStateBlock, D3DERR_INVALIDCALL, {}});
+    report({Op::BeginStateBlock, D3D_OK, {}});
     // Until EndStateBlock, Set calls go to the block and leave the device alone.
     recording_ = true;
     recordMask_ = StateMask();
@@ -202,7 +196,7 @@ HRESULT Device::BeginStateBlock() {
 HRESULT Device::EndStateBlock(IDirect3DStateBlock9 ** stateBlock) {
     if (!stateBlock) return D3DERR_INVALIDCALL;
     *stateBlock = nullptr;
-    if (!recording_) return logged(Op::EndStateBlock, D3DERR_INVALIDCALL, {});
+    if (!recording_) return reported({Op::EndStateBlock, D3DERR_INVALIDCALL, {}});
     HRESULT scripted = scriptedResult(Op::CreateStateBlock);
     StateBlock * block = nullptr;
     if (SUCCEEDED(scripted)) {
@@ -211,9 +205,9 @@ HRESULT Device::EndStateBlock(IDirect3DStateBlock9 ** stateBlock) {
     }
     unbindAll(recordState_);
     recording_ = false;
-    if (FAILED(scripted)) return logged(Op::EndStateBlock, scripted, {});
+    if (FAILED(scripted)) return reported({Op::EndStateBlock, scripted, {}});
     *stateBlock = block;
-    return logged(Op::EndStateBlock, D3D_OK, {objectArg(static_cast<IDirect3DStateBlock9 *>(block))});
+    return reported({Op::EndStateBlock, D3D_OK, {objectArg(static_cast<IDirect3DStateBlock9 *>(block))}});
 }
 
 HRESULT Device::captureInto(StateBlock & block) {
@@ -225,8 +219,8 @@ HRESULT Device::captureInto(StateBlock & block) {
 HRESULT Device::applyFrom(StateBlock & block) {
     if (recording_) return D3DERR_INVALIDCALL;
     copyState(state_, block.state(), block.mask());
-    forgetHistory();
-    return logged(Op::ApplyStateBlock, D3D_OK, {objectArg(static_cast<IDirect3DStateBlock9 *>(&block))});
+    replaced();
+    return reported({Op::ApplyStateBlock, D3D_OK, {objectArg(static_cast<IDirect3DStateBlock9 *>(&block))}});
 }
 
 // ---------------------------------------------------------------- vertex input
@@ -234,11 +228,9 @@ HRESULT Device::applyFrom(StateBlock & block) {
 HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9 * declaration) {
     auto * decl = static_cast<VertexDeclaration *>(declaration);
     if (decl && decl->owner() != this)
-        return logged(Op::SetVertexDeclaration, D3DERR_INVALIDCALL, {objectArg(declaration)});
-    assignBound(target().declaration, declaration);
-    target().fvf = decl ? decl->fvf() : 0;
-    if (recording_) recordMask_.vertexFormat = true;
-    return logged(Op::SetVertexDeclaration, D3D_OK, {objectArg(declaration)});
+        return reported({Op::SetVertexDeclaration, D3DERR_INVALIDCALL, {objectArg(declaration)}});
+    VertexFormat format{declaration, decl ? decl->fvf() : 0};
+    return set({Kind::VertexFormat, 0, 0, &format}, {Op::SetVertexDeclaration, D3D_OK, {objectArg(declaration)}});
 }
 
 HRESULT Device::GetVertexDeclaration(IDirect3DVertexDeclaration9 ** declaration) {
@@ -249,10 +241,8 @@ HRESULT Device::GetVertexDeclaration(IDirect3DVertexDeclaration9 ** declaration)
 
 HRESULT Device::SetFVF(DWORD fvf) {
     // The format stands for a declaration of its own, as the runtime makes one.
-    assignBound(target().declaration, static_cast<IDirect3DVertexDeclaration9 *>(declarationForFvf(fvf)));
-    target().fvf = fvf;
-    if (recording_) recordMask_.vertexFormat = true;
-    return logged(Op::SetFVF, D3D_OK, {fvf});
+    VertexFormat format{declarationForFvf(fvf), fvf};
+    return set({Kind::VertexFormat, 0, 0, &format}, {Op::SetFVF, D3D_OK, {fvf}});
 }
 
 HRESULT Device::GetFVF(DWORD * fvf) {
@@ -264,11 +254,8 @@ HRESULT Device::GetFVF(DWORD * fvf) {
 HRESULT Device::SetVertexShader(IDirect3DVertexShader9 * shader) {
     Counted * counted = countedOf(shader);
     if (shader && (!counted || counted->owner() != this))
-        return logged(Op::SetVertexShader, D3DERR_INVALIDCALL, {objectArg(shader)});
-    assignBound(target().vertexShader, shader);
-    if (recording_) recordMask_.vertexShader = true;
-    else if (StateHistory * h = history()) h->vertexShader(shader);
-    return logged(Op::SetVertexShader, D3D_OK, {objectArg(shader)});
+        return reported({Op::SetVertexShader, D3DERR_INVALIDCALL, {objectArg(shader)}});
+    return set({Kind::VertexShader, 0, 0, &shader}, {Op::SetVertexShader, D3D_OK, {objectArg(shader)}});
 }
 
 HRESULT Device::GetVertexShader(IDirect3DVertexShader9 ** shader) {
@@ -287,16 +274,12 @@ bool registersWithin(std::vector<float> const & constants, UINT start, UINT coun
 
 }  // namespace
 
-template <size_t Registers>
-HRESULT Device::setConstants(Op op, std::vector<float> & constants, std::bitset<Registers> & recorded,
-                             UINT startRegister, const float * data, UINT count) {
-    if (!data || !registersWithin(constants, startRegister, count))
-        return logged(op, D3DERR_INVALIDCALL, {startRegister, count});
-    std::memcpy(&constants[startRegister * 4], data, count * 4 * sizeof(float));
-    if (recording_)
-        for (UINT r = 0; r < count; ++r) recorded.set(startRegister + r);
-    if (logging()) log(op, D3D_OK, {startRegister, count}, std::vector<float>(data, data + count * 4));
-    return D3D_OK;
+HRESULT Device::setConstants(Op op, UINT startRegister, const float * data, UINT count) {
+    bool vertex = op == Op::SetVertexShaderConstantF;
+    if (!data || !registersWithin(vertex ? state_.vertexConstants : state_.pixelConstants, startRegister, count))
+        return reported({op, D3DERR_INVALIDCALL, {startRegister, count}});
+    return set({vertex ? Kind::VertexConstants : Kind::PixelConstants, startRegister, count, data},
+               {op, D3D_OK, {startRegister, count}, {data, static_cast<size_t>(count) * 4}});
 }
 
 HRESULT Device::getConstants(std::vector<float> const & constants, UINT startRegister, float * data, UINT count) {
@@ -306,8 +289,7 @@ HRESULT Device::getConstants(std::vector<float> const & constants, UINT startReg
 }
 
 HRESULT Device::SetVertexShaderConstantF(UINT startRegister, const float * data, UINT count) {
-    return setConstants(Op::SetVertexShaderConstantF, target().vertexConstants, recordMask_.vertexConstants,
-                        startRegister, data, count);
+    return setConstants(Op::SetVertexShaderConstantF, startRegister, data, count);
 }
 
 HRESULT Device::GetVertexShaderConstantF(UINT startRegister, float * data, UINT count) {
@@ -317,11 +299,8 @@ HRESULT Device::GetVertexShaderConstantF(UINT startRegister, float * data, UINT 
 HRESULT Device::SetPixelShader(IDirect3DPixelShader9 * shader) {
     Counted * counted = countedOf(shader);
     if (shader && (!counted || counted->owner() != this))
-        return logged(Op::SetPixelShader, D3DERR_INVALIDCALL, {objectArg(shader)});
-    assignBound(target().pixelShader, shader);
-    if (recording_) recordMask_.pixelShader = true;
-    else if (StateHistory * h = history()) h->pixelShader(shader);
-    return logged(Op::SetPixelShader, D3D_OK, {objectArg(shader)});
+        return reported({Op::SetPixelShader, D3DERR_INVALIDCALL, {objectArg(shader)}});
+    return set({Kind::PixelShader, 0, 0, &shader}, {Op::SetPixelShader, D3D_OK, {objectArg(shader)}});
 }
 
 HRESULT Device::GetPixelShader(IDirect3DPixelShader9 ** shader) {
@@ -331,8 +310,7 @@ HRESULT Device::GetPixelShader(IDirect3DPixelShader9 ** shader) {
 }
 
 HRESULT Device::SetPixelShaderConstantF(UINT startRegister, const float * data, UINT count) {
-    return setConstants(Op::SetPixelShaderConstantF, target().pixelConstants, recordMask_.pixelConstants,
-                        startRegister, data, count);
+    return setConstants(Op::SetPixelShaderConstantF, startRegister, data, count);
 }
 
 HRESULT Device::GetPixelShaderConstantF(UINT startRegister, float * data, UINT count) {
@@ -345,14 +323,11 @@ HRESULT Device::SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer9 * stre
     if (streamNumber >= std::min<UINT>(caps_.MaxStreams, kStreams) || stride > caps_.MaxStreamStride ||
         (offsetInBytes && !(caps_.DevCaps2 & D3DDEVCAPS2_STREAMOFFSET)) ||
         (streamData && (!counted || counted->owner() != this)))
-        return logged(Op::SetStreamSource, D3DERR_INVALIDCALL,
-                      {streamNumber, objectArg(streamData), offsetInBytes, stride});
-    StreamBinding & binding = target().streams[streamNumber];
-    assignBound(binding.buffer, streamData);
-    binding.offset = offsetInBytes;
-    binding.stride = stride;
-    if (recording_) recordMask_.streams.set(streamNumber);
-    return logged(Op::SetStreamSource, D3D_OK, {streamNumber, objectArg(streamData), offsetInBytes, stride});
+        return reported(
+            {Op::SetStreamSource, D3DERR_INVALIDCALL, {streamNumber, objectArg(streamData), offsetInBytes, stride}});
+    StreamSource source{streamData, offsetInBytes, stride};
+    return set({Kind::Stream, streamNumber, 0, &source},
+               {Op::SetStreamSource, D3D_OK, {streamNumber, objectArg(streamData), offsetInBytes, stride}});
 }
 
 HRESULT Device::GetStreamSource(UINT streamNumber, IDirect3DVertexBuffer9 ** streamData, UINT * offsetInBytes,
@@ -366,10 +341,10 @@ HRESULT Device::GetStreamSource(UINT streamNumber, IDirect3DVertexBuffer9 ** str
 }
 
 HRESULT Device::SetStreamSourceFreq(UINT streamNumber, UINT setting) {
-    if (streamNumber >= kStreams) return logged(Op::SetStreamSourceFreq, D3DERR_INVALIDCALL, {streamNumber, setting});
-    target().streams[streamNumber].frequency = setting;
-    if (recording_) recordMask_.streamFrequencies.set(streamNumber);
-    return logged(Op::SetStreamSourceFreq, D3D_OK, {streamNumber, setting});
+    if (streamNumber >= kStreams)
+        return reported({Op::SetStreamSourceFreq, D3DERR_INVALIDCALL, {streamNumber, setting}});
+    return set({Kind::StreamFrequency, streamNumber, 0, &setting},
+               {Op::SetStreamSourceFreq, D3D_OK, {streamNumber, setting}});
 }
 
 HRESULT Device::GetStreamSourceFreq(UINT streamNumber, UINT * setting) {
@@ -381,10 +356,8 @@ HRESULT Device::GetStreamSourceFreq(UINT streamNumber, UINT * setting) {
 HRESULT Device::SetIndices(IDirect3DIndexBuffer9 * indexData) {
     Counted * counted = countedOf(indexData);
     if (indexData && (!counted || counted->owner() != this))
-        return logged(Op::SetIndices, D3DERR_INVALIDCALL, {objectArg(indexData)});
-    assignBound(target().indices, indexData);
-    if (recording_) recordMask_.indices = true;
-    return logged(Op::SetIndices, D3D_OK, {objectArg(indexData)});
+        return reported({Op::SetIndices, D3DERR_INVALIDCALL, {objectArg(indexData)}});
+    return set({Kind::Indices, 0, 0, &indexData}, {Op::SetIndices, D3D_OK, {objectArg(indexData)}});
 }
 
 HRESULT Device::GetIndices(IDirect3DIndexBuffer9 ** indexData) {

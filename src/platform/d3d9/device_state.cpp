@@ -198,6 +198,83 @@ StateMask StateMask::forType(D3DSTATEBLOCKTYPE type) {
     return mask;
 }
 
+namespace {
+
+template <class T>
+T valueOf(StateChange const & change) {
+    T value;
+    std::memcpy(&value, change.value, sizeof(value));
+    return value;
+}
+
+}  // namespace
+
+void applyChange(DeviceState & state, StateChange const & change) {
+    typedef StateChange::Kind Kind;
+    UINT slot = change.slot, key = change.key;
+    switch (change.kind) {
+    case Kind::Render: state.renderStates[key] = valueOf<DWORD>(change); break;
+    case Kind::Stage: state.stageStates[slot][key] = valueOf<DWORD>(change); break;
+    case Kind::Sampler: state.samplerStates[slot][key] = valueOf<DWORD>(change); break;
+    case Kind::Texture: assignBound(state.textures[slot], valueOf<IDirect3DBaseTexture9 *>(change)); break;
+    case Kind::Transform: state.transforms[key] = valueOf<D3DMATRIX>(change); break;
+    case Kind::Viewport: state.viewport = valueOf<D3DVIEWPORT9>(change); break;
+    case Kind::Scissor: state.scissor = valueOf<RECT>(change); break;
+    case Kind::VertexShader: assignBound(state.vertexShader, valueOf<IDirect3DVertexShader9 *>(change)); break;
+    case Kind::PixelShader: assignBound(state.pixelShader, valueOf<IDirect3DPixelShader9 *>(change)); break;
+    case Kind::Material: state.material = valueOf<D3DMATERIAL9>(change); break;
+    case Kind::VertexFormat: {
+        VertexFormat format = valueOf<VertexFormat>(change);
+        assignBound(state.declaration, format.declaration);
+        state.fvf = format.fvf;
+        break;
+    }
+    case Kind::Stream: {
+        StreamSource source = valueOf<StreamSource>(change);
+        StreamBinding & binding = state.streams[slot];
+        assignBound(binding.buffer, source.buffer);
+        binding.offset = source.offset;
+        binding.stride = source.stride;
+        break;
+    }
+    case Kind::StreamFrequency: state.streams[slot].frequency = valueOf<UINT>(change); break;
+    case Kind::Indices: assignBound(state.indices, valueOf<IDirect3DIndexBuffer9 *>(change)); break;
+    case Kind::VertexConstants:
+        std::memcpy(&state.vertexConstants[slot * 4], change.value, key * 4 * sizeof(float));
+        break;
+    case Kind::PixelConstants:
+        std::memcpy(&state.pixelConstants[slot * 4], change.value, key * 4 * sizeof(float));
+        break;
+    }
+}
+
+void markChange(StateMask & mask, StateChange const & change) {
+    typedef StateChange::Kind Kind;
+    UINT slot = change.slot, key = change.key;
+    switch (change.kind) {
+    case Kind::Render: mask.renderStates.set(key); break;
+    case Kind::Stage: mask.stageStates.set(slot * kStageStates + key); break;
+    case Kind::Sampler: mask.samplerStates.set(slot * kSamplerStates + key); break;
+    case Kind::Texture: mask.textures.set(slot); break;
+    case Kind::Transform: mask.transforms.set(key); break;
+    case Kind::Viewport: mask.viewport = true; break;
+    case Kind::Scissor: mask.scissor = true; break;
+    case Kind::VertexShader: mask.vertexShader = true; break;
+    case Kind::PixelShader: mask.pixelShader = true; break;
+    case Kind::Material: mask.material = true; break;
+    case Kind::VertexFormat: mask.vertexFormat = true; break;
+    case Kind::Stream: mask.streams.set(slot); break;
+    case Kind::StreamFrequency: mask.streamFrequencies.set(slot); break;
+    case Kind::Indices: mask.indices = true; break;
+    case Kind::VertexConstants:
+        for (UINT r = 0; r < key; ++r) mask.vertexConstants.set(slot + r);
+        break;
+    case Kind::PixelConstants:
+        for (UINT r = 0; r < key; ++r) mask.pixelConstants.set(slot + r);
+        break;
+    }
+}
+
 void copyState(DeviceState & to, DeviceState const & from, StateMask const & mask) {
     for (UINT i = 0; i < kRenderStates; ++i)
         if (mask.renderStates.test(i)) to.renderStates[i] = from.renderStates[i];
@@ -283,6 +360,19 @@ size_t StateHistory::takeUncountedBytes() {
     size_t added = now > countedBytes_ ? now - countedBytes_ : 0;
     countedBytes_ = now;
     return added;
+}
+
+void StateHistory::record(StateChange const & change) {
+    size_t size = 0;
+    switch (change.kind) {
+    case Kind::Render: case Kind::Stage: case Kind::Sampler: size = sizeof(DWORD); break;
+    case Kind::Texture: case Kind::VertexShader: case Kind::PixelShader: size = sizeof(void *); break;
+    case Kind::Transform: size = sizeof(D3DMATRIX); break;
+    case Kind::Viewport: size = sizeof(D3DVIEWPORT9); break;
+    case Kind::Scissor: size = sizeof(RECT); break;
+    default: return;
+    }
+    add(change.kind, change.slot, change.key, change.value, size);
 }
 
 void StateHistory::add(Kind kind, UINT slot, UINT key, void const * value, size_t size) {

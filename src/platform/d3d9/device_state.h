@@ -56,6 +56,34 @@ struct DeviceState {
     D3DMATRIX transform(DWORD state) const;
 };
 
+// One change of the settable state as a setter makes it: what is written
+// into the device's state (or into a state block being recorded) and what
+// observers of the device are told.
+struct StateChange {
+    enum class Kind : uint8_t {
+        // Those the frame log's state history answers questions about.
+        Render, Stage, Sampler, Texture, Transform, Viewport, Scissor, VertexShader, PixelShader,
+        Material, VertexFormat, Stream, StreamFrequency, Indices, VertexConstants, PixelConstants
+    };
+    Kind kind;
+    UINT slot;   // the stage, sampler slot or stream; the first register of constants
+    UINT key;    // the state type or transform; the register count of constants
+    // Points at the value: a DWORD, an object pointer, a D3DMATRIX, D3DVIEWPORT9,
+    // RECT, D3DMATERIAL9, VertexFormat, StreamSource, or key x 4 floats.
+    void const * value;
+};
+
+struct VertexFormat {
+    IDirect3DVertexDeclaration9 * declaration;
+    DWORD fvf;
+};
+
+struct StreamSource {
+    IDirect3DVertexBuffer9 * buffer;
+    UINT offset;
+    UINT stride;
+};
+
 // Which parts of a state a block holds.
 struct StateMask {
     std::bitset<kRenderStates> renderStates;
@@ -89,6 +117,11 @@ void assignBound(T *& slot, T * value) {
     if (old) countedOf(old)->unbind();
 }
 
+// Writes a change into a state, moving references.
+void applyChange(DeviceState & state, StateChange const & change);
+// Marks the part of a state a change wrote.
+void markChange(StateMask & mask, StateChange const & change);
+
 // Copies the masked parts of one state into another, moving references.
 void copyState(DeviceState & to, DeviceState const & from, StateMask const & mask);
 // Drops every reference a state holds.
@@ -110,15 +143,8 @@ public:
     // The bytes added since the last call: what the log's budget has not counted yet.
     size_t takeUncountedBytes();
 
-    void renderState(UINT state, DWORD value) { add(Kind::Render, 0, state, &value, sizeof(value)); }
-    void stageState(UINT stage, UINT type, DWORD value) { add(Kind::Stage, stage, type, &value, sizeof(value)); }
-    void samplerState(UINT slot, UINT type, DWORD value) { add(Kind::Sampler, slot, type, &value, sizeof(value)); }
-    void texture(UINT slot, IDirect3DBaseTexture9 * texture) { add(Kind::Texture, slot, 0, &texture, sizeof(texture)); }
-    void transform(UINT state, D3DMATRIX const & matrix) { add(Kind::Transform, 0, state, &matrix, sizeof(matrix)); }
-    void viewport(D3DVIEWPORT9 const & viewport) { add(Kind::Viewport, 0, 0, &viewport, sizeof(viewport)); }
-    void scissor(RECT const & rect) { add(Kind::Scissor, 0, 0, &rect, sizeof(rect)); }
-    void vertexShader(IDirect3DVertexShader9 * shader) { add(Kind::VertexShader, 0, 0, &shader, sizeof(shader)); }
-    void pixelShader(IDirect3DPixelShader9 * shader) { add(Kind::PixelShader, 0, 0, &shader, sizeof(shader)); }
+    // Notes a change of the kinds it answers for; others are ignored.
+    void record(StateChange const & change);
 
     // The state after the first `changes` changes; arguments already checked.
     DWORD renderState(size_t changes, UINT state) const;
@@ -132,9 +158,7 @@ public:
     IDirect3DPixelShader9 * pixelShader(size_t changes) const;
 
 private:
-    enum class Kind : uint8_t {
-        Render, Stage, Sampler, Texture, Transform, Viewport, Scissor, VertexShader, PixelShader
-    };
+    typedef StateChange::Kind Kind;
     struct Change {
         Kind kind;
         uint8_t slot;

@@ -1,23 +1,15 @@
-// The frame log of calls and draws, and scripted failures.
+// The frame log of calls and draws: its frames, switch and budget.
+#include "d3d9/frame_log.h"
 #include "d3d9/device_state.h"
 #include "d3d9/hooks.h"
-#include "platform/statistics.h"
 
 #include <cstdlib>
-#include <deque>
-#include <map>
-#include <ostream>
-#include <stdexcept>
+#include <string>
 
 namespace platform {
 namespace d3d9 {
 
 bool frameLogRecording = false;
-unsigned drawCallsInOpenFrame = 0;
-
-namespace {
-unsigned drawCallsInLastFrame = 0;
-}  // namespace
 
 }  // namespace d3d9
 
@@ -47,11 +39,24 @@ struct Log {
     // of a steady game are alike, and reusing it spares growing a new one.
     std::vector<CallRecord> spareCalls;
     size_t bytes = 0;   // closed frames and the open one
-    UINT64 presented = 0;
+    UINT64 presentedBefore = 0;   // presents counted before the last clear
     UINT64 serial = 1;   // the open frame's number, never reused
 
     Log() { update(); }
-    void update() { platform::d3d9::frameLogRecording = switchedOn || scopes > 0; }
+    // While recording the log watches every device; while not, nothing of it runs.
+    void update() {
+        bool recording = switchedOn || scopes > 0;
+        if (recording == platform::d3d9::frameLogRecording) return;
+        platform::d3d9::frameLogRecording = recording;
+        if (recording) {
+            // What happened while it was off belongs to no frame it keeps.
+            ++serial;
+            platform::d3d9::forgetDevices();
+            platform::d3d9::attachObserver(platform::d3d9::frameLogObserver());
+        } else {
+            platform::d3d9::detachObserver(platform::d3d9::frameLogObserver());
+        }
+    }
 
     void dropOldest() {
         Frame & oldest = ring[first];
@@ -76,29 +81,6 @@ Log & theLog() {
 // Read once at start-up, so that a game run under the switch records from its first call.
 [[maybe_unused]] Log const & startLog = theLog();
 
-struct Failure {
-    HRESULT result;
-    int times;
-    int after;
-};
-
-std::map<Op, std::deque<Failure>> & failures() {
-    static auto * instance = new std::map<Op, std::deque<Failure>>;
-    return *instance;
-}
-
-bool scriptable(Op op) {
-    switch (op) {
-    case Op::Direct3DCreate9: case Op::CreateDevice: case Op::TestCooperativeLevel: case Op::Reset:
-    case Op::Present: case Op::CreateTexture: case Op::CreateCubeTexture: case Op::CreateVertexBuffer:
-    case Op::CreateIndexBuffer: case Op::CreateRenderTarget: case Op::CreateDepthStencilSurface:
-    case Op::CreateOffscreenPlainSurface: case Op::CreateVertexDeclaration: case Op::CreateStateBlock:
-        return true;
-    default:
-        return false;
-    }
-}
-
 size_t recordBytes(CallRecord const & call) {
     size_t n = sizeof(CallRecord) + call.args.capacity() * sizeof(int64_t) + call.values.capacity() * sizeof(float) +
                call.bytes.capacity();
@@ -111,129 +93,6 @@ size_t recordBytes(CallRecord const & call) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- operations
-
-char const * opName(Op op) {
-    static char const * const names[] = {
-#define PLATFORM_TESTING_D3D9_OP(name) #name,
-        PLATFORM_TESTING_D3D9_OPS(PLATFORM_TESTING_D3D9_OP)
-#undef PLATFORM_TESTING_D3D9_OP
-    };
-    auto index = static_cast<size_t>(op);
-    return index < sizeof(names) / sizeof(names[0]) ? names[index] : "unknown operation";
-}
-
-std::ostream & operator<<(std::ostream & out, Op op) { return out << opName(op); }
-
-bool isDraw(Op op) {
-    return op == Op::DrawPrimitive || op == Op::DrawIndexedPrimitive || op == Op::DrawPrimitiveUP ||
-           op == Op::DrawIndexedPrimitiveUP;
-}
-
-// ---------------------------------------------------------------- records
-
-BYTE const * StreamData::vertex(INT vertexNumber) const {
-    if (stride == 0 || vertexNumber < firstVertex) return nullptr;
-    size_t offset = static_cast<size_t>(vertexNumber - firstVertex) * stride;
-    if (offset + stride > bytes.size()) return nullptr;
-    return bytes.data() + offset;
-}
-
-float StreamData::floatAt(INT vertexNumber, UINT byteOffset) const {
-    float value = 0.0f;
-    BYTE const * v = vertex(vertexNumber);
-    if (v && byteOffset + sizeof(float) <= stride) std::memcpy(&value, v + byteOffset, sizeof(value));
-    return value;
-}
-
-DWORD StreamData::dwordAt(INT vertexNumber, UINT byteOffset) const {
-    DWORD value = 0;
-    BYTE const * v = vertex(vertexNumber);
-    if (v && byteOffset + sizeof(DWORD) <= stride) std::memcpy(&value, v + byteOffset, sizeof(value));
-    return value;
-}
-
-EffectParameterValue const * EffectSnapshot::find(std::string const & name) const {
-    for (auto const & parameter : parameters)
-        if (parameter.name == name) return &parameter;
-    return nullptr;
-}
-
-StreamData const * DrawData::stream(UINT number) const {
-    for (auto const & s : streams)
-        if (s.stream == number) return &s;
-    return nullptr;
-}
-
-BYTE const * DrawData::vertexOf(UINT n, UINT streamNumber) const {
-    StreamData const * s = stream(streamNumber);
-    if (!s || n >= vertexCount) return nullptr;
-    if (!indexed) return s->vertex(static_cast<INT>((userPointer ? 0 : startVertex) + n));
-    if (n >= indices.size()) return nullptr;
-    return s->vertex((userPointer ? 0 : baseVertexIndex) + static_cast<INT>(indices[n]));
-}
-
-DWORD DrawData::renderState(D3DRENDERSTATETYPE state) const {
-    if (!history || static_cast<UINT>(state) >= platform::d3d9::kRenderStates) return 0;
-    return history->renderState(changesBefore, state);
-}
-
-DWORD DrawData::textureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type) const {
-    if (!history || stage >= platform::d3d9::kStages || static_cast<UINT>(type) >= platform::d3d9::kStageStates)
-        return 0;
-    return history->stageState(changesBefore, stage, type);
-}
-
-DWORD DrawData::samplerState(DWORD sampler, D3DSAMPLERSTATETYPE type) const {
-    int slot = platform::d3d9::samplerSlot(sampler);
-    if (!history || slot < 0 || static_cast<UINT>(type) >= platform::d3d9::kSamplerStates) return 0;
-    return history->samplerState(changesBefore, static_cast<UINT>(slot), type);
-}
-
-IDirect3DBaseTexture9 * DrawData::texture(DWORD sampler) const {
-    int slot = platform::d3d9::samplerSlot(sampler);
-    if (!history || slot < 0) return nullptr;
-    return history->texture(changesBefore, static_cast<UINT>(slot));
-}
-
-D3DMATRIX DrawData::transform(D3DTRANSFORMSTATETYPE state) const {
-    if (!history || !platform::d3d9::isValidTransform(state)) return D3DMATRIX{};
-    return history->transform(changesBefore, state);
-}
-
-D3DVIEWPORT9 DrawData::viewport() const { return history ? history->viewport(changesBefore) : D3DVIEWPORT9{}; }
-
-RECT DrawData::scissorRect() const { return history ? history->scissor(changesBefore) : RECT{}; }
-
-IDirect3DVertexShader9 * DrawData::vertexShader() const {
-    return history ? history->vertexShader(changesBefore) : nullptr;
-}
-
-IDirect3DPixelShader9 * DrawData::pixelShader() const {
-    return history ? history->pixelShader(changesBefore) : nullptr;
-}
-
-std::vector<CallRecord const *> Frame::find(Op op) const {
-    std::vector<CallRecord const *> found;
-    for (auto const & record : calls)
-        if (record.op == op) found.push_back(&record);
-    return found;
-}
-
-size_t Frame::count(Op op) const {
-    size_t n = 0;
-    for (auto const & record : calls)
-        if (record.op == op) ++n;
-    return n;
-}
-
-std::vector<DrawData const *> Frame::draws() const {
-    std::vector<DrawData const *> found;
-    for (auto const & record : calls)
-        if (record.draw) found.push_back(record.draw.get());
-    return found;
-}
 
 // ---------------------------------------------------------------- the log
 
@@ -251,7 +110,7 @@ Frame const & lastFrame() {
     return closed.empty() ? empty : closed.back();
 }
 
-UINT64 presentedFrames() { return theLog().presented; }
+UINT64 presentedFrames() { return platform::d3d9::presentCount() - theLog().presentedBefore; }
 
 void clearFrameLog() {
     Log & log = theLog();
@@ -259,7 +118,7 @@ void clearFrameLog() {
     log.first = 0;
     log.current = Frame();
     log.bytes = 0;
-    log.presented = 0;
+    log.presentedBefore = platform::d3d9::presentCount();
     ++log.serial;
 }
 
@@ -289,31 +148,10 @@ size_t frameLogBudget() { return theLog().budget; }
 
 size_t frameLogBytes() { return theLog().bytes; }
 
-void failCall(Op op, HRESULT result, int times, int after) {
-    if (!scriptable(op)) throw std::invalid_argument(std::string("failCall: ") + opName(op) + " cannot be scripted");
-    if (times <= 0) return;
-    failures()[op].push_back({result, times, after < 0 ? 0 : after});
-}
-
-void clearFailures() { failures().clear(); }
-
 }  // namespace d3d9
 }  // namespace testing
 
 namespace d3d9 {
-
-namespace {
-EffectSnapshotSource & effectSource() {
-    static auto * instance = new EffectSnapshotSource;
-    return *instance;
-}
-}  // namespace
-
-void setEffectSnapshotSource(EffectSnapshotSource source) { effectSource() = std::move(source); }
-
-std::shared_ptr<testing::d3d9::EffectSnapshot const> currentEffectSnapshot() {
-    return effectSource() ? effectSource()() : nullptr;
-}
 
 UINT64 openFrame() { return testing::d3d9::theLog().serial; }
 
@@ -332,15 +170,11 @@ void record(testing::d3d9::CallRecord && call, size_t sharedBytes) {
 }
 
 void closeFrame() {
-    drawCallsInLastFrame = drawCallsInOpenFrame;
-    drawCallsInOpenFrame = 0;
     auto & log = testing::d3d9::theLog();
-    ++log.presented;
     ++log.serial;
-    if (!logging()) return;
     if (log.ring.empty()) log.ring.resize(testing::d3d9::kKeptFrames);
     if (log.count == testing::d3d9::kKeptFrames) log.dropOldest();
-    log.current.number = log.presented;
+    log.current.number = testing::d3d9::presentedFrames();
     size_t calls = log.current.calls.size();
     log.ring[(log.first + log.count) % testing::d3d9::kKeptFrames] = std::move(log.current);
     ++log.count;
@@ -358,28 +192,6 @@ void resetFrameLog() {
     log.update();
 }
 
-HRESULT scriptedResult(testing::d3d9::Op op) {
-    auto & all = testing::d3d9::failures();
-    auto it = all.find(op);
-    if (it == all.end() || it->second.empty()) return S_OK;
-    testing::d3d9::Failure & next = it->second.front();
-    if (next.after > 0) {
-        --next.after;
-        return S_OK;
-    }
-    HRESULT result = next.result;
-    if (--next.times == 0) it->second.pop_front();
-    return result;
-}
-
 }  // namespace d3d9
 }  // namespace platform
 
-namespace platform {
-namespace statistics {
-
-unsigned drawCallsThisFrame() { return d3d9::drawCallsInOpenFrame; }
-unsigned drawCallsLastFrame() { return d3d9::drawCallsInLastFrame; }
-
-}  // namespace statistics
-}  // namespace platform

@@ -139,6 +139,7 @@ struct Wrapper<Slot, Result(GLAPIENTRY *)(Arguments...)> {
     X(UniformMatrix4fv) \
     X(UnmapBuffer) \
     X(UseProgram) \
+    X(VertexAttribDivisor) \
     X(VertexAttribPointer) \
     X(Viewport)
 

@@ -312,6 +312,8 @@ void OpenGLBackend::applyVertexInput(DrawCall const & call) {
         glEnableVertexAttribArray(a.location);
         glVertexAttribPointer(a.location, format.size, format.type, format.normalized, a.stride,
                               reinterpret_cast<void const *>(a.offset));
+        // Stride 0 (DrawCall::constantStreams): every vertex reads the first, as instance 0 does.
+        glVertexAttribDivisor(a.location, a.stride == 0 ? 1 : 0);
         enabled |= 1u << a.location;
     }
     for (Attribute const & a : boundAttributes_)

@@ -1,5 +1,8 @@
 #pragma once
-// The layer-internal side of the frame log and of scripted failures.
+// The layer-internal side of the frame log, of scripted failures and of the
+// draw statistics. The device front itself never calls the log: the log
+// watches it as an observer (observer.h); these are for the other families
+// (D3DX effects and fonts) and for the log's own files.
 #include "platform/testing/d3d9.h"
 
 #include <functional>
@@ -8,32 +11,38 @@
 namespace platform {
 namespace d3d9 {
 
+// ---------------------------------------------------------------- the frame log
+
+// Whether calls are recorded; nothing is copied for the log while it is not.
+extern bool frameLogRecording;
+inline bool logging() { return frameLogRecording; }
+// Appends a call to the open frame. sharedBytes: data the call is the first
+// in its frame to refer to (a state snapshot, an effect snapshot).
+void record(testing::d3d9::CallRecord && call, size_t sharedBytes = 0);
+// Contents, switch and budget back to their defaults.
+void resetFrameLog();
+
 // The effect code names the effect pass that is open, so that draws record
 // its parameters; an empty function when no pass is open.
 typedef std::function<std::shared_ptr<testing::d3d9::EffectSnapshot const>()> EffectSnapshotSource;
 void setEffectSnapshotSource(EffectSnapshotSource source);
 std::shared_ptr<testing::d3d9::EffectSnapshot const> currentEffectSnapshot();
 
-// Whether calls are recorded; nothing is copied for the log while it is not.
-// Read on every device call, so kept in a plain flag.
-extern bool frameLogRecording;
-inline bool logging() { return frameLogRecording; }
-// The open frame's number, never reused, not even after a clear: what a
-// draw refers to (a state history, an effect snapshot) belongs to one frame.
-UINT64 openFrame();
-// Appends a call to the open frame. sharedBytes: data the call is the first
-// in its frame to refer to (a state snapshot, an effect snapshot).
-void record(testing::d3d9::CallRecord && call, size_t sharedBytes = 0);
-void closeFrame();
-// Draw calls since the last Present, counted whether or not the log records
-// (platform/statistics.h); closeFrame starts the count again.
-extern unsigned drawCallsInOpenFrame;
-inline void countDraw() { ++drawCallsInOpenFrame; }
-// Contents, switch and budget back to their defaults.
-void resetFrameLog();
+// ---------------------------------------------------------------- scripted failures
 
 // S_OK unless a failure is scripted for this call.
 HRESULT scriptedResult(testing::d3d9::Op op);
+
+// ---------------------------------------------------------------- statistics
+
+// Draw calls since the last Present, counted whether or not anything
+// watches (platform/statistics.h).
+extern unsigned drawCallsInOpenFrame;
+inline void countDraw() { ++drawCallsInOpenFrame; }
+// A frame was presented: the draw count starts again.
+void countPresent();
+// Frames presented by every device since the process started.
+UINT64 presentCount();
 
 }  // namespace d3d9
 }  // namespace platform

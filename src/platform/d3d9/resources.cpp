@@ -25,12 +25,19 @@ bool fillDiscards = false;
 
 // ---------------------------------------------------------------- Surface
 
-Surface::Surface(Device * device, D3DSURFACE_DESC const & desc, bool lockable, Counted * container,
-                 IUnknown * containerInterface, bool held)
-    : Counted(device, container, held),
+Surface::Surface(Device * device, D3DSURFACE_DESC const & desc, bool lockable, bool held)
+    : Counted(device, nullptr, held),
       desc_(desc),
       lockable_(lockable),
-      containerInterface_(containerInterface),
+      pitch_(rowPitch(desc.Format, desc.Width)),
+      rows_(rowCount(desc.Format, desc.Height)),
+      bits_(static_cast<size_t>(pitch_) * rows_) {}
+
+Surface::Surface(TextureLevels & texture, D3DSURFACE_DESC const & desc, bool lockable, UINT face, UINT level)
+    : Counted(texture.resource().owner(), &texture.resource(), true),
+      desc_(desc),
+      lockable_(lockable),
+      place_{&texture, face, level},
       pitch_(rowPitch(desc.Format, desc.Width)),
       rows_(rowCount(desc.Format, desc.Height)),
       bits_(static_cast<size_t>(pitch_) * rows_) {}
@@ -57,7 +64,7 @@ HRESULT Surface::GetContainer(REFIID riid, void ** container) {
     if (!container) return D3DERR_INVALIDCALL;
     *container = nullptr;
     // A surface that is no texture level belongs to the device.
-    if (containerInterface_) return containerInterface_->QueryInterface(riid, container);
+    if (place_.texture) return place_.texture->baseInterface()->QueryInterface(riid, container);
     return owner()->QueryInterface(riid, container);
 }
 
@@ -127,17 +134,33 @@ bool levelLockable(D3DPOOL pool, DWORD usage) {
 
 }  // namespace
 
-Texture::Texture(Device * device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-    : Counted(device, nullptr, true), pool_(pool) {
+Surface * TextureLevels::surface(UINT face, UINT level) const {
+    if (face >= faceCount() || level >= levelCount_) return nullptr;
+    return surfaces_[face * levelCount_ + level].get();
+}
+
+void TextureLevels::makeSurfaces(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format) {
     UINT chain = fullChain(width, height);
     // An automatically generated chain shows only its top level.
     levelCount_ = (usage & D3DUSAGE_AUTOGENMIPMAP) ? 1 : (levels == 0 ? chain : std::min(levels, chain));
-    for (UINT i = 0; i < levelCount_; ++i) {
-        D3DSURFACE_DESC desc{format, D3DRTYPE_SURFACE, usage, pool, D3DMULTISAMPLE_NONE, 0,
-                             std::max(1u, width >> i), std::max(1u, height >> i)};
-        levels_.emplace_back(new Surface(device, desc, levelLockable(pool, usage), this,
-                                         static_cast<IDirect3DTexture9 *>(this), true));
+    for (UINT f = 0; f < faceCount(); ++f) {
+        for (UINT i = 0; i < levelCount_; ++i) {
+            D3DSURFACE_DESC desc{format, D3DRTYPE_SURFACE, usage, pool_, D3DMULTISAMPLE_NONE, 0,
+                                 std::max(1u, width >> i), std::max(1u, height >> i)};
+            surfaces_.emplace_back(new Surface(*this, desc, levelLockable(pool_, usage), f, i));
+        }
     }
+}
+
+TextureLevels * textureOf(IDirect3DBaseTexture9 * texture) {
+    if (!texture) return nullptr;
+    if (texture->GetType() == D3DRTYPE_CUBETEXTURE) return static_cast<CubeTexture *>(texture);
+    return static_cast<Texture *>(texture);
+}
+
+Texture::Texture(Device * device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool)
+    : Counted(device, nullptr, true), TextureLevels(false, pool) {
+    makeSurfaces(width, height, levels, usage, format);
 }
 
 HRESULT Texture::QueryInterface(REFIID riid, void ** object) {
@@ -171,47 +194,38 @@ HRESULT Texture::SetAutoGenFilterType(D3DTEXTUREFILTERTYPE filterType) {
 
 HRESULT Texture::GetLevelDesc(UINT level, D3DSURFACE_DESC * desc) {
     if (level >= levelCount_ || !desc) return D3DERR_INVALIDCALL;
-    return levels_[level]->GetDesc(desc);
+    return this->level(level)->GetDesc(desc);
 }
 
 HRESULT Texture::GetSurfaceLevel(UINT level, IDirect3DSurface9 ** surface) {
     if (!surface) return D3DERR_INVALIDCALL;
     *surface = nullptr;
     if (level >= levelCount_) return D3DERR_INVALIDCALL;
-    levels_[level]->AddRef();
-    *surface = levels_[level].get();
+    *surface = this->level(level);
+    (*surface)->AddRef();
     return D3D_OK;
 }
 
 HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT * lockedRect, const RECT * rect, DWORD flags) {
     if (level >= levelCount_) return D3DERR_INVALIDCALL;
-    return levels_[level]->LockRect(lockedRect, rect, flags);
+    return this->level(level)->LockRect(lockedRect, rect, flags);
 }
 
 HRESULT Texture::UnlockRect(UINT level) {
     if (level >= levelCount_) return D3DERR_INVALIDCALL;
-    return levels_[level]->UnlockRect();
+    return this->level(level)->UnlockRect();
 }
 
 UINT64 Texture::videoBytes() const {
     if (pool_ != D3DPOOL_DEFAULT && pool_ != D3DPOOL_MANAGED) return 0;
     UINT64 total = 0;
-    for (auto const & level : levels_) total += level->byteSize();
+    for (auto const & level : surfaces_) total += level->byteSize();
     return total;
 }
 
 CubeTexture::CubeTexture(Device * device, UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-    : Counted(device, nullptr, true), pool_(pool) {
-    UINT chain = fullChain(edge, edge);
-    levelCount_ = (usage & D3DUSAGE_AUTOGENMIPMAP) ? 1 : (levels == 0 ? chain : std::min(levels, chain));
-    for (UINT f = 0; f < 6; ++f) {
-        for (UINT i = 0; i < levelCount_; ++i) {
-            UINT size = std::max(1u, edge >> i);
-            D3DSURFACE_DESC desc{format, D3DRTYPE_SURFACE, usage, pool, D3DMULTISAMPLE_NONE, 0, size, size};
-            faces_.emplace_back(new Surface(device, desc, levelLockable(pool, usage), this,
-                                            static_cast<IDirect3DCubeTexture9 *>(this), true));
-        }
-    }
+    : Counted(device, nullptr, true), TextureLevels(true, pool) {
+    makeSurfaces(edge, edge, levels, usage, format);
 }
 
 HRESULT CubeTexture::QueryInterface(REFIID riid, void ** object) {
@@ -241,11 +255,6 @@ HRESULT CubeTexture::SetAutoGenFilterType(D3DTEXTUREFILTERTYPE filterType) {
     if (filterType == D3DTEXF_NONE) return D3DERR_INVALIDCALL;
     autoGenFilter_ = filterType;
     return D3D_OK;
-}
-
-Surface * CubeTexture::face(D3DCUBEMAP_FACES face, UINT level) {
-    if (static_cast<UINT>(face) >= 6 || level >= levelCount_) return nullptr;
-    return faces_[face * levelCount_ + level].get();
 }
 
 HRESULT CubeTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC * desc) {
@@ -278,7 +287,7 @@ HRESULT CubeTexture::UnlockRect(D3DCUBEMAP_FACES faceType, UINT level) {
 UINT64 CubeTexture::videoBytes() const {
     if (pool_ != D3DPOOL_DEFAULT && pool_ != D3DPOOL_MANAGED) return 0;
     UINT64 total = 0;
-    for (auto const & surface : faces_) total += surface->byteSize();
+    for (auto const & surface : surfaces_) total += surface->byteSize();
     return total;
 }
 
@@ -298,8 +307,11 @@ HRESULT BufferMemory::lock(UINT offset, UINT size, void ** data, DWORD flags) {
         writtenBegin_ = std::min(writtenBegin_, offset);
         writtenEnd_ = std::max(writtenEnd_, end);
     }
-    if (fillDiscards && (flags & D3DLOCK_DISCARD) && lockCount_ == 0)
+    if (lockCount_ == 0) filled_ = false;
+    if (fillDiscards && (flags & D3DLOCK_DISCARD) && lockCount_ == 0) {
         std::fill(bytes_.begin(), bytes_.end(), kDiscardedByte);
+        filled_ = true;
+    }
     ++lockCount_;
     *data = bytes_.data() + offset;
     return D3D_OK;
@@ -360,7 +372,79 @@ UINT64 VertexBuffer::videoBytes() const {
 IndexBuffer::IndexBuffer(Device * device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
     : Counted(device, nullptr, true),
       BufferMemory(length),
-      desc_{format, D3DRTYPE_INDEXBUFFER, usage, pool, length} {}
+      desc_{format, D3DRTYPE_INDEXBUFFER, usage, pool, length} {
+    // New memory is zeros.
+    if (length / indexSize() > 0) runs_.push_back({0, length / indexSize(), IndexBounds{0, 0}});
+}
+
+IndexBounds scanIndices(BYTE const * indices, D3DFORMAT format, UINT count) {
+    IndexBounds bounds;
+    if (format == D3DFMT_INDEX32) {
+        for (UINT i = 0; i < count; ++i) {
+            DWORD value;
+            std::memcpy(&value, indices + i * 4, 4);
+            bounds.lo = std::min<UINT>(bounds.lo, value);
+            bounds.hi = std::max<UINT>(bounds.hi, value);
+        }
+    } else {
+        for (UINT i = 0; i < count; ++i) {
+            WORD value;
+            std::memcpy(&value, indices + i * 2, 2);
+            bounds.lo = std::min<UINT>(bounds.lo, value);
+            bounds.hi = std::max<UINT>(bounds.hi, value);
+        }
+    }
+    return bounds;
+}
+
+void IndexBuffer::noteWritten(UINT beginByte, UINT endByte) {
+    UINT size = indexSize();
+    UINT count = static_cast<UINT>(bytes_.size()) / size;
+    UINT first = beginByte / size;
+    UINT end = std::min(count, static_cast<UINT>((static_cast<UINT64>(endByte) + size - 1) / size));
+    if (first >= end) return;
+    // Runs the write overlaps keep their bounds for what is left of them.
+    std::vector<Run> runs;
+    runs.reserve(runs_.size() + 2);
+    for (Run const & run : runs_) {
+        if (run.end <= first || run.first >= end) {
+            runs.push_back(run);
+            continue;
+        }
+        if (run.first < first) runs.push_back({run.first, first, run.bounds});
+        if (run.end > end) runs.push_back({end, run.end, run.bounds});
+    }
+    runs.push_back({first, end, scanIndices(bytes_.data() + static_cast<size_t>(first) * size, desc_.Format,
+                                            end - first)});
+    std::sort(runs.begin(), runs.end(), [](Run const & a, Run const & b) { return a.first < b.first; });
+    // Many small writes (appending with D3DLOCK_NOOVERWRITE) are joined in
+    // pairs: wider bounds stay true, and a draw looks at a few runs only.
+    constexpr size_t kMaxRuns = 64;
+    if (runs.size() > kMaxRuns) {
+        std::vector<Run> joined;
+        for (size_t i = 0; i < runs.size(); i += 2) {
+            Run run = runs[i];
+            if (i + 1 < runs.size()) {
+                run.end = runs[i + 1].end;
+                run.bounds.add(runs[i + 1].bounds);
+            }
+            joined.push_back(run);
+        }
+        runs.swap(joined);
+    }
+    runs_.swap(runs);
+}
+
+IndexBounds IndexBuffer::bounds(UINT first, UINT count) const {
+    IndexBounds bounds;
+    UINT64 end = static_cast<UINT64>(first) + count;
+    auto run = std::upper_bound(runs_.begin(), runs_.end(), first,
+                                [](UINT index, Run const & r) { return index < r.first; });
+    if (run != runs_.begin()) --run;
+    for (; run != runs_.end() && run->first < end; ++run)
+        if (run->end > first) bounds.add(run->bounds);
+    return bounds;
+}
 
 HRESULT IndexBuffer::QueryInterface(REFIID riid, void ** object) {
     return com::queryInterface<IDirect3DIndexBuffer9, IID_IDirect3DResource9, IID_IDirect3DIndexBuffer9>(this, riid, object);
@@ -384,6 +468,10 @@ HRESULT IndexBuffer::Lock(UINT offsetToLock, UINT sizeToLock, void ** data, DWOR
 
 HRESULT IndexBuffer::Unlock() {
     HRESULT hr = unlock();
+    if (SUCCEEDED(hr) && lockCount_ == 0) {
+        if (wroteRange()) noteWritten(writtenBegin_, writtenEnd_);
+        else noteWritten(0, static_cast<UINT>(bytes_.size()));
+    }
     if (SUCCEEDED(hr)) tellWritten(*this);
     return hr;
 }
@@ -401,7 +489,13 @@ UINT64 IndexBuffer::videoBytes() const {
 // ---------------------------------------------------------------- declarations and shaders
 
 VertexDeclaration::VertexDeclaration(Device * device, std::vector<D3DVERTEXELEMENT9> elements, DWORD fvf)
-    : Counted(device, nullptr, fvf == 0), elements_(std::move(elements)), fvf_(fvf) {}
+    : Counted(device, nullptr, fvf == 0), elements_(std::move(elements)), fvf_(fvf) {
+    for (D3DVERTEXELEMENT9 const & e : elements_) {
+        if (e.Stream >= kStreams) continue;   // the end marker
+        streams_ |= 1u << e.Stream;
+        extents_[e.Stream] = std::max<UINT>(extents_[e.Stream], e.Offset + declTypeSize(e.Type));
+    }
+}
 
 HRESULT VertexDeclaration::QueryInterface(REFIID riid, void ** object) {
     return com::queryInterface<IDirect3DVertexDeclaration9, IID_IDirect3DVertexDeclaration9>(this, riid, object);

@@ -1,8 +1,10 @@
 #pragma once
-// The resources of the reference device: real memory behind every lock.
+// The resources of the device front: real memory behind every lock.
 #include "d3d9/counted.h"
+#include "d3d9/device_state.h"
 #include "shader/compiler.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -10,14 +12,23 @@ namespace platform {
 namespace d3d9 {
 
 struct ShaderCode;
+class TextureLevels;
+
+// Where a surface lives: a level (and face) of a texture, or on its own.
+struct SurfacePlace {
+    TextureLevels * texture = nullptr;   // null: a surface of its own
+    UINT face = 0;                       // the D3DCUBEMAP_FACES of a cube texture's surface, else 0
+    UINT level = 0;
+};
 
 // A surface: a texture level, a cube face, a swap-chain buffer, a render
 // target, a depth stencil or an offscreen plain surface.
 class Surface final : public IDirect3DSurface9, public Counted {
 public:
-    // container: the texture this is a level of, or null. held: see Counted.
-    Surface(Device * device, D3DSURFACE_DESC const & desc, bool lockable, Counted * container,
-            IUnknown * containerInterface, bool held);
+    // A surface of its own; held: see Counted.
+    Surface(Device * device, D3DSURFACE_DESC const & desc, bool lockable, bool held);
+    // A level of a texture: shares the texture's counts.
+    Surface(TextureLevels & texture, D3DSURFACE_DESC const & desc, bool lockable, UINT face, UINT level);
 
     HRESULT QueryInterface(REFIID riid, void ** object) override;
     PLATFORM_D3D9_REFCOUNT
@@ -40,11 +51,13 @@ public:
     UINT rows() const { return rows_; }
     size_t byteSize() const { return bits_.size(); }
     bool locked() const { return locked_; }
+    // The texture it is a level of (null for a surface of its own), the face and the level.
+    SurfacePlace const & place() const { return place_; }
 
 private:
     D3DSURFACE_DESC desc_;
     bool lockable_;
-    IUnknown * containerInterface_;
+    SurfacePlace place_;
     UINT pitch_;
     UINT rows_;
     std::vector<BYTE> bits_;
@@ -53,12 +66,29 @@ private:
     DWORD priority_ = 0;
 };
 
-// The part of texture behaviour that plain and cube textures share.
+// The part of texture behaviour that plain and cube textures share: the
+// surfaces of every face and level.
 class TextureLevels {
 public:
     DWORD levelCount() const { return levelCount_; }
+    bool cube() const { return cube_; }
+    UINT faceCount() const { return cube_ ? 6 : 1; }
+    D3DPOOL pool() const { return pool_; }
+    // face: a D3DCUBEMAP_FACES for a cube texture, 0 for a plain one; null when out of range.
+    Surface * surface(UINT face, UINT level) const;
+    // The texture as a resource of the device, and as the interface GetContainer gives.
+    virtual Counted & resource() = 0;
+    virtual IDirect3DBaseTexture9 * baseInterface() = 0;
 
 protected:
+    TextureLevels(bool cube, D3DPOOL pool) : cube_(cube), pool_(pool) {}
+    virtual ~TextureLevels() = default;
+    // Makes the surfaces of every face and level, the top level width x height.
+    void makeSurfaces(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format);
+
+    bool cube_;
+    D3DPOOL pool_;
+    std::vector<std::unique_ptr<Surface>> surfaces_;   // face-major: face * levels + level
     DWORD levelCount_ = 1;
     DWORD lod_ = 0;
     DWORD priority_ = 0;
@@ -90,12 +120,9 @@ public:
 
     bool blocksReset() const override { return pool_ == D3DPOOL_DEFAULT; }
     UINT64 videoBytes() const override;
-    D3DPOOL pool() const { return pool_; }
-    Surface * level(UINT index) { return levels_[index].get(); }
-
-private:
-    D3DPOOL pool_;
-    std::vector<std::unique_ptr<Surface>> levels_;
+    Surface * level(UINT index) { return surface(0, index); }
+    Counted & resource() override { return *this; }
+    IDirect3DBaseTexture9 * baseInterface() override { return this; }
 };
 
 class CubeTexture final : public IDirect3DCubeTexture9, public Counted, public TextureLevels {
@@ -124,13 +151,13 @@ public:
 
     bool blocksReset() const override { return pool_ == D3DPOOL_DEFAULT; }
     UINT64 videoBytes() const override;
-    D3DPOOL pool() const { return pool_; }
-    Surface * face(D3DCUBEMAP_FACES face, UINT level);
-
-private:
-    D3DPOOL pool_;
-    std::vector<std::unique_ptr<Surface>> faces_;   // face-major: face * levels + level
+    Surface * face(D3DCUBEMAP_FACES face, UINT level) { return surface(face, level); }
+    Counted & resource() override { return *this; }
+    IDirect3DBaseTexture9 * baseInterface() override { return this; }
 };
+
+// The texture behind a texture pointer of this layer (its type says which kind); null for null.
+TextureLevels * textureOf(IDirect3DBaseTexture9 * texture);
 
 // Vertex and index buffers share their memory and lock rules.
 class BufferMemory {
@@ -142,13 +169,28 @@ public:
 
 protected:
     explicit BufferMemory(UINT length) : bytes_(length) {}
+    // Whether the open locks wrote [writtenBegin_, writtenEnd_) only, not the
+    // whole buffer (a discard that filled it with the pattern).
+    bool wroteRange() const { return !filled_; }
     // Once the last lock ends: tells the device's backend which bytes the locks may have written.
     void tellWritten(Counted & self);
     std::vector<BYTE> bytes_;
     UINT lockCount_ = 0;
     UINT writtenBegin_ = 0, writtenEnd_ = 0;
     DWORD writtenFlags_ = 0;   // D3DLOCK_DISCARD / D3DLOCK_NOOVERWRITE of the first lock
+    bool filled_ = false;
 };
+
+// The smallest and largest of some indices; lo > hi when there are none.
+struct IndexBounds {
+    UINT lo = 0xFFFFFFFFu;
+    UINT hi = 0;
+    void add(IndexBounds const & other) {
+        lo = std::min(lo, other.lo);
+        hi = std::max(hi, other.hi);
+    }
+};
+IndexBounds scanIndices(BYTE const * indices, D3DFORMAT format, UINT count);
 
 class VertexBuffer final : public IDirect3DVertexBuffer9, public Counted, public BufferMemory {
 public:
@@ -191,10 +233,23 @@ public:
     bool blocksReset() const override { return desc_.Pool == D3DPOOL_DEFAULT; }
     UINT64 videoBytes() const override;
     D3DFORMAT format() const { return desc_.Format; }
+    UINT indexSize() const { return desc_.Format == D3DFMT_INDEX32 ? 4 : 2; }
+    // Bounds no tighter than the indices [first, first + count) hold, known
+    // from what each lock wrote, so that a draw need not read its indices.
+    IndexBounds bounds(UINT first, UINT count) const;
 
 private:
+    // Reads what the locks that just ended wrote.
+    void noteWritten(UINT beginByte, UINT endByte);
+
     D3DINDEXBUFFER_DESC desc_;
     DWORD priority_ = 0;
+    // Runs of indices with their bounds, in order, together covering the buffer.
+    struct Run {
+        UINT first, end;
+        IndexBounds bounds;
+    };
+    std::vector<Run> runs_;
 };
 
 class VertexDeclaration final : public IDirect3DVertexDeclaration9, public Counted {
@@ -210,10 +265,16 @@ public:
     std::vector<D3DVERTEXELEMENT9> const & elements() const { return elements_; }
     // The flexible format it was made from, 0 for an explicit declaration.
     DWORD fvf() const { return fvf_; }
+    // The streams its elements read (bit n: stream n), and the bytes of one
+    // vertex it reads from a stream: the end of the stream's last element.
+    UINT streams() const { return streams_; }
+    UINT extent(UINT stream) const { return extents_[stream]; }
 
 private:
     std::vector<D3DVERTEXELEMENT9> elements_;
     DWORD fvf_;
+    UINT streams_ = 0;
+    UINT extents_[kStreams] = {};
 };
 
 // Shaders are kept as their token streams. One the effect layer compiled

@@ -621,6 +621,68 @@ TEST_F(GlDeviceTest, IndexedDrawsReadSixteenAndThirtyTwoBitIndicesWithABaseVerte
     }
 }
 
+// At stride 0 every vertex is the stream's first (GL's stride 0 would read
+// the buffer as tightly packed): three distinct positions draw nothing, and
+// a colour stream at stride 0 gives the whole quad its first colour.
+TEST_F(GlDeviceTest, AStreamAtStrideZeroGivesEveryVertexItsFirstVertex) {
+    struct Position {
+        float x, y, z, rhw;
+    };
+    auto makeBuffer = [&](void const * bytes, UINT size) {
+        IDirect3DVertexBuffer9 * vb = nullptr;
+        EXPECT_EQ(device->CreateVertexBuffer(size, 0, 0, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+        void * data = nullptr;
+        vb->Lock(0, 0, &data, 0);
+        std::memcpy(data, bytes, size);
+        vb->Unlock();
+        return vb;
+    };
+    D3DVERTEXELEMENT9 const positionOnly[] = {{0, 0, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITIONT, 0},
+                                              {0, 16, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
+                                              D3DDECL_END()};
+    D3DVERTEXELEMENT9 const twoStreams[] = {{1, 0, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITIONT, 0},
+                                            {0, 0, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
+                                            D3DDECL_END()};
+    IDirect3DVertexDeclaration9 * one = nullptr;
+    IDirect3DVertexDeclaration9 * two = nullptr;
+    ASSERT_EQ(device->CreateVertexDeclaration(positionOnly, &one), D3D_OK);
+    ASSERT_EQ(device->CreateVertexDeclaration(twoStreams, &two), D3D_OK);
+
+    struct Vertex {
+        Position p;
+        D3DCOLOR color;
+    };
+    Vertex const triangle[3] = {{{7.5f, 7.5f, 0.5f, 1}, 0xFFFF0000},
+                                {{55.5f, 7.5f, 0.5f, 1}, 0xFFFF0000},
+                                {{7.5f, 55.5f, 0.5f, 1}, 0xFFFF0000}};
+    IDirect3DVertexBuffer9 * triangleBuffer = makeBuffer(triangle, sizeof(triangle));
+    clear(0xFF000000);
+    device->SetVertexDeclaration(one);
+    device->SetStreamSource(0, triangleBuffer, 0, 0);
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
+    std::vector<DWORD> drawn = pixels();
+    size_t lit = 0;
+    for (DWORD p : drawn) lit += p != 0xFF000000u;
+    EXPECT_EQ(lit, 0u) << "three vertices that are all the first one cover no pixel";
+
+    Position const quad[4] = {{7.5f, 7.5f, 0.5f, 1}, {55.5f, 7.5f, 0.5f, 1}, {7.5f, 55.5f, 0.5f, 1}, {55.5f, 55.5f, 0.5f, 1}};
+    D3DCOLOR const colors[4] = {0xFF00FF00, 0xFF0000FF, 0xFFFF0000, 0xFFFFFFFF};
+    IDirect3DVertexBuffer9 * positions = makeBuffer(quad, sizeof(quad));
+    IDirect3DVertexBuffer9 * colorBuffer = makeBuffer(colors, sizeof(colors));
+    device->SetVertexDeclaration(two);
+    device->SetStreamSource(1, positions, 0, sizeof(Position));
+    device->SetStreamSource(0, colorBuffer, 0, 0);
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    drawn = pixels();
+    for (UINT y : {8u, 30u, 54u})
+        for (UINT x : {8u, 30u, 54u}) EXPECT_EQ(drawn[y * kSize + x], 0xFF00FF00u) << x << "," << y;
+
+    device->SetStreamSource(0, nullptr, 0, 0);
+    device->SetStreamSource(1, nullptr, 0, 0);
+    device->SetVertexDeclaration(nullptr);
+    for (IUnknown * o : std::initializer_list<IUnknown *>{triangleBuffer, positions, colorBuffer, one, two}) o->Release();
+}
+
 class DynamicBuffers : public GlDeviceTest, public ::testing::WithParamInterface<DWORD> {};
 
 // DISCARD refills the whole buffer for every draw; NOOVERWRITE appends each

@@ -1,5 +1,5 @@
 #pragma once
-// Test control of the Direct3D 9 reference device: the adapter description
+// Test control of the Direct3D 9 device: the adapter description
 // behind Direct3DCreate9, the frame log of calls and draws, scripted failures
 // and lost devices, and a look at resource memory.
 #include "platform/testing/under_test.h"
@@ -159,7 +159,8 @@ bool isDraw(Op op);
 // A single frame that outgrows the budget alone keeps its first calls and
 // counts the others in droppedCalls.
 
-// The copied vertices of one stream of a draw.
+// The copied vertices of one stream of a draw. At stride 0 every vertex is
+// the stream's first: bytes holds that one vertex.
 struct StreamData {
     UINT stream = 0;
     UINT stride = 0;
@@ -168,6 +169,8 @@ struct StreamData {
     std::vector<BYTE> bytes;
 
     UINT vertexCount() const { return stride ? static_cast<UINT>(bytes.size() / stride) : 0; }
+    // Bytes of one copied vertex.
+    UINT vertexBytes() const { return stride ? stride : static_cast<UINT>(bytes.size()); }
     // The vertex with this number, or null when it was not part of the draw.
     BYTE const * vertex(INT vertexNumber) const;
     // A float of a vertex at a byte offset (a position, a texture coordinate).
@@ -229,7 +232,7 @@ struct DrawData {
         T value{};
         StreamData const * s = stream(streamNumber);
         BYTE const * v = vertexOf(n, streamNumber);
-        if (v && s->stride >= sizeof(T)) std::memcpy(&value, v, sizeof(T));
+        if (v && s->vertexBytes() >= sizeof(T)) std::memcpy(&value, v, sizeof(T));
         return value;
     }
 
