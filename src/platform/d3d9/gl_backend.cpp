@@ -117,8 +117,8 @@ OpenGLBackend::~OpenGLBackend() {
         glDeleteProgram(entry.second.name);
     }
     for (auto & entry : shaderPrograms_) {
-        context_->state.forgetProgram(entry.second.program.name);
-        glDeleteProgram(entry.second.program.name);
+        context_->state.forgetProgram(entry.second.name);
+        glDeleteProgram(entry.second.name);
     }
 }
 

@@ -20,8 +20,7 @@
 namespace platform {
 namespace d3d9 {
 
-class Texture;
-class CubeTexture;
+class TextureLevels;
 
 struct GlFormat {
     GLenum internal = 0;
@@ -101,6 +100,13 @@ public:
     std::array<DWORD, kSamplerStates> sampler{};
     bool samplerSet = false;
     IDirect3DBaseTexture9 * stageInterface = nullptr;   // its key in GlContext::stageTextures
+};
+
+// A shader object's number in the backend: programs are keyed by the pair.
+class GlShader final : public BackendObject {
+public:
+    explicit GlShader(uint32_t id) : id(id) {}
+    uint32_t id;
 };
 
 class GlRenderbuffer final : public BackendObject {
@@ -191,6 +197,15 @@ public:
 
     testing::d3d9::BackendKind kind() const override { return testing::d3d9::BackendKind::OpenGL; }
 
+    // Objects are made with their resources; programs go with either shader.
+    void created(Surface & surface) override;
+    void created(Texture & texture) override;
+    void created(CubeTexture & texture) override;
+    void created(VertexBuffer & buffer) override;
+    void created(IndexBuffer & buffer) override;
+    void created(VertexShader & shader) override;
+    void created(PixelShader & shader) override;
+    void destroyed(Counted & object) override;
     void updated(Surface & surface, RECT const & area) override;
     void updated(Counted & object, BufferMemory const & memory, UINT offset, UINT size, DWORD flags) override;
     void readback(Surface & surface) override;
@@ -206,7 +221,8 @@ private:
     // Resources (gl_resources.cpp).
     Storage storageOf(Surface & surface, bool create);
     void upload(Surface & surface, Storage const & storage, RECT const & area);
-    void uploadAll(Counted & owner, GlTexture & texture);
+    // Every level of a texture, or the one surface of its own.
+    void uploadAll(GlTexture & texture, TextureLevels * levels, Surface * own);
     GLuint framebufferFor(Storage const & color, Storage const & depth, Storage const * more = nullptr,
                           UINT moreCount = 0);
     bool bindRead(Storage const & storage);
@@ -219,6 +235,8 @@ private:
     Program * fixedFunctionProgram(DrawCall const & call, uint8_t const kinds[kStages]);
     Program * shaderProgram(DrawCall const & call, bool & haveCode);
     GLuint link(std::string const & vertex, std::string const & fragment, std::string & log);
+    GlShader & shaderObject(Counted & shader);
+    void forgetShader(uint32_t id);
 
     // State (gl_draw.cpp): each group compared with what was last sent.
     void applyState(DrawCall const & call);
@@ -239,11 +257,9 @@ private:
     std::unordered_map<FixedFunctionKey, Program, FixedFunctionKeyHash> programs_;
     FixedFunctionKey lastKey_;
     Program * lastFixedProgram_ = nullptr;
-    struct ShaderPair {
-        std::shared_ptr<ShaderCode const> vertex, pixel;   // kept so their addresses stay theirs
-        Program program;
-    };
-    std::map<std::pair<ShaderCode const *, ShaderCode const *>, ShaderPair> shaderPrograms_;
+    // By (vertex shader id << 32 | pixel shader id); a program that did not link has name 0.
+    std::unordered_map<uint64_t, Program> shaderPrograms_;
+    uint32_t nextShaderId_ = 1;
     std::vector<Attribute> attributeScratch_, boundAttributes_;
     bool warnedNoShaderCode_ = false;
 #ifdef NDEBUG

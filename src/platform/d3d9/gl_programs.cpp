@@ -99,29 +99,61 @@ Program * OpenGLBackend::fixedFunctionProgram(DrawCall const & call, uint8_t con
     return lastFixedProgram_;
 }
 
+GlShader & OpenGLBackend::shaderObject(Counted & shader) {
+    auto * object = static_cast<GlShader *>(shader.backendObject());
+    if (!object) {
+        auto made = std::make_unique<GlShader>(nextShaderId_++);
+        object = made.get();
+        shader.setBackendObject(std::move(made));
+    }
+    return *object;
+}
+
+void OpenGLBackend::created(VertexShader & shader) { shaderObject(shader); }
+void OpenGLBackend::created(PixelShader & shader) { shaderObject(shader); }
+
+void OpenGLBackend::destroyed(Counted & object) {
+    // Only shaders need telling: every other object of the backend dies with its resource.
+    if (auto * shader = dynamic_cast<GlShader *>(object.backendObject())) forgetShader(shader->id);
+}
+
+// Programs that use a shader that goes.
+void OpenGLBackend::forgetShader(uint32_t id) {
+    context_->makeCurrent();
+    for (auto it = shaderPrograms_.begin(); it != shaderPrograms_.end();) {
+        if (static_cast<uint32_t>(it->first >> 32) == id || static_cast<uint32_t>(it->first) == id) {
+            context_->state.forgetProgram(it->second.name);
+            if (it->second.name) glDeleteProgram(it->second.name);
+            it = shaderPrograms_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 Program * OpenGLBackend::shaderProgram(DrawCall const & call, bool & haveCode) {
-    std::shared_ptr<ShaderCode const> vertex = shaderCodeOf(call.state.vertexShader);
-    std::shared_ptr<ShaderCode const> pixel = shaderCodeOf(call.state.pixelShader);
-    haveCode = vertex && pixel;
+    auto * vertexShader = static_cast<VertexShader *>(call.state.vertexShader);
+    auto * pixelShader = static_cast<PixelShader *>(call.state.pixelShader);
+    haveCode = vertexShader && pixelShader && vertexShader->code() && pixelShader->code();
     if (!haveCode) return nullptr;
-    auto key = std::make_pair(vertex.get(), pixel.get());
+    uint64_t key = static_cast<uint64_t>(shaderObject(*vertexShader).id) << 32 | shaderObject(*pixelShader).id;
     auto found = shaderPrograms_.find(key);
-    if (found != shaderPrograms_.end()) return found->second.program.name ? &found->second.program : nullptr;
-    ShaderPair & pair = shaderPrograms_[key];
-    pair.vertex = vertex;
-    pair.pixel = pixel;
+    if (found != shaderPrograms_.end()) return found->second.name ? &found->second : nullptr;
+    Program & program = shaderPrograms_[key];
+    ShaderCode const & vertex = *vertexShader->code();
+    ShaderCode const & pixel = *pixelShader->code();
     std::string log;
-    pair.program.name = link(vertex->glsl, pixel->glsl, log);
-    if (!pair.program.name) {
+    program.name = link(vertex.glsl, pixel.glsl, log);
+    if (!program.name) {
         consoleLine("Direct3D 9 (OpenGL): a shader program did not link: " + log);
         return nullptr;
     }
-    GLuint n = pair.program.name;
+    GLuint n = program.name;
     context_->state.useProgram(n);
-    pair.program.vsConstants = glGetUniformLocation(n, "VSConstants");
-    pair.program.psConstants = glGetUniformLocation(n, "PSConstants");
+    program.vsConstants = glGetUniformLocation(n, "VSConstants");
+    program.psConstants = glGetUniformLocation(n, "PSConstants");
     // The compiled vertex shader's half-pixel offset (shader/compiler.h).
-    pair.program.halfPixel = glGetUniformLocation(n, "PosFixup");
+    program.halfPixel = glGetUniformLocation(n, "PosFixup");
     // Array sizes: the registers the shader declares.
     GLint count = 0;
     glGetProgramiv(n, GL_ACTIVE_UNIFORMS, &count);
@@ -130,15 +162,15 @@ Program * OpenGLBackend::shaderProgram(DrawCall const & call, bool & haveCode) {
         GLint size = 0;
         GLenum type = 0;
         glGetActiveUniform(n, static_cast<GLuint>(i), sizeof(name), nullptr, &size, &type, name);
-        if (std::strncmp(name, "VSConstants", 11) == 0) pair.program.vsCount = size;
-        if (std::strncmp(name, "PSConstants", 11) == 0) pair.program.psCount = size;
+        if (std::strncmp(name, "VSConstants", 11) == 0) program.vsCount = size;
+        if (std::strncmp(name, "PSConstants", 11) == 0) program.psCount = size;
     }
-    for (auto const * code : {vertex.get(), pixel.get()})
+    for (ShaderCode const * code : {&vertex, &pixel})
         for (auto const & sampler : code->samplers) {
             GLint at = glGetUniformLocation(n, sampler.first.c_str());
             if (at >= 0) glUniform1i(at, static_cast<GLint>(sampler.second));
         }
-    return &pair.program;
+    return &program;
 }
 
 }  // namespace d3d9

@@ -74,8 +74,8 @@ Storage OpenGLBackend::storageOf(Surface & surface, bool create) {
     if (desc.Pool == D3DPOOL_SYSTEMMEM || desc.Pool == D3DPOOL_SCRATCH) return storage;
     GlFormat format = glFormat(desc.Format);
     if (!format.internal) return storage;
-    Counted * container = surface.container();
-    if (!container) {
+    SurfacePlace const & place = surface.place();
+    if (!place.texture) {
         if (format.depth) {
             auto * rb = static_cast<GlRenderbuffer *>(surface.backendObject());
             if (!rb && create) {
@@ -97,61 +97,49 @@ Storage OpenGLBackend::storageOf(Surface & surface, bool create) {
             auto made = std::make_unique<GlTexture>(context_, GL_TEXTURE_2D, format, 1);
             texture = made.get();
             surface.setBackendObject(std::move(made));
-            uploadAll(surface, *texture);
+            uploadAll(*texture, nullptr, &surface);
         }
         storage.texture = texture;
         return storage;
     }
-    // A texture level or cube face: the container holds the GL texture.
-    UINT levels = 1;
-    bool cube = false;
-    if (auto * t = dynamic_cast<Texture *>(container)) {
-        levels = t->levelCount();
-        for (UINT i = 0; i < levels; ++i)
-            if (t->level(i) == &surface) storage.level = static_cast<GLint>(i);
-        storage.slot = static_cast<size_t>(storage.level);
-    } else if (auto * c = dynamic_cast<CubeTexture *>(container)) {
-        cube = true;
-        levels = c->levelCount();
-        for (UINT face = 0; face < 6; ++face)
-            for (UINT i = 0; i < levels; ++i)
-                if (c->face(static_cast<D3DCUBEMAP_FACES>(face), i) == &surface) {
-                    storage.level = static_cast<GLint>(i);
-                    storage.imageTarget = GL_TEXTURE_CUBE_MAP_POSITIVE_X + face;
-                    storage.slot = face * levels + i;
-                }
-    } else {
-        return storage;
-    }
-    auto * texture = static_cast<GlTexture *>(container->backendObject());
+    // A texture level or cube face: the texture holds the GL texture.
+    TextureLevels & levels = *place.texture;
+    storage.level = static_cast<GLint>(place.level);
+    storage.slot = static_cast<size_t>(place.face) * levels.levelCount() + place.level;
+    if (levels.cube()) storage.imageTarget = GL_TEXTURE_CUBE_MAP_POSITIVE_X + place.face;
+    Counted & container = levels.resource();
+    auto * texture = static_cast<GlTexture *>(container.backendObject());
     if (!texture && create) {
         context_->makeCurrent();
-        auto made = std::make_unique<GlTexture>(context_, cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, format, levels);
+        auto made = std::make_unique<GlTexture>(context_, levels.cube() ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, format,
+                                                levels.levelCount());
         texture = made.get();
-        container->setBackendObject(std::move(made));
-        uploadAll(*container, *texture);
+        container.setBackendObject(std::move(made));
+        uploadAll(*texture, &levels, nullptr);
+        // Stages find it by the interface they bind.
+        texture->stageInterface = levels.baseInterface();
+        context_->stageTextures[texture->stageInterface] = texture;
     }
     storage.texture = texture;
     return storage;
 }
 
 // Storage for every level with the memory's contents.
-void OpenGLBackend::uploadAll(Counted & owner, GlTexture & texture) {
+void OpenGLBackend::uploadAll(GlTexture & texture, TextureLevels * levels, Surface * own) {
     context_->state.editTexture(texture.target, texture.name);
     glTexParameteri(texture.target, GL_TEXTURE_BASE_LEVEL, 0);
     // A partial chain samples black unless GL knows where it ends.
     glTexParameteri(texture.target, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(texture.levels - 1));
     glTexParameteriv(texture.target, GL_TEXTURE_SWIZZLE_RGBA, texture.format.swizzle);
     auto each = [&](auto visit) {
-        if (auto * surface = dynamic_cast<Surface *>(&owner)) {
-            visit(*surface, GL_TEXTURE_2D, 0);
-        } else if (auto * t = dynamic_cast<Texture *>(&owner)) {
-            for (UINT i = 0; i < t->levelCount(); ++i) visit(*t->level(i), GL_TEXTURE_2D, i);
-        } else if (auto * c = dynamic_cast<CubeTexture *>(&owner)) {
-            for (UINT face = 0; face < 6; ++face)
-                for (UINT i = 0; i < c->levelCount(); ++i)
-                    visit(*c->face(static_cast<D3DCUBEMAP_FACES>(face), i), GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, i);
+        if (own) {
+            visit(*own, GL_TEXTURE_2D, 0);
+            return;
         }
+        for (UINT face = 0; face < levels->faceCount(); ++face)
+            for (UINT i = 0; i < levels->levelCount(); ++i)
+                visit(*levels->surface(face, i),
+                      levels->cube() ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D, i);
     };
     each([&](Surface & s, GLenum target, UINT level) {
         GLsizei w = static_cast<GLsizei>(s.desc().Width), h = static_cast<GLsizei>(s.desc().Height);
@@ -299,16 +287,36 @@ GlBuffer * OpenGLBackend::bufferOf(Counted & object, BufferMemory const & memory
 GlTexture * OpenGLBackend::stageTexture(IDirect3DBaseTexture9 * texture) {
     auto found = context_->stageTextures.find(texture);
     if (found != context_->stageTextures.end()) return found->second;
-    Counted * counted = countedOf(texture);
-    Surface * level0 = nullptr;
-    if (auto * t = dynamic_cast<Texture *>(counted)) level0 = t->level(0);
-    else if (auto * c = dynamic_cast<CubeTexture *>(counted)) level0 = c->face(D3DCUBEMAP_FACE_POSITIVE_X, 0);
-    GlTexture * made = level0 ? storageOf(*level0, true).texture : nullptr;
-    if (made && !made->stageInterface) {
-        made->stageInterface = texture;
-        context_->stageTextures[texture] = made;
-    }
-    return made;
+    // Not made with its texture (one GL cannot hold, or a pool without GL storage).
+    TextureLevels * levels = textureOf(texture);
+    Surface * level0 = levels ? levels->surface(0, 0) : nullptr;
+    return level0 ? storageOf(*level0, true).texture : nullptr;
+}
+
+}  // namespace d3d9
+}  // namespace platform
+
+namespace platform {
+namespace d3d9 {
+
+void OpenGLBackend::created(Surface & surface) { storageOf(surface, true); }
+
+void OpenGLBackend::created(Texture & texture) {
+    if (Surface * level0 = texture.surface(0, 0)) storageOf(*level0, true);
+}
+
+void OpenGLBackend::created(CubeTexture & texture) {
+    if (Surface * level0 = texture.surface(0, 0)) storageOf(*level0, true);
+}
+
+void OpenGLBackend::created(VertexBuffer & buffer) {
+    context_->makeCurrent();
+    bufferOf(buffer, buffer);
+}
+
+void OpenGLBackend::created(IndexBuffer & buffer) {
+    context_->makeCurrent();
+    bufferOf(buffer, buffer);
 }
 
 }  // namespace d3d9

@@ -154,5 +154,29 @@ TEST_F(StateChanges, ClearsAndCopiesLeaveNoStateOfTheirOwnToTheNextDraw) {
     }
 }
 
+TEST_F(StateChanges, ObjectsAreMadeWithTheirResourcesNotInTheFirstDraw) {
+    calls::clearCounts();
+    calls::setCounting(true);
+    IDirect3DTexture9 * texture = nullptr;
+    IDirect3DVertexBuffer9 * buffer = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateVertexBuffer(4 * sizeof(Vertex), 0, kFvf, D3DPOOL_MANAGED, &buffer, nullptr), D3D_OK);
+    calls::setCounting(false);
+    std::map<std::string, unsigned> made = calls::counts();
+    EXPECT_EQ(made["glGenTextures"], 1u);
+    EXPECT_EQ(made["glTexImage2D"], 2u);   // both levels
+    EXPECT_EQ(made["glGenBuffers"], 1u);
+
+    device->SetTexture(0, texture);
+    device->SetStreamSource(0, buffer, 0, sizeof(Vertex));
+    std::map<std::string, unsigned> drawn = callsOfDraw();
+    for (char const * making : {"glGenTextures", "glTexImage2D", "glGenBuffers", "glBufferData"})
+        EXPECT_EQ(drawn.count(making), 0u) << making;
+    device->SetTexture(0, textures[0]);
+    device->SetStreamSource(0, vertices, 0, sizeof(Vertex));
+    texture->Release();
+    buffer->Release();
+}
+
 }  // namespace
 }  // namespace gltest
