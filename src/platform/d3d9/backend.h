@@ -96,9 +96,7 @@ struct ShaderCode {
     std::string glsl;
     std::vector<std::pair<std::string, UINT>> samplers;
 };
-// The code given to a vertex or pixel shader object; null when it has none.
-std::shared_ptr<ShaderCode const> shaderCodeOf(IUnknown * shader);
-void setShaderCode(IUnknown * shader, std::shared_ptr<ShaderCode const> code);
+// A shader object's code: Shader::code() (resources.h).
 
 // What a window shows: the presented back buffer, top row first, X8R8G8B8.
 struct PresentedImage {

@@ -63,17 +63,6 @@ std::unique_ptr<Backend> chooseBackend() {
     return makeReferenceBackend();
 }
 
-std::shared_ptr<ShaderCode const> shaderCodeOf(IUnknown * shader) {
-    if (auto * vs = dynamic_cast<VertexShader *>(shader)) return vs->code();
-    if (auto * ps = dynamic_cast<PixelShader *>(shader)) return ps->code();
-    return nullptr;
-}
-
-void setShaderCode(IUnknown * shader, std::shared_ptr<ShaderCode const> code) {
-    if (auto * vs = dynamic_cast<VertexShader *>(shader)) vs->setCode(std::move(code));
-    else if (auto * ps = dynamic_cast<PixelShader *>(shader)) ps->setCode(std::move(code));
-}
-
 WindowPresenter const & windowPresenter() {
     static WindowPresenter const none;
     static WindowPresenter const desktop = [](HWND window, PresentedImage const & image) {

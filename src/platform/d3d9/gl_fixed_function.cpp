@@ -53,12 +53,12 @@ UINT components(BYTE type) {
 
 size_t FixedFunctionKeyHash::operator()(FixedFunctionKey const & key) const {
     size_t h = 1469598103934665603ull;
-    for (uint32_t w : key.words) h = (h ^ w) * 1099511628211ull;
+    for (uint32_t i = 0; i < key.count; ++i) h = (h ^ key.words[i]) * 1099511628211ull;
     return h;
 }
 
-FixedFunctionKey fixedFunctionKey(DeviceState const & state, VertexDeclaration const & declaration,
-                                  uint8_t const textureKinds[kStages]) {
+void fixedFunctionKey(DeviceState const & state, VertexDeclaration const & declaration,
+                      uint8_t const textureKinds[kStages], FixedFunctionKey & key) {
     DWORD const * rs = state.renderStates;
     uint32_t flags = 0, texSets = 0, texSizes = 0;
     for (D3DVERTEXELEMENT9 const & e : declaration.elements()) {
@@ -85,19 +85,20 @@ FixedFunctionKey fixedFunctionKey(DeviceState const & state, VertexDeclaration c
     uint32_t sources = (rs[D3DRS_DIFFUSEMATERIALSOURCE] & 3) | (rs[D3DRS_AMBIENTMATERIALSOURCE] & 3) << 2 |
                        (rs[D3DRS_SPECULARMATERIALSOURCE] & 3) << 4 | (rs[D3DRS_EMISSIVEMATERIALSOURCE] & 3) << 6;
 
-    FixedFunctionKey key;
-    key.words = {flags, texSets | texSizes << 8, fog | alphaFunc << 8 | sources << 16};
+    key.count = 0;
+    key.push(flags);
+    key.push(texSets | texSizes << 8);
+    key.push(fog | alphaFunc << 8 | sources << 16);
     for (UINT i = 0; i < kStages; ++i) {
         DWORD const * ss = state.stageStates[i];
         if (ss[D3DTSS_COLOROP] == D3DTOP_DISABLE || ss[D3DTSS_COLOROP] == 0) break;
-        key.words.push_back(ss[D3DTSS_COLOROP] | ss[D3DTSS_ALPHAOP] << 8 | uint32_t(textureKinds[i]) << 16 |
+        key.push(ss[D3DTSS_COLOROP] | ss[D3DTSS_ALPHAOP] << 8 | uint32_t(textureKinds[i]) << 16 |
                             uint32_t(ss[D3DTSS_RESULTARG] == D3DTA_TEMP) << 24);
-        key.words.push_back(ss[D3DTSS_COLORARG1] | ss[D3DTSS_COLORARG2] << 8 | ss[D3DTSS_COLORARG0] << 16);
-        key.words.push_back(ss[D3DTSS_ALPHAARG1] | ss[D3DTSS_ALPHAARG2] << 8 | ss[D3DTSS_ALPHAARG0] << 16);
-        key.words.push_back(ss[D3DTSS_TEXCOORDINDEX]);
-        key.words.push_back((flags & kRhw) ? 0 : ss[D3DTSS_TEXTURETRANSFORMFLAGS]);
+        key.push(ss[D3DTSS_COLORARG1] | ss[D3DTSS_COLORARG2] << 8 | ss[D3DTSS_COLORARG0] << 16);
+        key.push(ss[D3DTSS_ALPHAARG1] | ss[D3DTSS_ALPHAARG2] << 8 | ss[D3DTSS_ALPHAARG0] << 16);
+        key.push(ss[D3DTSS_TEXCOORDINDEX]);
+        key.push((flags & kRhw) ? 0 : ss[D3DTSS_TEXTURETRANSFORMFLAGS]);
     }
-    return key;
 }
 
 namespace {
@@ -164,7 +165,7 @@ FixedFunctionSource fixedFunctionSource(FixedFunctionKey const & key) {
     uint32_t flags = key.words[0];
     uint32_t texSets = key.words[1] & 0xFF, texSizes = key.words[1] >> 8;
     uint32_t fog = key.words[2] & 0xFF, alphaFunc = (key.words[2] >> 8) & 0xF, sources = key.words[2] >> 16;
-    UINT stages = static_cast<UINT>((key.words.size() - 3) / 5);
+    UINT stages = static_cast<UINT>((key.count - 3) / 5);
     auto stageWord = [&](UINT stage, UINT i) { return key.words[3 + stage * 5 + i]; };
     bool rhw = flags & kRhw;
 

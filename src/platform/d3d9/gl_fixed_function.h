@@ -3,6 +3,8 @@
 // pipeline's state asks for, one program per distinct key.
 #include "d3d9/device_state.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -17,10 +19,16 @@ int attributeLocation(BYTE usage, BYTE usageIndex);
 
 // Everything the generated code depends on; values that only change
 // numbers (matrices, colours, fog range) are uniforms instead.
+// Built in place for every draw: no heap.
 struct FixedFunctionKey {
-    std::vector<uint32_t> words;
+    static constexpr size_t kMaxWords = 3 + 5 * kStages;
+    std::array<uint32_t, kMaxWords> words{};
+    uint32_t count = 0;
 
-    bool operator==(FixedFunctionKey const & other) const { return words == other.words; }
+    void push(uint32_t word) { words[count++] = word; }
+    bool operator==(FixedFunctionKey const & other) const {
+        return count == other.count && std::equal(words.begin(), words.begin() + count, other.words.begin());
+    }
 };
 
 struct FixedFunctionKeyHash {
@@ -28,8 +36,8 @@ struct FixedFunctionKeyHash {
 };
 
 // textureKinds: per stage 0 none, 1 2D, 2 cube.
-FixedFunctionKey fixedFunctionKey(DeviceState const & state, VertexDeclaration const & declaration,
-                                  uint8_t const textureKinds[kStages]);
+void fixedFunctionKey(DeviceState const & state, VertexDeclaration const & declaration,
+                      uint8_t const textureKinds[kStages], FixedFunctionKey & key);
 
 struct FixedFunctionSource {
     std::string vertex;

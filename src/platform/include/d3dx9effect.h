@@ -1,7 +1,8 @@
 #pragma once
 // D3DX effects: .fx files parsed into parameters, techniques and passes.
 // Parameter values are stored and readable, pass render states reach the
-// device, and shader code is kept by profile but never compiled.
+// device, and each pass's HLSL is compiled in process (to GLSL for the
+// OpenGL backend) into the shader objects the pass sets.
 #include "d3dx9math.h"
 #include "d3dx9shader.h"
 

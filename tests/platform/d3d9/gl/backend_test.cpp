@@ -2,6 +2,8 @@
 #include "GlDeviceFixture.h"
 
 #include "d3d9/backend.h"
+#include "d3d9/gl_call_count.h"
+#include "d3d9/resources.h"
 
 #include <windows.h>
 
@@ -39,6 +41,14 @@ TEST_F(BackendChoice, TestsGetTheReferenceBackendUnlessTheyOrTheEnvironmentAskFo
     unsetenv("PLATFORM_D3D9_BACKEND");
     t::setBackendChoice(t::BackendChoice::Reference);
     EXPECT_EQ(kindOfNewDevice(), t::BackendKind::Reference);
+}
+
+// Gives a shader object GLSL of the test's own, as the effect compiler would.
+void setShaderCode(IDirect3DVertexShader9 * shader, std::shared_ptr<platform::d3d9::ShaderCode const> code) {
+    static_cast<platform::d3d9::VertexShader *>(shader)->setCode(std::move(code));
+}
+void setShaderCode(IDirect3DPixelShader9 * shader, std::shared_ptr<platform::d3d9::ShaderCode const> code) {
+    static_cast<platform::d3d9::PixelShader *>(shader)->setCode(std::move(code));
 }
 
 DWORD const kVertexTokens[] = {0xFFFE0200, 0x0000FFFF};
@@ -91,8 +101,8 @@ TEST_F(ShaderObjects, RunTheirGlslWithTheConstantRegistersAsUniformArrays) {
         c->glsl = glsl;
         return std::shared_ptr<platform::d3d9::ShaderCode const>(c);
     };
-    platform::d3d9::setShaderCode(vs, code(kVertexGlsl));
-    platform::d3d9::setShaderCode(ps, code(kPixelGlsl));
+    setShaderCode(vs, code(kVertexGlsl));
+    setShaderCode(ps, code(kPixelGlsl));
     float scale[4] = {0.5f, 0, 0, 0}, color[4] = {1.0f, 0.25f, 0.0f, 1.0f};
     device->SetVertexShaderConstantF(2, scale, 1);
     device->SetPixelShaderConstantF(1, color, 1);
@@ -108,8 +118,8 @@ TEST_F(ShaderObjects, CodeThatDoesNotBuildFailsTheDrawAndSaysWhyOnTheConsole) {
     bad->glsl = "#version 330 core\nvoid main() { this is not glsl }\n";
     auto good = std::make_shared<platform::d3d9::ShaderCode>();
     good->glsl = kVertexGlsl;
-    platform::d3d9::setShaderCode(vs, good);
-    platform::d3d9::setShaderCode(ps, bad);
+    setShaderCode(vs, good);
+    setShaderCode(ps, bad);
     ASSERT_TRUE(AllocConsole());
     platform::testing::captureConsoleOutput(true);
     EXPECT_EQ(drawFullQuad(), D3DERR_INVALIDCALL);
@@ -118,6 +128,31 @@ TEST_F(ShaderObjects, CodeThatDoesNotBuildFailsTheDrawAndSaysWhyOnTheConsole) {
     platform::testing::clearConsoleOutput();
     FreeConsole();
     EXPECT_NE(text.find("did not link"), std::string::npos) << text;
+}
+
+TEST_F(ShaderObjects, TheirProgramGoesWithEitherShaderAndNotBefore) {
+    auto code = [](char const * glsl) {
+        auto c = std::make_shared<platform::d3d9::ShaderCode>();
+        c->glsl = glsl;
+        return std::shared_ptr<platform::d3d9::ShaderCode const>(c);
+    };
+    setShaderCode(vs, code(kVertexGlsl));
+    setShaderCode(ps, code(kPixelGlsl));
+    ASSERT_EQ(drawFullQuad(), D3D_OK);
+    namespace calls = platform::d3d9::glcalls;
+    calls::clearCounts();
+    calls::setCounting(true);
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+    ps->Release();   // the pixel shader goes; the vertex shader stays
+    ps = nullptr;
+    std::map<std::string, unsigned> afterPixel = calls::counts();
+    vs->Release();
+    vs = nullptr;
+    calls::setCounting(false);
+    std::map<std::string, unsigned> afterBoth = calls::counts();
+    EXPECT_EQ(afterPixel["glDeleteProgram"], 1u);
+    EXPECT_EQ(afterBoth["glDeleteProgram"], 1u);   // nothing left to free
 }
 
 }  // namespace

@@ -1,0 +1,177 @@
+// Programs: generated ones for the fixed pipeline, one per key, and the
+// linked pairs of compiled shaders.
+#include "d3d9/gl_backend.h"
+#include "d3d9/resources.h"
+
+#include <cstring>
+
+namespace platform {
+namespace d3d9 {
+
+GLuint OpenGLBackend::link(std::string const & vertex, std::string const & fragment, std::string & log) {
+    auto compile = [&log](GLenum type, std::string const & source) -> GLuint {
+        GLuint shader = glCreateShader(type);
+        char const * text = source.c_str();
+        glShaderSource(shader, 1, &text, nullptr);
+        glCompileShader(shader);
+        GLint ok = GL_FALSE;
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char message[2048] = {};
+            glGetShaderInfoLog(shader, sizeof(message), nullptr, message);
+            log = message;
+            glDeleteShader(shader);
+            return 0;
+        }
+        return shader;
+    };
+    GLuint vs = compile(GL_VERTEX_SHADER, vertex);
+    GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, fragment) : 0;
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char message[2048] = {};
+        glGetProgramInfoLog(program, sizeof(message), nullptr, message);
+        log = message;
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+
+namespace {
+
+void locate(Program & p, GlState & state) {
+    GLuint n = p.name;
+    p.worldViewProj = glGetUniformLocation(n, "uWorldViewProj");
+    p.worldView = glGetUniformLocation(n, "uWorldView");
+    p.viewport = glGetUniformLocation(n, "uViewport");
+    p.halfPixel = glGetUniformLocation(n, "uHalfPixel");
+    p.texMatrix = glGetUniformLocation(n, "uTexMatrix");
+    p.ambient = glGetUniformLocation(n, "uAmbient");
+    p.material = glGetUniformLocation(n, "uMaterial");
+    p.fog = glGetUniformLocation(n, "uFog");
+    p.tfactor = glGetUniformLocation(n, "uTFactor");
+    p.stageConstant = glGetUniformLocation(n, "uStageConstant");
+    p.fogColor = glGetUniformLocation(n, "uFogColor");
+    p.alphaRef = glGetUniformLocation(n, "uAlphaRef");
+    state.useProgram(n);
+    for (UINT i = 0; i < kStages; ++i) {
+        GLint at = glGetUniformLocation(n, ("uTex" + std::to_string(i)).c_str());
+        if (at >= 0) glUniform1i(at, static_cast<GLint>(i));
+    }
+}
+
+
+}  // namespace
+
+Program * OpenGLBackend::fixedFunctionProgram(DrawCall const & call, uint8_t const kinds[kStages]) {
+    // The key is built in place; the map is searched only when it differs from the last draw's.
+    FixedFunctionKey key;
+    fixedFunctionKey(call.state, *call.declaration, kinds, key);
+    if (lastFixedProgram_ && key == lastKey_) return lastFixedProgram_;
+    auto found = programs_.find(key);
+    if (found == programs_.end()) {
+        FixedFunctionSource source = fixedFunctionSource(key);
+        std::string log;
+        Program program;
+        program.name = link(source.vertex, source.fragment, log);
+        if (!program.name) {
+            consoleLine("Direct3D 9 (OpenGL): a fixed-function program did not build: " + log);
+            return nullptr;
+        }
+        locate(program, context_->state);
+        found = programs_.emplace(key, program).first;
+    }
+    lastKey_ = key;
+    lastFixedProgram_ = &found->second;
+    return lastFixedProgram_;
+}
+
+GlShader & OpenGLBackend::shaderObject(Counted & shader) {
+    auto * object = static_cast<GlShader *>(shader.backendObject());
+    if (!object) {
+        auto made = std::make_unique<GlShader>(nextShaderId_++);
+        object = made.get();
+        shader.setBackendObject(std::move(made));
+    }
+    return *object;
+}
+
+void OpenGLBackend::created(VertexShader & shader) { shaderObject(shader); }
+void OpenGLBackend::created(PixelShader & shader) { shaderObject(shader); }
+
+void OpenGLBackend::destroyed(Counted & object) {
+    // Only shaders need telling: every other object of the backend dies with its resource.
+    if (auto * shader = dynamic_cast<GlShader *>(object.backendObject())) forgetShader(shader->id);
+}
+
+// Programs that use a shader that goes.
+void OpenGLBackend::forgetShader(uint32_t id) {
+    context_->makeCurrent();
+    for (auto it = shaderPrograms_.begin(); it != shaderPrograms_.end();) {
+        if (static_cast<uint32_t>(it->first >> 32) == id || static_cast<uint32_t>(it->first) == id) {
+            context_->state.forgetProgram(it->second.name);
+            if (it->second.name) glDeleteProgram(it->second.name);
+            it = shaderPrograms_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+Program * OpenGLBackend::shaderProgram(DrawCall const & call, bool & haveCode) {
+    auto * vertexShader = static_cast<VertexShader *>(call.state.vertexShader);
+    auto * pixelShader = static_cast<PixelShader *>(call.state.pixelShader);
+    haveCode = vertexShader && pixelShader && vertexShader->code() && pixelShader->code();
+    if (!haveCode) return nullptr;
+    uint64_t key = static_cast<uint64_t>(shaderObject(*vertexShader).id) << 32 | shaderObject(*pixelShader).id;
+    auto found = shaderPrograms_.find(key);
+    if (found != shaderPrograms_.end()) return found->second.name ? &found->second : nullptr;
+    Program & program = shaderPrograms_[key];
+    ShaderCode const & vertex = *vertexShader->code();
+    ShaderCode const & pixel = *pixelShader->code();
+    std::string log;
+    program.name = link(vertex.glsl, pixel.glsl, log);
+    if (!program.name) {
+        consoleLine("Direct3D 9 (OpenGL): a shader program did not link: " + log);
+        return nullptr;
+    }
+    GLuint n = program.name;
+    context_->state.useProgram(n);
+    program.vsConstants = glGetUniformLocation(n, "VSConstants");
+    program.psConstants = glGetUniformLocation(n, "PSConstants");
+    // The compiled vertex shader's half-pixel offset (shader/compiler.h).
+    program.halfPixel = glGetUniformLocation(n, "PosFixup");
+    // Array sizes: the registers the shader declares.
+    GLint count = 0;
+    glGetProgramiv(n, GL_ACTIVE_UNIFORMS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        char name[256];
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(n, static_cast<GLuint>(i), sizeof(name), nullptr, &size, &type, name);
+        if (std::strncmp(name, "VSConstants", 11) == 0) program.vsCount = size;
+        if (std::strncmp(name, "PSConstants", 11) == 0) program.psCount = size;
+    }
+    for (ShaderCode const * code : {&vertex, &pixel})
+        for (auto const & sampler : code->samplers) {
+            GLint at = glGetUniformLocation(n, sampler.first.c_str());
+            if (at >= 0) glUniform1i(at, static_cast<GLint>(sampler.second));
+        }
+    return &program;
+}
+
+}  // namespace d3d9
+}  // namespace platform
