@@ -4,8 +4,6 @@
 #include "d3d9/device.h"
 #include "platform/testing/under_test.h"
 
-#include <windows.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
