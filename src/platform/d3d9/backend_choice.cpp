@@ -5,8 +5,6 @@
 #include "platform/testing/under_test.h"
 #include "win32/desktop_windows.h"
 
-#include <windows.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <mutex>

@@ -1,6 +1,5 @@
 // The frame log of calls and draws: its frames, switch and budget.
 #include "d3d9/frame_log.h"
-#include "d3d9/device_state.h"
 #include "d3d9/hooks.h"
 
 #include <cstdlib>
@@ -17,8 +16,6 @@ namespace testing {
 namespace d3d9 {
 
 namespace {
-
-using platform::d3d9::StateHistory;
 
 // A debug switch for running a game with the log on from the start.
 bool switchedOnByEnvironment() {
