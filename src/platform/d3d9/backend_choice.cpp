@@ -42,7 +42,6 @@ testing::d3d9::BackendKind wantedBackend() {
     BackendChoice wanted;
     {
         std::lock_guard<std::mutex> guard(choiceLock);
-        if (factory()) return factory()();
         wanted = choice;
     }
     if (wanted == BackendChoice::Automatic) wanted = environmentChoice();
@@ -53,6 +52,10 @@ testing::d3d9::BackendKind wantedBackend() {
 }
 
 std::unique_ptr<Backend> chooseBackend() {
+    {
+        std::lock_guard<std::mutex> guard(choiceLock);
+        if (factory()) return factory()();
+    }
     if (wantedBackend() == testing::d3d9::BackendKind::Reference) return makeReferenceBackend();
     std::string whyNot;
     std::unique_ptr<Backend> gl = makeOpenGLBackend(whyNot);
