@@ -72,7 +72,10 @@ struct Compiled {
 
 // Compiles `source` for `entry` and `profile` ("vs_2_0", "ps_3_0", ...). A
 // source, entry and profile seen before give the earlier result at once.
-// On failure: null, and `messages` holds "file(line): error: text" lines.
+// Text nested past the bounds of shader/depth.h is refused before compiling;
+// the compile itself runs on a thread of its own, so the caller's stack does
+// not matter. On failure: null, and `messages` holds "file(line): error:
+// text" lines.
 std::shared_ptr<Compiled const> compile(std::string const & source, std::string const & entry,
                                         std::string const & profile, std::string & messages);
 
