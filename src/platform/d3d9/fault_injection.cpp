@@ -1,8 +1,7 @@
 // Scripted failures of device calls (testing::d3d9::failCall).
 #include "d3d9/hooks.h"
+#include "d3d9/scripted_failures.h"
 
-#include <deque>
-#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -12,14 +11,8 @@ namespace d3d9 {
 
 namespace {
 
-struct Failure {
-    HRESULT result;
-    int times;
-    int after;
-};
-
-std::map<Op, std::deque<Failure>> & failures() {
-    static auto * instance = new std::map<Op, std::deque<Failure>>;
+ScriptedFailures<Op> & failures() {
+    static auto * instance = new ScriptedFailures<Op>;
     return *instance;
 }
 
@@ -39,8 +32,7 @@ bool scriptable(Op op) {
 
 void failCall(Op op, HRESULT result, int times, int after) {
     if (!scriptable(op)) throw std::invalid_argument(std::string("failCall: ") + opName(op) + " cannot be scripted");
-    if (times <= 0) return;
-    failures()[op].push_back({result, times, after < 0 ? 0 : after});
+    failures().add(op, result, times, after);
 }
 
 void clearFailures() { failures().clear(); }
@@ -50,19 +42,7 @@ void clearFailures() { failures().clear(); }
 
 namespace d3d9 {
 
-HRESULT scriptedResult(testing::d3d9::Op op) {
-    auto & all = testing::d3d9::failures();
-    auto it = all.find(op);
-    if (it == all.end() || it->second.empty()) return S_OK;
-    testing::d3d9::Failure & next = it->second.front();
-    if (next.after > 0) {
-        --next.after;
-        return S_OK;
-    }
-    HRESULT result = next.result;
-    if (--next.times == 0) it->second.pop_front();
-    return result;
-}
+HRESULT scriptedResult(testing::d3d9::Op op) { return testing::d3d9::failures().next(op); }
 
 }  // namespace d3d9
 }  // namespace platform

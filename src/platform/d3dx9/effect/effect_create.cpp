@@ -2,10 +2,9 @@
 #include "d3dx9/effect/effect.h"
 #include "d3dx9/effect/effect_failures.h"
 #include "d3dx9/effect/effect_parser.h"
+#include "d3d9/scripted_failures.h"
 
 #include <cstring>
-#include <deque>
-#include <map>
 
 namespace platform {
 namespace d3dx9 {
@@ -13,14 +12,8 @@ namespace effect {
 
 namespace {
 
-struct Failure {
-    HRESULT result;
-    int times;
-    int after;
-};
-
-std::map<testing::d3dx9::EffectCall, std::deque<Failure>> & failures() {
-    static auto * instance = new std::map<testing::d3dx9::EffectCall, std::deque<Failure>>;
+ScriptedFailures<testing::d3dx9::EffectCall> & failures() {
+    static auto * instance = new ScriptedFailures<testing::d3dx9::EffectCall>;
     return *instance;
 }
 
@@ -81,19 +74,7 @@ HRESULT createEffect(IDirect3DDevice9 * device, std::string const & text, std::s
 
 }  // namespace
 
-HRESULT scriptedResult(testing::d3dx9::EffectCall call) {
-    auto & all = failures();
-    auto it = all.find(call);
-    if (it == all.end() || it->second.empty()) return S_OK;
-    Failure & next = it->second.front();
-    if (next.after > 0) {
-        --next.after;
-        return S_OK;
-    }
-    HRESULT result = next.result;
-    if (--next.times == 0) it->second.pop_front();
-    return result;
-}
+HRESULT scriptedResult(testing::d3dx9::EffectCall call) { return failures().next(call); }
 
 }  // namespace effect
 }  // namespace d3dx9
@@ -103,7 +84,7 @@ namespace d3dx9 {
 
 void failEffectCall(EffectCall call, HRESULT result, int times, int after) {
     if (times <= 0) return;
-    platform::d3dx9::effect::failures()[call].push_back({result, times, after < 0 ? 0 : after});
+    platform::d3dx9::effect::failures().add(call, result, times, after);
 }
 
 void clearEffectFailures() { platform::d3dx9::effect::failures().clear(); }
