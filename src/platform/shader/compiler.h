@@ -71,7 +71,8 @@ struct Compiled {
 };
 
 // Compiles `source` for `entry` and `profile` ("vs_2_0", "ps_3_0", ...). A
-// source, entry and profile seen before give the earlier result at once.
+// source, entry and profile among the few hundred last used give the earlier
+// result at once; older ones are compiled again.
 // On failure: null, and `messages` holds "file(line): error: text" lines.
 std::shared_ptr<Compiled const> compile(std::string const & source, std::string const & entry,
                                         std::string const & profile, std::string & messages);
