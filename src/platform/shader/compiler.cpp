@@ -14,10 +14,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <list>
 #include <mutex>
 #include <new>
 #include <pthread.h>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
 
 namespace platform {
@@ -461,16 +463,36 @@ bool compileOnOwnStack(std::string const & source, std::string const & entry, Co
 
 // ------------------------------------------------------------ cache
 
+// The most recently used results, kept strongly up to a bound; past it the
+// least recently used goes and is compiled again when asked. A result stays
+// reachable from its function while anyone (an effect, a shader object)
+// holds it, so a shader made from it never loses its code.
+constexpr size_t kCacheEntries = 256;
+
 struct Cache {
     std::mutex mutex;
     bool initialised = false;
     struct Entry {
+        std::string key;
         std::shared_ptr<Compiled const> result;
         std::string messages;
     };
-    std::unordered_map<std::string, Entry> byKey;
-    std::vector<std::shared_ptr<Compiled const>> byId;
+    std::list<Entry> recent;   // most recently used first
+    std::unordered_map<std::string_view, std::list<Entry>::iterator> byKey;
+    std::unordered_map<uint32_t, std::weak_ptr<Compiled const>> byId;
+    uint32_t nextId = 0;
     CacheCounts counts;
+
+    void insert(std::string key, std::shared_ptr<Compiled const> result, std::string messages) {
+        recent.push_front({std::move(key), std::move(result), std::move(messages)});
+        byKey[recent.front().key] = recent.begin();
+        while (recent.size() > kCacheEntries) {
+            byKey.erase(recent.back().key);
+            recent.pop_back();
+        }
+        if (byId.size() > 2 * kCacheEntries)
+            for (auto i = byId.begin(); i != byId.end();) i = i->second.expired() ? byId.erase(i) : std::next(i);
+    }
 };
 
 Cache & cache() {
@@ -511,8 +533,9 @@ std::shared_ptr<Compiled const> compile(std::string const & source, std::string 
     auto found = c.byKey.find(key);
     if (found != c.byKey.end()) {
         ++c.counts.cached;
-        messages += found->second.messages;
-        return found->second.result;
+        c.recent.splice(c.recent.begin(), c.recent, found->second);
+        messages += found->second->messages;
+        return found->second->result;
     }
     ++c.counts.compiled;
     if (!c.initialised) {
@@ -525,15 +548,15 @@ std::shared_ptr<Compiled const> compile(std::string const & source, std::string 
     result->entry = entry;
     std::string own;
     bool ok = compileOnOwnStack(source, entry, *result, own);
-    Cache::Entry & entryOut = c.byKey[key];
-    entryOut.messages = own;
     messages += own;
-    if (!ok) return nullptr;
-    uint32_t id = static_cast<uint32_t>(c.byId.size());
-    result->function = {version, (3u << 16) | 0xFFFEu, kCommentTag, id, check(id), 0x0000FFFFu};
-    std::shared_ptr<Compiled const> frozen = result;
-    c.byId.push_back(frozen);
-    entryOut.result = frozen;
+    std::shared_ptr<Compiled const> frozen;
+    if (ok) {
+        uint32_t id = c.nextId++;
+        result->function = {version, (3u << 16) | 0xFFFEu, kCommentTag, id, check(id), 0x0000FFFFu};
+        frozen = result;
+        c.byId[id] = frozen;
+    }
+    c.insert(std::move(key), frozen, std::move(own));
     return frozen;
 }
 
@@ -542,9 +565,10 @@ std::shared_ptr<Compiled const> fromFunction(std::vector<uint32_t> const & token
     Cache & c = cache();
     std::lock_guard<std::mutex> lock(c.mutex);
     uint32_t id = tokens[3];
-    if (id >= c.byId.size() || tokens[4] != check(id)) return nullptr;
-    auto const & found = c.byId[id];
-    return found->function == tokens ? found : nullptr;
+    auto found = c.byId.find(id);
+    if (found == c.byId.end() || tokens[4] != check(id)) return nullptr;
+    auto held = found->second.lock();
+    return held && held->function == tokens ? held : nullptr;
 }
 
 CacheCounts cacheCounts() {

@@ -71,7 +71,8 @@ struct Compiled {
 };
 
 // Compiles `source` for `entry` and `profile` ("vs_2_0", "ps_3_0", ...). A
-// source, entry and profile seen before give the earlier result at once.
+// source, entry and profile among the few hundred last used give the earlier
+// result at once; older ones are compiled again.
 // Text nested past the bounds of shader/depth.h is refused before compiling;
 // the compile itself runs on a thread of its own, so the caller's stack does
 // not matter. On failure: null, and `messages` holds "file(line): error:

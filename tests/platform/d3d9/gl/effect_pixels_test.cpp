@@ -4,6 +4,8 @@
 
 #include <d3dx9.h>
 
+#include "shader/compiler.h"
+
 #include <cmath>
 #include <string>
 
@@ -200,6 +202,56 @@ TEST_F(EffectPixelsTest, CommitChangesBetweenDrawsTakesEffect) {
     });
     EXPECT_TRUE(near(pixel(10, 30), 0xFFFF0000, 1)) << std::hex << pixel(10, 30);
     EXPECT_TRUE(near(pixel(50, 30), 0xFF00FF00, 1)) << std::hex << pixel(50, 30);
+}
+
+
+// More distinct shaders than the compile cache keeps: one still held draws
+// right, and one let go is compiled again when asked, not drawn by the
+// fixed-function pipeline.
+TEST_F(EffectPixelsTest, ShadersPastTheCompileCacheBoundStillDraw) {
+    auto source = [](int n, char const * color) {
+        return "float4 PS() : COLOR { return float4(" + std::string(color) + ") + " + std::to_string(n) +
+               " * 0.0; }\n"
+               "float4 VS(float3 p : POSITION) : POSITION { return float4(p, 1); }\n"
+               "technique T { pass { CullMode = None; ZEnable = false;\n"
+               "    VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }";
+    };
+    D3DVERTEXELEMENT9 const elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+    ASSERT_EQ(device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+    float const quad[4][3] = {{-1, 1, 0.5f}, {1, 1, 0.5f}, {-1, -1, 0.5f}, {1, -1, 0.5f}};
+    auto drawWith = [&](ID3DXEffect * e) {
+        clear(0xFF000000);
+        ID3DXEffect * own = effect;
+        effect = e;
+        passes([&](UINT) {
+            ASSERT_EQ(device->SetVertexDeclaration(declaration), D3D_OK);
+            ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(quad[0])), D3D_OK);
+        });
+        effect = own;
+        return pixel(30, 30);
+    };
+
+    std::string const red = source(-1, "1, 0, 0, 1");
+    create(source(-2, "0, 0, 1, 1").c_str());   // held throughout
+    ID3DXEffect * held = effect;
+    effect = nullptr;
+    create(red.c_str());
+    EXPECT_TRUE(near(drawWith(effect), 0xFFFF0000, 1));
+    effect->Release();
+    effect = nullptr;
+
+    for (int n = 0; n < 300; ++n) {
+        create(source(n, "0, 1, 0, 1").c_str());
+        effect->Release();
+        effect = nullptr;
+    }
+    EXPECT_TRUE(near(drawWith(held), 0xFF0000FF, 1)) << std::hex << drawWith(held);
+    held->Release();
+
+    auto before = platform::shader::cacheCounts();
+    create(red.c_str());
+    EXPECT_GT(platform::shader::cacheCounts().compiled, before.compiled) << "the first shader was never let go";
+    EXPECT_TRUE(near(drawWith(effect), 0xFFFF0000, 1)) << std::hex << drawWith(effect);
 }
 
 }  // namespace
