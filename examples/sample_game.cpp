@@ -280,27 +280,33 @@ protected:
         if (mWorld) mWorld->move(mMoved);
         if (mPlayer) return S_OK;
         namespace t = platform::testing;
+        // The player points at the HUD, which is laid out on 640x480
+        // whatever the client area's size.
+        RECT client = {0, 0, 640, 480};
+        GetClientRect(hWnd, &client);
+        auto const x = [&](int logical) { return logical * (client.right > 0 ? client.right : 640) / 640; };
+        auto const y = [&](int logical) { return logical * (client.bottom > 0 ? client.bottom : 480) / 480; };
         if (mMoved == mFrames / 4) {
             // The player presses a key, clicks and scrolls.
             con::getChannel("info") << "frame " << mMoved << ": the player uses keyboard and mouse" << con::endl;
             t::injectKeyPress(hWnd, 'W');
-            t::injectMouseMove(hWnd, 160, 120);
-            t::injectMouseMove(hWnd, 320, 240);
-            t::injectMouseButton(hWnd, t::MouseButton::Left, true, 320, 240);
-            t::injectMouseButton(hWnd, t::MouseButton::Left, false, 320, 240);
-            POINT screen = {320, 240};
+            t::injectMouseMove(hWnd, x(160), y(120));
+            t::injectMouseMove(hWnd, x(320), y(240));
+            t::injectMouseButton(hWnd, t::MouseButton::Left, true, x(320), y(240));
+            t::injectMouseButton(hWnd, t::MouseButton::Left, false, x(320), y(240));
+            POINT screen = {x(320), y(240)};
             ClientToScreen(hWnd, &screen);
             t::injectMouseWheel(hWnd, WHEEL_DELTA, screen.x, screen.y);
         } else if (mMoved == mFrames / 4 + 2) {
             // The build menu: one page step to the right...
-            t::injectMouseMove(hWnd, 300, 430);
-            t::injectMouseButton(hWnd, t::MouseButton::Left, true, 300, 430);
-            t::injectMouseButton(hWnd, t::MouseButton::Left, false, 300, 430);
+            t::injectMouseMove(hWnd, x(300), y(430));
+            t::injectMouseButton(hWnd, t::MouseButton::Left, true, x(300), y(430));
+            t::injectMouseButton(hWnd, t::MouseButton::Left, false, x(300), y(430));
         } else if (mMoved == mFrames / 4 + 3) {
             // ... and the entry in its middle cell chosen.
-            t::injectMouseMove(hWnd, 165, 430);
-            t::injectMouseButton(hWnd, t::MouseButton::Left, true, 165, 430);
-            t::injectMouseButton(hWnd, t::MouseButton::Left, false, 165, 430);
+            t::injectMouseMove(hWnd, x(165), y(430));
+            t::injectMouseButton(hWnd, t::MouseButton::Left, true, x(165), y(430));
+            t::injectMouseButton(hWnd, t::MouseButton::Left, false, x(165), y(430));
         } else if (mMoved == mFrames / 4 + 4) {
             // F2 opens the device settings dialog; the player changes
             // nothing and cancels...
@@ -317,12 +323,12 @@ protected:
             t::injectKeyPress(hWnd, VK_F2);
         } else if (mMoved == mFrames / 4 + 6) {
             // The player rests the mouse on the HUD's button...
-            t::injectMouseMove(hWnd, 570, 40);
+            t::injectMouseMove(hWnd, x(570), y(40));
         } else if (mMoved == mFrames / 4 + 18) {
             // ... until its tooltip shows, and clicks it.
-            t::injectMouseButton(hWnd, t::MouseButton::Left, true, 570, 40);
-            t::injectMouseButton(hWnd, t::MouseButton::Left, false, 570, 40);
-            t::injectMouseMove(hWnd, 300, 300);
+            t::injectMouseButton(hWnd, t::MouseButton::Left, true, x(570), y(40));
+            t::injectMouseButton(hWnd, t::MouseButton::Left, false, x(570), y(40));
+            t::injectMouseMove(hWnd, x(300), y(300));
         } else if (mMoved == mFrames / 2) {
             // The display is taken away for a while: the next present loses
             // the device, which can be reset on the second test.
