@@ -121,22 +121,21 @@ void FrameLogObserver::drawn(Device & device, Draw const & draw) {
     // checked a wider range), or those of the draw.
     INT64 first = c.firstVertex, last = c.endVertex;
     if (c.indexed) {
-        d.indices.resize(c.vertexCount);
         UINT size = c.indexFormat == D3DFMT_INDEX32 ? 4 : 2;
-        UINT64 lo = c.minVertexIndex, hi = static_cast<UINT64>(c.minVertexIndex) + c.numVertices;
+        d.indices.resize(c.vertexCount);
         for (UINT i = 0; i < c.vertexCount; ++i) {
-            UINT index = 0;
             if (size == 4) {
-                std::memcpy(&index, c.indices + i * 4, 4);
+                std::memcpy(&d.indices[i], c.indices + i * 4, 4);
             } else {
                 WORD value;
                 std::memcpy(&value, c.indices + i * 2, 2);
-                index = value;
+                d.indices[i] = value;
             }
-            d.indices[i] = index;
-            lo = std::min<UINT64>(lo, index);
-            hi = std::max<UINT64>(hi, static_cast<UINT64>(index) + 1);
         }
+        IndexBounds const reached = scanIndices(c.indices, c.indexFormat, c.vertexCount);
+        UINT64 lo = std::min<UINT64>(c.minVertexIndex, reached.lo);
+        UINT64 hi = static_cast<UINT64>(c.minVertexIndex) + c.numVertices;
+        if (c.vertexCount) hi = std::max<UINT64>(hi, static_cast<UINT64>(reached.hi) + 1);
         first = c.baseVertex + static_cast<INT64>(lo);
         last = c.baseVertex + static_cast<INT64>(hi);
     }
@@ -156,7 +155,9 @@ void FrameLogObserver::drawn(Device & device, Draw const & draw) {
         UINT64 copied = std::min(whole, read.available);
         if (copied > begin) {
             data.bytes.assign(read.bytes + begin, read.bytes + copied);
-            if (!read.perInstance) data.bytes.resize(static_cast<size_t>(whole - begin));
+            // Padding only: never more than a stride past what the stream holds.
+            if (!read.perInstance)
+                data.bytes.resize(static_cast<size_t>(std::min<UINT64>(whole, read.available + read.stride) - begin));
         }
         d.streams.push_back(std::move(data));
     }

@@ -210,4 +210,26 @@ TEST_F(DrawTest, IndexedDrawsFollowEveryWriteOfTheirIndexBuffer) {
     t::setDiscardFill(false);
     EXPECT_EQ(drawAt(0), D3D_OK);
     EXPECT_EQ(drawAt(3), D3DERR_INVALIDCALL);
+    // A draw while a lock is open sees what the lock has written so far.
+    void * open = nullptr;
+    ASSERT_EQ(ib->Lock(0, 6, &open, 0), D3D_OK);
+    WORD const far[3] = {0, 1, 60000};
+    std::memcpy(open, far, sizeof far);
+    EXPECT_EQ(drawAt(0), D3DERR_INVALIDCALL);
+    ib->Unlock();
+    EXPECT_EQ(drawAt(0), D3DERR_INVALIDCALL);
+    // Indices written through a pointer kept past its unlock: the draw is
+    // judged by what the buffer last showed, and the log copies no more
+    // than the vertex buffer holds.
+    IDirect3DIndexBuffer9 * wide = nullptr;
+    ASSERT_EQ(device->CreateIndexBuffer(12, 0, D3DFMT_INDEX32, D3DPOOL_MANAGED, &wide, nullptr), D3D_OK);
+    device->SetIndices(keep(wide));
+    ASSERT_EQ(wide->Lock(0, 0, &open, 0), D3D_OK);
+    DWORD const near[3] = {0, 1, 2}, farthest[3] = {0, 1, 0xFFFFFFF0u};
+    std::memcpy(open, near, sizeof near);
+    wide->Unlock();
+    std::memcpy(open, farthest, sizeof farthest);
+    t::setFrameLogEnabled(true);
+    EXPECT_EQ(drawAt(0), D3D_OK);
+    t::setFrameLogEnabled(false);
 }
