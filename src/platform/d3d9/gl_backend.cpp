@@ -61,7 +61,9 @@ GlContext::~GlContext() {
 void GlContext::forget(GLuint name, bool renderbuffer) {
     targetsKnown = false;
     for (auto it = framebuffers.begin(); it != framebuffers.end();) {
-        bool uses = renderbuffer ? it->first[5] == name : (it->first[0] == name || it->first[2] == name);
+        FramebufferKey const & key = it->first;
+        bool uses = renderbuffer ? key[8] == name
+                                 : (key[0] == name || key[2] == name || key[4] == name || key[6] == name);
         if (uses) {
             state.forgetFramebuffer(it->second);
             glDeleteFramebuffers(1, &it->second);

@@ -68,7 +68,9 @@ public:
     // Render targets of the last draw: set when their framebuffer was found,
     // dropped when any GL object of it goes.
     bool targetsKnown = false;
-    std::map<std::array<GLuint, 6>, GLuint> framebuffers;   // colour textures/levels and depth -> FBO
+    // Four colour targets' textures and places, then the depth renderbuffer.
+    typedef std::array<GLuint, 9> FramebufferKey;
+    std::map<FramebufferKey, GLuint> framebuffers;
     // Textures by the interface a stage binds, so that a draw finds them without casts.
     std::unordered_map<IDirect3DBaseTexture9 *, GlTexture *> stageTextures;
     // What each stage held at the last draw.

@@ -187,15 +187,16 @@ void OpenGLBackend::upload(Surface & surface, Storage const & storage, RECT cons
 
 GLuint OpenGLBackend::framebufferFor(Storage const & color, Storage const & depth, Storage const * more,
                                      UINT moreCount) {
-    std::array<GLuint, 6> key{};
-    key[0] = color.texture ? color.texture->name : 0;
-    key[1] = static_cast<GLuint>(color.level) << 4 | (color.imageTarget - GL_TEXTURE_2D) % 16;
-    key[1] = static_cast<GLuint>(color.level) * 16 +
-             (color.imageTarget == GL_TEXTURE_2D ? 0 : 1 + (color.imageTarget - GL_TEXTURE_CUBE_MAP_POSITIVE_X));
-    key[2] = moreCount && more[0].texture ? more[0].texture->name : 0;
-    key[3] = moreCount ? static_cast<GLuint>(more[0].level) : 0;
-    key[4] = depth.texture ? depth.texture->name : 0;
-    key[5] = depth.renderbuffer ? depth.renderbuffer->name : 0;
+    // Each colour target's texture and place (level, face), then the depth renderbuffer.
+    GlContext::FramebufferKey key{};
+    auto place = [&](size_t at, Storage const & s) {
+        key[at] = s.texture ? s.texture->name : 0;
+        key[at + 1] = static_cast<GLuint>(s.level) * 16 +
+                      (s.imageTarget == GL_TEXTURE_2D ? 0 : 1 + (s.imageTarget - GL_TEXTURE_CUBE_MAP_POSITIVE_X));
+    };
+    place(0, color);
+    for (UINT i = 0; i < moreCount && i < 3; ++i) place(2 + 2 * i, more[i]);
+    key[8] = depth.renderbuffer ? depth.renderbuffer->name : 0;
     auto found = context_->framebuffers.find(key);
     if (found != context_->framebuffers.end()) return found->second;
     GLuint fbo = 0;
