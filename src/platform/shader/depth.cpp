@@ -158,8 +158,10 @@ bool Scan::run(std::string & messages) {
         }
         if (c == '"' || c == '\'') {
             ++i_;
-            while (i_ < s_.size() && s_[i_] != c && s_[i_] != '\n') i_ += s_[i_] == '\\' ? 2 : 1;
-            ++i_;
+            while (i_ < s_.size() && s_[i_] != c && s_[i_] != '\n')
+                i_ += s_[i_] == '\\' && i_ + 1 < s_.size() && s_[i_ + 1] != '\n' ? 2 : 1;
+            // An unclosed string ends at its line, whose break is counted above.
+            if (i_ < s_.size() && s_[i_] == c) ++i_;
             last_ = Last::Word;
             continue;
         }

@@ -21,15 +21,17 @@ namespace {
 
 GdkPixbuf * pixbufOf(IconImage const & image) {
     if (image.width <= 0 || image.height <= 0) return nullptr;
+    size_t const count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    // An image whose pixels do not fill it shows nothing: the caller's fallback does.
+    if (image.pixels.size() != count) return nullptr;
     GdkPixbuf * pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, image.width, image.height);
     if (!pixbuf) return nullptr;
     int const stride = gdk_pixbuf_get_rowstride(pixbuf);
     guchar * pixels = gdk_pixbuf_get_pixels(pixbuf);
-    size_t const count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
             size_t const i = static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x);
-            uint32_t argb = i < image.pixels.size() && image.pixels.size() == count ? image.pixels[i] : 0;
+            uint32_t argb = image.pixels[i];
             if (image.monochrome && (argb >> 24)) argb = (argb & 0xFFFFFF) ? 0xFFFFFFFF : 0xFF000000;
             guchar * p = pixels + y * stride + x * 4;
             p[0] = static_cast<guchar>(argb >> 16);
@@ -39,10 +41,6 @@ GdkPixbuf * pixbufOf(IconImage const & image) {
         }
     return pixbuf;
 }
-
-}  // namespace
-
-namespace {
 
 bool anyVisible(IconImage const & image) {
     for (uint32_t argb : image.pixels)

@@ -83,7 +83,6 @@ namespace testing {
 namespace d3dx9 {
 
 void failEffectCall(EffectCall call, HRESULT result, int times, int after) {
-    if (times <= 0) return;
     platform::d3dx9::effect::failures().add(call, result, times, after);
 }
 

@@ -254,8 +254,9 @@ bool describeState(std::string const & name, UINT index, StateInfo & out) {
 }
 
 bool stateNameKnown(std::string const & name, bool inSampler) {
-    for (NamedState const & s : kStates)
-        if (sameNoCase(name, s.name)) return !inSampler || s.kind == StateKind::Sampler || s.kind == StateKind::Texture;
+    StateInfo state;
+    if (describeState(name, 0, state))
+        return !inSampler || state.kind == StateKind::Sampler || state.kind == StateKind::Texture;
     if (inSampler) return false;
     for (char const * kept : kKeptStates)
         if (sameNoCase(name, kept)) return true;
