@@ -187,12 +187,19 @@ std::unique_ptr<Backend> makeOpenGLBackend(std::string & whyNot) {
     glGenBuffers(1, &context->streamVertices);
     glGenBuffers(1, &context->streamIndices);
     context->anisotropy = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
-#ifndef NDEBUG
     if (epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_KHR_debug")) {
+#ifndef NDEBUG
         glEnable(GL_DEBUG_OUTPUT);
-        glDebugMessageCallback(forwardDebugMessage, nullptr);
-    }
+        glDebugMessageCallback(forwardDebugMessage, context.get());
+#else
+        glDebugMessageCallback(nullptr, context.get());
 #endif
+        // Asked once here, while a context is current, so that the loader has
+        // the entry point before a call finds none current.
+        void * tag = nullptr;
+        glGetPointerv(GL_DEBUG_CALLBACK_USER_PARAM, &tag);
+        context->tagged = tag == context.get();
+    }
     return std::make_unique<OpenGLBackend>(std::move(context));
 }
 

@@ -78,8 +78,19 @@ public:
     GlTexture * stageObjects[kStages] = {};
 
     ~GlContext();
+    // The context names itself through its debug user pointer, so that asking
+    // which context is current stays inside GL: EGL's own answer makes a
+    // system call (a fork check) on every call, which costs as much as a draw.
+    bool tagged = false;
     void makeCurrent() {
-        if (eglGetCurrentContext() != context) eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
+        if (tagged) {
+            void * tag = nullptr;
+            glGetPointerv(GL_DEBUG_CALLBACK_USER_PARAM, &tag);
+            if (tag == this) return;
+        } else if (eglGetCurrentContext() == context) {
+            return;
+        }
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
     }
     // Framebuffers that use a texture or renderbuffer name go with it.
     void forget(GLuint name, bool renderbuffer);

@@ -1,7 +1,8 @@
 #pragma once
 // A testing switch in the GL function loader: while on, every call the
-// backend makes to GL (bar error queries) is counted by function name, so a
-// test can see what a draw really sends.
+// backend makes to GL (bar the queries for errors and for which context is
+// current) is counted by function name, so a test can see what a draw really
+// sends.
 #include <map>
 #include <string>
 

@@ -5,6 +5,7 @@
 #include "d3d9/gl_call_count.h"
 #include "d3d9/resources.h"
 
+#include <epoxy/egl.h>
 #include <windows.h>
 
 #include <cstdlib>
@@ -153,6 +154,51 @@ TEST_F(ShaderObjects, TheirProgramGoesWithEitherShaderAndNotBefore) {
     std::map<std::string, unsigned> afterBoth = calls::counts();
     EXPECT_EQ(afterPixel["glDeleteProgram"], 1u);
     EXPECT_EQ(afterBoth["glDeleteProgram"], 1u);   // nothing left to free
+}
+
+// Other code may leave no context current between a device's calls, or
+// another device's. Every draw still lands in its own device's target.
+TEST_F(GlDeviceTest, DrawsLandInTheirOwnDeviceWhateverContextWasLeftCurrent) {
+    D3DPRESENT_PARAMETERS pp = parameters();
+    IDirect3DDevice9 * other = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, fakeWindow(), D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                &pp, &other),
+              D3D_OK);
+    IDirect3DSurface9 * otherTarget = nullptr;
+    ASSERT_EQ(other->CreateRenderTarget(kSize, kSize, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, &otherTarget,
+                                        nullptr),
+              D3D_OK);
+    ASSERT_EQ(other->SetRenderTarget(0, otherTarget), D3D_OK);
+    ASSERT_EQ(other->BeginScene(), D3D_OK);
+
+    auto fill = [](IDirect3DDevice9 * d, D3DCOLOR color) {
+        float const size = static_cast<float>(kSize);
+        ScreenVertex v[4] = {{-0.5f, -0.5f, 0.5f, 1.0f, color, 0, 0},
+                             {size - 0.5f, -0.5f, 0.5f, 1.0f, color, 1, 0},
+                             {-0.5f, size - 0.5f, 0.5f, 1.0f, color, 0, 1},
+                             {size - 0.5f, size - 0.5f, 0.5f, 1.0f, color, 1, 1}};
+        EXPECT_EQ(d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+        EXPECT_EQ(d->SetFVF(kScreenFvf), D3D_OK);
+        EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex)), D3D_OK);
+    };
+    auto releaseContext = [] {
+        eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    };
+    auto center = [](std::vector<DWORD> const & p) { return p[kSize * kSize / 2 + kSize / 2] & 0xFFFFFF; };
+    DWORD const colors[][2] = {{0xFF0000, 0x00FF00}, {0x00FF00, 0xFF0000}};
+    for (auto const & pair : colors) {
+        fill(device, 0xFF000000 | pair[0]);
+        releaseContext();
+        fill(other, 0xFF000000 | pair[1]);
+        fill(device, 0xFF000000 | pair[0]);
+        releaseContext();
+        EXPECT_EQ(center(pixels()), pair[0]);
+        releaseContext();
+        EXPECT_EQ(center(pixels(otherTarget)), pair[1]);
+    }
+    other->EndScene();
+    otherTarget->Release();
+    EXPECT_EQ(other->Release(), 0u);
 }
 
 }  // namespace
