@@ -61,7 +61,13 @@ void Counted::unbind() {
 
 ULONG Counted::externalCount() const { return container_ ? container_->externalCount() : external_; }
 
-Counted * countedOf(IUnknown * object) { return object ? dynamic_cast<Counted *>(object) : nullptr; }
+IID const IID_FrontCounted = {0x5d3d90ffu, 0x7a1e, 0x4c0b, {0x9e, 0x11, 0x5a, 0x3d, 0x39, 0x00, 0x01, 0xff}};
+
+Counted * countedOf(IUnknown * object) {
+    void * counted = nullptr;
+    if (!object || object->QueryInterface(IID_FrontCounted, &counted) != S_OK) return nullptr;
+    return static_cast<Counted *>(counted);
+}
 
 void getDevice(Device * device, IDirect3DDevice9 ** result) {
     device->AddRef();

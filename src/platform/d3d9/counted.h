@@ -2,6 +2,8 @@
 // Reference counting shared by every object of the device front.
 #include <d3d9.h>
 
+#include "com/ref_counted.h"
+
 #include <memory>
 
 namespace platform {
@@ -53,8 +55,23 @@ private:
     std::unique_ptr<BackendObject> backendObject_;
 };
 
-// The reference-counting object behind an interface pointer of the device.
+// The reference-counting object behind an interface pointer of the device;
+// null for an object some other code implements.
 Counted * countedOf(IUnknown * object);
+
+// Asked of QueryInterface by countedOf: the front's objects answer with their
+// Counted part and add no reference; anything else refuses it. A cross-cast
+// would cost more than the rest of a SetTexture.
+extern IID const IID_FrontCounted;
+
+template <class Interface, IID const &... Iids>
+HRESULT queryCounted(Interface * self, Counted * counted, REFIID riid, void ** object) {
+    if (object && riid == IID_FrontCounted) {
+        *object = counted;
+        return S_OK;
+    }
+    return com::queryInterface<Interface, Iids...>(self, riid, object);
+}
 
 void getDevice(Device * device, IDirect3DDevice9 ** result);
 

@@ -445,7 +445,7 @@ StateBlock::StateBlock(Device * device, StateMask const & mask) : Counted(device
 StateBlock::~StateBlock() { unbindAll(state_); }
 
 HRESULT StateBlock::QueryInterface(REFIID riid, void ** object) {
-    return com::queryInterface<IDirect3DStateBlock9, IID_IDirect3DStateBlock9>(this, riid, object);
+    return queryCounted<IDirect3DStateBlock9, IID_IDirect3DStateBlock9>(this, this, riid, object);
 }
 
 HRESULT StateBlock::GetDevice(IDirect3DDevice9 ** device) {

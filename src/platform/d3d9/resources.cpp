@@ -43,7 +43,7 @@ Surface::Surface(TextureLevels & texture, D3DSURFACE_DESC const & desc, bool loc
       bits_(static_cast<size_t>(pitch_) * rows_) {}
 
 HRESULT Surface::QueryInterface(REFIID riid, void ** object) {
-    return com::queryInterface<IDirect3DSurface9, IID_IDirect3DResource9, IID_IDirect3DSurface9>(this, riid, object);
+    return queryCounted<IDirect3DSurface9, IID_IDirect3DResource9, IID_IDirect3DSurface9>(this, this, riid, object);
 }
 
 HRESULT Surface::GetDevice(IDirect3DDevice9 ** device) {
@@ -164,8 +164,8 @@ Texture::Texture(Device * device, UINT width, UINT height, UINT levels, DWORD us
 }
 
 HRESULT Texture::QueryInterface(REFIID riid, void ** object) {
-    return com::queryInterface<IDirect3DTexture9, IID_IDirect3DResource9, IID_IDirect3DBaseTexture9,
-                               IID_IDirect3DTexture9>(this, riid, object);
+    return queryCounted<IDirect3DTexture9, IID_IDirect3DResource9, IID_IDirect3DBaseTexture9,
+                               IID_IDirect3DTexture9>(this, this, riid, object);
 }
 
 HRESULT Texture::GetDevice(IDirect3DDevice9 ** device) {
@@ -229,8 +229,8 @@ CubeTexture::CubeTexture(Device * device, UINT edge, UINT levels, DWORD usage, D
 }
 
 HRESULT CubeTexture::QueryInterface(REFIID riid, void ** object) {
-    return com::queryInterface<IDirect3DCubeTexture9, IID_IDirect3DResource9, IID_IDirect3DBaseTexture9,
-                               IID_IDirect3DCubeTexture9>(this, riid, object);
+    return queryCounted<IDirect3DCubeTexture9, IID_IDirect3DResource9, IID_IDirect3DBaseTexture9,
+                               IID_IDirect3DCubeTexture9>(this, this, riid, object);
 }
 
 HRESULT CubeTexture::GetDevice(IDirect3DDevice9 ** device) {
@@ -334,7 +334,7 @@ VertexBuffer::VertexBuffer(Device * device, UINT length, DWORD usage, DWORD fvf,
       desc_{D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf} {}
 
 HRESULT VertexBuffer::QueryInterface(REFIID riid, void ** object) {
-    return com::queryInterface<IDirect3DVertexBuffer9, IID_IDirect3DResource9, IID_IDirect3DVertexBuffer9>(this, riid, object);
+    return queryCounted<IDirect3DVertexBuffer9, IID_IDirect3DResource9, IID_IDirect3DVertexBuffer9>(this, this, riid, object);
 }
 
 HRESULT VertexBuffer::GetDevice(IDirect3DDevice9 ** device) {
@@ -447,7 +447,7 @@ IndexBounds IndexBuffer::bounds(UINT first, UINT count) const {
 }
 
 HRESULT IndexBuffer::QueryInterface(REFIID riid, void ** object) {
-    return com::queryInterface<IDirect3DIndexBuffer9, IID_IDirect3DResource9, IID_IDirect3DIndexBuffer9>(this, riid, object);
+    return queryCounted<IDirect3DIndexBuffer9, IID_IDirect3DResource9, IID_IDirect3DIndexBuffer9>(this, this, riid, object);
 }
 
 HRESULT IndexBuffer::GetDevice(IDirect3DDevice9 ** device) {
@@ -498,7 +498,7 @@ VertexDeclaration::VertexDeclaration(Device * device, std::vector<D3DVERTEXELEME
 }
 
 HRESULT VertexDeclaration::QueryInterface(REFIID riid, void ** object) {
-    return com::queryInterface<IDirect3DVertexDeclaration9, IID_IDirect3DVertexDeclaration9>(this, riid, object);
+    return queryCounted<IDirect3DVertexDeclaration9, IID_IDirect3DVertexDeclaration9>(this, this, riid, object);
 }
 
 HRESULT VertexDeclaration::GetDevice(IDirect3DDevice9 ** device) {
@@ -577,8 +577,8 @@ std::shared_ptr<ShaderCode const> Shader<Interface>::codeOf(shader::Compiled con
 template <class Interface>
 HRESULT Shader<Interface>::QueryInterface(REFIID riid, void ** object) {
     if (std::is_same<Interface, IDirect3DVertexShader9>::value)
-        return com::queryInterface<Interface, IID_IDirect3DVertexShader9>(this, riid, object);
-    return com::queryInterface<Interface, IID_IDirect3DPixelShader9>(this, riid, object);
+        return queryCounted<Interface, IID_IDirect3DVertexShader9>(this, this, riid, object);
+    return queryCounted<Interface, IID_IDirect3DPixelShader9>(this, this, riid, object);
 }
 
 template <class Interface>

@@ -120,3 +120,42 @@ TEST_F(RefCountTest, SwapChainSurfacesAreTheDevicesOwn) {
     ASSERT_EQ(device->SetDepthStencilSurface(nullptr), D3D_OK);
     EXPECT_EQ(device->GetDepthStencilSurface(&depth), D3DERR_NOTFOUND);
 }
+
+// A device binds only its own objects: one of another device, or one the
+// application implements itself, is refused and gains no reference.
+TEST_F(RefCountTest, ObjectsOfAnotherDeviceOrOfTheApplicationAreNotBound) {
+    struct OwnShader final : IDirect3DVertexShader9 {
+        ULONG refs = 1;
+        HRESULT QueryInterface(REFIID, void ** object) override {
+            if (object) *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        ULONG AddRef() override { return ++refs; }
+        ULONG Release() override { return --refs; }
+        HRESULT GetDevice(IDirect3DDevice9 **) override { return D3DERR_INVALIDCALL; }
+        HRESULT GetFunction(void *, UINT *) override { return D3DERR_INVALIDCALL; }
+    } own;
+    EXPECT_EQ(device->SetVertexShader(&own), D3DERR_INVALIDCALL);
+    EXPECT_EQ(own.refs, 1u);
+
+    D3DPRESENT_PARAMETERS pp = windowedParameters();
+    IDirect3DDevice9 * other = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, fakeWindow(), D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                &pp, &other),
+              D3D_OK);
+    IDirect3DTexture9 * texture = nullptr;
+    IDirect3DVertexBuffer9 * vb = nullptr;
+    IDirect3DIndexBuffer9 * ib = nullptr;
+    ASSERT_EQ(other->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    ASSERT_EQ(other->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+    ASSERT_EQ(other->CreateIndexBuffer(64, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
+    EXPECT_EQ(device->SetTexture(0, texture), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->SetStreamSource(0, vb, 0, 16), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->SetIndices(ib), D3DERR_INVALIDCALL);
+    EXPECT_EQ(other->SetTexture(0, texture), D3D_OK);   // its own device takes it
+    EXPECT_EQ(other->SetTexture(0, nullptr), D3D_OK);
+    EXPECT_EQ(texture->Release(), 0u);
+    EXPECT_EQ(vb->Release(), 0u);
+    EXPECT_EQ(ib->Release(), 0u);
+    EXPECT_EQ(other->Release(), 0u);
+}
