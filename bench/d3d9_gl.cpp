@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -35,14 +36,14 @@ namespace {
 constexpr int kColumns = 40, kRows = 25;
 constexpr int kTextures = 4;
 constexpr int kWarmUpFrames = 5;
-constexpr int kRepetitions = 9;
-constexpr int kFramesPerRepetition = 2;
+constexpr int kRepetitions = 15;
 constexpr DWORD kClearColor = 0xFF203040;
 
 struct Scene {
     int objects;
     int quadsX, quadsY;   // 2 triangles a quad
     UINT width, height;
+    int framesPerTiming;   // some 70-100 ms, so that one timing outlasts scheduling noise
     int verticesPerObject() const { return (quadsX + 1) * (quadsY + 1); }
     int indicesPerObject() const { return quadsX * quadsY * 6; }
 };
@@ -453,10 +454,10 @@ double threadSeconds() {
 }
 
 template <class Side>
-Times timeFrames(Side & side) {
+Times timeFrames(Side & side, int frames) {
     auto wallStart = std::chrono::steady_clock::now();
     double cpuStart = threadSeconds();
-    for (int i = 0; i < kFramesPerRepetition; ++i) side.frame();
+    for (int i = 0; i < frames; ++i) side.frame();
     Times times;
     times.cpu = threadSeconds() - cpuStart;
     times.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
@@ -469,6 +470,12 @@ double median(std::vector<double> values) {
 }
 
 void runCase(benchmark::State & state, Scene const & scene) {
+    // llvmpipe copies its fragment state (some 33 KB) into fresh scene memory
+    // at every texture change and frees it a scene later. With the heap given
+    // back to the kernel and faulted in again at whatever moment the threads
+    // happen to free, page faults rather than either side decide the times.
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
     DeviceSide device(scene);
     if (!device.ok()) {
         state.SkipWithError("no OpenGL backend here");
@@ -484,17 +491,17 @@ void runCase(benchmark::State & state, Scene const & scene) {
     for (int i = 0; i < kWarmUpFrames; ++i) direct.frame();
 
     std::vector<double> wallRatios, cpuRatios, deviceDraw, directDraw;
-    double perDraw = 1e6 / (static_cast<double>(scene.objects) * kFramesPerRepetition);   // s -> us a draw
+    double perDraw = 1e6 / (static_cast<double>(scene.objects) * scene.framesPerTiming);   // s -> us a draw
     for (auto _ : state) {
         double timed = 0;
         for (int repetition = 0; repetition < kRepetitions; ++repetition) {
             Times d, g;
             if (repetition % 2 == 0) {
-                d = timeFrames(device);
-                g = timeFrames(direct);
+                d = timeFrames(device, scene.framesPerTiming);
+                g = timeFrames(direct, scene.framesPerTiming);
             } else {
-                g = timeFrames(direct);
-                d = timeFrames(device);
+                g = timeFrames(direct, scene.framesPerTiming);
+                d = timeFrames(device, scene.framesPerTiming);
             }
             wallRatios.push_back(d.wall / g.wall);
             cpuRatios.push_back(d.cpu / g.cpu);
@@ -514,8 +521,8 @@ void runCase(benchmark::State & state, Scene const & scene) {
     state.counters["direct_covered"] = direct.coverage();
 }
 
-void CpuBound(benchmark::State & state) { runCase(state, Scene{10000, 1, 1, 64, 64}); }
-void Heavy(benchmark::State & state) { runCase(state, Scene{1000, 10, 5, 800, 600}); }
+void CpuBound(benchmark::State & state) { runCase(state, Scene{10000, 1, 1, 64, 64, 2}); }
+void Heavy(benchmark::State & state) { runCase(state, Scene{1000, 10, 5, 800, 600, 6}); }
 
 }  // namespace
 
