@@ -1,0 +1,177 @@
+#pragma once
+// A top-level window on a desktop (a virtual X display the test's script
+// starts), the X connection that looks at it and plays the person (XTest),
+// and the messages its window procedure was sent.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <d3d9.h>
+#include "platform/resources.h"
+#include "platform/testing.h"
+
+#include "support/app_fixture.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace desktoptest {
+
+namespace t = platform::testing;
+namespace r = platform::resources;
+
+struct Message {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+inline std::vector<Message> gMessages;
+
+inline LRESULT CALLBACK recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    gMessages.push_back({message, wParam, lParam});
+    if (message == WM_CLOSE) {
+        DestroyWindow(window);
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+inline int xOf(LPARAM lParam) { return static_cast<SHORT>(LOWORD(lParam)); }
+inline int yOf(LPARAM lParam) { return static_cast<SHORT>(HIWORD(lParam)); }
+
+class DesktopWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(t::desktop::available()) << "the toolkit could not open the display " << std::getenv("DISPLAY");
+        display_ = XOpenDisplay(nullptr);
+        ASSERT_NE(display_, nullptr);
+        int event, error, major, minor;
+        ASSERT_TRUE(XTestQueryExtension(display_, &event, &error, &major, &minor));
+        t::desktop::showWindows(true);
+        gMessages.clear();
+    }
+
+    void TearDown() override {
+        if (window_ && IsWindow(window_)) DestroyWindow(window_);
+        t::desktop::showWindows(false);
+        t::resetWindows();
+        t::resetInput();
+        if (display_) XCloseDisplay(display_);
+    }
+
+    // A window of the client size with a menu, shown and on the screen.
+    void open(int width, int height) {
+        WNDCLASSA c{};
+        c.lpfnWndProc = recordingProc;
+        c.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        c.lpszClassName = "Desktop Test Window";
+        RegisterClassA(&c);
+        HMENU menu = CreateMenu();
+        HMENU file = CreatePopupMenu();
+        AppendMenuA(file, MF_STRING, 40003, "&Change device...\tF2");
+        AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+        DWORD const style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+        RECT rect = {0, 0, width, height};
+        AdjustWindowRect(&rect, style, TRUE);
+        window_ = CreateWindowA("Desktop Test Window", "Desktop test", style, 40, 30, rect.right - rect.left,
+                                rect.bottom - rect.top, nullptr, menu, nullptr, nullptr);
+        ASSERT_NE(window_, nullptr);
+        client_ = t::desktop::nativeWindowOf(window_);
+        ASSERT_NE(client_, 0ul);
+        XWindowAttributes a{};
+        ASSERT_TRUE(pumpUntil([&] {
+            return XGetWindowAttributes(display_, client_, &a) && a.map_state == IsViewable && a.width == width &&
+                   a.height == height;
+        })) << "the window did not show with its client size: " << a.width << "x" << a.height << " state "
+            << a.map_state;
+        // Without a window manager the keyboard follows the pointer: put it there.
+        moveTo(width / 2, height / 2);
+        pumpUntil([&] { return received(WM_MOUSEMOVE); });
+        gMessages.clear();
+    }
+
+    // Runs the program's message loop until the condition holds (false when it
+    // never does within a few seconds).
+    bool pumpUntil(std::function<bool()> const & done) {
+        auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < end) {
+            XSync(display_, False);
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    bool received(UINT message) const {
+        for (Message const & m : gMessages)
+            if (m.message == message) return true;
+        return false;
+    }
+
+    std::vector<Message> all(UINT message) const {
+        std::vector<Message> found;
+        for (Message const & m : gMessages)
+            if (m.message == message) found.push_back(m);
+        return found;
+    }
+
+    // The client point on the root window.
+    POINT onScreen(int x, int y) {
+        int rx = 0, ry = 0;
+        ::Window child;
+        XTranslateCoordinates(display_, client_, DefaultRootWindow(display_), x, y, &rx, &ry, &child);
+        return {rx, ry};
+    }
+
+    void moveTo(int x, int y) {
+        POINT p = onScreen(x, y);
+        XTestFakeMotionEvent(display_, DefaultScreen(display_), p.x, p.y, CurrentTime);
+        XFlush(display_);
+    }
+
+    void key(KeySym symbol, bool down) {
+        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, symbol), down ? True : False, CurrentTime);
+        XFlush(display_);
+    }
+
+    void button(unsigned int number, bool down) {
+        XTestFakeButtonEvent(display_, number, down ? True : False, CurrentTime);
+        XFlush(display_);
+    }
+
+    // The top-level X window that holds the client area.
+    ::Window topLevel() {
+        ::Window w = client_, root, parent;
+        for (;;) {
+            ::Window * children = nullptr;
+            unsigned int count = 0;
+            XQueryTree(display_, w, &root, &parent, &children, &count);
+            if (children) XFree(children);
+            if (parent == root) return w;
+            w = parent;
+        }
+    }
+
+    Display * display_ = nullptr;
+    HWND window_ = nullptr;
+    unsigned long client_ = 0;
+};
+
+}  // namespace desktoptest
