@@ -121,6 +121,12 @@ gboolean onMotion(GtkWidget *, GdkEventMotion * event, gpointer data);
 gboolean onButton(GtkWidget * widget, GdkEventButton * event, gpointer data);
 gboolean onScroll(GtkWidget *, GdkEventScroll * event, gpointer data);
 
+// ---- Monitors (desktop_monitor.cpp) --------------------------------------------
+
+// The monitor the toolkit window shows on; while it shows nowhere, the
+// primary monitor (or the first). Null only on a display without monitors.
+GdkMonitor * monitorOf(GtkWidget * window);
+
 // ---- Painting (desktop_present.cpp) --------------------------------------------
 
 void onRealized(GtkWidget * widget, gpointer);

@@ -8,15 +8,29 @@ namespace desktop {
 
 namespace {
 
-GdkMonitor * monitorOfWindows(GdkDisplay * display) {
-    for (auto & dw : desktop().windows)
-        if (GdkWindow * window = gtk_widget_get_window(dw->window))
-            if (GdkMonitor * monitor = gdk_display_get_monitor_at_window(display, window)) return monitor;
+GdkMonitor * shownOn(GdkDisplay * display, GtkWidget * window) {
+    GdkWindow * shown = gtk_widget_get_window(window);
+    return shown ? gdk_display_get_monitor_at_window(display, shown) : nullptr;
+}
+
+GdkMonitor * primaryMonitor(GdkDisplay * display) {
     GdkMonitor * primary = gdk_display_get_primary_monitor(display);
     return primary ? primary : gdk_display_get_monitor(display, 0);
 }
 
+GdkMonitor * monitorOfWindows(GdkDisplay * display) {
+    for (auto & dw : desktop().windows)
+        if (GdkMonitor * monitor = shownOn(display, dw->window)) return monitor;
+    return primaryMonitor(display);
+}
+
 }  // namespace
+
+GdkMonitor * monitorOf(GtkWidget * window) {
+    GdkDisplay * display = gtk_widget_get_display(window);
+    GdkMonitor * monitor = shownOn(display, window);
+    return monitor ? monitor : primaryMonitor(display);
+}
 
 bool monitorMode(UINT * width, UINT * height, UINT * refreshHz) {
     if (desktop().thread && !onDesktopThread()) return false;

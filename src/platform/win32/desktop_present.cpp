@@ -97,13 +97,8 @@ void deviceMode(HWND hwnd, bool windowed, UINT width, UINT height, UINT refreshe
     if (!windowed) {
         // The window covers its monitor from the corner with the mode's size;
         // the display itself keeps its mode.
-        GdkDisplay * display = gtk_widget_get_display(dw->window);
-        GdkWindow * shown = gtk_widget_get_window(dw->window);
-        GdkMonitor * on = shown ? gdk_display_get_monitor_at_window(display, shown) : nullptr;
-        if (!on) on = gdk_display_get_primary_monitor(display);
-        if (!on) on = gdk_display_get_monitor(display, 0);
         GdkRectangle monitor = {};
-        if (on) gdk_monitor_get_geometry(on, &monitor);
+        if (GdkMonitor * on = monitorOf(dw->window)) gdk_monitor_get_geometry(on, &monitor);
         dw->fullscreen = true;
         showMenu(*dw, nullptr);
         gtk_window_set_decorated(window, FALSE);
@@ -135,10 +130,7 @@ namespace {
 void waitForRetrace(DesktopWindow & dw) {
     if (dw.refreshes == 0) return;
     int rate = 0;  // millihertz
-    GdkDisplay * display = gtk_widget_get_display(dw.window);
-    if (GdkWindow * window = gtk_widget_get_window(dw.window))
-        if (GdkMonitor * monitor = gdk_display_get_monitor_at_window(display, window))
-            rate = gdk_monitor_get_refresh_rate(monitor);
+    if (GdkMonitor * monitor = monitorOf(dw.window)) rate = gdk_monitor_get_refresh_rate(monitor);
     if (rate < 1000) rate = 60000;  // unknown: the common 60 Hz
     gint64 const period = 1000000000LL / rate;  // microseconds
     gint64 const now = g_get_monotonic_time();
