@@ -517,8 +517,11 @@ void runCase(benchmark::State & state, Scene const & scene) {
     state.counters["wall_ratio_max"] = *std::max_element(wallRatios.begin(), wallRatios.end());
     state.counters["device_us_draw"] = median(deviceDraw);
     state.counters["direct_us_draw"] = median(directDraw);
-    state.counters["device_covered"] = device.coverage();
-    state.counters["direct_covered"] = direct.coverage();
+    double deviceCovered = device.coverage(), directCovered = direct.coverage();
+    state.counters["device_covered"] = deviceCovered;
+    state.counters["direct_covered"] = directCovered;
+    // A ratio between two different pictures would say nothing.
+    if (deviceCovered != directCovered) state.SkipWithError("the device and direct GL drew different pictures");
 }
 
 void CpuBound(benchmark::State & state) { runCase(state, Scene{10000, 1, 1, 64, 64, 2}); }
