@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/headless_device.h"
 
@@ -37,7 +38,9 @@ constexpr size_t kMaxText = 256u << 10;
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const * data, size_t size) {
     // Statements go around the return, expression pieces around its value.
-    std::string statements, closings, front, back;
+    // Closings go in reverse order of their records: kept apart, joined at the end.
+    std::string statements, front;
+    std::vector<std::string> closings, backs;
     size_t budget = kMaxText;
     for (size_t i = 0; i + 3 <= size; i += 3) {
         Piece const & piece = kPieces[data[i] % kPieceCount];
@@ -52,11 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const * data, size_t size) {
             closing += after;
         }
         (piece.statement ? statements : front) += opening;
-        if (piece.statement) closings = closing + closings;
-        else back = closing + back;
+        (piece.statement ? closings : backs).push_back(std::move(closing));
     }
+    auto reversed = [](std::vector<std::string> const & parts) {
+        std::string joined;
+        for (auto it = parts.rbegin(); it != parts.rend(); ++it) joined += *it;
+        return joined;
+    };
     std::string const source = "float4 Color;\nbool On;\nfloat4 PS() : COLOR {\nfloat4 a = Color;\n" + statements +
-                               "return " + front + "a" + back + ";" + closings + "\nreturn 0;\n}\n"
+                               "return " + front + "a" + reversed(backs) + ";" + reversed(closings) + "\nreturn 0;\n}\n"
                                "float4 VS(float4 p : POSITION) : POSITION { return p; }\n"
                                "technique T { pass { VertexShader = compile vs_2_0 VS(); "
                                "PixelShader = compile ps_2_0 PS(); } }\n";
