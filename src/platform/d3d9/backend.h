@@ -73,9 +73,6 @@ struct DrawCall {
     void const * userIndices;
     D3DFORMAT indexFormat;
     VertexDeclaration const * declaration;
-    // Streams read at stride 0 (bit n: stream n): every vertex reads the
-    // stream's first vertex (GL would take stride 0 as tightly packed).
-    UINT constantStreams;
     DeviceState const & state;
     Surface * const * targets;
     UINT targetCount;

@@ -98,7 +98,6 @@ HRESULT Device::checkVertices(DrawCall & c, UINT64 lo, UINT64 hi) {
     if (first < 0 || last >= static_cast<INT64>(kVertexNumbers)) return D3DERR_INVALIDCALL;
 
     VertexDeclaration const & declaration = *c.declaration;
-    c.constantStreams = 0;
     for (UINT stream = 0; stream < kStreams; ++stream) {
         if (!(declaration.streams() & (1u << stream))) continue;
         StreamRead & read = c.streams[stream];
@@ -119,7 +118,6 @@ HRESULT Device::checkVertices(DrawCall & c, UINT64 lo, UINT64 hi) {
         // is the stream's first.
         UINT extent = declaration.extent(stream);
         if (read.stride != 0 && extent > read.stride) return D3DERR_INVALIDCALL;
-        if (read.stride == 0) c.constantStreams |= 1u << stream;
         UINT64 end = read.stride == 0 ? extent : static_cast<UINT64>(last - 1) * read.stride + extent;
         // Instance data is read with its own divider: its first vertex must be there.
         if (read.perInstance) end = extent;
@@ -191,7 +189,7 @@ HRESULT Device::draw(Op op, DrawCall & c, Span<int64_t> args) {
 
 DrawCall Device::drawCall(D3DPRIMITIVETYPE primitiveType, UINT primitiveCount) {
     return DrawCall{primitiveType, primitiveCount, 0, false, 0, 0, 0, 0, nullptr, 0, nullptr, D3DFMT_UNKNOWN,
-                    nullptr, 0, state_, renderTargets_, kMaxRenderTargets, depthStencil_, 0, 0, nullptr, {}};
+                    nullptr, state_, renderTargets_, kMaxRenderTargets, depthStencil_, 0, 0, nullptr, {}};
 }
 
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVertex, UINT primitiveCount) {

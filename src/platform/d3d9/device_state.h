@@ -61,7 +61,7 @@ struct DeviceState {
 // observers of the device are told.
 struct StateChange {
     enum class Kind : uint8_t {
-        // Those the frame log's state history answers questions about.
+        // The first nine are those the frame log's state history answers questions about.
         Render, Stage, Sampler, Texture, Transform, Viewport, Scissor, VertexShader, PixelShader,
         Material, VertexFormat, Stream, StreamFrequency, Indices, VertexConstants, PixelConstants
     };

@@ -47,8 +47,6 @@ struct AttributeFormat {
     GLboolean normalized;
 };
 AttributeFormat attributeFormat(BYTE type);
-float asFloat(DWORD bits);
-void colorOf(D3DCOLOR c, float out[4]);
 D3DMATRIX multiply(D3DMATRIX const & a, D3DMATRIX const & b);
 char const * errorName(GLenum error);
 

@@ -1,8 +1,9 @@
 #pragma once
-// A testing switch in the GL function loader: while on, every call the
-// backend makes to GL (bar the queries for errors and for which context is
-// current) is counted by function name, so a test can see what a draw really
-// sends.
+// A testing switch in the GL function loader: while on, the calls the
+// backend makes to GL for drawing, clearing, copying and its objects are
+// counted by function name, so a test can see what a draw really sends.
+// Queries (errors, compile status, the current context) and the context's
+// own setup are not counted.
 #include <map>
 #include <string>
 

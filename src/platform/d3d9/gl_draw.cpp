@@ -11,12 +11,6 @@ namespace d3d9 {
 
 namespace {
 
-DWORD bitsOf(float value) {
-    DWORD bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    return bits;
-}
-
 // Gathers a group's values; true when they differ from the copy, which then takes them.
 template <size_t N>
 bool changed(std::array<DWORD, N> & copy, std::array<DWORD, N> const & now, bool known) {
@@ -312,7 +306,7 @@ void OpenGLBackend::applyVertexInput(DrawCall const & call) {
         glEnableVertexAttribArray(a.location);
         glVertexAttribPointer(a.location, format.size, format.type, format.normalized, a.stride,
                               reinterpret_cast<void const *>(a.offset));
-        // Stride 0 (DrawCall::constantStreams): every vertex reads the first, as instance 0 does.
+        // Stride 0: every vertex reads the first, as instance 0 does (GL would take 0 as tightly packed).
         glVertexAttribDivisor(a.location, a.stride == 0 ? 1 : 0);
         enabled |= 1u << a.location;
     }

@@ -159,19 +159,6 @@ AttributeFormat attributeFormat(BYTE type) {
     }
 }
 
-float asFloat(DWORD bits) {
-    float value;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
-
-void colorOf(D3DCOLOR c, float out[4]) {
-    out[0] = ((c >> 16) & 0xFF) / 255.0f;
-    out[1] = ((c >> 8) & 0xFF) / 255.0f;
-    out[2] = (c & 0xFF) / 255.0f;
-    out[3] = ((c >> 24) & 0xFF) / 255.0f;
-}
-
 D3DMATRIX multiply(D3DMATRIX const & a, D3DMATRIX const & b) {
     D3DMATRIX r{};
     for (int i = 0; i < 4; ++i)

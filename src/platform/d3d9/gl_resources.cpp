@@ -21,7 +21,7 @@ void OpenGLBackend::updated(Surface & surface, RECT const & area) {
 
 void OpenGLBackend::updated(Counted & object, BufferMemory const & memory, UINT offset, UINT size, DWORD flags) {
     auto * buffer = static_cast<GlBuffer *>(object.backendObject());
-    if (!buffer) return;   // made with all its bytes when first drawn
+    if (!buffer) return;   // not made yet: bufferOf makes it with all its bytes
     context_->makeCurrent();
     context_->state.bindBuffer(GL_ARRAY_BUFFER, buffer->name);
     BYTE const * bytes = memory.bytes().data() + offset;

@@ -6,13 +6,26 @@
 namespace platform {
 namespace d3d9 {
 
-namespace {
-
 uint32_t bitsOf(float value) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof(bits));
     return bits;
 }
+
+float asFloat(uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+void colorOf(uint32_t argb, float out[4]) {
+    out[0] = ((argb >> 16) & 0xFF) / 255.0f;
+    out[1] = ((argb >> 8) & 0xFF) / 255.0f;
+    out[2] = (argb & 0xFF) / 255.0f;
+    out[3] = ((argb >> 24) & 0xFF) / 255.0f;
+}
+
+namespace {
 
 GLenum capabilityName(GlState::Capability capability) {
     switch (capability) {
@@ -23,13 +36,6 @@ GLenum capabilityName(GlState::Capability capability) {
     case GlState::ScissorTest: return GL_SCISSOR_TEST;
     default: return GL_POLYGON_OFFSET_FILL;
     }
-}
-
-void channels(uint32_t argb, float out[4]) {
-    out[0] = ((argb >> 16) & 0xFF) / 255.0f;
-    out[1] = ((argb >> 8) & 0xFF) / 255.0f;
-    out[2] = (argb & 0xFF) / 255.0f;
-    out[3] = ((argb >> 24) & 0xFF) / 255.0f;
 }
 
 }  // namespace
@@ -116,7 +122,7 @@ void GlState::blendColor(uint32_t argb) {
     blendColorKnown_ = true;
     blendColor_ = argb;
     float c[4];
-    channels(argb, c);
+    colorOf(argb, c);
     glBlendColor(c[0], c[1], c[2], c[3]);
 }
 
@@ -168,7 +174,7 @@ void GlState::clearColor(uint32_t argb) {
     clearColorKnown_ = true;
     clearColor_ = argb;
     float c[4];
-    channels(argb, c);
+    colorOf(argb, c);
     glClearColor(c[0], c[1], c[2], c[3]);
 }
 

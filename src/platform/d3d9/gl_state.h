@@ -10,6 +10,12 @@
 namespace platform {
 namespace d3d9 {
 
+// A float as the bits it is kept in (render states, the copies below), and back.
+uint32_t bitsOf(float value);
+float asFloat(uint32_t bits);
+// An ARGB colour as GL's red, green, blue and alpha.
+void colorOf(uint32_t argb, float out[4]);
+
 class GlState {
 public:
     enum Capability { Blend, DepthTest, StencilTest, CullFace, ScissorTest, PolygonOffsetFill, kCapabilities };

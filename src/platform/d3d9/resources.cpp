@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
-#include <mutex>
 
 namespace platform {
 namespace d3d9 {
@@ -542,35 +540,15 @@ Shader<Interface>::Shader(Device * device, std::vector<DWORD> tokens)
 
 template <class Interface>
 std::shared_ptr<ShaderCode const> Shader<Interface>::codeOf(shader::Compiled const & compiled) {
-    // One code per compiled shader, however many objects hold it, so that a
-    // backend links one program per pair of them. The entry goes with the
-    // last holder of the code, which keeps the compiled shader alive so that
-    // its address names nothing else meanwhile.
-    static std::mutex mutex;
-    static auto * codes = new std::map<shader::Compiled const *, std::weak_ptr<ShaderCode const>>;
-    std::lock_guard<std::mutex> lock(mutex);
-    auto found = codes->find(&compiled);
-    if (found != codes->end())
-        if (auto existing = found->second.lock()) return existing;
-    std::shared_ptr<shader::Compiled const> owner = shader::fromFunction(compiled.function);
-    auto forget = [owner](ShaderCode const * code) {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            auto slot = codes->find(owner.get());
-            if (slot != codes->end() && slot->second.expired()) codes->erase(slot);
-        }
-        delete code;
-    };
     // The GLSL, and the texture unit of each sampler: its sampler slot (sN
     // of a pixel shader, the vertex texture samplers after the pixel ones).
-    std::shared_ptr<ShaderCode> code(new ShaderCode, forget);
+    auto code = std::make_shared<ShaderCode>();
     code->glsl = compiled.glsl;
     bool vertex = compiled.stage == shader::Stage::Vertex;
     for (shader::Sampler const & s : compiled.samplers) {
         int slot = samplerSlot(vertex ? D3DVERTEXTEXTURESAMPLER0 + s.index : s.index);
         if (slot >= 0) code->samplers.push_back({s.glslName, static_cast<UINT>(slot)});
     }
-    (*codes)[&compiled] = code;
     return code;
 }
 
