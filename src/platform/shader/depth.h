@@ -13,8 +13,9 @@ constexpr int kMaxBrackets = 128;
 // Operators, statement keywords and bracketed groups chained in one
 // expression or statement, summed over the brackets around them.
 constexpr int kMaxChain = 1000;
-// What a loop keyword (for, while, do) counts of that bound: eight loops
-// nest at most, as the GL driver's compile time doubles with each one.
+// What a loop keyword (for, while, do) counts of that bound: some eight
+// loops nest at most (with the links around them), as the GL driver's
+// compile time doubles with each one.
 constexpr int kLoopLinks = 110;
 
 // False, with "file(line): error: ..." added to `messages`, when `source`

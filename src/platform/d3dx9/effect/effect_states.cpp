@@ -200,6 +200,7 @@ const NamedState kStates[] = {
     {"MaxAnisotropy", StateKind::Sampler, D3DSAMP_MAXANISOTROPY, nullptr, false},
     {"SRGBTexture", StateKind::Sampler, D3DSAMP_SRGBTEXTURE, "bool", false},
     {"ElementIndex", StateKind::Sampler, D3DSAMP_ELEMENTINDEX, nullptr, false},
+    {"DMapOffset", StateKind::Sampler, D3DSAMP_DMAPOFFSET, nullptr, false},
 
     {"Texture", StateKind::Texture, 0, nullptr, false},
     {"Sampler", StateKind::SamplerObject, 0, nullptr, false},

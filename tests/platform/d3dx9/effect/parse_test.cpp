@@ -378,7 +378,8 @@ TEST_F(ParseTest, HostileSourcesFailCleanly) {
 TEST_F(ParseTest, StateNamesAreCheckedWhereTheyAreAssigned) {
     std::string const accepted = R"(
         texture t;
-        sampler s = sampler_state { Texture = <t>; MAGFILTER = Point; MinFilter = Linear; SRGBTexture = false; };
+        sampler s = sampler_state { Texture = <t>; MAGFILTER = Point; MinFilter = Linear; SRGBTexture = false;
+                                     DMapOffset = 0; };
         technique T { pass P {
             CullMode = None; LightEnable[0] = true; MaterialPower = 8; MinFilter[1] = Linear; Wrap8 = 0;
             ColorOp[0] = Modulate; Sampler[0] = <s>; VertexShaderConstantF[0] = 1; FVF = 2;
