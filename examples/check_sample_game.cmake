@@ -25,7 +25,7 @@ foreach(expected
     "frames per second at 640x480 through "
     "draw calls per frame: "
     "the player presses F2 and cancels"
-    "the player presses F2"
+    "the player presses F2\n"
     "device now HAL (sw vp)"
     "Executing `scripts/hud.lua'"
     "hud: mouse over the button"

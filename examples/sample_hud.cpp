@@ -287,8 +287,11 @@ public:
     // The page and the chosen entry as the player left them, without
     // reporting them again.
     void restore(SampleHud::Choice const & choice) {
-        while (firstOnPage() < choice.firstOnPage && firstOnPage() + pageSize() < elementCount())
+        while (firstOnPage() < choice.firstOnPage && firstOnPage() + pageSize() < elementCount()) {
+            int const before = firstOnPage();
             gui::SelectionScrollWindow::doScroll(false);
+            if (firstOnPage() == before) break;   // a menu that does not scroll
+        }
         gui::SelectionScrollWindow::selectByPos(0, choice.chosen);
     }
 

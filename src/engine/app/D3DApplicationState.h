@@ -20,10 +20,6 @@ struct FrameworkState {
 };
 FrameworkState & state();
 
-// The text of a failure message box, and what a fatal one adds.
-char const * errorText(HRESULT hr);
-extern char const * const kExitSuffix;
-
 // Fullscreen, the accessibility hot keys of features that are off are
 // disabled; windowed, the user's settings come back.
 void allowShortcutKeys(bool allow);

@@ -44,10 +44,6 @@ void allowShortcutKeys(bool allow) {
 }  // namespace d3dapp
 
 using d3dapp::allowShortcutKeys;
-using d3dapp::errorText;
-using d3dapp::FrameworkState;
-using d3dapp::kExitSuffix;
-using d3dapp::state;
 
 // ---------------------------------------------------------------- window changes
 
@@ -147,14 +143,7 @@ HRESULT CD3DApplication::ForceWindowed() {
 
 HRESULT CD3DApplication::UserSelectNewDevice() {
     if (!windowed && FAILED(ToggleFullscreen())) {
-        FrameworkState & s = state();
-        if (!s.fatalError) {
-            s.fatalError = true;
-            s.fatalResult = static_cast<HRESULT>(D3DAPPERR_RESETFAILED);
-            std::string text = std::string(errorText(D3DAPPERR_RESETFAILED)) + kExitSuffix;
-            MessageBoxA(nullptr, text.c_str(), windowTitle, MB_ICONERROR);
-            if (hWnd) SendMessage(hWnd, WM_CLOSE, 0, 0);
-        }
+        DisplayErrorMsg(D3DAPPERR_RESETFAILED, MSGERR_APPMUSTEXIT);
         return E_FAIL;
     }
 

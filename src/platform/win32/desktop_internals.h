@@ -126,6 +126,8 @@ gboolean onScroll(GtkWidget *, GdkEventScroll * event, gpointer data);
 // The monitor the toolkit window shows on; while it shows nowhere, the
 // primary monitor (or the first). Null only on a display without monitors.
 GdkMonitor * monitorOf(GtkWidget * window);
+// Its refresh rate; 60 Hz, the common rate, where the display does not say.
+int refreshMillihertz(GdkMonitor * monitor);
 
 // ---- Painting (desktop_present.cpp) --------------------------------------------
 

@@ -41,11 +41,15 @@ bool monitorMode(UINT * width, UINT * height, UINT * refreshHz) {
     GdkRectangle area = {};
     gdk_monitor_get_geometry(monitor, &area);
     if (area.width <= 0 || area.height <= 0) return false;
-    int const millihertz = gdk_monitor_get_refresh_rate(monitor);
     *width = static_cast<UINT>(area.width);
     *height = static_cast<UINT>(area.height);
-    *refreshHz = millihertz >= 1000 ? static_cast<UINT>((millihertz + 500) / 1000) : 60;  // unknown: the common 60
+    *refreshHz = static_cast<UINT>((refreshMillihertz(monitor) + 500) / 1000);
     return true;
+}
+
+int refreshMillihertz(GdkMonitor * monitor) {
+    int const millihertz = monitor ? gdk_monitor_get_refresh_rate(monitor) : 0;
+    return millihertz >= 1000 ? millihertz : 60000;  // unknown: the common 60 Hz
 }
 
 }  // namespace desktop

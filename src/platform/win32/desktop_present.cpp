@@ -129,10 +129,7 @@ namespace {
 // a swap interval would.
 void waitForRetrace(DesktopWindow & dw) {
     if (dw.refreshes == 0) return;
-    int rate = 0;  // millihertz
-    if (GdkMonitor * monitor = monitorOf(dw.window)) rate = gdk_monitor_get_refresh_rate(monitor);
-    if (rate < 1000) rate = 60000;  // unknown: the common 60 Hz
-    gint64 const period = 1000000000LL / rate;  // microseconds
+    gint64 const period = 1000000000LL / refreshMillihertz(monitorOf(dw.window));  // microseconds
     gint64 const now = g_get_monotonic_time();
     gint64 const until = (now / period + dw.refreshes) * period;
     g_usleep(static_cast<gulong>(until - now));
