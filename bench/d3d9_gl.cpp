@@ -346,14 +346,18 @@ public:
             for (GLint element = 0; element < u.size; ++element) {
                 std::string at = u.size > 1 ? base + "[" + std::to_string(element) + "]" : u.name;
                 GLint location = glGetUniformLocation(program_, at.c_str());
-                float const * f = u.floats.empty() ? nullptr : &u.floats[static_cast<size_t>(element) * 16];
+                if (!u.ints.empty()) {
+                    glUniform1i(location, u.ints[static_cast<size_t>(element)]);
+                    continue;
+                }
+                float const * f = &u.floats[static_cast<size_t>(element) * 16];
                 switch (u.type) {
                 case GL_FLOAT: glUniform1fv(location, 1, f); break;
                 case GL_FLOAT_VEC2: glUniform2fv(location, 1, f); break;
                 case GL_FLOAT_VEC3: glUniform3fv(location, 1, f); break;
                 case GL_FLOAT_VEC4: glUniform4fv(location, 1, f); break;
                 case GL_FLOAT_MAT4: glUniformMatrix4fv(location, 1, GL_FALSE, f); break;
-                default: glUniform1i(location, u.ints[static_cast<size_t>(element)]); break;
+                default: return;   // a type the copy does not know: no fair comparison
                 }
             }
         }

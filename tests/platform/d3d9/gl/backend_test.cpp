@@ -67,6 +67,13 @@ out vec4 oColor;
 void main() { oColor = PSConstants[1]; }
 )";
 
+// GLSL as the effect compiler would hand it to a shader object.
+std::shared_ptr<platform::d3d9::ShaderCode const> code(char const * glsl) {
+    auto c = std::make_shared<platform::d3d9::ShaderCode>();
+    c->glsl = glsl;
+    return c;
+}
+
 struct ShaderObjects : GlDeviceTest {
     void SetUp() override {
         GlDeviceTest::SetUp();
@@ -97,11 +104,6 @@ struct ShaderObjects : GlDeviceTest {
 };
 
 TEST_F(ShaderObjects, RunTheirGlslWithTheConstantRegistersAsUniformArrays) {
-    auto code = [](char const * glsl) {
-        auto c = std::make_shared<platform::d3d9::ShaderCode>();
-        c->glsl = glsl;
-        return std::shared_ptr<platform::d3d9::ShaderCode const>(c);
-    };
     setShaderCode(vs, code(kVertexGlsl));
     setShaderCode(ps, code(kPixelGlsl));
     float scale[4] = {0.5f, 0, 0, 0}, color[4] = {1.0f, 0.25f, 0.0f, 1.0f};
@@ -115,12 +117,8 @@ TEST_F(ShaderObjects, RunTheirGlslWithTheConstantRegistersAsUniformArrays) {
 }
 
 TEST_F(ShaderObjects, CodeThatDoesNotBuildFailsTheDrawAndSaysWhyOnTheConsole) {
-    auto bad = std::make_shared<platform::d3d9::ShaderCode>();
-    bad->glsl = "#version 330 core\nvoid main() { this is not glsl }\n";
-    auto good = std::make_shared<platform::d3d9::ShaderCode>();
-    good->glsl = kVertexGlsl;
-    setShaderCode(vs, good);
-    setShaderCode(ps, bad);
+    setShaderCode(vs, code(kVertexGlsl));
+    setShaderCode(ps, code("#version 330 core\nvoid main() { this is not glsl }\n"));
     ASSERT_TRUE(AllocConsole());
     platform::testing::captureConsoleOutput(true);
     EXPECT_EQ(drawFullQuad(), D3DERR_INVALIDCALL);
@@ -132,11 +130,6 @@ TEST_F(ShaderObjects, CodeThatDoesNotBuildFailsTheDrawAndSaysWhyOnTheConsole) {
 }
 
 TEST_F(ShaderObjects, TheirProgramGoesWithEitherShaderAndNotBefore) {
-    auto code = [](char const * glsl) {
-        auto c = std::make_shared<platform::d3d9::ShaderCode>();
-        c->glsl = glsl;
-        return std::shared_ptr<platform::d3d9::ShaderCode const>(c);
-    };
     setShaderCode(vs, code(kVertexGlsl));
     setShaderCode(ps, code(kPixelGlsl));
     ASSERT_EQ(drawFullQuad(), D3D_OK);
@@ -145,6 +138,7 @@ TEST_F(ShaderObjects, TheirProgramGoesWithEitherShaderAndNotBefore) {
     calls::setCounting(true);
     device->SetVertexShader(nullptr);
     device->SetPixelShader(nullptr);
+    EXPECT_EQ(calls::counts()["glDeleteProgram"], 0u);   // unbound, both shaders still there
     ps->Release();   // the pixel shader goes; the vertex shader stays
     ps = nullptr;
     std::map<std::string, unsigned> afterPixel = calls::counts();
