@@ -211,6 +211,8 @@ TEST_F(Launcher, ValuesOutsideTheListsFollowTheirRules) {
         // Bytes above 0x7F in values come back as they were.
         {"8-bit text", options() + "application.playerName\t=\tJos\xE9 \xC3\xA9\r\n",
          {{"application.playerName", "Jos\xE9 \xC3\xA9"}}},
+        // A first key in cp1251 that begins like a byte-order mark ('я').
+        {"8-bit first key", "\xFF\xF7\xE0 = 1\r\n" + options(), {{"\xFF\xF7\xE0", "1"}}},
     };
     for (Case const & c : cases) {
         SCOPED_TRACE(c.name);
@@ -394,30 +396,37 @@ TEST_F(Launcher, TheApplicationRunsTheDialogAndEnds) {
     EXPECT_EQ(app.m_pMainWnd, nullptr);
 }
 
-TEST_F(Launcher, AnUnreadableLanguageFileIsShownAndEndsTheLauncher) {
+TEST_F(Launcher, AnUnreadableLanguageOrOptionFileIsShownAndEndsTheLauncher) {
     struct Case {
         char const * name;
+        char const * file;
         bool present;
         std::string content;
         std::wstring message;
     };
     std::vector<Case> const cases = {
-        {"missing", false, "", L"game/russian.lng: the file cannot be opened"},
-        {"no byte-order mark", true, "IDL_SETUP_OK_BUTTON\tGo\r\n",
+        {"missing", "game/russian.lng", false, "", L"game/russian.lng: the file cannot be opened"},
+        {"no byte-order mark", "game/russian.lng", true, "IDL_SETUP_OK_BUTTON\tGo\r\n",
          L"game/russian.lng: Only suports BOM UTF8 laguage definitions"},
-        {"bad line", true, "\xEF\xBB\xBFIDL_SETUP_OK_BUTTON\tGo\\q\r\n", L"game/russian.lng: (1): unknown escape character"},
+        {"bad line", "game/russian.lng", true, "\xEF\xBB\xBFIDL_SETUP_OK_BUTTON\tGo\\q\r\n",
+         L"game/russian.lng: (1): unknown escape character"},
+        {"UTF-16 option file", "game/config_incl.lua", true, std::string("\xFF\xFEv\0 \0=\0 \0" "1\0\r\0\n\0", 16),
+         L"game/config_incl.lua: UTF-16 text (byte-order mark FF FE) is not supported"},
     };
     for (Case const & c : cases) {
         SCOPED_TRACE(c.name);
         t::resetMessageBoxes();
         t::resetDialogs();
-        std::filesystem::remove(dir / "game/russian.lng");
-        if (c.present) dir.write("game/russian.lng", c.content);
+        dir.write("game/russian.lng", kLanguage);
+        dir.write("game/config_incl.lua", kOtherOptions);
+        std::filesystem::remove(dir / c.file);
+        if (c.present) dir.write(c.file, c.content);
         COptionsApp app;
         std::wstring line;
         EXPECT_EQ(AfxWinMain(GetModuleHandleA(nullptr), nullptr, &line[0], SW_SHOWNORMAL), 1);
         ASSERT_EQ(t::messageBoxCalls().size(), 1u);
         std::wstring const text = t::messageBoxCalls()[0].text;
+        ASSERT_GE(text.size(), c.message.size()) << platform::win32::narrow(text);
         EXPECT_EQ(text.substr(text.size() - c.message.size()), c.message);
         ASSERT_EQ(t::dialogBoxCalls().size(), 1u);
         EXPECT_EQ(t::dialogBoxCalls()[0].result, IDABORT);

@@ -17,17 +17,26 @@ std::runtime_error lineError(int line, std::string const & text) {
     return std::runtime_error("(" + std::to_string(line) + "): " + text);
 }
 
-// Consumes a byte-order mark; true when it was the UTF-8 one.
-bool readByteOrderMark(std::istream & in) {
-    int const first = in.get();
-    if (first == 0xEF) {
-        if (in.get() == 0xBB && in.get() == 0xBF) return true;
-    } else if (first == 0xFF) {
-        if (in.get() == 0xFE) return false;
+enum class ByteOrderMark { None, Utf8, Utf16LittleEndian, Utf16BigEndian };
+
+// Takes a byte-order mark off the stream. Bytes that only begin like one (an
+// 8-bit file may start with 0xEF or 0xFF) are left in `taken`, as a stream
+// cannot be relied on to take back more than one byte.
+ByteOrderMark readByteOrderMark(std::istream & in, std::string & taken) {
+    auto next = [&](int byte) {
+        if (in.peek() != byte) return false;
+        taken += static_cast<char>(in.get());
+        return true;
+    };
+    ByteOrderMark mark = ByteOrderMark::None;
+    if (next(0xEF)) {
+        if (next(0xBB) && next(0xBF)) mark = ByteOrderMark::Utf8;
+    } else if (next(0xFF)) {
+        if (next(0xFE)) mark = ByteOrderMark::Utf16LittleEndian;
+    } else if (next(0xFE)) {
+        if (next(0xFF)) mark = ByteOrderMark::Utf16BigEndian;
     }
-    // Not a mark: read on from the last byte taken.
-    if (in) in.unget();
-    return false;
+    return mark;
 }
 
 std::string unescape(std::string const & value, int line) {
@@ -97,14 +106,25 @@ CStringTable::CStringTable(bool utf8) : mDefaultMsg(L"**NONE**"), mUtf8(utf8) {}
 CStringTable::~CStringTable() = default;
 
 void CStringTable::read(std::istream & in) {
-    bool const utf8Mark = readByteOrderMark(in);
-    if (mUtf8 && !utf8Mark) throw std::runtime_error("Only suports BOM UTF8 laguage definitions");
+    std::string taken;
+    ByteOrderMark const mark = readByteOrderMark(in, taken);
+    if (mUtf8 && mark != ByteOrderMark::Utf8) throw std::runtime_error("Only suports BOM UTF8 laguage definitions");
+    // Read byte by byte, UTF-16 text would come in as lines of NULs and halves.
+    if (mark == ByteOrderMark::Utf16LittleEndian)
+        throw std::runtime_error("UTF-16 text (byte-order mark FF FE) is not supported");
+    if (mark == ByteOrderMark::Utf16BigEndian)
+        throw std::runtime_error("UTF-16 text (byte-order mark FE FF) is not supported");
+    // The first line starts with whatever the probe took that was no mark.
+    if (mark == ByteOrderMark::Utf8) taken.clear();
 
     std::locale const & classic = std::locale::classic();
     std::string line;
     int lineNumber = 0;
-    while (in.good() && !in.eof()) {
-        std::getline(in, line);
+    while (!taken.empty() || (in.good() && !in.eof())) {
+        line.clear();
+        if (in.good()) std::getline(in, line);
+        line.insert(0, taken);
+        taken.clear();
         ++lineNumber;
 
         // Files written on Windows end their lines with CR LF.

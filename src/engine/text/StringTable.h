@@ -13,10 +13,12 @@ public:
     virtual ~CStringTable();
 
     // Adds every entry of the stream. Throws std::runtime_error, with the line
-    // number for a bad line; entries read before the error stay.
+    // number for a bad line; entries read before the error stay. UTF-16 files
+    // are refused.
     void read(std::istream & in);
     // One line per entry in id order: id, separator, the escaped text in
-    // UTF-8. A UTF-8 table starts with the byte-order mark.
+    // UTF-8, where an 8-bit table writes characters up to U+00FF as single
+    // bytes. A UTF-8 table starts with the byte-order mark.
     void write(std::ostream & out, std::string separator) const;
 
     // The text of the id, or the default message for an unknown id.

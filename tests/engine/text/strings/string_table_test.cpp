@@ -112,13 +112,39 @@ TEST(StringTable, ErrorsNameTheLineAndKeepEarlierEntries) {
 TEST(StringTable, ValuesConvertByTheTableFlag) {
     // Without the flag each byte is one character, 0x80-0xFF included.
     EXPECT_EQ(readEntries(false, "A caf\xE9\nB \x80\xFF\n"), (Entries{{"A", L"caf\u00E9"}, {"B", L"\u0080\u00FF"}}));
-    // A UTF-16 mark is skipped by a table without the flag.
-    EXPECT_EQ(readEntries(false, "\xFF\xFE" "A x\n"), (Entries{{"A", L"x"}}));
     // With the flag values are UTF-8 and code points are kept whole.
     EXPECT_EQ(readEntries(true, kMark + "A caf\xC3\xA9\nB \xE2\x82\xAC\nC \xF0\x9F\x98\x80!\n"),
               (Entries{{"A", L"caf\u00E9"}, {"B", L"\u20AC"}, {"C", L"\U0001F600!"}}));
     // Ids are bytes either way.
     EXPECT_EQ(readEntries(true, kMark + "\xC3\xA9t\xC3\xA9 summer\n"), (Entries{{"\xC3\xA9t\xC3\xA9", L"summer"}}));
+}
+
+TEST(StringTable, EightBitTablesTakeOffOnlyWholeMarksAndRefuseUtf16) {
+    struct Case {
+        char const * what;
+        std::string file;
+        Entries expected;
+        std::string error;
+    };
+    std::string const utf16 = "UTF-16 text (byte-order mark ";
+    Case const cases[] = {
+        // cp1251 ids: 0xEF is 'п', 0xFF is 'я', 0xFE is 'ю'.
+        {"EF then another byte", "\xEF\xF0\xE8 x\n", {{"\xEF\xF0\xE8", L"x"}}, ""},
+        {"EF BB then another byte", "\xEF\xBB" "a x\n", {{"\xEF\xBB" "a", L"x"}}, ""},
+        {"FF then another byte", "\xFF\xF7 x\nB y", {{"\xFF\xF7", L"x"}, {"B", L"y"}}, ""},
+        {"FE then another byte", "\xFE\xEB x\n", {{"\xFE\xEB", L"x"}}, ""},
+        {"the start of a mark and nothing else", "\xEF\xBB", {}, "(1): failed to track end of id"},
+        {"a lone FF", "\xFF", {}, "(1): failed to track end of id"},
+        // The UTF-8 mark is taken off; the bytes after it are still 8-bit.
+        {"UTF-8 mark", kMark + "A caf\xC3\xA9\n", {{"A", L"caf\u00C3\u00A9"}}, ""},
+        {"UTF-16 little-endian", std::string("\xFF\xFE" "A\0 \0x\0\n\0", 10), {}, utf16 + "FF FE) is not supported"},
+        {"UTF-16 big-endian", std::string("\xFE\xFF\0A\0 \0x\0\n", 10), {}, utf16 + "FE FF) is not supported"},
+    };
+    for (Case const & c : cases) {
+        InspectableTable table(false);
+        EXPECT_EQ(readError(table, c.file), c.error.empty() ? "no error" : c.error) << c.what;
+        EXPECT_EQ(table.entries(), c.expected) << c.what;
+    }
 }
 
 TEST(StringTable, LookupsReadsAndCopies) {
