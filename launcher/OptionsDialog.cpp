@@ -266,22 +266,23 @@ void COptionsDialog::writeOptionFile(std::string const & path, CStringTable cons
 
     // Through a file beside the old one, which is replaced only once the new
     // one is complete. Replacing keeps the old file's attributes, and a
-    // read-only file fails the save as writing it in place would.
-    std::wstring const target = wide(path);
-    std::wstring const temporary = target + L".new";
-    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+    // read-only file fails the save as writing it in place would. Every call
+    // takes the 8-bit name the file was read by: a wide spelling of it may
+    // name another file.
+    std::string const temporary = path + ".new";
+    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
-    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create " + path + ".new");
+    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create " + temporary);
     DWORD written = 0;
     bool const complete = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
                           written == bytes.size() && FlushFileBuffers(file);
     CloseHandle(file);
-    bool const replaced = complete && (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES
-                                           ? MoveFileExW(temporary.c_str(), target.c_str(), 0)
-                                           : ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, 0, nullptr,
-                                                          nullptr));
+    bool const replaced =
+        complete && (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES
+                         ? MoveFileExA(temporary.c_str(), path.c_str(), 0)
+                         : ReplaceFileA(path.c_str(), temporary.c_str(), nullptr, 0, nullptr, nullptr));
     if (!replaced) {
-        DeleteFileA((path + ".new").c_str());
+        DeleteFileA(temporary.c_str());
         throw std::runtime_error("cannot write " + path);
     }
 }

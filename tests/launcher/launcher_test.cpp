@@ -315,6 +315,45 @@ TEST_F(Launcher, SaveKeepsTheOptionFilesModeAndLeavesAReadOnlyOneAlone) {
     }
 }
 
+TEST_F(Launcher, SaveWorksOnTheFileItReadInADirectoryWhoseNameIsNotUtf8) {
+    // "café" in Latin-1 is no UTF-8; its wide spelling names another directory,
+    // the UTF-8 one, made read-only here so that a save straying into it fails.
+    std::string const latin1 = "caf\xE9/game/";
+    std::string const twin = "caf\xC3\xA9/game/";
+    struct Case {
+        char const * name;
+        bool readOnly;
+    };
+    Case const cases[] = {{"writable", false}, {"read-only, so the replace fails", true}};
+    for (Case const & c : cases) {
+        SCOPED_TRACE(c.name);
+        t::resetMessageBoxes();
+        std::string const root = std::string(c.name).substr(0, 8) + "/";
+        dir.write(root + latin1 + "russian.lng", kLanguage);
+        dir.write(root + latin1 + "config_incl.lua", kOtherOptions);
+        std::string const file = dir.write(root + latin1 + "app_config_incl.lua", options());
+        std::string const twinFile = dir.write(root + twin + "app_config_incl.lua", options());
+        using std::filesystem::perms;
+        perms const readOnly = perms::owner_read | perms::group_read | perms::others_read;
+        std::filesystem::permissions(twinFile, readOnly);
+        if (c.readOnly) std::filesystem::permissions(file, readOnly);
+        global::setGlobalResourcePrefix(dir / root + "caf\xE9/");
+
+        run([](t::DialogUser & user) {
+            ASSERT_TRUE(user.click(IDC_GRASS_CHECK));
+            ASSERT_TRUE(user.click(IDC_SAVE_BUTTON));
+            user.cancel();
+        });
+        auto expected = savedDefaults();
+        expected["application.appOptions.enableGrass"] = "false";
+        EXPECT_EQ(readAll(file), c.readOnly ? options() : saved(expected));
+        EXPECT_EQ(readAll(twinFile), options());
+        EXPECT_FALSE(std::filesystem::exists(file + ".new"));
+        EXPECT_FALSE(std::filesystem::exists(twinFile + ".new"));
+        EXPECT_EQ(t::messageBoxCalls().size(), c.readOnly ? 1u : 0u);
+    }
+}
+
 TEST_F(Launcher, MissingOptionFilesReadAsEmptyAndCannotBeSaved) {
     std::filesystem::remove(dir / "game/app_config_incl.lua");
     run([](t::DialogUser & user) {
