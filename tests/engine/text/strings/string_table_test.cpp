@@ -197,12 +197,12 @@ TEST(StringTable, WriterPutsOneLinePerEntryInIdOrder) {
     CIOStringTable plain(false);
     std::istringstream in("b x\na y\nB z\n");
     plain.read(in);
-    plain.setStringValue("a", L"\u00E9\u0441");
+    plain.setStringValue("a", L"\u00E9\u00FF\u0441");
     std::ostringstream out;
     plain.write(out, "\t=\t");
     // An 8-bit table keeps Latin-1 characters as single bytes; wider ones
     // can only go out as UTF-8.
-    EXPECT_EQ(out.str(), "B\t=\tz\na\t=\t\xE9\xD1\x81\nb\t=\tx\n");
+    EXPECT_EQ(out.str(), "B\t=\tz\na\t=\t\xE9\xFF\xD1\x81\nb\t=\tx\n");
 
     // A UTF-8 table marks its output so that it can read it back.
     CIOStringTable utf8(true);
@@ -222,6 +222,7 @@ TEST(StringTable, AwkwardTextsReadBackAsWritten) {
         L"\ttab first",
         L"line\nbreak\n",
         L"caf\u00E9 \u00FC\u00DF \u0441 \u20AC",
+        L"\u00FF\u00EF \u00E0 \u00FE\u00FF",  // cp1251 bytes as an 8-bit table holds them
         L"above the basic plane: \U0001F600 \U00010000 \U0010FFFF",
         L"#not a comment",
         L"a = b",
