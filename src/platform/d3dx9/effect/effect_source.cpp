@@ -16,6 +16,9 @@ namespace effect {
 namespace {
 
 constexpr int kMaxIncludeDepth = 32;
+// Files included in all, repeats counted: real effects include a few dozen,
+// while a file that includes the next one twice doubles the count at every level.
+constexpr int kMaxIncludes = 1024;
 constexpr int kMaxExpressionDepth = 256;
 // Macros that expand to more than this are taken for a mistake (or an attack).
 constexpr size_t kMaxProducedTokens = 1u << 18;
@@ -315,6 +318,7 @@ std::vector<Token> Preprocessor::run(std::string const & text, std::string const
     output_.clear();
     conditionals_.clear();
     produced_ = 0;
+    included_ = 0;
     processFile(text, file, 0);
     Token end;
     end.kind = Token::End;
@@ -425,6 +429,8 @@ void Preprocessor::directive(std::vector<Token> const & line, std::string const 
             fail(nameToken, "#include expects \"file\"");
         }
         if (depth + 1 > kMaxIncludeDepth) fail(nameToken, "#include nested too deeply");
+        if (++included_ > kMaxIncludes)
+            fail(nameToken, "too many #include files: more than " + std::to_string(kMaxIncludes));
         std::string resolved = isAbsolute(path) ? path : directoryOf(file) + path;
         std::string text;
         if (!readSourceFile(resolved, text)) fail(nameToken, "cannot open include file '" + path + "'");

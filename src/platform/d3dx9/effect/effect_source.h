@@ -70,6 +70,7 @@ private:
     std::vector<Conditional> conditionals_;
     std::vector<Token> output_;
     size_t produced_ = 0;
+    int included_ = 0;
 };
 
 // Reads a whole file through the layer's file calls; false when it cannot be opened.

@@ -285,6 +285,12 @@ TEST_F(ParseTest, FileErrorsNameTheFileAndLine) {
     TempDir dir;
     std::string path = dir.write("broken.fx", "float a;\n\n#include \"absent.fxh\"\n");
     std::string loops = dir.write("loop.fx", "#include \"loop.fx\"\n");
+    // Every level includes the next twice: 2^13 - 2 includes from thirteen small files.
+    for (int level = 0; level < 12; ++level) {
+        std::string const next = "#include \"fan" + std::to_string(level + 1) + ".fx\"\n";
+        dir.write("fan" + std::to_string(level) + ".fx", next + next);
+    }
+    dir.write("fan12.fx", "// nothing\n");
     struct Case {
         std::string path;
         HRESULT result;
@@ -292,6 +298,7 @@ TEST_F(ParseTest, FileErrorsNameTheFileAndLine) {
     } const cases[] = {
         {path, E_FAIL, path + "(3): error: cannot open include file 'absent.fxh'"},
         {loops, E_FAIL, "#include nested too deeply"},
+        {dir / "fan0.fx", E_FAIL, dir / "fan11.fx" + "(2): error: too many #include files: more than 1024"},
         {dir / "missing.fx", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), dir / "missing.fx"},
     };
     for (Case const & c : cases) {
