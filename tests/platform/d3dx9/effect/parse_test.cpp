@@ -403,6 +403,10 @@ TEST_F(ParseTest, StateNamesAreCheckedWhereTheyAreAssigned) {
         {"texture t;\nsampler s = sampler_state {\n    Texture = <t>;\n    FooFilter = Linear;\n};\n",
          "memory(4): error: unknown sampler state 'FooFilter'"},
         {"sampler s = sampler_state {\n    CullMode = None;\n};\n", "memory(2): error: unknown sampler state 'CullMode'"},
+        // States a pass keeps without setting them are no sampler states either.
+        {"sampler s = sampler_state { LightEnable = true; };\n", "memory(1): error: unknown sampler state 'LightEnable'"},
+        {"sampler s = sampler_state { FVF = 2; };\n", "memory(1): error: unknown sampler state 'FVF'"},
+        {"sampler s = sampler_state { Wrap4 = 0; };\n", "memory(1): error: unknown sampler state 'Wrap4'"},
         {"technique T { pass { Lighting = false; }\n pass { Lightning = false; } }\n",
          "memory(2): error: unknown state 'Lightning'"},
     };

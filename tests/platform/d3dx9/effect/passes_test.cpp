@@ -293,6 +293,56 @@ TEST_F(PassesTest, EndPutsBackWhatBeginSavedUnlessToldNotTo) {
     }
 }
 
+// Clearing a shader is a change like any other: End gives the device the
+// shader it had before Begin.
+TEST_F(PassesTest, EndPutsBackAShaderThatAPassClearedWithNull) {
+    Released<ID3DXEffect> mesh{create(kMeshEffect)};
+    ASSERT_NE(mesh.get(), nullptr) << errors;
+    D3DXPASS_DESC draw{};
+    ASSERT_EQ(mesh->GetPassDesc(mesh->GetPass("Main", 0), &draw), D3D_OK);
+    Released<IDirect3DVertexShader9> vertex{nullptr};
+    Released<IDirect3DPixelShader9> pixel{nullptr};
+    ASSERT_EQ(device->CreateVertexShader(draw.pVertexShaderFunction, &vertex.object), D3D_OK);
+    ASSERT_EQ(device->CreatePixelShader(draw.pPixelShaderFunction, &pixel.object), D3D_OK);
+
+    // The shaders on the device, released at once: the test holds its own references.
+    auto bound = [&](IDirect3DVertexShader9 *& v, IDirect3DPixelShader9 *& p) {
+        device->GetVertexShader(&v);
+        device->GetPixelShader(&p);
+        if (v) v->Release();
+        if (p) p->Release();
+    };
+    struct Case {
+        char const * source;
+        bool clearsVertex;
+    } const cases[] = {
+        {"technique T { pass { VertexShader = NULL; } }", true},
+        {"technique T { pass { PixelShader = NULL; } }", false},
+    };
+    for (Case const & c : cases) {
+        SCOPED_TRACE(c.source);
+        Released<ID3DXEffect> effect{create(c.source)};
+        ASSERT_NE(effect.get(), nullptr) << errors;
+        device->SetVertexShader(vertex.get());
+        device->SetPixelShader(pixel.get());
+        UINT count = 0;
+        ASSERT_EQ(effect->Begin(&count, 0), D3D_OK);
+        ASSERT_EQ(effect->BeginPass(0), D3D_OK);
+        IDirect3DVertexShader9 * v = nullptr;
+        IDirect3DPixelShader9 * p = nullptr;
+        bound(v, p);
+        EXPECT_EQ(v, c.clearsVertex ? nullptr : vertex.get());
+        EXPECT_EQ(p, c.clearsVertex ? pixel.get() : nullptr);
+        effect->EndPass();
+        ASSERT_EQ(effect->End(), D3D_OK);
+        bound(v, p);
+        EXPECT_EQ(v, vertex.get());
+        EXPECT_EQ(p, pixel.get());
+    }
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+}
+
 TEST_F(PassesTest, EndPutsBackTheTextureStageStatesOfEveryStage) {
     Released<ID3DXEffect> effect{create(R"(
         technique T { pass {
