@@ -46,7 +46,11 @@ Elements declarationElements(const D3DVERTEXELEMENT9 * declaration) {
 }
 
 Elements fvfElements(DWORD fvf) {
-    if ((fvf & D3DFVF_POSITION_MASK) == 0) return {};
+    DWORD const position = fvf & D3DFVF_POSITION_MASK;
+    DWORD const texCount = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
+    // The high position bit only ever makes XYZ into XYZW; the bit beside it means nothing.
+    bool const knownPosition = position != 0 && (position <= D3DFVF_XYZB5 || position == D3DFVF_XYZW);
+    if (!knownPosition || texCount > 8 || (fvf & (D3DFVF_RESERVED0 | (D3DFVF_RESERVED2 & ~D3DFVF_XYZW)))) return {};
     return d3d9::elementsFromFvf(fvf);
 }
 

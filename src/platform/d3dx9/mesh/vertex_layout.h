@@ -15,7 +15,9 @@ typedef std::vector<D3DVERTEXELEMENT9> Elements;
 // cannot be part of a mesh (a stream other than 0, an unknown type).
 Elements declarationElements(const D3DVERTEXELEMENT9 * declaration);
 // The elements of a flexible format (with the end marker); empty for a
-// format without a position.
+// format without a position or with bits that describe nothing: a position
+// type that does not exist, more than eight texture coordinate sets, a
+// reserved bit.
 Elements fvfElements(DWORD fvf);
 // Bytes of one vertex: the end of the element that reaches furthest.
 UINT layoutVertexSize(Elements const & elements);

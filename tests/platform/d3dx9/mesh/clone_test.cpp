@@ -78,6 +78,7 @@ TEST_F(MeshClone, DroppingAndWideningElements) {
 
     ID3DXMesh * none = nullptr;
     EXPECT_EQ(source->CloneMeshFVF(D3DXMESH_MANAGED, D3DFVF_NORMAL, device, &none), D3DERR_INVALIDCALL);
+    EXPECT_EQ(source->CloneMeshFVF(D3DXMESH_MANAGED, 0xFFFFFFFF, device, &none), D3DERR_INVALIDCALL);
     EXPECT_EQ(source->CloneMeshFVF(D3DXMESH_MANAGED, D3DFVF_XYZ, nullptr, &none), D3DERR_INVALIDCALL);
     EXPECT_EQ(none, nullptr);
 }

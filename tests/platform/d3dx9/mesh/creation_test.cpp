@@ -98,6 +98,14 @@ TEST_F(MeshCreation, ImpossibleMeshesAreRefused) {
         {"no vertices", 1, 0, D3DXMESH_MANAGED, D3DFVF_XYZ},
         {"more vertices than 16-bit indices reach", 1, 70000, D3DXMESH_MANAGED, D3DFVF_XYZ},
         {"a format without position", 1, 3, D3DXMESH_MANAGED, D3DFVF_NORMAL},
+        {"every bit set", 1, 3, D3DXMESH_MANAGED, 0xFFFFFFFF},
+        {"the reserved low bit", 1, 3, D3DXMESH_MANAGED, D3DFVF_XYZ | D3DFVF_RESERVED0},
+        {"an unknown bit", 1, 3, D3DXMESH_MANAGED, D3DFVF_XYZ | 0x2000},
+        {"the w bit with a transformed position", 1, 3, D3DXMESH_MANAGED, D3DFVF_XYZRHW | 0x4000 | D3DFVF_NORMAL},
+        {"the w bit with five betas", 1, 3, D3DXMESH_MANAGED, D3DFVF_XYZB5 | 0x4000 | D3DFVF_NORMAL},
+        {"the w bit alone", 1, 3, D3DXMESH_MANAGED, 0x4000 | D3DFVF_NORMAL},
+        {"nine texture coordinate sets", 1, 3, D3DXMESH_MANAGED, D3DFVF_XYZ | 0x900},
+        {"fifteen texture coordinate sets", 1, 3, D3DXMESH_MANAGED, D3DFVF_XYZ | D3DFVF_TEXCOUNT_MASK},
     };
     for (auto const & c : cases) {
         SCOPED_TRACE(c.what);
@@ -113,6 +121,23 @@ TEST_F(MeshCreation, ImpossibleMeshesAreRefused) {
     // 32-bit indices take the large mesh.
     ASSERT_EQ(D3DXCreateMeshFVF(1, 70000, D3DXMESH_MANAGED | D3DXMESH_32BIT, D3DFVF_XYZ, device, &mesh), D3D_OK);
     mesh->Release();
+}
+
+// Every format the flags can describe makes a mesh of the size it names.
+TEST_F(MeshCreation, UnusualButValidFormatsAreTaken) {
+    DWORD const formats[] = {
+        D3DFVF_XYZW | D3DFVF_DIFFUSE,
+        D3DFVF_XYZB5 | D3DFVF_LASTBETA_D3DCOLOR | D3DFVF_NORMAL,
+        D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1 | D3DFVF_LASTBETA_UBYTE4,   // no betas: the flag says nothing
+        D3DFVF_XYZ | D3DFVF_TEX8 | D3DFVF_TEXCOORDSIZE4(0) | D3DFVF_TEXCOORDSIZE3(7),
+        D3DFVF_XYZ | D3DFVF_PSIZE | D3DFVF_SPECULAR,
+    };
+    for (DWORD fvf : formats) {
+        SCOPED_TRACE(fvf);
+        Held<ID3DXMesh> mesh;
+        ASSERT_EQ(D3DXCreateMeshFVF(1, 3, D3DXMESH_MANAGED, fvf, device, mesh.out()), D3D_OK);
+        EXPECT_EQ(mesh->GetNumBytesPerVertex(), D3DXGetFVFVertexSize(fvf));
+    }
 }
 
 TEST_F(MeshCreation, FailedBufferCreationLeavesNothingBehind) {
