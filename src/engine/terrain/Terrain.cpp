@@ -87,11 +87,12 @@ CTerrain::CTerrain(CLostResetContext & context, CCamera const & camera, STerrain
     float const perSegment = 1.0f / static_cast<float>(mSegmentsPerPatch);
     mNumPatchesX = static_cast<int>(perSegment * mapSize.x);
     mNumPatchesZ = static_cast<int>(perSegment * mapSize.y);
-    mVisiblePatches.reserve(std::size_t(mNumPatchesX) * std::size_t(mNumPatchesZ));
     unsigned const columns = static_cast<unsigned>(mapSize.x);
     unsigned const rows = static_cast<unsigned>(mapSize.y);
 
     loadHeightMap(global::getGlobalResourcePrefix() + mParams.visibleHeightMap, columns, rows);
+    // Only once the file has been found to back the size.
+    mVisiblePatches.reserve(std::size_t(mNumPatchesX) * std::size_t(mNumPatchesZ));
 
     auto addPass = [this](int number, std::string const & texture, std::string const & lightmap,
                           D3DXVECTOR2 const & repeat) {
@@ -159,6 +160,13 @@ void CTerrain::loadHeightMap(std::string const & path, unsigned columns, unsigne
     con::getChannel("debug") << "Loading height map `" << path << "' to " << std::to_string(columns) << "x"
                              << std::to_string(rows) << con::endl;
     std::unique_ptr<SHeightMap16Desc> desc = SHeightMap16Reader(brelix::open_input_file(path)).read();
+    // The grid costs memory by the size asked for, whatever the file holds: a
+    // file may be stretched to twice its sides, and a size beyond that is
+    // taken for a script that names the wrong file or size.
+    if (columns > 2ull * desc->width || rows > 2ull * desc->height)
+        throw std::runtime_error("CTerrain: height map `" + path + "' of " + std::to_string(desc->width) + "x" +
+                                 std::to_string(desc->height) + " samples is too small for " +
+                                 std::to_string(columns) + "x" + std::to_string(rows));
     desc->flipVertical();
     if (desc->width != columns || desc->height != rows) desc = desc->resample(columns, rows);
     // The file is z-up, the engine y-up.

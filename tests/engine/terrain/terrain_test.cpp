@@ -73,6 +73,7 @@ TEST_F(TerrainTest, AMapOfAnotherSizeIsResampledAndFlippedToTheGrid) {
 
 TEST_F(TerrainTest, BadDescriptionsAreClearErrors) {
     writeFlatMap("flat.raw", 16, 16, 0, 16, 16, 10);
+    writeFlatMap("small.raw", 4, 8, 0, 16, 16, 10);
     struct Case {
         char const * what;
         std::function<void(STerrainParams &)> change;
@@ -93,6 +94,11 @@ TEST_F(TerrainTest, BadDescriptionsAreClearErrors) {
          "CTerrain::build() : patch index out of bounds"},
         {"a negative patch row", [](STerrainParams & p) { p.addPatchInfo(0, -1, "unique.dds"); },
          "CTerrain::build() : patch index out of bounds"},
+        // Far more samples than the file holds: refused before the grid is made.
+        {"a map size beyond the visible file", [](STerrainParams & p) { p.heightMapSize = D3DXVECTOR2(16, 1024); },
+         "CTerrain: height map `maps/flat.raw' of 16x16 samples is too small for 16x1024"},
+        {"a query file too small for the size", [](STerrainParams & p) { p.heightMap = "small.raw"; },
+         "CTerrain: height map `maps/small.raw' of 4x8 samples is too small for 16x16"},
     };
     for (Case const & c : cases) {
         STerrainParams p = params("flat.raw", "flat.raw", 16, 16, 4);
