@@ -223,7 +223,7 @@ size_t Device::resetBlockingObjectCount() const {
 
 HRESULT Device::SetCursorProperties(UINT xHotSpot, UINT yHotSpot, IDirect3DSurface9 * cursorBitmap) {
     auto * surface = static_cast<Surface *>(cursorBitmap);
-    if (!surface || surface->desc().Format != D3DFMT_A8R8G8B8 || xHotSpot >= surface->desc().Width ||
+    if (!ours(surface) || surface->desc().Format != D3DFMT_A8R8G8B8 || xHotSpot >= surface->desc().Width ||
         yHotSpot >= surface->desc().Height)
         return reported({Op::SetCursorProperties, D3DERR_INVALIDCALL, {xHotSpot, yHotSpot, objectArg(cursorBitmap)}});
     UINT width = surface->desc().Width, height = surface->desc().Height;

@@ -143,6 +143,7 @@ private:
     ~Device();
     testing::d3d9::AdapterDescription const & adapterDescription() const;
     HWND presentWindow(HWND override) const;
+    bool ours(Counted const * object) const { return object && object->owner() == this; }
     void createSwapChain();
     void releaseSwapChain();
     void resetState();

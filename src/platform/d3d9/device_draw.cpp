@@ -243,7 +243,7 @@ HRESULT Device::UpdateSurface(IDirect3DSurface9 * sourceSurface, const RECT * so
                               IDirect3DSurface9 * destinationSurface, const POINT * destPoint) {
     auto * from = static_cast<Surface *>(sourceSurface);
     auto * to = static_cast<Surface *>(destinationSurface);
-    if (!from || !to || from->desc().Pool != D3DPOOL_SYSTEMMEM || to->desc().Pool != D3DPOOL_DEFAULT ||
+    if (!ours(from) || !ours(to) || from->desc().Pool != D3DPOOL_SYSTEMMEM || to->desc().Pool != D3DPOOL_DEFAULT ||
         from->desc().Format != to->desc().Format || from->locked() || to->locked() ||
         from->desc().MultiSampleType != D3DMULTISAMPLE_NONE || to->desc().MultiSampleType != D3DMULTISAMPLE_NONE)
         return D3DERR_INVALIDCALL;
@@ -260,10 +260,10 @@ HRESULT Device::UpdateSurface(IDirect3DSurface9 * sourceSurface, const RECT * so
 HRESULT Device::GetRenderTargetData(IDirect3DSurface9 * renderTarget, IDirect3DSurface9 * destSurface) {
     auto * from = static_cast<Surface *>(renderTarget);
     auto * to = static_cast<Surface *>(destSurface);
-    if (!from || !to || !(from->desc().Usage & D3DUSAGE_RENDERTARGET) || to->desc().Pool != D3DPOOL_SYSTEMMEM ||
-        from->desc().Format != to->desc().Format || from->desc().Width != to->desc().Width ||
-        from->desc().Height != to->desc().Height || from->desc().MultiSampleType != D3DMULTISAMPLE_NONE ||
-        to->locked())
+    if (!ours(from) || !ours(to) || !(from->desc().Usage & D3DUSAGE_RENDERTARGET) ||
+        to->desc().Pool != D3DPOOL_SYSTEMMEM || from->desc().Format != to->desc().Format ||
+        from->desc().Width != to->desc().Width || from->desc().Height != to->desc().Height ||
+        from->desc().MultiSampleType != D3DMULTISAMPLE_NONE || to->locked())
         return D3DERR_INVALIDCALL;
     return backend_->getRenderTargetData(*from, *to);
 }
@@ -272,9 +272,9 @@ HRESULT Device::StretchRect(IDirect3DSurface9 * sourceSurface, const RECT * sour
                             const RECT * destRect, D3DTEXTUREFILTERTYPE filter) {
     auto * from = static_cast<Surface *>(sourceSurface);
     auto * to = static_cast<Surface *>(destSurface);
-    if (!from || !to || from == to || from->desc().Pool != D3DPOOL_DEFAULT || to->desc().Pool != D3DPOOL_DEFAULT ||
-        from->desc().Format != to->desc().Format || isCompressedFormat(from->desc().Format) ||
-        isDepthFormat(from->desc().Format))
+    if (!ours(from) || !ours(to) || from == to || from->desc().Pool != D3DPOOL_DEFAULT ||
+        to->desc().Pool != D3DPOOL_DEFAULT || from->desc().Format != to->desc().Format ||
+        isCompressedFormat(from->desc().Format) || isDepthFormat(from->desc().Format))
         return reported({Op::StretchRect, D3DERR_INVALIDCALL, {}});
     RECT source = sourceRect ? *sourceRect : whole(from->desc());
     RECT dest = destRect ? *destRect : whole(to->desc());

@@ -159,3 +159,143 @@ TEST_F(RefCountTest, ObjectsOfAnotherDeviceOrOfTheApplicationAreNotBound) {
     EXPECT_EQ(ib->Release(), 0u);
     EXPECT_EQ(other->Release(), 0u);
 }
+
+namespace {
+
+// One of every kind of object a device call takes, made on one device.
+struct Objects {
+    explicit Objects(IDirect3DDevice9 * d) {
+        static DWORD const vertexCode[] = {0xFFFE0200, 0x0000FFFF};
+        static DWORD const pixelCode[] = {0xFFFF0200, 0x0000FFFF};
+        static D3DVERTEXELEMENT9 const elements[] = {
+            {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+        for (IDirect3DSurface9 ** s : {&target, &second})
+            EXPECT_EQ(d->CreateRenderTarget(16, 16, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, s, nullptr), D3D_OK);
+        EXPECT_EQ(d->CreateOffscreenPlainSurface(16, 16, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &system, nullptr), D3D_OK);
+        EXPECT_EQ(d->CreateDepthStencilSurface(16, 16, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, FALSE, &depth, nullptr),
+                  D3D_OK);
+        EXPECT_EQ(d->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+        EXPECT_EQ(d->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &vertices, nullptr), D3D_OK);
+        EXPECT_EQ(d->CreateIndexBuffer(64, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr), D3D_OK);
+        EXPECT_EQ(d->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+        EXPECT_EQ(d->CreateVertexShader(vertexCode, &vertexShader), D3D_OK);
+        EXPECT_EQ(d->CreatePixelShader(pixelCode, &pixelShader), D3D_OK);
+    }
+    ~Objects() {
+        for (IUnknown * o : std::initializer_list<IUnknown *>{target, second, system, depth, texture, vertices,
+                                                               indices, declaration, vertexShader, pixelShader})
+            if (o) o->Release();
+    }
+    // Pixel (1, 1) of a surface.
+    static DWORD pixel(IDirect3DSurface9 * surface) { return t::surfaceMemory(surface).pixel32(1, 1); }
+
+    IDirect3DSurface9 * target = nullptr;
+    IDirect3DSurface9 * second = nullptr;
+    IDirect3DSurface9 * system = nullptr;
+    IDirect3DSurface9 * depth = nullptr;
+    IDirect3DTexture9 * texture = nullptr;
+    IDirect3DVertexBuffer9 * vertices = nullptr;
+    IDirect3DIndexBuffer9 * indices = nullptr;
+    IDirect3DVertexDeclaration9 * declaration = nullptr;
+    IDirect3DVertexShader9 * vertexShader = nullptr;
+    IDirect3DPixelShader9 * pixelShader = nullptr;
+};
+
+}  // namespace
+
+// Every call that takes an object refuses one of another device, whichever of
+// its arguments it is, and leaves the pixels alone; the same call with the
+// caller's own objects goes through.
+TEST_F(RefCountTest, EveryCallRefusesObjectsOfAnotherDevice) {
+    D3DPRESENT_PARAMETERS pp = windowedParameters();
+    IDirect3DDevice9 * other = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, fakeWindow(), D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                &pp, &other),
+              D3D_OK);
+    {
+        Objects mine(device), theirs(other);
+        // from: the object read (or the only one); to: the one written.
+        typedef HRESULT (*Call)(IDirect3DDevice9 *, Objects const & from, Objects const & to);
+        struct Case {
+            char const * call;
+            Call run;
+            bool copy = false;   // reads from and writes to
+        } const cases[] = {
+            {"UpdateSurface", [](IDirect3DDevice9 * d, Objects const & f, Objects const & t) {
+                 return d->UpdateSurface(f.system, nullptr, t.target, nullptr);
+             }, true},
+            {"GetRenderTargetData", [](IDirect3DDevice9 * d, Objects const & f, Objects const & t) {
+                 return d->GetRenderTargetData(f.target, t.system);
+             }, true},
+            {"StretchRect", [](IDirect3DDevice9 * d, Objects const & f, Objects const & t) {
+                 return d->StretchRect(f.target, nullptr, t.second, nullptr, D3DTEXF_POINT);
+             }, true},
+            {"SetRenderTarget", [](IDirect3DDevice9 * d, Objects const & f, Objects const &) {
+                 return d->SetRenderTarget(0, f.target);
+             }},
+            {"SetDepthStencilSurface", [](IDirect3DDevice9 * d, Objects const & f, Objects const &) {
+                 return d->SetDepthStencilSurface(f.depth);
+             }},
+            {"SetTexture", [](IDirect3DDevice9 * d, Objects const & f, Objects const &) {
+                 return d->SetTexture(0, f.texture);
+             }},
+            {"SetStreamSource", [](IDirect3DDevice9 * d, Objects const & f, Objects const &) {
+                 return d->SetStreamSource(0, f.vertices, 0, 12);
+             }},
+            {"SetIndices", [](IDirect3DDevice9 * d, Objects const & f, Objects const &) {
+                 return d->SetIndices(f.indices);
+             }},
+            {"SetVertexDeclaration", [](IDirect3DDevice9 * d, Objects const & f, Objects const &) {
+                 return d->SetVertexDeclaration(f.declaration);
+             }},
+            {"SetVertexShader", [](IDirect3DDevice9 * d, Objects const & f, Objects const &) {
+                 return d->SetVertexShader(f.vertexShader);
+             }},
+            {"SetPixelShader", [](IDirect3DDevice9 * d, Objects const & f, Objects const &) {
+                 return d->SetPixelShader(f.pixelShader);
+             }},
+            {"SetCursorProperties", [](IDirect3DDevice9 * d, Objects const & f, Objects const &) {
+                 return d->SetCursorProperties(0, 0, f.system);
+             }},
+            {"a state block recording SetTexture", [](IDirect3DDevice9 * d, Objects const & f, Objects const &) {
+                 d->BeginStateBlock();
+                 HRESULT hr = d->SetTexture(1, f.texture);
+                 IDirect3DStateBlock9 * block = nullptr;
+                 d->EndStateBlock(&block);
+                 if (block) block->Release();
+                 return hr;
+             }},
+        };
+        for (auto const & c : cases) {
+            SCOPED_TRACE(c.call);
+            auto surfaces = {mine.target, mine.second, mine.system, theirs.target, theirs.second, theirs.system};
+            auto before = [&](IDirect3DSurface9 * s) {
+                return s == mine.system || s == theirs.system ? 0xFFABCDEFu : 0xFF123456u;
+            };
+            for (IDirect3DSurface9 * s : surfaces) {
+                D3DLOCKED_RECT locked;
+                ASSERT_EQ(s->LockRect(&locked, nullptr, 0), D3D_OK);
+                static_cast<DWORD *>(locked.pBits)[17] = before(s);
+                s->UnlockRect();
+            }
+            EXPECT_EQ(c.run(device, theirs, mine), D3DERR_INVALIDCALL) << "the object read is the other device's";
+            if (c.copy)
+                EXPECT_EQ(c.run(device, mine, theirs), D3DERR_INVALIDCALL)
+                    << "the object written is the other device's";
+            for (IDirect3DSurface9 * s : surfaces) EXPECT_EQ(Objects::pixel(s), before(s));
+            EXPECT_EQ(c.run(device, mine, mine), D3D_OK) << "the caller's own objects";
+        }
+        IDirect3DSurface9 * back = nullptr;
+        device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+        device->SetRenderTarget(0, back);
+        back->Release();
+        device->SetDepthStencilSurface(nullptr);
+        device->SetTexture(0, nullptr);
+        device->SetStreamSource(0, nullptr, 0, 0);
+        device->SetIndices(nullptr);
+        device->SetVertexDeclaration(nullptr);
+        device->SetVertexShader(nullptr);
+        device->SetPixelShader(nullptr);
+    }
+    EXPECT_EQ(other->Release(), 0u);
+}
