@@ -294,11 +294,16 @@ HWND Device::presentWindow(HWND override) const {
     return parameters_.hDeviceWindow ? parameters_.hDeviceWindow : focusWindow_;
 }
 
-HRESULT Device::Present(const RECT *, const RECT *, HWND destWindowOverride, const void *) {
+HRESULT Device::Present(const RECT * sourceRect, const RECT * destRect, HWND destWindowOverride,
+                        const void * dirtyRegion) {
     HRESULT scripted = scriptedResult(Op::Present);
     if (scripted == D3DERR_DEVICELOST) lose();
     if (FAILED(scripted)) return reported({Op::Present, scripted, {}});
-    if (inScene_) return reported({Op::Present, D3DERR_INVALIDCALL, {}});
+    // Rectangles and dirty regions belong to copying swap chains only; the
+    // whole frame is shown all the same.
+    bool parts = sourceRect || destRect || dirtyRegion;
+    if (inScene_ || (parts && parameters_.SwapEffect != D3DSWAPEFFECT_COPY))
+        return reported({Op::Present, D3DERR_INVALIDCALL, {}});
     if (loss_ != Loss::None) return reported({Op::Present, D3DERR_DEVICELOST, {}});
     HRESULT shown = backend_->present(*backBuffers_[0], presentWindow(destWindowOverride));
     if (FAILED(shown)) return reported({Op::Present, shown, {}});

@@ -18,6 +18,9 @@ ClearArea intersect(ClearArea a, ClearArea b) {
     return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
 
+// A viewport's edge as a coordinate, computed wide.
+LONG within(UINT64 v) { return static_cast<LONG>(std::min<UINT64>(v, 0x7FFFFFFF)); }
+
 bool inside(RECT const & r, D3DSURFACE_DESC const & desc) {
     return r.left >= 0 && r.top >= 0 && r.right > r.left && r.bottom > r.top &&
            static_cast<UINT>(r.right) <= desc.Width && static_cast<UINT>(r.bottom) <= desc.Height;
@@ -56,8 +59,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT * rects, DWORD flags, D3DCOLOR 
 
     // Clears stay inside the viewport, and inside the scissor rectangle while it is on.
     D3DVIEWPORT9 const & vp = state_.viewport;
-    ClearArea bounds{static_cast<LONG>(vp.X), static_cast<LONG>(vp.Y), static_cast<LONG>(vp.X + vp.Width),
-                     static_cast<LONG>(vp.Y + vp.Height)};
+    ClearArea bounds{within(vp.X), within(vp.Y), within(UINT64(vp.X) + vp.Width), within(UINT64(vp.Y) + vp.Height)};
     if (state_.renderStates[D3DRS_SCISSORTESTENABLE])
         bounds = intersect(bounds, {state_.scissor.left, state_.scissor.top, state_.scissor.right,
                                     state_.scissor.bottom});
@@ -249,10 +251,14 @@ HRESULT Device::UpdateSurface(IDirect3DSurface9 * sourceSurface, const RECT * so
         return D3DERR_INVALIDCALL;
     RECT source = sourceRect ? *sourceRect : whole(from->desc());
     POINT point = destPoint ? *destPoint : POINT{0, 0};
-    RECT dest{point.x, point.y, point.x + (source.right - source.left), point.y + (source.bottom - source.top)};
-    if (!inside(source, from->desc()) || !inside(dest, to->desc()) || !blockAligned(source, from->desc()) ||
-        !blockAligned(dest, to->desc()))
+    if (!inside(source, from->desc()) || !blockAligned(source, from->desc())) return D3DERR_INVALIDCALL;
+    // The point may be anything: where the copy ends is computed wide.
+    INT64 right = INT64(point.x) + (source.right - source.left);
+    INT64 bottom = INT64(point.y) + (source.bottom - source.top);
+    if (point.x < 0 || point.y < 0 || right > to->desc().Width || bottom > to->desc().Height)
         return D3DERR_INVALIDCALL;
+    RECT dest{point.x, point.y, static_cast<LONG>(right), static_cast<LONG>(bottom)};
+    if (!blockAligned(dest, to->desc())) return D3DERR_INVALIDCALL;
     backend_->readback(*from);
     return backend_->updateSurface(*from, source, *to, point);
 }

@@ -38,8 +38,13 @@ void OpenGLBackend::applyState(DrawCall const & call) {
                     static_cast<GLsizei>(vp.Height));
         gl.depthRange(vp.MinZ, vp.MaxZ);
         gl.enable(GlState::ScissorTest, rs[D3DRS_SCISSORTESTENABLE] != 0);
-        if (rs[D3DRS_SCISSORTESTENABLE])
-            gl.scissor(s.left, s.top, std::max<LONG>(0, s.right - s.left), std::max<LONG>(0, s.bottom - s.top));
+        if (rs[D3DRS_SCISSORTESTENABLE]) {
+            // The rectangle may reach the integer limits: what lies left of or
+            // above the target goes, and the box ends where the rectangle does.
+            GLint left = std::max<LONG>(s.left, 0), top = std::max<LONG>(s.top, 0);
+            gl.scissor(left, top, static_cast<GLsizei>(std::max<INT64>(0, INT64(s.right) - left)),
+                       static_cast<GLsizei>(std::max<INT64>(0, INT64(s.bottom) - top)));
+        }
     }
 
     if (changed(depthStencil_,

@@ -1,5 +1,8 @@
 #include "support/device_fixture.h"
 
+#include <climits>
+#include <optional>
+
 using namespace d3dtest;
 
 using ClearTest = DeviceTest;
@@ -117,4 +120,39 @@ TEST_F(ClearTest, ClearRefusesWhatTheTargetsCannotTake) {
     ASSERT_EQ(device->SetDepthStencilSurface(nullptr), D3D_OK);
     EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3DERR_INVALIDCALL) << "no depth buffer";
     depth16->Release();
+}
+
+// Rectangles reaching the integer limits are clipped to the viewport like any
+// other: nothing overflows on the way.
+TEST_F(ClearTest, ClearAndScissorRectanglesAtTheIntegerLimitsAreClipped) {
+    struct Case {
+        char const * what;
+        std::optional<D3DRECT> rect;
+        std::optional<RECT> scissor;
+        bool cleared;   // the whole target; otherwise nothing
+    } const cases[] = {
+        {"rectangle over everything", D3DRECT{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, std::nullopt, true},
+        {"rectangle turned inside out", D3DRECT{INT_MAX, INT_MAX, INT_MIN, INT_MIN}, std::nullopt, false},
+        {"rectangle beyond the far corner", D3DRECT{INT_MAX - 1, INT_MAX - 1, INT_MAX, INT_MAX}, std::nullopt, false},
+        {"scissor over everything", std::nullopt, RECT{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, true},
+        {"scissor turned inside out", std::nullopt, RECT{INT_MAX, INT_MAX, INT_MIN, INT_MIN}, false},
+        {"both over everything", D3DRECT{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, RECT{INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+         true},
+    };
+    Surfaces s(device);
+    for (auto const & c : cases) {
+        SCOPED_TRACE(c.what);
+        device->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+        if (c.scissor) {
+            ASSERT_EQ(device->SetScissorRect(&*c.scissor), D3D_OK);
+            device->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+        }
+        EXPECT_EQ(device->Clear(c.rect ? 1 : 0, c.rect ? &*c.rect : nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0),
+                  D3D_OK);
+        t::SurfaceMemory color = t::surfaceMemory(s.color);
+        DWORD const expected = c.cleared ? 0xFF00FF00u : 0xFF000000u;
+        EXPECT_EQ(color.pixel32(0, 0), expected);
+        EXPECT_EQ(color.pixel32(319, 239), expected);
+    }
 }

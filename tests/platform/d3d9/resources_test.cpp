@@ -1,5 +1,6 @@
 #include "support/device_fixture.h"
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -271,4 +272,69 @@ TEST_F(ResourceTest, SurfaceCopiesMoveRealPixels) {
     // The device still holds the render target it draws to.
     EXPECT_EQ(target->Release(), 0u);
     EXPECT_EQ(t::liveObjectCount(device), 0u);
+}
+
+// Rectangles and points that reach the integer limits are refused before any
+// size is computed from them; the surfaces keep their pixels.
+TEST_F(ResourceTest, RectanglesAndPointsAtTheIntegerLimitsAreRefused) {
+    IDirect3DSurface9 * target = nullptr;
+    IDirect3DSurface9 * second = nullptr;
+    IDirect3DSurface9 * system = nullptr;
+    ASSERT_EQ(device->CreateRenderTarget(16, 16, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, &target, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device->CreateRenderTarget(16, 16, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, &second, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(16, 16, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &system, nullptr),
+              D3D_OK);
+    RECT const all{INT_MIN, INT_MIN, INT_MAX, INT_MAX};
+    RECT const wide{INT_MIN, 0, INT_MAX, 1};
+    RECT const inverted{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    RECT const farCorner{INT_MAX - 1, INT_MAX - 1, INT_MAX, INT_MAX};
+    RECT const unit{0, 0, 1, 1};
+    enum Call { Update, StretchFrom, StretchTo, Lock, PresentFrom, PresentTo };
+    struct Case {
+        Call call;
+        RECT const * rect;
+        POINT point;
+    } const cases[] = {
+        {Update, &wide, {0, 0}},          {Update, &all, {0, 0}},          {Update, &inverted, {0, 0}},
+        {Update, &farCorner, {0, 0}},     {Update, &unit, {INT_MAX, 0}},   {Update, &unit, {0, INT_MAX}},
+        {Update, &unit, {INT_MIN, INT_MIN}}, {Update, nullptr, {INT_MAX, INT_MAX}},
+        {StretchFrom, &all, {}},          {StretchFrom, &inverted, {}},    {StretchTo, &all, {}},
+        {StretchTo, &farCorner, {}},      {Lock, &all, {}},                {Lock, &wide, {}},
+        {Lock, &inverted, {}},            {Lock, &farCorner, {}},          {PresentFrom, &all, {}},
+        {PresentTo, &all, {}},
+    };
+    for (auto const & c : cases) {
+        SCOPED_TRACE(::testing::Message() << "call " << c.call << ", rectangle " << (c.rect ? c.rect->left : 0) << ","
+                                          << (c.rect ? c.rect->top : 0) << " point " << c.point.x << ","
+                                          << c.point.y);
+        for (IDirect3DSurface9 * s : {target, second, system}) {
+            D3DLOCKED_RECT locked;
+            ASSERT_EQ(s->LockRect(&locked, nullptr, 0), D3D_OK);
+            std::memset(locked.pBits, 0x5A, static_cast<size_t>(locked.Pitch) * 16);
+            s->UnlockRect();
+        }
+        HRESULT hr = D3D_OK;
+        D3DLOCKED_RECT locked{};
+        switch (c.call) {
+        case Update: hr = device->UpdateSurface(system, c.rect, target, &c.point); break;
+        case StretchFrom: hr = device->StretchRect(target, c.rect, second, nullptr, D3DTEXF_POINT); break;
+        case StretchTo: hr = device->StretchRect(target, nullptr, second, c.rect, D3DTEXF_POINT); break;
+        case Lock: hr = system->LockRect(&locked, c.rect, 0); break;
+        case PresentFrom: hr = device->Present(c.rect, nullptr, nullptr, nullptr); break;
+        case PresentTo: hr = device->Present(nullptr, c.rect, nullptr, nullptr); break;
+        }
+        EXPECT_EQ(hr, D3DERR_INVALIDCALL);
+        EXPECT_EQ(locked.pBits, nullptr);
+        for (IDirect3DSurface9 * s : {target, second})
+            EXPECT_EQ(t::surfaceMemory(s).pixel32(15, 15), 0x5A5A5A5Au);
+    }
+    D3DVIEWPORT9 const viewports[] = {{0xFFFFFFFF, 0, 2, 2, 0.0f, 1.0f}, {0, 0xFFFFFFFF, 2, 2, 0.0f, 1.0f},
+                                      {1, 1, 0xFFFFFFFF, 1, 0.0f, 1.0f}, {0x80000000, 0, 0x80000000, 1, 0.0f, 1.0f}};
+    for (D3DVIEWPORT9 const & viewport : viewports) EXPECT_EQ(device->SetViewport(&viewport), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(system->Release(), 0u);
+    EXPECT_EQ(second->Release(), 0u);
+    EXPECT_EQ(target->Release(), 0u);
 }

@@ -4,6 +4,7 @@
 #include "GlDeviceFixture.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <iomanip>
 
@@ -222,6 +223,38 @@ TEST_F(GlDeviceTest, ScissorAndColourWriteMaskLimitWhatADrawWrites) {
             bool inside = x >= 10 && x < 30 && y >= 20 && y < 25;
             ASSERT_EQ(drawn[y * kSize + x], inside ? 0xFFFF0000u : 0xFF000000u) << x << "," << y;
         }
+}
+
+// Scissor rectangles reaching the integer limits clip like any other.
+TEST_F(GlDeviceTest, ScissorRectanglesAtTheIntegerLimitsClipToTheTarget) {
+    struct Case {
+        RECT scissor;
+        RECT drawn;   // what shows of a quad over the whole target
+    } const cases[] = {
+        {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {0, 0, 64, 64}},
+        {{INT_MAX, INT_MAX, INT_MIN, INT_MIN}, {0, 0, 0, 0}},
+        {{INT_MIN, 40, 20, INT_MAX}, {0, 40, 20, 64}},
+        {{50, INT_MIN, INT_MAX, 10}, {50, 0, 64, 10}},
+        {{INT_MAX - 1, INT_MAX - 1, INT_MAX, INT_MAX}, {0, 0, 0, 0}},
+    };
+    device->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+    for (auto const & c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.scissor.left << "," << c.scissor.top << "," << c.scissor.right << ","
+                                          << c.scissor.bottom);
+        device->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+        clear(0xFF000000);
+        device->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+        ASSERT_EQ(device->SetScissorRect(&c.scissor), D3D_OK);
+        quad(0, 0, kSize, kSize, 0xFFFFFFFF);
+        std::vector<DWORD> drawn = pixels();
+        int wrong = 0;
+        for (LONG y = 0; y < static_cast<LONG>(kSize); ++y)
+            for (LONG x = 0; x < static_cast<LONG>(kSize); ++x) {
+                bool inside = x >= c.drawn.left && x < c.drawn.right && y >= c.drawn.top && y < c.drawn.bottom;
+                wrong += drawn[static_cast<size_t>(y) * kSize + x] != (inside ? 0xFFFFFFFFu : 0xFF000000u);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 struct CullCase {
