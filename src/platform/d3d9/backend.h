@@ -106,6 +106,9 @@ class Backend {
 public:
     virtual ~Backend() = default;
     virtual testing::d3d9::BackendKind kind() const = 0;
+    // The largest width and height of a surface it renders to or keeps
+    // (the adapter description may ask for less).
+    virtual UINT maxSurfaceSize() { return 0xFFFFFFFFu; }
 
     // Resources. created: the resource exists with its memory (a texture
     // with every level; swap-chain surfaces again after each reset), so the

@@ -14,7 +14,11 @@ Counted::Counted(Device * device, Counted * container, bool held)
 
 Counted::~Counted() {
     backendObject_.reset();
-    if (!container_) device_->unregisterObject(this);
+    if (container_) return;
+    device_->unregisterObject(this);
+    // Still held by the application only when the object failed to be made
+    // (its memory could not be had): give back the device reference it took.
+    if (external_ > 0) device_->Release();
 }
 
 void Counted::setBackendObject(std::unique_ptr<BackendObject> object) { backendObject_ = std::move(object); }

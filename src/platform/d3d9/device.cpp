@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace platform {
 namespace d3d9 {
@@ -45,8 +46,13 @@ Device::Device(Direct3D * d3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow, 
     d3d_->AddRef();
     cursor_.visible = false;
     resetState();
-    createSwapChain();
+}
+
+HRESULT Device::start() {
+    HRESULT made = createSwapChain();
+    if (FAILED(made)) return made;
     updateDisplayMode();
+    return D3D_OK;
 }
 
 Device::~Device() {
@@ -83,19 +89,26 @@ void Device::updateDisplayMode() {
     d3d_->setFullscreenMode(adapter_, &mode);
 }
 
-void Device::createSwapChain() {
+HRESULT Device::createSwapChain() {
+    HRESULT fits = swapChainFits(parameters_);
+    if (FAILED(fits)) return fits;
     D3DSURFACE_DESC desc{parameters_.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
                          parameters_.MultiSampleType, parameters_.MultiSampleQuality, parameters_.BackBufferWidth,
                          parameters_.BackBufferHeight};
     bool lockable = (parameters_.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0;
-    for (UINT i = 0; i < parameters_.BackBufferCount; ++i)
-        backBuffers_.push_back(new Surface(this, desc, lockable, false));
-    if (parameters_.EnableAutoDepthStencil) {
-        D3DSURFACE_DESC depth = desc;
-        depth.Format = parameters_.AutoDepthStencilFormat;
-        depth.Usage = D3DUSAGE_DEPTHSTENCIL;
-        bool lockableDepth = depth.Format == D3DFMT_D16_LOCKABLE || depth.Format == D3DFMT_D32F_LOCKABLE;
-        autoDepthStencil_ = new Surface(this, depth, lockableDepth, false);
+    try {
+        for (UINT i = 0; i < parameters_.BackBufferCount; ++i)
+            backBuffers_.push_back(new Surface(this, desc, lockable, false));
+        if (parameters_.EnableAutoDepthStencil) {
+            D3DSURFACE_DESC depth = desc;
+            depth.Format = parameters_.AutoDepthStencilFormat;
+            depth.Usage = D3DUSAGE_DEPTHSTENCIL;
+            bool lockableDepth = depth.Format == D3DFMT_D16_LOCKABLE || depth.Format == D3DFMT_D32F_LOCKABLE;
+            autoDepthStencil_ = new Surface(this, depth, lockableDepth, false);
+        }
+    } catch (std::bad_alloc const &) {
+        releaseSwapChain();
+        return D3DERR_OUTOFVIDEOMEMORY;
     }
     for (Surface * buffer : backBuffers_) backend_->created(*buffer);
     if (autoDepthStencil_) backend_->created(*autoDepthStencil_);
@@ -104,6 +117,7 @@ void Device::createSwapChain() {
     state_.viewport = {0, 0, parameters_.BackBufferWidth, parameters_.BackBufferHeight, 0.0f, 1.0f};
     state_.scissor = {0, 0, static_cast<LONG>(parameters_.BackBufferWidth),
                       static_cast<LONG>(parameters_.BackBufferHeight)};
+    return D3D_OK;
 }
 
 void Device::releaseSwapChain() {
@@ -272,6 +286,7 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS * pp) {
     }
     D3DPRESENT_PARAMETERS completed = *pp;
     HRESULT hr = d3d_->completePresentParameters(adapter_, type_, focusWindow_, completed);
+    if (SUCCEEDED(hr)) hr = swapChainFits(completed);
     if (FAILED(hr)) {
         loss_ = Loss::NotReset;
         return reported({Op::Reset, hr, {}});
@@ -280,7 +295,12 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS * pp) {
     releaseSwapChain();
     parameters_ = completed;
     resetState();
-    createSwapChain();
+    hr = createSwapChain();
+    if (FAILED(hr)) {
+        // No swap chain until a Reset that can have one.
+        loss_ = Loss::NotReset;
+        return reported({Op::Reset, hr, {}});
+    }
     updateDisplayMode();
     loss_ = Loss::None;
     backend_->reset();

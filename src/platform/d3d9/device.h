@@ -24,6 +24,9 @@ public:
     // parameters: already completed by Direct3D::completePresentParameters.
     Device(Direct3D * d3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
            D3DCAPS9 const & caps, D3DPRESENT_PARAMETERS const & parameters);
+    // Makes the swap chain and takes the display mode; the caller releases a
+    // device that fails to start.
+    HRESULT start();
 
     HRESULT QueryInterface(REFIID riid, void ** object) override;
     ULONG AddRef() override;
@@ -143,8 +146,18 @@ private:
     ~Device();
     testing::d3d9::AdapterDescription const & adapterDescription() const;
     HWND presentWindow(HWND override) const;
+    // The largest width and height of a surface in video memory: the
+    // adapter's limit, and the backend's own.
+    UINT maxSurfaceSize();
+    // Whether a surface of that size can be kept in the pool: system memory
+    // takes any, video memory what the device renders to.
+    bool fitsVideoMemory(D3DPOOL pool, UINT width, UINT height);
     bool ours(Counted const * object) const { return object && object->owner() == this; }
-    void createSwapChain();
+    // Whether back buffers (and the depth buffer) of these parameters can be
+    // had: D3DERR_OUTOFVIDEOMEMORY when they are larger than the device
+    // renders to or than a resource may be.
+    HRESULT swapChainFits(D3DPRESENT_PARAMETERS const & parameters);
+    HRESULT createSwapChain();
     void releaseSwapChain();
     void resetState();
     UINT64 videoBytesInUse() const;

@@ -5,6 +5,7 @@
 #include "d3d9/hooks.h"
 
 #include <algorithm>
+#include <new>
 
 namespace platform {
 namespace d3d9 {
@@ -21,8 +22,10 @@ bool edgesAllowed(UINT width, UINT height) {
     return width > 0 && height > 0 && width <= kMaxSurfaceEdge && height <= kMaxSurfaceEdge;
 }
 
+// More than any limit when they would not fit in 64 bits.
 UINT64 surfaceBytes(D3DFORMAT format, UINT width, UINT height) {
-    return static_cast<UINT64>(rowPitch(format, width)) * rowCount(format, height);
+    UINT64 pitch = rowPitch(format, width), rows = rowCount(format, height);
+    return rows && pitch > ~UINT64(0) / rows ? ~UINT64(0) : pitch * rows;
 }
 
 UINT64 chainBytes(D3DFORMAT format, UINT width, UINT height, UINT levels) {
@@ -37,6 +40,24 @@ UINT64 chainBytes(D3DFORMAT format, UINT width, UINT height, UINT levels) {
 }
 
 }  // namespace
+
+UINT Device::maxSurfaceSize() { return std::min(adapterDescription().maxSurfaceSize, backend_->maxSurfaceSize()); }
+
+bool Device::fitsVideoMemory(D3DPOOL pool, UINT width, UINT height) {
+    if (pool == D3DPOOL_SYSTEMMEM || pool == D3DPOOL_SCRATCH) return true;
+    UINT limit = maxSurfaceSize();
+    return width <= limit && height <= limit;
+}
+
+HRESULT Device::swapChainFits(D3DPRESENT_PARAMETERS const & p) {
+    UINT limit = maxSurfaceSize();
+    if (p.BackBufferWidth > limit || p.BackBufferHeight > limit ||
+        surfaceBytes(p.BackBufferFormat, p.BackBufferWidth, p.BackBufferHeight) > kMaxResourceBytes ||
+        (p.EnableAutoDepthStencil &&
+         surfaceBytes(p.AutoDepthStencilFormat, p.BackBufferWidth, p.BackBufferHeight) > kMaxResourceBytes))
+        return D3DERR_OUTOFVIDEOMEMORY;
+    return D3D_OK;
+}
 
 HRESULT Device::checkResourcePool(D3DPOOL pool, DWORD usage) const {
     if (pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
@@ -60,7 +81,12 @@ HRESULT Device::create(Op op, UINT64 bytes, D3DPOOL pool, Interface ** result, M
     if (bytes > kMaxResourceBytes) return E_OUTOFMEMORY;
     HRESULT scripted = scriptedResult(op);
     if (FAILED(scripted)) return scripted;
-    auto * created = make();
+    decltype(make()) created = nullptr;
+    try {
+        created = make();
+    } catch (std::bad_alloc const &) {
+        return pool == D3DPOOL_DEFAULT ? D3DERR_OUTOFVIDEOMEMORY : E_OUTOFMEMORY;
+    }
     // Only the default pool lives in video memory alone.
     if (pool == D3DPOOL_DEFAULT && videoBytesInUse() > adapterDescription().videoMemoryBytes) {
         created->release();
@@ -79,7 +105,8 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
         !formatInfo(format).known || FAILED(checkResourcePool(pool, usage)))
         return D3DERR_INVALIDCALL;
     if (pool != D3DPOOL_SCRATCH) {
-        if (width > caps_.MaxTextureWidth || height > caps_.MaxTextureHeight) return D3DERR_INVALIDCALL;
+        if (width > caps_.MaxTextureWidth || height > caps_.MaxTextureHeight || !fitsVideoMemory(pool, width, height))
+            return D3DERR_INVALIDCALL;
         bool pow2 = (width & (width - 1)) == 0 && (height & (height - 1)) == 0;
         if ((caps_.TextureCaps & D3DPTEXTURECAPS_POW2) && !(caps_.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL) &&
             !pow2)
@@ -99,7 +126,8 @@ HRESULT Device::CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3D
         FAILED(checkResourcePool(pool, usage)))
         return D3DERR_INVALIDCALL;
     if (pool != D3DPOOL_SCRATCH) {
-        if (!(caps_.TextureCaps & D3DPTEXTURECAPS_CUBEMAP) || edgeLength > caps_.MaxTextureWidth)
+        if (!(caps_.TextureCaps & D3DPTEXTURECAPS_CUBEMAP) || edgeLength > caps_.MaxTextureWidth ||
+            !fitsVideoMemory(pool, edgeLength, edgeLength))
             return D3DERR_INVALIDCALL;
         if (!textureFormatSupported(usage, format, D3DRTYPE_CUBETEXTURE)) return D3DERR_INVALIDCALL;
         if ((usage & D3DUSAGE_AUTOGENMIPMAP) && levels > 1) return D3DERR_INVALIDCALL;
@@ -144,7 +172,7 @@ HRESULT Device::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3
                                    HANDLE * sharedHandle) {
     if (!surface || sharedHandle) return D3DERR_INVALIDCALL;
     *surface = nullptr;
-    if (!edgesAllowed(width, height) ||
+    if (!edgesAllowed(width, height) || !fitsVideoMemory(D3DPOOL_DEFAULT, width, height) ||
         !textureFormatSupported(D3DUSAGE_RENDERTARGET, format, D3DRTYPE_SURFACE))
         return D3DERR_INVALIDCALL;
     DWORD levels = 0;
@@ -162,7 +190,7 @@ HRESULT Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT for
                                           HANDLE * sharedHandle) {
     if (!surface || sharedHandle) return D3DERR_INVALIDCALL;
     *surface = nullptr;
-    if (!edgesAllowed(width, height) ||
+    if (!edgesAllowed(width, height) || !fitsVideoMemory(D3DPOOL_DEFAULT, width, height) ||
         !textureFormatSupported(D3DUSAGE_DEPTHSTENCIL, format, D3DRTYPE_SURFACE))
         return D3DERR_INVALIDCALL;
     DWORD levels = 0;
@@ -180,7 +208,7 @@ HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT f
                                             IDirect3DSurface9 ** surface, HANDLE * sharedHandle) {
     if (!surface || sharedHandle) return D3DERR_INVALIDCALL;
     *surface = nullptr;
-    if (!edgesAllowed(width, height) ||
+    if (!edgesAllowed(width, height) || !fitsVideoMemory(pool, width, height) ||
         pool == D3DPOOL_MANAGED || pool > D3DPOOL_SCRATCH || !formatInfo(format).known)
         return D3DERR_INVALIDCALL;
     if (pool != D3DPOOL_SCRATCH && !textureFormatSupported(0, format, D3DRTYPE_SURFACE) &&

@@ -285,8 +285,13 @@ HRESULT Direct3D::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWi
     D3DPRESENT_PARAMETERS completed = *pp;
     HRESULT hr = completePresentParameters(adapter, deviceType, focusWindow, completed);
     if (FAILED(hr)) return hr;
-    *pp = completed;
     auto * device = new Device(this, adapter, deviceType, focusWindow, behaviorFlags, caps, completed);
+    hr = device->start();
+    if (FAILED(hr)) {
+        device->Release();
+        return hr;
+    }
+    *pp = completed;
     *returnedDevice = device;
     return D3D_OK;
 }

@@ -84,10 +84,10 @@ bool isDepthFormat(D3DFORMAT format) { return formatInfo(format).depthBits > 0; 
 
 bool isCompressedFormat(D3DFORMAT format) { return formatInfo(format).blockSize > 1; }
 
-UINT rowPitch(D3DFORMAT format, UINT width) {
+UINT64 rowPitch(D3DFORMAT format, UINT width) {
     FormatInfo info = formatInfo(format);
-    if (info.blockSize > 1) return std::max(1u, (width + 3) / 4) * info.blockBytes;
-    return (width * info.blockBytes + 3) & ~3u;
+    if (info.blockSize > 1) return std::max<UINT64>(1, (static_cast<UINT64>(width) + 3) / 4) * info.blockBytes;
+    return (static_cast<UINT64>(width) * info.blockBytes + 3) & ~UINT64(3);
 }
 
 UINT rowCount(D3DFORMAT format, UINT height) {

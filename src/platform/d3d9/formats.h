@@ -19,8 +19,8 @@ FormatInfo formatInfo(D3DFORMAT format);
 bool isDepthFormat(D3DFORMAT format);
 bool isCompressedFormat(D3DFORMAT format);
 // Bytes of one row of texels (of blocks for DXT), rounded up to whole DWORDs
-// for the uncompressed formats.
-UINT rowPitch(D3DFORMAT format, UINT width);
+// for the uncompressed formats; wide enough for any width.
+UINT64 rowPitch(D3DFORMAT format, UINT width);
 // Rows of texels (of blocks for DXT).
 UINT rowCount(D3DFORMAT format, UINT height);
 // The colour in the layout of the format; false when the format has no

@@ -207,6 +207,8 @@ public:
     ~OpenGLBackend() override;
 
     testing::d3d9::BackendKind kind() const override { return testing::d3d9::BackendKind::OpenGL; }
+    // What the context's textures, renderbuffers and viewports all reach.
+    UINT maxSurfaceSize() override;
 
     // Objects are made with their resources; programs go with either shader.
     void created(Surface & surface) override;
@@ -291,6 +293,7 @@ private:
     Versioned<FixedPixelValues> pixelValues_;
     Versioned<D3DVIEWPORT9> viewport_;
     D3DMATRIX worldView_{}, worldViewProjection_{};
+    UINT maxSurfaceSize_ = 0;   // asked of the context once
     // Render targets of the last draw, and where they live.
     Surface * lastTargets_[4] = {};
     Surface * lastDepth_ = nullptr;

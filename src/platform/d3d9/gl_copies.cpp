@@ -3,6 +3,7 @@
 #include "d3d9/gl_backend.h"
 #include "d3d9/resources.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -38,6 +39,17 @@ HRESULT OpenGLBackend::clear(ClearCall const & call) {
     forgetGroups();
     markRendered((call.flags & D3DCLEAR_TARGET) != 0);
     return checkCall("clearing");
+}
+
+UINT OpenGLBackend::maxSurfaceSize() {
+    if (maxSurfaceSize_) return maxSurfaceSize_;
+    context_->makeCurrent();
+    GLint texture = 0, renderbuffer = 0, viewport[2] = {};
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    maxSurfaceSize_ = static_cast<UINT>(std::max(1, std::min({texture, renderbuffer, viewport[0], viewport[1]})));
+    return maxSurfaceSize_;
 }
 
 HRESULT OpenGLBackend::endFrame() {

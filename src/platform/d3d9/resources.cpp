@@ -27,7 +27,7 @@ Surface::Surface(Device * device, D3DSURFACE_DESC const & desc, bool lockable, b
     : Counted(device, nullptr, held),
       desc_(desc),
       lockable_(lockable),
-      pitch_(rowPitch(desc.Format, desc.Width)),
+      pitch_(static_cast<UINT>(rowPitch(desc.Format, desc.Width))),
       rows_(rowCount(desc.Format, desc.Height)),
       bits_(static_cast<size_t>(pitch_) * rows_) {}
 
@@ -36,7 +36,7 @@ Surface::Surface(TextureLevels & texture, D3DSURFACE_DESC const & desc, bool loc
       desc_(desc),
       lockable_(lockable),
       place_{&texture, face, level},
-      pitch_(rowPitch(desc.Format, desc.Width)),
+      pitch_(static_cast<UINT>(rowPitch(desc.Format, desc.Width))),
       rows_(rowCount(desc.Format, desc.Height)),
       bits_(static_cast<size_t>(pitch_) * rows_) {}
 

@@ -25,7 +25,8 @@ struct SurfacePlace {
 // target, a depth stencil or an offscreen plain surface.
 class Surface final : public IDirect3DSurface9, public Counted {
 public:
-    // A surface of its own; held: see Counted.
+    // A surface of its own; held: see Counted. The device has checked the
+    // size; memory that cannot be had throws std::bad_alloc.
     Surface(Device * device, D3DSURFACE_DESC const & desc, bool lockable, bool held);
     // A level of a texture: shares the texture's counts.
     Surface(TextureLevels & texture, D3DSURFACE_DESC const & desc, bool lockable, UINT face, UINT level);

@@ -167,3 +167,80 @@ TEST_F(LostDeviceTest, ScriptedCreationFailuresReturnNoObject) {
               D3DERR_OUTOFVIDEOMEMORY);
     EXPECT_EQ(second, nullptr);
 }
+
+// A back buffer larger than the device can render to is refused, by Reset and
+// by CreateDevice alike, before anything is allocated; a refused Reset leaves
+// the device waiting for a good one. The largest it can render to works.
+TEST_F(LostDeviceTest, BackBuffersPastWhatTheDeviceRendersToAreRefused) {
+    struct Case {
+        UINT width, height;
+        bool windowed;
+    } const tooLarge[] = {
+        {65536, 65536, true}, {0xFFFFFFFF, 1, true}, {1, 0xFFFFFFFF, true},
+        {16385, 16, true},    {16, 16385, true},     {0x80000000, 0x80000000, false},
+    };
+    for (auto const & c : tooLarge) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << (c.windowed ? " windowed" : " full screen"));
+        D3DPRESENT_PARAMETERS pp = windowedParameters(c.width, c.height);
+        pp.Windowed = c.windowed;
+        pp.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
+        EXPECT_TRUE(FAILED(device->Reset(&pp)));
+        EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+        IDirect3DDevice9 * second = reinterpret_cast<IDirect3DDevice9 *>(1);
+        pp = windowedParameters(c.width, c.height);
+        pp.Windowed = c.windowed;
+        EXPECT_TRUE(FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, fakeWindow(), D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                                             &second)));
+        EXPECT_EQ(second, nullptr);
+    }
+    // Windowed sizes past the limit are out of video memory, as the framework expects of them.
+    D3DPRESENT_PARAMETERS pp = windowedParameters(16385, 16);
+    EXPECT_EQ(device->Reset(&pp), D3DERR_OUTOFVIDEOMEMORY);
+
+    pp = windowedParameters(16384, 16, false);
+    ASSERT_EQ(device->Reset(&pp), D3D_OK);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF204060, 1.0f, 0), D3D_OK);
+    IDirect3DSurface9 * back = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    EXPECT_EQ(t::surfaceMemory(back).pixel32(16383, 15), 0xFF204060u);
+    back->Release();
+
+    // A test's adapter may set a smaller limit; both backends keep to it.
+    t::AdapterDescription small = t::defaultAdapter();
+    small.maxSurfaceSize = 64;
+    t::setAdapters({small});
+    IDirect3D9 * smallD3d = Direct3DCreate9(D3D_SDK_VERSION);
+    IDirect3DDevice9 * smallDevice = nullptr;
+    pp = windowedParameters(65, 64);
+    EXPECT_EQ(smallD3d->CreateDevice(0, D3DDEVTYPE_HAL, fakeWindow(), D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                                     &smallDevice),
+              D3DERR_OUTOFVIDEOMEMORY);
+    pp = windowedParameters(64, 64);
+    ASSERT_EQ(smallD3d->CreateDevice(0, D3DDEVTYPE_HAL, fakeWindow(), D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                                     &smallDevice),
+              D3D_OK);
+    IDirect3DSurface9 * target = nullptr;
+    EXPECT_EQ(smallDevice->CreateRenderTarget(65, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(smallDevice->Release(), 0u);
+    EXPECT_EQ(smallD3d->Release(), 0u);
+
+    // Without a limit on sizes, what memory cannot hold (or a row wider than
+    // 32 bits can count) is still out of video memory.
+    t::AdapterDescription unlimited = t::defaultAdapter();
+    unlimited.maxSurfaceSize = 0xFFFFFFFF;
+    t::setAdapters({unlimited});
+    IDirect3D9 * unlimitedD3d = Direct3DCreate9(D3D_SDK_VERSION);
+    UINT const sizes[][2] = {{65536, 65536}, {0x40000000, 1}, {0xFFFFFFFF, 0xFFFFFFFF}, {1, 0x80000000}};
+    for (auto const & size : sizes) {
+        pp = windowedParameters(size[0], size[1]);
+        IDirect3DDevice9 * huge = reinterpret_cast<IDirect3DDevice9 *>(1);
+        EXPECT_EQ(unlimitedD3d->CreateDevice(0, D3DDEVTYPE_HAL, fakeWindow(), D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                                             &huge),
+                  D3DERR_OUTOFVIDEOMEMORY)
+            << size[0] << "x" << size[1];
+        EXPECT_EQ(huge, nullptr);
+    }
+    EXPECT_EQ(unlimitedD3d->Release(), 0u);
+}

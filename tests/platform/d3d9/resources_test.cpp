@@ -1,5 +1,6 @@
 #include "support/device_fixture.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -337,4 +338,74 @@ TEST_F(ResourceTest, RectanglesAndPointsAtTheIntegerLimitsAreRefused) {
     EXPECT_EQ(system->Release(), 0u);
     EXPECT_EQ(second->Release(), 0u);
     EXPECT_EQ(target->Release(), 0u);
+}
+
+// Sizes at the limits are refused before any memory is taken: past what the
+// device renders to as invalid, past what memory could hold as out of memory.
+TEST_F(ResourceTest, ResourcesAtTheSizeLimitsAreRefusedWithoutAllocating) {
+    typedef HRESULT (*Create)(IDirect3DDevice9 *, UINT width, UINT height, IUnknown **);
+    struct Case {
+        char const * what;
+        Create create;
+        UINT width, height;
+        HRESULT expected;
+    } const cases[] = {
+        {"render target", [](IDirect3DDevice9 * d, UINT w, UINT h, IUnknown ** o) {
+             return d->CreateRenderTarget(w, h, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                          reinterpret_cast<IDirect3DSurface9 **>(o), nullptr);
+         }, 16385, 16, D3DERR_INVALIDCALL},
+        {"render target", [](IDirect3DDevice9 * d, UINT w, UINT h, IUnknown ** o) {
+             return d->CreateRenderTarget(w, h, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                          reinterpret_cast<IDirect3DSurface9 **>(o), nullptr);
+         }, 0xFFFFFFFF, 0xFFFFFFFF, D3DERR_INVALIDCALL},
+        {"depth stencil", [](IDirect3DDevice9 * d, UINT w, UINT h, IUnknown ** o) {
+             return d->CreateDepthStencilSurface(w, h, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                                 reinterpret_cast<IDirect3DSurface9 **>(o), nullptr);
+         }, 16, 16385, D3DERR_INVALIDCALL},
+        {"plain surface in video memory", [](IDirect3DDevice9 * d, UINT w, UINT h, IUnknown ** o) {
+             return d->CreateOffscreenPlainSurface(w, h, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                                   reinterpret_cast<IDirect3DSurface9 **>(o), nullptr);
+         }, 16385, 1, D3DERR_INVALIDCALL},
+        {"plain surface in system memory", [](IDirect3DDevice9 * d, UINT w, UINT h, IUnknown ** o) {
+             return d->CreateOffscreenPlainSurface(w, h, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                                   reinterpret_cast<IDirect3DSurface9 **>(o), nullptr);
+         }, 65536, 65536, E_OUTOFMEMORY},
+        {"plain surface in system memory", [](IDirect3DDevice9 * d, UINT w, UINT h, IUnknown ** o) {
+             return d->CreateOffscreenPlainSurface(w, h, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                                   reinterpret_cast<IDirect3DSurface9 **>(o), nullptr);
+         }, 0xFFFFFFFF, 1, D3DERR_INVALIDCALL},
+        {"scratch texture", [](IDirect3DDevice9 * d, UINT w, UINT h, IUnknown ** o) {
+             return d->CreateTexture(w, h, 1, 0, D3DFMT_A32B32G32R32F, D3DPOOL_SCRATCH,
+                                     reinterpret_cast<IDirect3DTexture9 **>(o), nullptr);
+         }, 65536, 65536, E_OUTOFMEMORY},
+        {"scratch texture", [](IDirect3DDevice9 * d, UINT w, UINT h, IUnknown ** o) {
+             return d->CreateTexture(w, h, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_SCRATCH,
+                                     reinterpret_cast<IDirect3DTexture9 **>(o), nullptr);
+         }, 0xFFFFFFFF, 1, D3DERR_INVALIDCALL},
+        {"scratch cube texture", [](IDirect3DDevice9 * d, UINT w, UINT, IUnknown ** o) {
+             return d->CreateCubeTexture(w, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SCRATCH,
+                                         reinterpret_cast<IDirect3DCubeTexture9 **>(o), nullptr);
+         }, 65536, 65536, E_OUTOFMEMORY},
+        {"vertex buffer", [](IDirect3DDevice9 * d, UINT w, UINT, IUnknown ** o) {
+             return d->CreateVertexBuffer(w, 0, 0, D3DPOOL_SYSTEMMEM, reinterpret_cast<IDirect3DVertexBuffer9 **>(o),
+                                          nullptr);
+         }, 0xFFFFFFFF, 1, E_OUTOFMEMORY},
+        {"index buffer", [](IDirect3DDevice9 * d, UINT w, UINT, IUnknown ** o) {
+             return d->CreateIndexBuffer(w, 0, D3DFMT_INDEX32, D3DPOOL_SYSTEMMEM,
+                                         reinterpret_cast<IDirect3DIndexBuffer9 **>(o), nullptr);
+         }, 0xFFFFFFFF, 1, E_OUTOFMEMORY},
+    };
+    for (auto const & c : cases) {
+        IUnknown * object = reinterpret_cast<IUnknown *>(1);
+        EXPECT_EQ(c.create(device, c.width, c.height, &object), c.expected)
+            << c.what << " " << c.width << "x" << c.height;
+        EXPECT_EQ(object, nullptr);
+        // The largest size the device renders to is made.
+        if (c.expected == D3DERR_INVALIDCALL && c.width <= 16385 && c.height <= 16385) {
+            ASSERT_EQ(c.create(device, std::min(c.width, 16384u), std::min(c.height, 16384u), &object), D3D_OK)
+                << c.what;
+            object->Release();
+        }
+    }
+    EXPECT_EQ(t::liveObjectCount(device), 0u);
 }

@@ -6,8 +6,10 @@
 #include "d3d9/resources.h"
 
 #include <epoxy/egl.h>
+#include <epoxy/gl.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace gltest {
@@ -193,6 +195,53 @@ TEST_F(GlDeviceTest, DrawsLandInTheirOwnDeviceWhateverContextWasLeftCurrent) {
     other->EndScene();
     otherTarget->Release();
     EXPECT_EQ(other->Release(), 0u);
+}
+
+// Back buffers and render targets larger than the context renders to are
+// refused; the largest it renders to is made, cleared and read back.
+TEST_F(GlDeviceTest, SurfacesPastWhatTheContextRendersToAreRefused) {
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);   // its context is current
+    GLint textureSize = 0, renderbufferSize = 0, viewport[2] = {};
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &textureSize);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbufferSize);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    // Or the adapter's own, when that is the smaller.
+    UINT const limit = static_cast<UINT>(std::min({textureSize, renderbufferSize, viewport[0], viewport[1], 16384}));
+    ASSERT_GT(limit, 0u);
+
+    IDirect3DSurface9 * surface = nullptr;
+    EXPECT_EQ(device->CreateRenderTarget(limit + 1, 4, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, &surface,
+                                         nullptr),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->CreateDepthStencilSurface(4, limit + 1, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, FALSE, &surface,
+                                                nullptr),
+              D3DERR_INVALIDCALL);
+    ASSERT_EQ(device->CreateRenderTarget(limit, 4, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, &surface, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device->SetRenderTarget(0, surface), D3D_OK);
+    ASSERT_EQ(device->SetDepthStencilSurface(nullptr), D3D_OK);   // smaller than the target
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF204060, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(pixels(surface)[limit * 4 - 1], 0xFF204060u);
+    surface->Release();
+
+    // The render targets go before a reset; the depth buffer is the device's own.
+    target->Release();
+    target = nullptr;
+    device->EndScene();
+    D3DPRESENT_PARAMETERS pp = parameters();
+    pp.BackBufferWidth = limit + 1;
+    pp.BackBufferHeight = 4;
+    EXPECT_EQ(device->Reset(&pp), D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    pp = parameters();
+    pp.BackBufferWidth = limit;
+    pp.BackBufferHeight = 4;
+    ASSERT_EQ(device->Reset(&pp), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF604020, 1.0f, 0), D3D_OK);
+    IDirect3DSurface9 * back = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    EXPECT_EQ(pixels(back)[limit * 4 - 1], 0xFF604020u);
+    back->Release();
 }
 
 }  // namespace

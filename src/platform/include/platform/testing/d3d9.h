@@ -66,6 +66,11 @@ struct AdapterDescription {
     std::vector<MultiSampleSupport> multiSampleTypes;
     bool windowedRendering = true;
     UINT64 videoMemoryBytes = 256ull << 20;
+    // The largest width and height of a surface the device renders to or
+    // keeps in video memory: back buffers, render targets, depth stencils and
+    // plain surfaces of the default pool. A device on OpenGL also keeps to
+    // what its context renders to.
+    UINT maxSurfaceSize = 16384;
 };
 
 // Hardware caps of a common card with vertex and pixel shaders 2.0.
