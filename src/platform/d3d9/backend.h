@@ -159,6 +159,8 @@ void fillDepth(Surface & surface, ClearArea area, bool depth, float z, bool sten
 void copyRect(Surface & from, RECT const & fromRect, Surface & to, POINT toPoint);
 // Nearest texel: the copy keeps the format, only the size changes.
 void stretch(Surface & from, RECT const & fromRect, Surface & to, RECT const & toRect);
+// What a window shows of a back buffer's memory (black where its format has no colours).
+PresentedImage presentedImage(Surface & backBuffer);
 }  // namespace memory
 
 std::unique_ptr<Backend> makeReferenceBackend();

@@ -22,6 +22,10 @@ BackendFactory & factory() {
     static auto * instance = new BackendFactory;
     return *instance;
 }
+WindowPresenter & testPresenter() {
+    static auto * instance = new WindowPresenter;
+    return *instance;
+}
 
 BackendChoice environmentChoice() {
     char const * value = std::getenv("PLATFORM_D3D9_BACKEND");
@@ -64,7 +68,13 @@ std::unique_ptr<Backend> chooseBackend() {
     return makeReferenceBackend();
 }
 
+void setWindowPresenter(WindowPresenter presenter) {
+    std::lock_guard<std::mutex> guard(choiceLock);
+    testPresenter() = std::move(presenter);
+}
+
 WindowPresenter const & windowPresenter() {
+    if (testPresenter()) return testPresenter();
     static WindowPresenter const none;
     static WindowPresenter const desktop = [](HWND window, PresentedImage const & image) {
         win32::desktop::presentPixels(window, image.pixels.data(), image.width * 4, image.width, image.height);

@@ -154,6 +154,55 @@ bool packColor(D3DFORMAT format, D3DCOLOR color, std::vector<BYTE> & texel) {
     }
 }
 
+namespace {
+// A channel of `bits` bits at `shift`, widened to eight bits with rounding.
+DWORD widened(DWORD texel, int shift, int bits) {
+    DWORD max = (1u << bits) - 1;
+    return (((texel >> shift) & max) * 255 + max / 2) / max;
+}
+template <class T>
+T texelAt(BYTE const * texels, UINT x) {
+    T value;
+    std::memcpy(&value, texels + static_cast<size_t>(x) * sizeof(T), sizeof(T));
+    return value;
+}
+// Packed texels whose red, green and blue lie at the given shifts and widths.
+template <class T>
+void widenRow(BYTE const * texels, UINT width, DWORD * out, int r, int g, int b, int bits, int greenBits) {
+    for (UINT x = 0; x < width; ++x) {
+        DWORD t = texelAt<T>(texels, x);
+        out[x] = 0xFF000000u | (widened(t, r, bits) << 16) | (widened(t, g, greenBits) << 8) | widened(t, b, bits);
+    }
+}
+}  // namespace
+
+bool unpackOpaqueRow(D3DFORMAT format, BYTE const * texels, UINT width, DWORD * out) {
+    switch (format) {
+    case D3DFMT_A8R8G8B8: case D3DFMT_X8R8G8B8:
+        std::memcpy(out, texels, static_cast<size_t>(width) * 4);
+        for (UINT x = 0; x < width; ++x) out[x] |= 0xFF000000u;
+        return true;
+    case D3DFMT_A8B8G8R8: case D3DFMT_X8B8G8R8:
+        for (UINT x = 0; x < width; ++x) {
+            DWORD t = texelAt<DWORD>(texels, x);
+            out[x] = 0xFF000000u | ((t & 0xFF) << 16) | (t & 0xFF00) | ((t >> 16) & 0xFF);
+        }
+        return true;
+    case D3DFMT_R8G8B8:
+        for (UINT x = 0; x < width; ++x) {
+            BYTE const * t = texels + static_cast<size_t>(x) * 3;
+            out[x] = 0xFF000000u | (DWORD(t[2]) << 16) | (DWORD(t[1]) << 8) | t[0];
+        }
+        return true;
+    case D3DFMT_R5G6B5: widenRow<WORD>(texels, width, out, 11, 5, 0, 5, 6); return true;
+    case D3DFMT_X1R5G5B5: case D3DFMT_A1R5G5B5: widenRow<WORD>(texels, width, out, 10, 5, 0, 5, 5); return true;
+    case D3DFMT_X4R4G4B4: case D3DFMT_A4R4G4B4: widenRow<WORD>(texels, width, out, 8, 4, 0, 4, 4); return true;
+    case D3DFMT_A2R10G10B10: widenRow<DWORD>(texels, width, out, 20, 10, 0, 10, 10); return true;
+    case D3DFMT_A2B10G10R10: widenRow<DWORD>(texels, width, out, 0, 10, 20, 10, 10); return true;
+    default: return false;
+    }
+}
+
 D3DFORMAT displayFormatOf(D3DFORMAT format) {
     switch (format) {
     case D3DFMT_A8R8G8B8: return D3DFMT_X8R8G8B8;

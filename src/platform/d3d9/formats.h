@@ -26,6 +26,9 @@ UINT rowCount(D3DFORMAT format, UINT height);
 // The colour in the layout of the format; false when the format has no
 // colour layout the device can write.
 bool packColor(D3DFORMAT format, D3DCOLOR color, std::vector<BYTE> & texel);
+// A row of texels as opaque X8R8G8B8, each channel widened to eight bits;
+// false (and nothing written) when the format has no colour layout the device reads.
+bool unpackOpaqueRow(D3DFORMAT format, BYTE const * texels, UINT width, DWORD * out);
 // The display format a back-buffer format is shown in (alpha dropped).
 D3DFORMAT displayFormatOf(D3DFORMAT backBufferFormat);
 // Size in bytes of one element of a vertex declaration.

@@ -1,10 +1,8 @@
 // Clears, copies between surfaces and the end of a frame.
-#include "d3d9/formats.h"
 #include "d3d9/gl_backend.h"
 #include "d3d9/resources.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace platform {
 namespace d3d9 {
@@ -67,17 +65,7 @@ HRESULT OpenGLBackend::present(Surface & backBuffer, HWND window) {
         return endFrame();
     }
     readback(backBuffer);
-    PresentedImage image;
-    image.width = backBuffer.desc().Width;
-    image.height = backBuffer.desc().Height;
-    image.pixels.resize(static_cast<size_t>(image.width) * image.height);
-    if (formatInfo(backBuffer.desc().Format).blockBytes == 4) {
-        for (UINT y = 0; y < image.height; ++y)
-            std::memcpy(&image.pixels[static_cast<size_t>(y) * image.width],
-                        backBuffer.bits() + static_cast<size_t>(y) * backBuffer.pitch(), image.width * 4);
-        for (DWORD & p : image.pixels) p |= 0xFF000000u;
-    }
-    presenter(window, image);
+    presenter(window, memory::presentedImage(backBuffer));
     return endFrame();
 }
 

@@ -35,6 +35,8 @@ GlFormat glFormat(D3DFORMAT format) {
         f.opaqueBits = 0x8000;
         break;
     case D3DFMT_A4R4G4B4: f = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV}; break;
+    case D3DFMT_A2R10G10B10: f = {GL_RGB10_A2, GL_BGRA, GL_UNSIGNED_INT_2_10_10_10_REV}; break;
+    case D3DFMT_A2B10G10R10: f = {GL_RGB10_A2, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV}; break;
     case D3DFMT_X4R4G4B4:
         f = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
         swizzle(GL_RED, GL_GREEN, GL_BLUE, GL_ONE);

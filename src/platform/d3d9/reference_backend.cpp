@@ -128,6 +128,17 @@ void stretch(Surface & from, RECT const & source, Surface & to, RECT const & des
     }
 }
 
+PresentedImage presentedImage(Surface & backBuffer) {
+    PresentedImage image;
+    image.width = backBuffer.desc().Width;
+    image.height = backBuffer.desc().Height;
+    image.pixels.resize(static_cast<size_t>(image.width) * image.height);
+    for (UINT y = 0; y < image.height; ++y)
+        unpackOpaqueRow(backBuffer.desc().Format, backBuffer.bits() + static_cast<size_t>(y) * backBuffer.pitch(),
+                        image.width, &image.pixels[static_cast<size_t>(y) * image.width]);
+    return image;
+}
+
 }  // namespace memory
 
 namespace {
@@ -156,17 +167,7 @@ public:
     HRESULT present(Surface & backBuffer, HWND window) override {
         WindowPresenter const & presenter = windowPresenter();
         if (!presenter || !window) return D3D_OK;
-        PresentedImage image;
-        image.width = backBuffer.desc().Width;
-        image.height = backBuffer.desc().Height;
-        image.pixels.resize(static_cast<size_t>(image.width) * image.height);
-        if (formatInfo(backBuffer.desc().Format).blockBytes == 4) {
-            for (UINT y = 0; y < image.height; ++y) {
-                DWORD const * row = reinterpret_cast<DWORD const *>(backBuffer.bits() + static_cast<size_t>(y) * backBuffer.pitch());
-                for (UINT x = 0; x < image.width; ++x) image.pixels[static_cast<size_t>(y) * image.width + x] = row[x] | 0xFF000000u;
-            }
-        }
-        presenter(window, image);
+        presenter(window, memory::presentedImage(backBuffer));
         return D3D_OK;
     }
 
