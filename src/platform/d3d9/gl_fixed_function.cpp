@@ -97,7 +97,10 @@ void fixedFunctionKey(DeviceState const & state, VertexDeclaration const & decla
         key.push(ss[D3DTSS_COLORARG1] | ss[D3DTSS_COLORARG2] << 8 | ss[D3DTSS_COLORARG0] << 16);
         key.push(ss[D3DTSS_ALPHAARG1] | ss[D3DTSS_ALPHAARG2] << 8 | ss[D3DTSS_ALPHAARG0] << 16);
         key.push(ss[D3DTSS_TEXCOORDINDEX]);
-        key.push((flags & kRhw) ? 0 : ss[D3DTSS_TEXTURETRANSFORMFLAGS]);
+        // A count past four is no transform at all.
+        DWORD transform = ss[D3DTSS_TEXTURETRANSFORMFLAGS] & (0xFF | D3DTTFF_PROJECTED);
+        if ((flags & kRhw) || (transform & 0xFF) > D3DTTFF_COUNT4) transform = D3DTTFF_DISABLE;
+        key.push(transform);
     }
 }
 

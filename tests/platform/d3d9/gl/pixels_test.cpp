@@ -337,6 +337,48 @@ TEST_F(GlDeviceTest, MipLevelsAreChosenByScreenSizeAndMaxMipLevel) {
     texture->Release();
 }
 
+// A texture transform with a count outside 0-4 is no transform at all: the
+// texture is sampled where the coordinates say. The matrix would move every
+// coordinate onto the green texel.
+TEST_F(GlDeviceTest, ATextureTransformCountPastFourTransformsNothing) {
+    IDirect3DTexture9 * texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(2, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    static_cast<DWORD *>(locked.pBits)[0] = 0xFFFF0000;
+    static_cast<DWORD *>(locked.pBits)[1] = 0xFF00FF00;
+    texture->UnlockRect(0);
+    device->SetTexture(0, texture);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    D3DMATRIX toGreen{};
+    toGreen._22 = toGreen._33 = toGreen._44 = 1.0f;
+    toGreen._31 = 0.75f;   // u' = 0.75 whatever u was
+    device->SetTransform(D3DTS_TEXTURE0, &toGreen);
+    // Identity transforms: the quad covers the target, u from 0 on the left to 1 on the right.
+    TexturedVertex const v[4] = {{-1, 1, 0.5f, 0xFFFFFFFF, 0, 0},
+                                 {1, 1, 0.5f, 0xFFFFFFFF, 1, 0},
+                                 {-1, -1, 0.5f, 0xFFFFFFFF, 0, 1},
+                                 {1, -1, 0.5f, 0xFFFFFFFF, 1, 1}};
+    ASSERT_EQ(device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1), D3D_OK);
+    struct Case {
+        DWORD flags;
+        DWORD left;   // the colour at the left edge
+    };
+    for (Case c : {Case{D3DTTFF_COUNT2, 0xFF00FF00}, Case{D3DTTFF_PROJECTED | 0xFF, 0xFFFF0000},
+                   Case{0xFFFFFFFF, 0xFFFF0000}, Case{5, 0xFFFF0000}}) {
+        SCOPED_TRACE(c.flags);
+        ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, c.flags), D3D_OK);
+        clear(0xFF000000);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TexturedVertex)), D3D_OK);
+        EXPECT_EQ(pixel(8, 32), c.left);
+        EXPECT_EQ(pixel(56, 32), 0xFF00FF00u);
+    }
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
 struct LitVertex {
     float x, y, z;
     float nx, ny, nz;
