@@ -14,6 +14,8 @@ namespace {
 struct EglDisplay {
     EGLDisplay display = EGL_NO_DISPLAY;
     std::string whyNot;
+    // The context attribute that asks for robust buffer access; none where EGL has none.
+    EGLint robustAccess = EGL_NONE;
 };
 
 // One display for the process, initialised on first use and kept.
@@ -31,6 +33,11 @@ EglDisplay const & eglDisplay() {
         } else if (!epoxy_has_egl_extension(d->display, "EGL_KHR_surfaceless_context")) {
             d->whyNot = "EGL cannot make a context current without a surface";
         }
+        if (major > 1 || (major == 1 && minor >= 5))
+            d->robustAccess = EGL_CONTEXT_OPENGL_ROBUST_ACCESS;
+        else if (d->display != EGL_NO_DISPLAY &&
+                 epoxy_has_egl_extension(d->display, "EGL_EXT_create_context_robustness"))
+            d->robustAccess = EGL_CONTEXT_OPENGL_ROBUST_ACCESS_EXT;
         return d;
     }();
     return *instance;
@@ -153,15 +160,22 @@ std::unique_ptr<Backend> makeOpenGLBackend(std::string & whyNot) {
             return nullptr;
         }
     }
-    EGLint const attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                 EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+    // Robust buffer access where the driver offers it: a draw that reads
+    // past the end of a buffer then reads nothing outside it.
+    EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+                           EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
 #ifndef NDEBUG
-                                 EGL_CONTEXT_OPENGL_DEBUG, EGL_TRUE,
+                           EGL_CONTEXT_OPENGL_DEBUG, EGL_TRUE,
 #endif
-                                 EGL_NONE};
+                           egl.robustAccess, EGL_TRUE, EGL_NONE};
     auto context = std::make_shared<GlContext>();
     context->display = egl.display;
     context->context = eglCreateContext(egl.display, config, EGL_NO_CONTEXT, attributes);
+    if (context->context == EGL_NO_CONTEXT && egl.robustAccess != EGL_NONE) {
+        // Offered but refused for this context: the list ends before the ask.
+        attributes[sizeof(attributes) / sizeof(attributes[0]) - 3] = EGL_NONE;
+        context->context = eglCreateContext(egl.display, config, EGL_NO_CONTEXT, attributes);
+    }
     if (context->context == EGL_NO_CONTEXT) {
         whyNot = "EGL cannot make an OpenGL 3.3 core context";
         return nullptr;

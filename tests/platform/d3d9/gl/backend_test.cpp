@@ -152,6 +152,18 @@ TEST_F(ShaderObjects, TheirProgramGoesWithEitherShaderAndNotBefore) {
     EXPECT_EQ(afterBoth["glDeleteProgram"], 1u);   // nothing left to free
 }
 
+// Reads past a buffer stay inside it where the driver can promise that.
+TEST_F(GlDeviceTest, TheContextHasRobustBufferAccessWhereEglOffersIt) {
+    clear(0xFF000000);   // the device's context is current now
+    EGLDisplay display = eglGetCurrentDisplay();
+    ASSERT_NE(display, EGL_NO_DISPLAY);
+    if (epoxy_egl_version(display) < 15 && !epoxy_has_egl_extension(display, "EGL_EXT_create_context_robustness"))
+        GTEST_SKIP() << "EGL offers no robust buffer access here";
+    GLint flags = 0;
+    glGetIntegerv(GL_CONTEXT_FLAGS, &flags);
+    EXPECT_TRUE(flags & GL_CONTEXT_FLAG_ROBUST_ACCESS_BIT) << std::hex << flags;
+}
+
 // Other code may leave no context current between a device's calls, or
 // another device's. Every draw still lands in its own device's target.
 TEST_F(GlDeviceTest, DrawsLandInTheirOwnDeviceWhateverContextWasLeftCurrent) {
