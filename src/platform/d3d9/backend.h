@@ -53,7 +53,7 @@ struct ClearCall {
 // What a draw reads of one stream its declaration uses.
 struct StreamRead {
     BYTE const * bytes = nullptr;   // the stream's start: the buffer's memory at its offset, or user memory
-    UINT64 available = 0;           // bytes from there to the end of the buffer
+    UINT64 available = 0;           // bytes from there the draw may read: to the buffer's end, or what user memory holds
     UINT stride = 0;
     bool perInstance = false;       // instance data, read with its own divider
 };

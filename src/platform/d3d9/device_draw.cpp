@@ -84,10 +84,8 @@ constexpr UINT64 kVertexNumbers = 0x100000000ull;
 
 HRESULT Device::checkVertices(DrawCall & c, UINT64 lo, UINT64 hi) {
     bool user = c.userVertices != nullptr;
-    if (hi >= kVertexNumbers && c.indexed) return D3DERR_INVALIDCALL;
-    // User memory holds the vertices the caller named, no others.
-    if (user && c.indexed && (lo < c.minVertexIndex || hi > static_cast<UINT64>(c.minVertexIndex) + c.numVertices))
-        return D3DERR_INVALIDCALL;
+    // No index the device's caps exclude.
+    if (c.indexed && hi > static_cast<UINT64>(caps_.MaxVertexIndex) + 1) return D3DERR_INVALIDCALL;
     INT64 first, last;   // vertex numbers, last exclusive
     if (c.indexed) {
         INT64 base = user ? 0 : c.baseVertex;
@@ -103,9 +101,11 @@ HRESULT Device::checkVertices(DrawCall & c, UINT64 lo, UINT64 hi) {
     for (UINT stream = 0; stream < kStreams; ++stream) {
         if (!(declaration.streams() & (1u << stream))) continue;
         StreamRead & read = c.streams[stream];
+        UINT extent = declaration.extent(stream);
         if (user) {
             if (stream != 0 || c.userStride == 0) return D3DERR_INVALIDCALL;
-            read = {c.userVertices, static_cast<UINT64>(last) * c.userStride, c.userStride, false};
+            // The caller's memory is read up to the end of the last vertex's last element.
+            read = {c.userVertices, static_cast<UINT64>(last - 1) * c.userStride + extent, c.userStride, false};
         } else {
             StreamBinding const & binding = state_.streams[stream];
             auto * buffer = static_cast<VertexBuffer *>(binding.buffer);
@@ -118,7 +118,6 @@ HRESULT Device::checkVertices(DrawCall & c, UINT64 lo, UINT64 hi) {
         // A vertex reads its stream from its start to the end of its last
         // element, which must lie within the stride; at stride 0 every vertex
         // is the stream's first.
-        UINT extent = declaration.extent(stream);
         if (read.stride != 0 && extent > read.stride) return D3DERR_INVALIDCALL;
         UINT64 end = read.stride == 0 ? extent : static_cast<UINT64>(last - 1) * read.stride + extent;
         // Instance data is read with its own divider: its first vertex must be there.
@@ -139,14 +138,15 @@ HRESULT Device::draw(Op op, DrawCall & c, Span<int64_t> args) {
         report({op, hr, {c.primitiveType, c.primitiveCount}}, true);
         return hr;
     };
-    if (!inScene_ || c.vertexCount == 0 || c.primitiveCount > caps_.MaxPrimitiveCount) return fail(D3DERR_INVALIDCALL);
+    if (!inScene_ || c.vertexCount == 0 || c.primitiveCount > caps_.MaxPrimitiveCount ||
+        (user && c.userStride > caps_.MaxStreamStride))
+        return fail(D3DERR_INVALIDCALL);
     c.declaration = static_cast<VertexDeclaration *>(state_.declaration);
     if (!c.declaration) return fail(D3DERR_INVALIDCALL);
 
-    // The range of vertex numbers the draw reaches: the one it names, and
-    // for indexed draws the one its indices reach.
+    // The range of vertex numbers the draw names, within what the caps allow.
     UINT64 lo = c.minVertexIndex, hi = static_cast<UINT64>(c.minVertexIndex) + c.numVertices;
-    if (hi > kVertexNumbers) return fail(D3DERR_INVALIDCALL);
+    if (c.indexed && hi > static_cast<UINT64>(caps_.MaxVertexIndex) + 1) return fail(D3DERR_INVALIDCALL);
     IndexBuffer * buffer = nullptr;
     IndexBounds bounds;
     if (c.indexed) {
@@ -169,7 +169,14 @@ HRESULT Device::draw(Op op, DrawCall & c, Span<int64_t> args) {
     }
     auto within = [&](IndexBounds b) {
         if (!c.indexed) return checkVertices(c, lo, hi);
-        return checkVertices(c, std::min<UINT64>(lo, b.lo), std::max<UINT64>(hi, static_cast<UINT64>(b.hi) + 1));
+        UINT64 reachedLo = b.lo, reachedHi = static_cast<UINT64>(b.hi) + 1;
+        // User memory holds the vertices the caller named, and only those
+        // the indices reach are read; a buffer holds the whole range named.
+        if (user) {
+            if (reachedLo < lo || reachedHi > hi) return D3DERR_INVALIDCALL;
+            return checkVertices(c, reachedLo, reachedHi);
+        }
+        return checkVertices(c, std::min(lo, reachedLo), std::max(hi, reachedHi));
     };
     HRESULT checked = within(bounds);
     // The buffer's bounds may be wider than this draw's own indices: read them.

@@ -132,6 +132,10 @@ void FrameLogObserver::drawn(Device & device, Draw const & draw) {
                 d.indices[i] = value;
             }
         }
+    }
+    // From user memory the front's range is already the indices' own: the
+    // caller's memory may hold no more.
+    if (c.indexed && !user) {
         IndexBounds const reached = scanIndices(c.indices, c.indexFormat, c.vertexCount);
         UINT64 lo = std::min<UINT64>(c.minVertexIndex, reached.lo);
         UINT64 hi = static_cast<UINT64>(c.minVertexIndex) + c.numVertices;

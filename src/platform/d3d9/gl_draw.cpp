@@ -270,10 +270,14 @@ void OpenGLBackend::applyUniforms(Program & program, DeviceState const & state, 
 void OpenGLBackend::applyVertexInput(DrawCall const & call) {
     GlState & gl = context_->state;
     if (call.userVertices) {
-        // Orphaned every draw: the data the draw holds, without waiting for the last one.
-        GLsizeiptr bytes = static_cast<GLsizeiptr>(call.endVertex) * call.userStride;
+        // Orphaned every draw: the data the draw holds, without waiting for
+        // the last one. Only the vertices it reads, from the first: the draw
+        // counts its vertices from there.
+        UINT64 begin = static_cast<UINT64>(call.firstVertex) * call.userStride;
+        UINT64 end = call.streams[0].available;
         gl.bindBuffer(GL_ARRAY_BUFFER, context_->streamVertices);
-        glBufferData(GL_ARRAY_BUFFER, bytes, call.userVertices, GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(end > begin ? end - begin : 0),
+                     call.userVertices + begin, GL_STREAM_DRAW);
     }
     std::vector<Attribute> & attributes = attributeScratch_;
     attributes.clear();
@@ -368,7 +372,8 @@ HRESULT OpenGLBackend::draw(DrawCall const & call) {
             context_->state.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, bufferOf(*ib, *ib)->name);
             offset = static_cast<GLintptr>(call.startIndex) * size;
         }
-        glDrawElementsBaseVertex(mode, count, type, reinterpret_cast<void const *>(offset), call.baseVertex);
+        GLint base = call.userVertices ? -static_cast<GLint>(call.firstVertex) : call.baseVertex;
+        glDrawElementsBaseVertex(mode, count, type, reinterpret_cast<void const *>(offset), base);
     }
     markRendered(true);
     return checkCall("drawing");

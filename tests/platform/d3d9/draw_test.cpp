@@ -20,7 +20,8 @@ D3DVERTEXELEMENT9 const kColorAt12 = element(0, 12, D3DDECLTYPE_D3DCOLOR, D3DDEC
 enum class Call { Plain, Indexed, User, UserIndexed };
 
 // One draw with what it reads: stream 0 (and stream 1 when stream1Bytes is
-// set, at stride 4), 32-bit indices for the indexed calls.
+// set, at stride 4), 32-bit indices for the indexed calls. User memory holds
+// bufferBytes, no more.
 struct Draw {
     std::string name;
     std::vector<D3DVERTEXELEMENT9> elements;
@@ -107,6 +108,7 @@ TEST_F(DrawTest, HostileDrawsAreRefusedAndTheirNeighboursDrawn) {
     std::vector<D3DVERTEXELEMENT9> const position{kPosition};
     std::vector<D3DVERTEXELEMENT9> const positionColor{kPosition, kColorAt12};
     DWORD const last = 0xFFFFFFFFu;
+    // The frame log copies what each draw reads: user memory read past its end shows.
     std::vector<Draw> const draws = {
         {"32-bit index 0xFFFFFFFF", position, 36, 0, 12, Call::Indexed, {0, 1, last}, 0, 0, 3},
         {"32-bit index 0xFFFFFFFF from user memory", position, 36, 0, 12, Call::UserIndexed, {0, 1, last}, 0, 0, 3},
@@ -133,6 +135,17 @@ TEST_F(DrawTest, HostileDrawsAreRefusedAndTheirNeighboursDrawn) {
         {"the second stream holds every vertex",
          {kPosition, element(1, 0, D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_COLOR)}, 36, 0, 12, Call::Plain, {}, 0, 0, 0, 12,
          D3D_OK},
+        // User memory: the caps' limits, and only the vertices the draw reads.
+        {"a vertex range past MaxVertexIndex", position, 36, 0, 12, Call::UserIndexed, {0, 1, 2}, 0, 0, last},
+        {"a vertex range reaching past MaxVertexIndex", position, 48, 0, 12, Call::UserIndexed, {1, 2, 3}, 0, 1,
+         0x1000000},
+        {"a range up to MaxVertexIndex over three vertices", position, 60, 0, 20, Call::UserIndexed, {0, 1, 2}, 0, 0,
+         0x1000000, 0, D3D_OK},
+        {"a stride past MaxStreamStride", position, 3 * 256, 0, 256, Call::User, {}},
+        {"a stride past MaxStreamStride, indexed", position, 3 * 256, 0, 256, Call::UserIndexed, {0, 1, 2}, 0, 0, 3},
+        {"the last vertex's padding need not be there in user memory", position, 44, 0, 16, Call::User, {}, 0, 0, 0,
+         0, D3D_OK},
+        {"nor in indexed user memory", positionColor, 64, 0, 24, Call::UserIndexed, {2, 0, 1}, 0, 0, 3, 0, D3D_OK},
     };
     for (Draw const & d : draws) {
         SCOPED_TRACE(d.name);

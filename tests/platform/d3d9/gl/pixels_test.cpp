@@ -603,6 +603,64 @@ TEST_P(DynamicBuffers, RefilledEveryDrawDrawWhatTheyHold) {
 
 INSTANTIATE_TEST_SUITE_P(LockFlags, DynamicBuffers, ::testing::Values(DWORD(D3DLOCK_DISCARD), DWORD(D3DLOCK_NOOVERWRITE)));
 
+// Pre-transformed and coloured: 20 bytes a vertex.
+struct ColorVertex {
+    float x, y, z, rhw;
+    D3DCOLOR color;
+};
+constexpr DWORD kColorFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
+
+// A triangle over the lower right of the target (culling off): (48, 40)
+// inside, and outside any triangle that swaps one of its corners for the
+// top-left corner.
+std::vector<ColorVertex> triangle(D3DCOLOR color) {
+    return {{56, 8, 0.5f, 1, color}, {56, 56, 0.5f, 1, color}, {8, 56, 0.5f, 1, color}};
+}
+
+// User memory is read only where the draw reads: from the lowest index to the
+// highest (the range named may be far wider), the last vertex to the end of
+// its last element. What the caps exclude is refused. The memory is on the
+// heap, at its exact size, so that a read past it shows.
+TEST_F(GlDeviceTest, DrawsFromUserMemoryReadOnlyTheVerticesTheyReach) {
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetFVF(kColorFvf);
+    WORD const first3[3] = {0, 1, 2};
+    std::vector<ColorVertex> three = triangle(0xFF00FF00);
+    clear(0xFF000000);
+    EXPECT_EQ(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 0x1000000, 1, first3, D3DFMT_INDEX16, three.data(),
+                                             sizeof(ColorVertex)),
+              D3D_OK);
+    EXPECT_EQ(pixel(48, 40), 0xFF00FF00u) << "the whole range MaxVertexIndex allows named";
+
+    // Indices from vertex 4 on: the red vertices before them are not drawn.
+    std::vector<ColorVertex> seven = triangle(0xFFFF0000);
+    seven.push_back({0, 0, 0.5f, 1, 0xFFFF0000});
+    for (ColorVertex const & v : triangle(0xFF00FF00)) seven.push_back(v);
+    WORD const last3[3] = {4, 5, 6};
+    clear(0xFF000000);
+    EXPECT_EQ(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 7, 1, last3, D3DFMT_INDEX16, seven.data(),
+                                             sizeof(ColorVertex)),
+              D3D_OK);
+    EXPECT_EQ(pixel(48, 40), 0xFF00FF00u) << "indices from vertex 4";
+
+    // Stride 24, the last vertex without its padding: 68 bytes.
+    std::vector<BYTE> unpadded(2 * 24 + sizeof(ColorVertex));
+    for (UINT i = 0; i < 3; ++i) std::memcpy(&unpadded[i * 24], &three[i], sizeof(ColorVertex));
+    clear(0xFF000000);
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, unpadded.data(), 24), D3D_OK);
+    EXPECT_EQ(pixel(48, 40), 0xFF00FF00u) << "the last vertex unpadded";
+    EXPECT_EQ(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 3, 1, first3, D3DFMT_INDEX16, unpadded.data(), 24),
+              D3D_OK);
+
+    std::vector<BYTE> twoMegabytes(2u << 20);
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, twoMegabytes.data(), 1u << 20), D3DERR_INVALIDCALL)
+        << "a stride past MaxStreamStride";
+    EXPECT_EQ(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 0xFFFFFFFF, 1, first3, D3DFMT_INDEX16,
+                                             three.data(), sizeof(ColorVertex)),
+              D3DERR_INVALIDCALL)
+        << "a vertex range past MaxVertexIndex";
+}
+
 TEST_F(GlDeviceTest, ALostDeviceResetKeepsDrawingAndItsBackBufferReadsBack) {
     IDirect3DTexture9 * managed = nullptr;
     ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed, nullptr), D3D_OK);
