@@ -55,7 +55,6 @@ struct StreamRead {
     BYTE const * bytes = nullptr;   // the stream's start: the buffer's memory at its offset, or user memory
     UINT64 available = 0;           // bytes from there the draw may read: to the buffer's end, or what user memory holds
     UINT stride = 0;
-    bool perInstance = false;       // instance data, read with its own divider
 };
 
 // One checked draw with the state of its moment.

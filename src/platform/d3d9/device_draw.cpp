@@ -105,23 +105,21 @@ HRESULT Device::checkVertices(DrawCall & c, UINT64 lo, UINT64 hi) {
         if (user) {
             if (stream != 0 || c.userStride == 0) return D3DERR_INVALIDCALL;
             // The caller's memory is read up to the end of the last vertex's last element.
-            read = {c.userVertices, static_cast<UINT64>(last - 1) * c.userStride + extent, c.userStride, false};
+            read = {c.userVertices, static_cast<UINT64>(last - 1) * c.userStride + extent, c.userStride};
         } else {
             StreamBinding const & binding = state_.streams[stream];
             auto * buffer = static_cast<VertexBuffer *>(binding.buffer);
-            if (!buffer) return D3DERR_INVALIDCALL;
+            // Instance data is never read as vertex data: instanced draws are not drawn.
+            if (!buffer || (binding.frequency & D3DSTREAMSOURCE_INSTANCEDATA)) return D3DERR_INVALIDCALL;
             UINT64 size = buffer->bytes().size();
             if (binding.offset > size) return D3DERR_INVALIDCALL;
-            read = {buffer->bytes().data() + binding.offset, size - binding.offset, binding.stride,
-                    (binding.frequency & D3DSTREAMSOURCE_INSTANCEDATA) != 0};
+            read = {buffer->bytes().data() + binding.offset, size - binding.offset, binding.stride};
         }
         // A vertex reads its stream from its start to the end of its last
         // element, which must lie within the stride; at stride 0 every vertex
         // is the stream's first.
         if (read.stride != 0 && extent > read.stride) return D3DERR_INVALIDCALL;
         UINT64 end = read.stride == 0 ? extent : static_cast<UINT64>(last - 1) * read.stride + extent;
-        // Instance data is read with its own divider: its first vertex must be there.
-        if (read.perInstance) end = extent;
         if (end > read.available) return D3DERR_INVALIDCALL;
     }
     if (!c.indexed) c.baseVertex = static_cast<INT>(first);
@@ -140,6 +138,10 @@ HRESULT Device::draw(Op op, DrawCall & c, Span<int64_t> args) {
     };
     if (!inScene_ || c.vertexCount == 0 || c.primitiveCount > caps_.MaxPrimitiveCount ||
         (user && c.userStride > caps_.MaxStreamStride))
+        return fail(D3DERR_INVALIDCALL);
+    // Stream 0 naming more than one instance asks for instancing.
+    UINT instances = state_.streams[0].frequency;
+    if (!user && (instances & D3DSTREAMSOURCE_INDEXEDDATA) && (instances & ~D3DSTREAMSOURCE_INDEXEDDATA) != 1)
         return fail(D3DERR_INVALIDCALL);
     c.declaration = static_cast<VertexDeclaration *>(state_.declaration);
     if (!c.declaration) return fail(D3DERR_INVALIDCALL);

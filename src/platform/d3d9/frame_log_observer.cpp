@@ -160,8 +160,7 @@ void FrameLogObserver::drawn(Device & device, Draw const & draw) {
         if (copied > begin) {
             data.bytes.assign(read.bytes + begin, read.bytes + copied);
             // Padding only: never more than a stride past what the stream holds.
-            if (!read.perInstance)
-                data.bytes.resize(static_cast<size_t>(std::min<UINT64>(whole, read.available + read.stride) - begin));
+            data.bytes.resize(static_cast<size_t>(std::min<UINT64>(whole, read.available + read.stride) - begin));
         }
         d.streams.push_back(std::move(data));
     }

@@ -20,8 +20,8 @@ D3DVERTEXELEMENT9 const kColorAt12 = element(0, 12, D3DDECLTYPE_D3DCOLOR, D3DDEC
 enum class Call { Plain, Indexed, User, UserIndexed };
 
 // One draw with what it reads: stream 0 (and stream 1 when stream1Bytes is
-// set, at stride 4), 32-bit indices for the indexed calls. User memory holds
-// bufferBytes, no more.
+// set, at stride 4), 32-bit indices for the indexed calls, the streams'
+// frequencies. User memory holds bufferBytes, no more.
 struct Draw {
     std::string name;
     std::vector<D3DVERTEXELEMENT9> elements;
@@ -35,6 +35,7 @@ struct Draw {
     UINT numVertices = 0;
     UINT stream1Bytes = 0;
     HRESULT expected = D3DERR_INVALIDCALL;
+    UINT frequency0 = 1, frequency1 = 1;
 };
 
 class DrawTest : public DeviceTest {
@@ -76,6 +77,8 @@ protected:
         if (d.call == Call::Plain || d.call == Call::Indexed)
             EXPECT_EQ(device->SetStreamSource(0, buffer(d.bufferBytes), d.offset, d.stride), D3D_OK);
         if (d.stream1Bytes) EXPECT_EQ(device->SetStreamSource(1, buffer(d.stream1Bytes), 0, 4), D3D_OK);
+        EXPECT_EQ(device->SetStreamSourceFreq(0, d.frequency0), D3D_OK);
+        EXPECT_EQ(device->SetStreamSourceFreq(1, d.frequency1), D3D_OK);
         if (d.call == Call::Indexed) {
             IDirect3DIndexBuffer9 * ib = nullptr;
             EXPECT_EQ(device->CreateIndexBuffer(static_cast<UINT>(d.indices.size() * 4), 0, D3DFMT_INDEX32,
@@ -107,7 +110,10 @@ protected:
 TEST_F(DrawTest, HostileDrawsAreRefusedAndTheirNeighboursDrawn) {
     std::vector<D3DVERTEXELEMENT9> const position{kPosition};
     std::vector<D3DVERTEXELEMENT9> const positionColor{kPosition, kColorAt12};
+    std::vector<D3DVERTEXELEMENT9> const colorFromStream1{kPosition,
+                                                          element(1, 0, D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_COLOR)};
     DWORD const last = 0xFFFFFFFFu;
+    UINT const instanceData = D3DSTREAMSOURCE_INSTANCEDATA | 1;
     // The frame log copies what each draw reads: user memory read past its end shows.
     std::vector<Draw> const draws = {
         {"32-bit index 0xFFFFFFFF", position, 36, 0, 12, Call::Indexed, {0, 1, last}, 0, 0, 3},
@@ -146,6 +152,17 @@ TEST_F(DrawTest, HostileDrawsAreRefusedAndTheirNeighboursDrawn) {
         {"the last vertex's padding need not be there in user memory", position, 44, 0, 16, Call::User, {}, 0, 0, 0,
          0, D3D_OK},
         {"nor in indexed user memory", positionColor, 64, 0, 24, Call::UserIndexed, {2, 0, 1}, 0, 0, 3, 0, D3D_OK},
+        // Instance data is never read per vertex: instanced draws are refused.
+        {"instance data on a stream the declaration reads", colorFromStream1, 36, 0, 12, Call::Plain, {}, 0, 0, 0, 4,
+         D3DERR_INVALIDCALL, 1, instanceData},
+        {"instance data, indexed", colorFromStream1, 36, 0, 12, Call::Indexed, {0, 1, 2}, 0, 0, 3, 4,
+         D3DERR_INVALIDCALL, D3DSTREAMSOURCE_INDEXEDDATA | 1, instanceData},
+        {"two instances of stream 0", position, 36, 0, 12, Call::Indexed, {0, 1, 2}, 0, 0, 3, 0, D3DERR_INVALIDCALL,
+         D3DSTREAMSOURCE_INDEXEDDATA | 2},
+        {"one instance of stream 0", position, 36, 0, 12, Call::Indexed, {0, 1, 2}, 0, 0, 3, 0, D3D_OK,
+         D3DSTREAMSOURCE_INDEXEDDATA | 1},
+        {"instance data on a stream the declaration does not read", position, 36, 0, 12, Call::Plain, {}, 0, 0, 0, 4,
+         D3D_OK, 1, instanceData},
     };
     for (Draw const & d : draws) {
         SCOPED_TRACE(d.name);
