@@ -151,6 +151,7 @@ HRESULT Device::draw(Op op, DrawCall & c, Span<int64_t> args) {
     if (c.indexed && hi > static_cast<UINT64>(caps_.MaxVertexIndex) + 1) return fail(D3DERR_INVALIDCALL);
     IndexBuffer * buffer = nullptr;
     IndexBounds bounds;
+    bool reread = false;
     if (c.indexed) {
         if (user) {
             if (!c.userIndices || (c.indexFormat != D3DFMT_INDEX16 && c.indexFormat != D3DFMT_INDEX32))
@@ -165,8 +166,11 @@ HRESULT Device::draw(Op op, DrawCall & c, Span<int64_t> args) {
             UINT64 end = (static_cast<UINT64>(c.startIndex) + c.vertexCount) * size;
             if (end > buffer->bytes().size()) return fail(D3DERR_INVALIDCALL);
             c.indices = buffer->bytes().data() + static_cast<size_t>(c.startIndex) * size;
-            // What the buffer's writes held: no narrower than this draw's indices.
-            bounds = buffer->bounds(c.startIndex, c.vertexCount);
+            // What the buffer's writes held, no narrower than this draw's
+            // indices; what an open lock is writing is read as it is now.
+            reread = buffer->writing(c.startIndex, c.vertexCount);
+            bounds = reread ? buffer->recheck(c.startIndex, c.vertexCount)
+                            : buffer->bounds(c.startIndex, c.vertexCount);
         }
     }
     auto within = [&](IndexBounds b) {
@@ -181,8 +185,9 @@ HRESULT Device::draw(Op op, DrawCall & c, Span<int64_t> args) {
         return checkVertices(c, std::min(lo, reachedLo), std::max(hi, reachedHi));
     };
     HRESULT checked = within(bounds);
-    // The buffer's bounds may be wider than this draw's own indices: read them.
-    if (FAILED(checked) && buffer) checked = within(scanIndices(c.indices, c.indexFormat, c.vertexCount));
+    // The buffer's bounds may be wider than this draw's own indices: read
+    // them, and have the backend draw the very bytes that were read.
+    if (FAILED(checked) && buffer && !reread) checked = within(buffer->recheck(c.startIndex, c.vertexCount));
     if (FAILED(checked)) return fail(checked);
 
     HRESULT drawn = backend_->draw(c);

@@ -305,10 +305,10 @@ HRESULT BufferMemory::lock(UINT offset, UINT size, void ** data, DWORD flags) {
         writtenBegin_ = std::min(writtenBegin_, offset);
         writtenEnd_ = std::max(writtenEnd_, end);
     }
-    if (lockCount_ == 0) filled_ = false;
     if (fillDiscards && (flags & D3DLOCK_DISCARD) && lockCount_ == 0) {
         std::fill(bytes_.begin(), bytes_.end(), kDiscardedByte);
-        filled_ = true;
+        writtenBegin_ = 0;
+        writtenEnd_ = length;
     }
     ++lockCount_;
     *data = bytes_.data() + offset;
@@ -395,12 +395,9 @@ IndexBounds scanIndices(BYTE const * indices, D3DFORMAT format, UINT count) {
     return bounds;
 }
 
-void IndexBuffer::noteWritten(UINT beginByte, UINT endByte) {
+IndexBounds IndexBuffer::noteWritten(UINT first, UINT end, DWORD flags) {
     UINT size = indexSize();
-    UINT count = static_cast<UINT>(bytes_.size()) / size;
-    UINT first = beginByte / size;
-    UINT end = std::min(count, static_cast<UINT>((static_cast<UINT64>(endByte) + size - 1) / size));
-    if (first >= end) return;
+    IndexBounds read = scanIndices(bytes_.data() + static_cast<size_t>(first) * size, desc_.Format, end - first);
     // Runs the write overlaps keep their bounds for what is left of them.
     std::vector<Run> runs;
     runs.reserve(runs_.size() + 2);
@@ -412,8 +409,7 @@ void IndexBuffer::noteWritten(UINT beginByte, UINT endByte) {
         if (run.first < first) runs.push_back({run.first, first, run.bounds});
         if (run.end > end) runs.push_back({end, run.end, run.bounds});
     }
-    runs.push_back({first, end, scanIndices(bytes_.data() + static_cast<size_t>(first) * size, desc_.Format,
-                                            end - first)});
+    runs.push_back({first, end, read});
     std::sort(runs.begin(), runs.end(), [](Run const & a, Run const & b) { return a.first < b.first; });
     // Many small writes (appending with D3DLOCK_NOOVERWRITE) are joined in
     // pairs: wider bounds stay true, and a draw looks at a few runs only.
@@ -431,7 +427,19 @@ void IndexBuffer::noteWritten(UINT beginByte, UINT endByte) {
         runs.swap(joined);
     }
     runs_.swap(runs);
+    // The very bytes just read, whole indices: later writes to the memory
+    // (through a pointer kept past its lock, or outside the locked range)
+    // reach the backend only once read again.
+    owner()->backend().updated(*this, *this, first * size, (end - first) * size, flags);
+    return read;
 }
+
+bool IndexBuffer::writing(UINT first, UINT count) const {
+    UINT64 size = indexSize();
+    return lockCount_ > 0 && first * size < writtenEnd_ && (static_cast<UINT64>(first) + count) * size > writtenBegin_;
+}
+
+IndexBounds IndexBuffer::recheck(UINT first, UINT count) { return noteWritten(first, first + count, 0); }
 
 IndexBounds IndexBuffer::bounds(UINT first, UINT count) const {
     IndexBounds bounds;
@@ -466,11 +474,17 @@ HRESULT IndexBuffer::Lock(UINT offsetToLock, UINT sizeToLock, void ** data, DWOR
 
 HRESULT IndexBuffer::Unlock() {
     HRESULT hr = unlock();
-    if (SUCCEEDED(hr) && lockCount_ == 0) {
-        if (wroteRange()) noteWritten(writtenBegin_, writtenEnd_);
-        else noteWritten(0, static_cast<UINT>(bytes_.size()));
-    }
-    if (SUCCEEDED(hr)) tellWritten(*this);
+    if (FAILED(hr) || lockCount_ != 0) return hr;
+    UINT size = indexSize();
+    UINT count = static_cast<UINT>(bytes_.size()) / size;
+    UINT first = writtenBegin_ / size;
+    UINT end = std::min(count, static_cast<UINT>((static_cast<UINT64>(writtenEnd_) + size - 1) / size));
+    if (first >= end) return hr;
+    // Queued draws were checked against the indices they read: nothing is
+    // written under them unsynchronised, and a discard drops nothing it
+    // does not write.
+    bool whole = first == 0 && end == count;
+    noteWritten(first, end, whole ? writtenFlags_ & D3DLOCK_DISCARD : 0);
     return hr;
 }
 

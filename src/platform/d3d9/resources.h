@@ -170,16 +170,14 @@ public:
 
 protected:
     explicit BufferMemory(UINT length) : bytes_(length) {}
-    // Whether the open locks wrote [writtenBegin_, writtenEnd_) only, not the
-    // whole buffer (a discard that filled it with the pattern).
-    bool wroteRange() const { return !filled_; }
     // Once the last lock ends: tells the device's backend which bytes the locks may have written.
     void tellWritten(Counted & self);
     std::vector<BYTE> bytes_;
     UINT lockCount_ = 0;
+    // What the open locks may write: their ranges, or the whole buffer after
+    // a discard filled it with the pattern.
     UINT writtenBegin_ = 0, writtenEnd_ = 0;
     DWORD writtenFlags_ = 0;   // D3DLOCK_DISCARD / D3DLOCK_NOOVERWRITE of the first lock
-    bool filled_ = false;
 };
 
 // The smallest and largest of some indices; lo > hi when there are none.
@@ -237,11 +235,18 @@ public:
     UINT indexSize() const { return desc_.Format == D3DFMT_INDEX32 ? 4 : 2; }
     // Bounds no tighter than the indices [first, first + count) hold, known
     // from what each lock wrote, so that a draw need not read its indices.
+    // The backend always holds the indices these bounds were read from.
     IndexBounds bounds(UINT first, UINT count) const;
+    // Whether an open lock may be writing some of the indices [first, first + count).
+    bool writing(UINT first, UINT count) const;
+    // Reads the indices [first, first + count) as the memory holds them now
+    // (whatever was written to it since), and hands those to the backend.
+    IndexBounds recheck(UINT first, UINT count);
 
 private:
-    // Reads what the locks that just ended wrote.
-    void noteWritten(UINT beginByte, UINT endByte);
+    // Reads the indices [first, end) and hands them to the backend; flags:
+    // D3DLOCK_DISCARD when they are the whole buffer and the rest need not be kept.
+    IndexBounds noteWritten(UINT first, UINT end, DWORD flags);
 
     D3DINDEXBUFFER_DESC desc_;
     DWORD priority_ = 0;

@@ -661,6 +661,98 @@ TEST_F(GlDeviceTest, DrawsFromUserMemoryReadOnlyTheVerticesTheyReach) {
         << "a vertex range past MaxVertexIndex";
 }
 
+// Whatever is written to an index buffer's memory behind the device's back
+// (through a pointer kept past its unlock, outside the range a lock named,
+// while a lock is open, in part of an index), GL draws only indices whose
+// bounds were read: here the green triangle, never one with the vertex 0xFFFF
+// of a three-vertex buffer.
+TEST_F(GlDeviceTest, IndicesWrittenBehindTheDevicesBackAreNeverDrawnUnread) {
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetFVF(kColorFvf);
+    std::vector<ColorVertex> const vertices = triangle(0xFF00FF00);
+    IDirect3DVertexBuffer9 * vb = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(3 * sizeof(ColorVertex), 0, kColorFvf, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+    void * data = nullptr;
+    vb->Lock(0, 0, &data, 0);
+    std::memcpy(data, vertices.data(), 3 * sizeof(ColorVertex));
+    vb->Unlock();
+    device->SetStreamSource(0, vb, 0, sizeof(ColorVertex));
+
+    WORD const good[3] = {0, 1, 2}, bad[3] = {0xFFFF, 1, 2};
+    IDirect3DIndexBuffer9 * ib = nullptr;
+    // Six indices, the last three never drawn; each index written by a lock of its own.
+    auto fresh = [&](WORD const (&values)[3]) {
+        if (ib) ib->Release();
+        ASSERT_EQ(device->CreateIndexBuffer(12, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT,
+                                            &ib, nullptr),
+                  D3D_OK);
+        for (UINT i = 0; i < 3; ++i) {
+            ASSERT_EQ(ib->Lock(i * 2, 2, &data, 0), D3D_OK);
+            *static_cast<WORD *>(data) = values[i];
+            ib->Unlock();
+        }
+        device->SetIndices(ib);
+    };
+    auto drawsGreen = [&](char const * how) {
+        SCOPED_TRACE(how);
+        clear(0xFF000000);
+        EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1), D3D_OK);
+        EXPECT_EQ(pixel(48, 40), 0xFF00FF00u);
+    };
+    // A lock elsewhere in the buffer, writing good indices over the first three through its pointer.
+    auto beside = [&](DWORD flags) {
+        ASSERT_EQ(ib->Lock(6, 6, &data, flags), D3D_OK);
+        std::memcpy(static_cast<WORD *>(data) - 3, good, sizeof good);
+        ib->Unlock();
+    };
+
+    fresh(bad);
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1), D3DERR_INVALIDCALL);
+    ASSERT_EQ(ib->Lock(0, 0, &data, 0), D3D_OK);
+    ib->Unlock();
+    std::memcpy(data, good, sizeof good);
+    drawsGreen("through a pointer kept past its unlock");
+
+    fresh(bad);
+    beside(D3DLOCK_NOOVERWRITE);
+    drawsGreen("outside a no-overwrite lock");
+
+    fresh(bad);
+    beside(D3DLOCK_DISCARD);
+    drawsGreen("outside a discarding lock");
+
+    fresh(bad);
+    ASSERT_EQ(ib->Lock(0, 6, &data, 0), D3D_OK);
+    std::memcpy(data, good, sizeof good);
+    drawsGreen("while the lock is open");
+    ib->Unlock();
+
+    // 0x00FF is as far out as 0xFFFF: its low byte written behind the lock of its high byte.
+    WORD const low[3] = {0x00FF, 1, 2};
+    fresh(low);
+    ASSERT_EQ(ib->Lock(0, 2, &data, 0), D3D_OK);
+    ib->Unlock();
+    static_cast<BYTE *>(data)[0] = 0;
+    ASSERT_EQ(ib->Lock(1, 1, &data, 0), D3D_OK);
+    *static_cast<BYTE *>(data) = 0;
+    ib->Unlock();
+    drawsGreen("in part of an index");
+
+    // The other way round: what the device read stays drawn.
+    fresh(good);
+    ASSERT_EQ(ib->Lock(0, 0, &data, 0), D3D_OK);
+    ib->Unlock();
+    std::memcpy(data, bad, sizeof bad);
+    ASSERT_EQ(ib->Lock(6, 6, &data, D3DLOCK_DISCARD), D3D_OK);
+    ib->Unlock();
+    drawsGreen("good indices read, bad ones written behind a discarding lock");
+
+    device->SetIndices(nullptr);
+    device->SetStreamSource(0, nullptr, 0, 0);
+    ib->Release();
+    vb->Release();
+}
+
 TEST_F(GlDeviceTest, ALostDeviceResetKeepsDrawingAndItsBackBufferReadsBack) {
     IDirect3DTexture9 * managed = nullptr;
     ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed, nullptr), D3D_OK);
