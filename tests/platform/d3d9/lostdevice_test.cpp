@@ -206,6 +206,16 @@ TEST_F(LostDeviceTest, BackBuffersPastWhatTheDeviceRendersToAreRefused) {
     EXPECT_EQ(t::surfaceMemory(back).pixel32(16383, 15), 0xFF204060u);
     back->Release();
 
+    // A large monitor's own size still leaves video memory for the game's resources.
+    pp = windowedParameters(7680, 4320);
+    ASSERT_EQ(device->Reset(&pp), D3D_OK);
+    IDirect3DTexture9 * texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(2048, 2048, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture,
+                                    nullptr),
+              D3D_OK);
+    EXPECT_GT(device->GetAvailableTextureMem(), 0u);
+    texture->Release();
+
     // A test's adapter may set a smaller limit; both backends keep to it.
     t::AdapterDescription small = t::defaultAdapter();
     small.maxSurfaceSize = 64;

@@ -65,7 +65,9 @@ struct AdapterDescription {
     std::vector<D3DFORMAT> blendableFormats;
     std::vector<MultiSampleSupport> multiSampleTypes;
     bool windowedRendering = true;
-    UINT64 videoMemoryBytes = 256ull << 20;
+    // Enough for the swap chain of a large monitor (7680x4320 with its depth
+    // buffer takes some 265 MiB) and the game's resources beside it.
+    UINT64 videoMemoryBytes = 1ull << 30;
     // The largest width and height of a surface the device renders to or
     // keeps in video memory: back buffers, render targets, depth stencils and
     // plain surfaces of the default pool. A device on OpenGL also keeps to
