@@ -4,9 +4,10 @@
 # posed by its clip, input received but not echoed, the HUD's captioned
 # button, tooltip and scrolled build menu, a lost device reset, the
 # settings dialog cancelled and then a device chosen in it, fullscreen and
-# back, a wide window with the camera's proportions, frame statistics over
-# every size and device, and its last line. The saved frames are read back
-# where the player pointed.
+# back, a wide window with the camera's proportions and a narrow one held
+# at the window's least size, captions sized for every view, frame
+# statistics over every size and device, and its last line. The saved
+# frames are read back where the player pointed.
 execute_process(COMMAND ${GAME} ${DATA} 60
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 280)
 set(out "${out}${err}")
@@ -14,7 +15,6 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "sample_game exited with ${rc}:\n${out}")
 endif()
 foreach(expected
-    "view 640x480, camera aspect 1.33"
     "Executing `scripts/world/terrain.lua'"
     "terrain parameters read from volume scripts/world.vfs"
     "loading 0%"
@@ -38,17 +38,16 @@ foreach(expected
     "skinned character draws: "
     "the device will be lost"
     "now fullscreen"
-    "view 1024x768, camera aspect 1.33"
     "now windowed"
     "the player makes the window 1000x400"
-    "view 1000x400, camera aspect 2.50"
-    "frames per second at 1000x400 through "
+    "the player makes the window 300x600"
+    "frames per second at 1000x480 through "
     "frames per second at 1024x768 through "
     "build menu entry chosen: 2"
     "farewell = Goodbye, café closes"
     "frames rendered: 60"
     "music streaming at the end: yes"
-    "device resets: 5")
+    "device resets: 6")
   string(FIND "${out}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "sample_game did not say \"${expected}\":\n${out}")
@@ -65,6 +64,33 @@ foreach(echo "mouse at " "typed '" "key " "left button " "wheel at " "marker eve
     message(FATAL_ERROR "sample_game echoed \"${echo}\" without --debug:\n${out}")
   endif()
 endforeach()
+# Every view the game had, each new device's too, and the captions sized
+# for it: the same size gets the same captions whatever came before it, and
+# the window keeps to its least size of 640x480.
+string(REGEX MATCHALL "view [0-9]+x[0-9]+[^\n]*" views "${out}")
+set(expected_views
+    "view 640x480, camera aspect 1.33, captions 16 px high"
+    "view 1024x768, camera aspect 1.33, captions 22 px high"
+    "view 1000x480, camera aspect 2.08, captions 16 px high"
+    "view 640x600, camera aspect 1.07, captions 16 px high")
+foreach(view IN LISTS views)
+  list(FIND expected_views "${view}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "sample_game had an unexpected \"${view}\":\n${out}")
+  endif()
+endforeach()
+foreach(view IN LISTS expected_views)
+  list(FIND views "${view}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "sample_game did not say \"${view}\":\n${out}")
+  endif()
+endforeach()
+# 640x480 at the start, for the new device and back from full screen.
+list(FILTER views INCLUDE REGEX "^view 640x480,")
+list(LENGTH views count)
+if(NOT count EQUAL 3)
+  message(FATAL_ERROR "sample_game told the view 640x480 ${count} times, not 3:\n${out}")
+endif()
 # The cancelled dialog changed nothing and says nothing about the device.
 string(REGEX MATCHALL "device now " changed "${out}")
 list(LENGTH changed count)
@@ -118,7 +144,8 @@ endforeach()
 # 240,224,128) and a caption on the HUD's button in the second frame; in the
 # third, after the new device, the chosen entry's frame (240,192,64) at its
 # cell's corner and a caption on the menu's entry. A caption shows as more
-# colours than the flat background.
+# colours than the flat background. In the last, in the narrow window, the
+# captions keep inside their cells: no pixel of their white between them.
 find_program(CONVERT convert)
 if(NOT CONVERT)
   message(FATAL_ERROR "ImageMagick's convert is not installed (scripts/install-deps.sh installs it)")
@@ -137,8 +164,28 @@ function(has_text picture geometry what)
     message(FATAL_ERROR "${what}: ${geometry} of ${picture} has ${colours} colours, no caption")
   endif()
 endfunction()
+# geometry in the HUD's 640x480, stretched to the picture's size
+function(has_no_caption picture x y w h what)
+  execute_process(COMMAND ${CONVERT} ${picture} -format "%w %h" info: OUTPUT_VARIABLE size)
+  string(REPLACE " " ";" size "${size}")
+  list(GET size 0 pw)
+  list(GET size 1 ph)
+  math(EXPR x "${x} * ${pw} / 640")
+  math(EXPR y "${y} * ${ph} / 480")
+  math(EXPR w "${w} * ${pw} / 640")
+  math(EXPR h "${h} * ${ph} / 480")
+  execute_process(COMMAND ${CONVERT} ${picture} -crop ${w}x${h}+${x}+${y} +repage -separate
+                          -evaluate-sequence min -format "%[fx:int(255*maxima)]" info:
+                  OUTPUT_VARIABLE whitest RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0 OR whitest GREATER 200)
+    message(FATAL_ERROR "${what}: ${w}x${h}+${x}+${y} of ${picture} (${pw}x${ph}) holds caption white (${whitest})")
+  endif()
+endfunction()
 list(GET frames_saved 1 hovered)
 list(GET frames_saved 2 later)
+list(GET frames_saved 3 last)
+has_no_caption(${last} 121 412 8 36 "between the first and second cells of the build menu")
+has_no_caption(${last} 201 412 8 36 "between the second and third cells of the build menu")
 pixel_is(${hovered} 300 430 "240,224,128" "the arrow under the pointer")
 pixel_is(${later} 131 411 "240,192,64" "the chosen entry's frame on the new device")
 has_text(${hovered} 100x40+520+20 "the HUD's button")

@@ -91,6 +91,12 @@ bool sameDevice(CD3DSettings const & a, CD3DSettings const & b) {
            a.GetVertexProcessingType() == b.GetVertexProcessingType() && a.PresentInterval() == b.PresentInterval();
 }
 
+// The HUD is laid out on 640x480 and only ever stretched: a smaller client
+// area would squeeze its captions out of their cells and its one-pixel
+// frames below a pixel.
+LONG const kMinClientWidth = 640;
+LONG const kMinClientHeight = 480;
+
 WORD const kCommandExit = 40001;
 WORD const kCommandToggleFullscreen = 40002;
 WORD const kCommandChangeDevice = 40003;
@@ -244,7 +250,7 @@ protected:
             char aspect[16];
             std::snprintf(aspect, sizeof aspect, "%.2f", mWorld->aspect());
             con::getChannel("info") << "view " << mViewWidth << "x" << mViewHeight << ", camera aspect " << aspect
-                                    << con::endl;
+                                    << ", captions " << mWorld->hud().captionHeight() << " px high" << con::endl;
         }
         return S_OK;
     }
@@ -265,6 +271,7 @@ protected:
             mChoice = mWorld->hud().choice();
         }
         mWorld.reset();
+        mViewWidth = mViewHeight = 0;  // the next world tells its view again
         con::getChannel("debug") << "device objects deleted" << con::endl;
         return S_OK;
     }
@@ -341,15 +348,12 @@ protected:
             t::injectKeyDown(hWnd, VK_MENU);
             t::injectKeyPress(hWnd, VK_RETURN);
             t::injectKeyUp(hWnd, VK_MENU);
-        } else if (mMoved == mFrames * 3 / 4 + 8) {
-            // The player drags the window's frame to a wide, low shape.
-            con::getChannel("info") << "frame " << mMoved << ": the player makes the window 1000x400" << con::endl;
-            RECT bounds, client;
-            GetWindowRect(hWnd, &bounds);
-            GetClientRect(hWnd, &client);
-            bounds.right = bounds.left + (bounds.right - bounds.left) - client.right + 1000;
-            bounds.bottom = bounds.top + (bounds.bottom - bounds.top) - client.bottom + 400;
-            t::dragWindowFrame(hWnd, bounds);
+        } else if (mMoved == mFrames * 3 / 4 + 7) {
+            // The player drags the window's frame to a wide, low shape...
+            dragClientTo(1000, 400);
+        } else if (mMoved == mFrames * 3 / 4 + 9) {
+            // ... and to a narrow, tall one.
+            dragClientTo(300, 600);
         }
         return S_OK;
     }
@@ -383,6 +387,16 @@ protected:
     }
 
     LRESULT MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_GETMINMAXINFO) {
+            LRESULT const result = CD3DApplication::MsgProc(window, message, wParam, lParam);
+            // The frame around the smallest client area, with the menu bar.
+            RECT least = {0, 0, kMinClientWidth, kMinClientHeight};
+            AdjustWindowRect(&least, static_cast<DWORD>(GetWindowLong(window, GWL_STYLE)), GetMenu(window) != nullptr);
+            auto * info = reinterpret_cast<MINMAXINFO *>(lParam);
+            info->ptMinTrackSize.x = std::max(info->ptMinTrackSize.x, least.right - least.left);
+            info->ptMinTrackSize.y = std::max(info->ptMinTrackSize.y, least.bottom - least.top);
+            return result;
+        }
         mKeyboard.onMsgProc(window, message, wParam, lParam);
         if (mWorld && (message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN || message == WM_LBUTTONUP))
             mWorld->hud().mouse(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)),
@@ -409,6 +423,19 @@ protected:
     }
 
 private:
+    // The player drags the window's frame for a client area of the size
+    // given; the window keeps to its least size.
+    void dragClientTo(LONG width, LONG height) {
+        con::getChannel("info") << "frame " << mMoved << ": the player makes the window " << width << "x" << height
+                                << con::endl;
+        RECT bounds, client;
+        GetWindowRect(hWnd, &bounds);
+        GetClientRect(hWnd, &client);
+        bounds.right = bounds.left + (bounds.right - bounds.left) - client.right + width;
+        bounds.bottom = bounds.top + (bounds.bottom - bounds.top) - client.bottom + height;
+        platform::testing::dragWindowFrame(hWnd, bounds);
+    }
+
     // The back buffer as drawn, saved through the engine's image-sequence
     // writer; its path goes to the console.
     void saveFrame() {
@@ -574,6 +601,10 @@ int main(int argcGiven, char ** argvGiven) {
         std::cerr << "usage: sample_game [--debug] [data directory] [frames, at least 8] [WIDTHxHEIGHT]" << std::endl;
         return 2;
     }
+    bool const raised = width < kMinClientWidth || height < kMinClientHeight;
+    int const askedWidth = width, askedHeight = height;
+    width = std::max<int>(width, kMinClientWidth);
+    height = std::max<int>(height, kMinClientHeight);
 
     // The game decides where log lines go: here, the process console.
     con::CW32StdConsoleRenderingContext console(nullptr);
@@ -584,6 +615,10 @@ int main(int argcGiven, char ** argvGiven) {
     con::getChannel("debug").setFilter(debugLines);
     con::getChannel("gui").setFilter(debugLines);
     con::getChannel("info") << "sample game starting, data in " << dataDir.c_str() << con::endl;
+    if (raised)
+        con::getChannel("info") << "the window is at least " << kMinClientWidth << "x" << kMinClientHeight << ": "
+                                << askedWidth << "x" << askedHeight << " becomes " << width << "x" << height
+                                << con::endl;
 
     // A crash from here on writes a dump beside the program.
     MiniDumper dumper("sample_game");

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -201,6 +202,12 @@ public:
 
     int fired() const { return mFired; }
 
+    // A new theme dropped the tooltip with the fonts it was sized for: the
+    // mouse still over the button gets it again, shown at once when it was.
+    void themeChanged(bool tooltipWasShown) {
+        if (mOver) showTooltip(tooltipWasShown);
+    }
+
     void draw(gui::RenderContext & rc) override {
         gui::ImageDesc const * look = &mRecord.background;
         if (mPressed && !mRecord.modifier->pressed.texture.empty()) look = &mRecord.modifier->pressed;
@@ -213,18 +220,10 @@ public:
         if (event.type == gui::Event::hover_change) {
             mOver = event.entered;
             fire(mOver ? "mouse over the button" : "mouse left the button");
-            if (mOver) {
-                // Shown after the theme's delay, below the button, clear of
-                // its caption: the slot places tooltips as the proxy last
-                // acquired asks, and the menu's buttons ask for above.
-                mTooltip = mDc.tooltip().acquire(8);
-                mDc.tooltip().setSnapPoint(gui::Point(rect().x + rect().w / 2, rect().y + rect().h));
-                auto tip = std::make_unique<gui::ToolTip>(nullptr, gui::Rect(), mDc, *mDc.getTheme()->toolTip, false);
-                tip->setText(mTip);
-                mTooltip.reset(std::move(tip));
-            } else {
+            if (mOver)
+                showTooltip(false);
+            else
                 mTooltip.reset();
-            }
             return true;
         }
         if (event.type == gui::Event::mouse_sample) {
@@ -248,6 +247,17 @@ private:
     void fire(char const * what) {
         ++mFired;
         callback(what);
+    }
+
+    // Below the button, clear of its caption (the slot places tooltips as
+    // the proxy last acquired asks, and the menu's buttons ask for above);
+    // unless shown now, after the theme's delay.
+    void showTooltip(bool now) {
+        mTooltip = mDc.tooltip().acquire(8);
+        mDc.tooltip().setSnapPoint(gui::Point(rect().x + rect().w / 2, rect().y + rect().h));
+        auto tip = std::make_unique<gui::ToolTip>(nullptr, gui::Rect(), mDc, *mDc.getTheme()->toolTip, now);
+        tip->setText(mTip);
+        mTooltip.reset(std::move(tip));
     }
 
     gui::DataContext & mDc;
@@ -368,6 +378,8 @@ SampleHud::SampleHud(IDirect3DDevice9 & device, CLostResetContext & context, Cho
     mRender->init();
     mData = std::make_unique<gui::DataContext>(mRender->getParams().viewport, *mRender);
     mData->loadFromLua(hud, *mRender);
+    mFontsFor = mRender->physicalViewport();
+    mCaptionFont = button.font;
     mLostReset = std::make_unique<gui::GuiLostReset>(context, *mData);
     mButton = std::make_unique<SampleButton>(*mData, button, wide(tip));
     mMenu = std::make_unique<SampleMenu>(*mData, *menu, captions);
@@ -389,6 +401,19 @@ void SampleHud::mouse(int x, int y, int buttons) {
     mData->processMouse(logical, buttons);
 }
 
+void SampleHud::resetDevice() {
+    // The theme's fonts are sized for the back buffer the theme was
+    // installed on: a back buffer of another size gets them again, sized as
+    // they would be had the HUD started on it.
+    gui::Rect const & physical = mRender->physicalViewport();
+    if (physical.w == mFontsFor.w && physical.h == mFontsFor.h) return;
+    mFontsFor = physical;
+    gui::ToolTip * const shown = mData->tooltip().get();
+    bool const tooltipShown = shown && shown->visible();
+    mData->setTheme(mData->getTheme());
+    mButton->themeChanged(tooltipShown);
+}
+
 void SampleHud::update(int milliseconds) {
     gui::ToolTip * const shownBefore = mData->tooltip().get();
     bool const visibleBefore = shownBefore && shownBefore->visible();
@@ -403,5 +428,10 @@ void SampleHud::render() {
 }
 
 int SampleHud::callbacks() const { return mButton->fired() + mMenu->fired(); }
+
+int SampleHud::captionHeight() const {
+    gui::TTFont const * const font = mData->getTTFont(mCaptionFont);
+    return font ? std::abs(font->getHeight()) : 0;
+}
 
 SampleHud::Choice SampleHud::choice() const { return {mMenu->firstOnPage(), mMenu->getSelected()}; }

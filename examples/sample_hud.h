@@ -6,6 +6,8 @@
 // window, and reports each callback that fires.
 #include <d3d9.h>
 
+#include "engine/gui/Types.h"
+
 #include <memory>
 #include <string>
 
@@ -38,6 +40,8 @@ public:
     SampleHud(SampleHud const &) = delete;
     SampleHud & operator=(SampleHud const &) = delete;
 
+    // After the device's reset: the text is sized for the new back buffer.
+    void resetDevice();
     // Window client coordinates; bit 0 of buttons is the left button.
     void mouse(int x, int y, int buttons);
     void update(int milliseconds);
@@ -46,6 +50,8 @@ public:
 
     int callbacks() const;
     Choice choice() const;
+    // Pixels of the button caption's font, 0 without one.
+    int captionHeight() const;
 
 private:
     std::unique_ptr<gui::RenderContext> mRender;
@@ -53,4 +59,7 @@ private:
     std::unique_ptr<gui::GuiLostReset> mLostReset;
     std::unique_ptr<SampleButton> mButton;
     std::unique_ptr<SampleMenu> mMenu;
+    // The back buffer the fonts are sized for.
+    gui::Rect mFontsFor;
+    int mCaptionFont = 0;
 };

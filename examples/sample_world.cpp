@@ -440,6 +440,7 @@ void SampleWorld::lostDevice() { mContext->doLostDevice(); }
 void SampleWorld::resetDevice() {
     fitCamera();
     mContext->doResetDevice();
+    mHud->resetDevice();
 }
 
 void SampleWorld::fitCamera() {

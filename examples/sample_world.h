@@ -35,7 +35,8 @@ public:
     SampleWorld & operator=(SampleWorld const &) = delete;
 
     void lostDevice();
-    // The camera takes the back buffer's proportions.
+    // The camera takes the back buffer's proportions, the HUD's text its
+    // size.
     void resetDevice();
     // Moves the camera along its circle and queues the billboards.
     void move(int frame);
