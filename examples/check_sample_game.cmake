@@ -91,17 +91,21 @@ list(LENGTH views count)
 if(NOT count EQUAL 3)
   message(FATAL_ERROR "sample_game told the view 640x480 ${count} times, not 3:\n${out}")
 endif()
+# A click on the menu's left arrow on its first page paged nothing.
+string(FIND "${out}" "hud: menu scrolled to entry 0" at)
+if(NOT at EQUAL -1)
+  message(FATAL_ERROR "sample_game reported a page step on the menu's first page:\n${out}")
+endif()
 # The cancelled dialog changed nothing and says nothing about the device.
 string(REGEX MATCHALL "device now " changed "${out}")
 list(LENGTH changed count)
 if(NOT count EQUAL 1)
   message(FATAL_ERROR "sample_game said \"device now\" ${count} times for one change:\n${out}")
 endif()
-# Counted over both devices the game ran on: every callback it reported
-# (the tooltip is no callback) and a draw of the character for each frame
-# but those lost to the device's changes.
+# Counted over both devices the game ran on: every callback and tooltip it
+# reported, and a draw of the character for each frame but those lost to
+# the device's changes.
 string(REGEX MATCHALL "hud: [^\n]*" reported "${out}")
-list(FILTER reported EXCLUDE REGEX "tooltip shown")
 list(LENGTH reported reported)
 string(REGEX MATCH "interface callbacks fired: ([0-9]+)" fired "${out}")
 if(NOT CMAKE_MATCH_1 EQUAL reported)

@@ -304,8 +304,13 @@ protected:
             POINT screen = {x(320), y(240)};
             ClientToScreen(hWnd, &screen);
             t::injectMouseWheel(hWnd, WHEEL_DELTA, screen.x, screen.y);
+        } else if (mMoved == mFrames / 4 + 1) {
+            // The build menu's left arrow on its first page pages nothing...
+            t::injectMouseMove(hWnd, x(30), y(430));
+            t::injectMouseButton(hWnd, t::MouseButton::Left, true, x(30), y(430));
+            t::injectMouseButton(hWnd, t::MouseButton::Left, false, x(30), y(430));
         } else if (mMoved == mFrames / 4 + 2) {
-            // The build menu: one page step to the right...
+            // ... one page step to the right...
             t::injectMouseMove(hWnd, x(300), y(430));
             t::injectMouseButton(hWnd, t::MouseButton::Left, true, x(300), y(430));
             t::injectMouseButton(hWnd, t::MouseButton::Left, false, x(300), y(430));

@@ -312,8 +312,11 @@ public:
     }
 
 protected:
+    // An arrow at either end of the menu pages nothing: nothing to report.
     void doScroll(bool back) override {
+        int const before = firstOnPage();
         gui::SelectionScrollWindow::doScroll(back);
+        if (firstOnPage() == before) return;
         ++mFired;
         callback(("menu scrolled to entry " + std::to_string(firstOnPage())).c_str());
     }
@@ -419,7 +422,10 @@ void SampleHud::update(int milliseconds) {
     bool const visibleBefore = shownBefore && shownBefore->visible();
     mData->update(milliseconds);
     gui::ToolTip * const shown = mData->tooltip().get();
-    if (shown && shown->visible() && !visibleBefore) callback("tooltip shown");
+    if (shown && shown->visible() && !visibleBefore) {
+        ++mTooltipsShown;
+        callback("tooltip shown");
+    }
 }
 
 void SampleHud::render() {
@@ -427,7 +433,7 @@ void SampleHud::render() {
     mRender->flush();
 }
 
-int SampleHud::callbacks() const { return mButton->fired() + mMenu->fired(); }
+int SampleHud::callbacks() const { return mButton->fired() + mMenu->fired() + mTooltipsShown; }
 
 int SampleHud::captionHeight() const {
     gui::TTFont const * const font = mData->getTTFont(mCaptionFont);

@@ -48,6 +48,7 @@ public:
     // Inside the scene, after the world.
     void render();
 
+    // What the HUD reported: callbacks fired and tooltips shown.
     int callbacks() const;
     Choice choice() const;
     // Pixels of the button caption's font, 0 without one.
@@ -62,4 +63,5 @@ private:
     // The back buffer the fonts are sized for.
     gui::Rect mFontsFor;
     int mCaptionFont = 0;
+    int mTooltipsShown = 0;
 };
