@@ -97,6 +97,10 @@ bool sameDevice(CD3DSettings const & a, CD3DSettings const & b) {
 LONG const kMinClientWidth = 640;
 LONG const kMinClientHeight = 480;
 
+// The scripted player's frames are a twentieth of a second apart, however
+// fast the machine draws them: its runs show the same frames everywhere.
+float const kScriptedFrameSeconds = 0.05f;
+
 WORD const kCommandExit = 40001;
 WORD const kCommandToggleFullscreen = 40002;
 WORD const kCommandChangeDevice = 40003;
@@ -283,8 +287,10 @@ protected:
 
     HRESULT FrameMove() override {
         ++mMoved;
-        if (mPlayer) steerCamera();
-        if (mWorld) mWorld->move(mMoved);
+        // The game's clock: the framework's for a person, paused with it.
+        float const seconds = mPlayer ? time : mMoved * kScriptedFrameSeconds;
+        if (mPlayer) steerCamera(seconds);
+        if (mWorld) mWorld->move(mMoved, seconds);
         if (mPlayer) return S_OK;
         namespace t = platform::testing;
         // The player points at the HUD, which is laid out on 640x480
@@ -474,21 +480,23 @@ private:
         mLastFrame = now;
     }
 
-    // The player's camera: keys held turn and move it, the right button
-    // drags it round, the wheel moves it closer.
-    void steerCamera() {
+    // The player's camera: keys held turn and move it (by the time they are
+    // held), the right button drags it round, the wheel moves it closer.
+    void steerCamera(float seconds) {
         auto held = [this](int a, int b) { return mHeld[a & 0xFF] || mHeld[b & 0xFF]; };
+        float const turn = 1.5f * elapsedTime;   // radians per second
+        float const travel = 200.0f * elapsedTime;  // units per second
         bool steered = false;
-        if (held(VK_LEFT, 'A')) mAngle += 0.03f, steered = true;
-        if (held(VK_RIGHT, 'D')) mAngle -= 0.03f, steered = true;
-        if (held(VK_UP, 'W')) mDistance -= 4.0f, steered = true;
-        if (held(VK_DOWN, 'S')) mDistance += 4.0f, steered = true;
+        if (held(VK_LEFT, 'A')) mAngle += turn, steered = true;
+        if (held(VK_RIGHT, 'D')) mAngle -= turn, steered = true;
+        if (held(VK_UP, 'W')) mDistance -= travel, steered = true;
+        if (held(VK_DOWN, 'S')) mDistance += travel, steered = true;
         if (mSteered || steered) {
             mSteered = true;
             mDistance = std::min(600.0f, std::max(80.0f, mDistance));
             if (mWorld) mWorld->orbit(mAngle, mDistance);
         } else {
-            mAngle = mMoved * 0.05f;  // the camera circles until the player takes it
+            mAngle = SampleWorld::circlingAngle(seconds);  // the camera circles until the player takes it
         }
     }
 

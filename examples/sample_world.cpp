@@ -401,7 +401,7 @@ SampleWorld::SampleWorld(IDirect3DDevice9 & device, HWND window, SampleHud::Choi
         lua_record::as<STerrainParams>(lua->pop(), "the script's result", "a TerrainParams");
     global::setGlobalResourcePrefix("maps/");
     fitCamera();
-    move(0);
+    move(0, 0.0f);
     progress(0.25f);
     mTerrain = std::make_unique<CTerrain>(*mContext, *mCamera, params);
     progress(0.75f);
@@ -462,11 +462,13 @@ float SampleWorld::aspect() const {
     return projection._11 != 0 ? projection._22 / projection._11 : 0.0f;
 }
 
-void SampleWorld::move(int frame) {
+float SampleWorld::circlingAngle(float seconds) { return seconds * kCirclingSpeed; }
+
+void SampleWorld::move(int frame, float seconds) {
     // Circling the middle of the map, looking at it from above.
     mFrame = frame;
     if (mHud) mHud->update(50);
-    float const angle = mPlayerCamera ? mAngle : frame * 0.05f;
+    float const angle = mPlayerCamera ? mAngle : circlingAngle(seconds);
     float const distance = mPlayerCamera ? mDistance : 300.0f;
     D3DXVECTOR3 const eye(320 + distance * std::cos(angle), 40 + distance * 0.7f, 320 + distance * std::sin(angle));
     D3DXVECTOR3 const at(320, 40, 320), up(0, 1, 0);

@@ -38,8 +38,11 @@ public:
     // The camera takes the back buffer's proportions, the HUD's text its
     // size.
     void resetDevice();
-    // Moves the camera along its circle and queues the billboards.
-    void move(int frame);
+    // Moves the camera along its circle, seconds into the game, and queues
+    // the billboards.
+    void move(int frame, float seconds);
+    // Where the circling camera is, seconds into the game.
+    static float circlingAngle(float seconds);
     // The player's camera: from now on it stays where the player puts it, at
     // an angle round the middle of the map and a distance from it (kept
     // from 80 to 600 units).
@@ -56,6 +59,9 @@ public:
     SampleHud & hud() { return *mHud; }
 
 private:
+    // Radians per second: a turn in a little over six seconds.
+    static constexpr float kCirclingSpeed = 1.0f;
+
     void fitCamera();
 
     IDirect3DDevice9 & mDevice;
