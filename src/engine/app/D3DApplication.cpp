@@ -451,7 +451,11 @@ HRESULT CD3DApplication::FrameStep() {
         if (FAILED(hr = FrameMove())) return hr;
         singleStep = false;
     }
+    // A fatal error inside the game's hooks (a failed reset after a resize,
+    // say) has already released the device: the step ends with it.
+    if (!device) return E_FAIL;
     if (FAILED(hr = Render())) return hr;
+    if (!device) return E_FAIL;
 
     UpdateStats();
 

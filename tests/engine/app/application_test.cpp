@@ -256,6 +256,36 @@ TEST_F(Application, AnExceptionFromTheGamesFrameEndsTheGameAsAFatalError) {
     }
 }
 
+TEST_F(Application, AFatalErrorInsideTheGamesFrameEndsTheStepBeforeTheReleasedDevice) {
+    // A fatal error releases the device at once (a failed reset after a
+    // resize inside FrameMove, say): the step must not go on to use it.
+    for (char const * where : {"FrameMove", "Render"}) {
+        SCOPED_TRACE(where);
+        EXPECT_SCENARIO([&] {
+            struct Failing : TestApp {
+                std::string failIn;
+                HRESULT FrameMove() override {
+                    HRESULT hr = TestApp::FrameMove();
+                    if (failIn == "FrameMove" && count("FrameMove") == 2) DisplayErrorMsg(E_FAIL, MSGERR_APPMUSTEXIT);
+                    return hr;
+                }
+                HRESULT Render() override {
+                    HRESULT hr = TestApp::Render();
+                    if (failIn == "Render" && count("Render") == 2) DisplayErrorMsg(E_FAIL, MSGERR_APPMUSTEXIT);
+                    return hr;
+                }
+            } app;
+            app.failIn = where;
+            app.closeAfterFrames = 100;
+            if (app.Create(instance()) != S_OK) return false;
+            int const code = app.Run();
+            int const renders = app.failIn == "FrameMove" ? 1 : 2;
+            return code != 0 && app.count("Render") == renders && app.count("FinalCleanup") == 1 &&
+                   t::messageBoxCalls().size() == 1 && app.getDevice() == nullptr;
+        });
+    }
+}
+
 TEST_F(Application, PausesNest) {
     TestApp app;
     ASSERT_EQ(app.Create(instance()), S_OK);
