@@ -28,16 +28,20 @@ struct DesktopWindow {
     // What the toolkit window shows of the window's state.
     bool known = false;
     DWORD style = 0;
-    RECT rect = {};
     SIZE client = {};
+    POINT clientOrigin = {};  // on the screen
     std::wstring text;
     HMENU menu = nullptr;
     bool visible = false;
-    // A size the program asked for, until the toolkit window has it (or a
-    // while has passed): what the toolkit reports before is its old state,
-    // not the person's doing.
+    // A client size and place the program asked for, each until the toolkit
+    // window has it (or a while has passed): what the toolkit reports before
+    // is its old state, not the person's doing.
     SIZE awaited = {-1, -1};
     gint64 awaitedUntil = 0;
+    bool placeAwaited = false;
+    POINT awaitedAt = {};  // the client area's origin on the screen
+    gint64 placeAwaitedUntil = 0;
+    guint awaitTimer = 0;  // looks again when the waits have run out
     // The person's drag of the frame.
     bool inSizeMove = false;
     guint settleTimer = 0;
@@ -93,9 +97,11 @@ struct Snapshot {
 bool snapshot(HWND hwnd, Snapshot * s);
 // What the toolkit window already shows, taken as shown.
 void remember(DesktopWindow & dw);
-// The program asked for this client size: the toolkit's reports of another
-// are its old state until it has it.
+// The program asked for this client size, or for the client area at this
+// place on the screen: the toolkit's reports of another are its old state
+// until it has it.
 void await(DesktopWindow & dw, SIZE client);
+void awaitPlace(DesktopWindow & dw, POINT clientOrigin);
 // The toolkit window follows the window manager's state of its window.
 void follow(DesktopWindow & dw);
 // The client area's place and size on the screen become the window's.

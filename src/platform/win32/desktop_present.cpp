@@ -107,6 +107,7 @@ void deviceMode(HWND hwnd, bool windowed, UINT width, UINT height, UINT refreshe
         gtk_window_move(window, monitor.x, monitor.y);
         gtk_window_resize(window, static_cast<int>(width), static_cast<int>(height));
         await(*dw, {static_cast<LONG>(width), static_cast<LONG>(height)});
+        awaitPlace(*dw, {monitor.x, monitor.y});
         if (monitor.width == static_cast<int>(width) && monitor.height == static_cast<int>(height))
             gtk_window_fullscreen(window);
         SetWindowPos(hwnd, HWND_TOPMOST, monitor.x, monitor.y, static_cast<int>(width), static_cast<int>(height),
@@ -117,8 +118,10 @@ void deviceMode(HWND hwnd, bool windowed, UINT width, UINT height, UINT refreshe
         dw->fullscreen = false;
         gtk_window_unfullscreen(window);
         gtk_window_set_keep_above(window, FALSE);
-        dw->known = false;  // everything as the window has it
-        follow(*dw);
+        // Everything as the window has it, at the end of this round: the
+        // program places the window once it has its windowed device, and a
+        // window manager given a place in between may keep part of that.
+        dw->known = false;
     }
 }
 

@@ -36,8 +36,8 @@ void remember(DesktopWindow & dw) {
     Snapshot s;
     if (!dw.known || !snapshot(dw.hwnd, &s)) return;
     dw.style = s.style;
-    dw.rect = s.rect;
     dw.client = s.client;
+    dw.clientOrigin = s.clientOrigin;
 }
 
 // ---- From the window manager to the toolkit ------------------------------------
@@ -46,25 +46,50 @@ namespace {
 
 gint64 const kAwaitLimit = 500 * 1000;  // microseconds
 
-// The drag of a frame has no end event on X11: it ends when the size has
+// The drag of a frame has no end event on X11: it ends when the place and size have
 // stayed still this long.
 guint const kSizeMoveSettle = 250;
 
 }  // namespace
 
+static gboolean onAwaitOver(gpointer data) {
+    HWND const hwnd = static_cast<HWND>(data);
+    if (DesktopWindow * dw = findWindow(hwnd)) {
+        dw->awaitTimer = 0;
+        later([hwnd] { adopt(hwnd); });
+    }
+    return G_SOURCE_REMOVE;
+}
+
+// When the waits run out, what the toolkit shows then is taken: its last
+// report may have come while they held, and no other may follow.
+static void lookAgainAfterWaiting(DesktopWindow & dw) {
+    if (dw.awaitTimer) g_source_remove(dw.awaitTimer);
+    dw.awaitTimer = g_timeout_add(static_cast<guint>(kAwaitLimit / 1000) + 10, onAwaitOver, dw.hwnd);
+}
+
 void await(DesktopWindow & dw, SIZE client) {
     dw.awaited = client;
     dw.awaitedUntil = g_get_monotonic_time() + kAwaitLimit;
+    lookAgainAfterWaiting(dw);
 }
 
-// Whether the toolkit's report of the client size is still the old one.
-static bool stale(DesktopWindow & dw, SIZE client) {
-    if (dw.awaited.cx < 0) return false;
-    if ((client.cx == dw.awaited.cx && client.cy == dw.awaited.cy) || g_get_monotonic_time() > dw.awaitedUntil) {
+void awaitPlace(DesktopWindow & dw, POINT clientOrigin) {
+    dw.placeAwaited = true;
+    dw.awaitedAt = clientOrigin;
+    dw.placeAwaitedUntil = g_get_monotonic_time() + kAwaitLimit;
+    lookAgainAfterWaiting(dw);
+}
+
+// Whether the toolkit's report of the client area is still the old one.
+static bool stale(DesktopWindow & dw, POINT origin, SIZE client) {
+    gint64 const now = g_get_monotonic_time();
+    if (dw.awaited.cx >= 0 && ((client.cx == dw.awaited.cx && client.cy == dw.awaited.cy) || now > dw.awaitedUntil))
         dw.awaited = {-1, -1};
-        return false;
-    }
-    return true;
+    if (dw.placeAwaited &&
+        ((origin.x == dw.awaitedAt.x && origin.y == dw.awaitedAt.y) || now > dw.placeAwaitedUntil))
+        dw.placeAwaited = false;
+    return dw.awaited.cx >= 0 || dw.placeAwaited;
 }
 
 void follow(DesktopWindow & dw) {
@@ -96,8 +121,13 @@ void follow(DesktopWindow & dw) {
         gtk_window_resize(window, cx, cy + menuBarHeight(dw));
         await(dw, {cx, cy});
     }
-    if (placed && (!dw.known || s.rect.left != dw.rect.left || s.rect.top != dw.rect.top))
-        gtk_window_move(window, s.rect.left, s.rect.top);
+    // The client area goes where the window's frame puts it: the toolkit's
+    // menu bar and the window manager's decoration are not the frame's size.
+    if (placed && (!dw.known || menuChanged || s.clientOrigin.x != dw.clientOrigin.x ||
+                   s.clientOrigin.y != dw.clientOrigin.y)) {
+        gtk_window_move(window, s.clientOrigin.x, s.clientOrigin.y - menuBarHeight(dw));
+        awaitPlace(dw, s.clientOrigin);
+    }
     if (styleChanged) {
         if (minimized && !(dw.style & WS_MINIMIZE)) gtk_window_iconify(window);
         if (!minimized && (dw.style & WS_MINIMIZE)) gtk_window_deiconify(window);
@@ -112,8 +142,8 @@ void follow(DesktopWindow & dw) {
             gtk_widget_hide(dw.window);
     }
     dw.style = s.style;
-    dw.rect = s.rect;
     dw.client = s.client;
+    dw.clientOrigin = s.clientOrigin;
     dw.visible = visible;
     dw.known = true;
 }
@@ -159,20 +189,22 @@ void adopt(HWND hwnd) {
     POINT origin;
     SIZE client;
     if (!dw || !shownClient(*dw, &origin, &client)) return;
-    if (stale(*dw, client)) return;
+    if (stale(*dw, origin, client)) return;
     Snapshot s;
     if (!snapshot(hwnd, &s) || (s.style & WS_MINIMIZE)) return;
     // The program placed the window since the toolkit was last told: its
     // place wins, and the toolkit's report is of the old one.
-    if (s.client.cx != dw->client.cx || s.client.cy != dw->client.cy || s.rect.left != dw->rect.left ||
-        s.rect.top != dw->rect.top) {
+    if (s.client.cx != dw->client.cx || s.client.cy != dw->client.cy || s.clientOrigin.x != dw->clientOrigin.x ||
+        s.clientOrigin.y != dw->clientOrigin.y) {
         follow(*dw);
         return;
     }
     bool const resized = client.cx != s.client.cx || client.cy != s.client.cy;
     bool const moved = origin.x != s.clientOrigin.x || origin.y != s.clientOrigin.y;
     if (!resized && !moved) return;
-    bool const dragged = resized && !(s.style & WS_MAXIMIZE) && !dw->fullscreen;
+    // The person's move or resize is a move-size loop, as the system's drag
+    // of the frame is: the program takes the window's new place at its end.
+    bool const dragged = (resized || moved) && !(s.style & WS_MAXIMIZE) && !dw->fullscreen;
     if (dragged) {
         if (!dw->inSizeMove) {
             dw->inSizeMove = true;

@@ -188,6 +188,8 @@ void windowCreated(HWND hwnd) {
     dw.hwnd = hwnd;
     dw.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     g_object_ref_sink(dw.window);
+    // Its place is its own top-left corner, wherever a window manager puts its decoration.
+    gtk_window_set_gravity(GTK_WINDOW(dw.window), GDK_GRAVITY_STATIC);
     dw.box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(dw.window), dw.box);
     dw.area = gtk_drawing_area_new();
@@ -226,6 +228,7 @@ void windowDestroyed(HWND hwnd) {
         DesktopWindow & dw = **it;
         if (dw.hwnd != hwnd) continue;
         if (dw.settleTimer) g_source_remove(dw.settleTimer);
+        if (dw.awaitTimer) g_source_remove(dw.awaitTimer);
         if (dw.target) cairo_surface_destroy(dw.target);  // before its window goes
         gtk_widget_destroy(dw.window);
         g_object_unref(dw.window);

@@ -148,12 +148,6 @@ TEST_F(DesktopWindow, AltEnterTogglesAFullScreenWindowOfTheModesSize) {
     POINT fullCorner = {-1, -1};
     UINT modeWidth = 0, modeHeight = 0;
     int windowedHeight = 0;
-    auto altEnter = [&] {
-        key(XK_Alt_L, true);
-        key(XK_Return, true);
-        key(XK_Return, false);
-        key(XK_Alt_L, false);
-    };
     app.onFrame = [&](DesktopApp & a) {
         XWindowAttributes shown;
         if (!XGetWindowAttributes(display_, client_, &shown) || shown.map_state != IsViewable) return;
@@ -186,6 +180,72 @@ TEST_F(DesktopWindow, AltEnterTogglesAFullScreenWindowOfTheModesSize) {
     EXPECT_EQ(fullCorner.x, 0);
     EXPECT_EQ(fullCorner.y, 0);
     EXPECT_EQ(back.width, 200);
+}
+
+// A window the person moved (here as another program would ask for it)
+// comes back to that place after full screen and back: on the screen, and for
+// the program's GetWindowRect.
+TEST_F(DesktopWindow, MovedWindowComesBackToItsPlaceAfterFullScreen) {
+    t::clearResources();
+    r::addAccelerators(113, {{FVIRTKEY | FALT, VK_RETURN, kToggleFullscreen}});
+    DesktopApp app;
+    app.creationWidth = 200;
+    app.creationHeight = 150;
+    ASSERT_EQ(app.Create(nullptr), S_OK);
+    client_ = t::desktop::nativeWindowOf(app.hWnd);
+    ASSERT_NE(client_, 0ul);
+    int step = 0, waited = 0;
+    POINT start{}, moved{}, back{}, movedTop{}, backTop{};
+    RECT movedRect{}, backRect{};
+    // Where the program has its client area, when that is where the screen shows it.
+    auto agreed = [&](HWND window, POINT * shown) {
+        POINT origin = {0, 0};
+        ClientToScreen(window, &origin);
+        *shown = onScreen(0, 0);
+        return origin.x == shown->x && origin.y == shown->y;
+    };
+    app.onFrame = [&](DesktopApp & a) {
+        XWindowAttributes shown;
+        if (!XGetWindowAttributes(display_, client_, &shown) || shown.map_state != IsViewable) return;
+        POINT now;
+        if (step == 0 && shown.width == 200 && agreed(a.hWnd, &start)) {
+            XMoveWindow(display_, topLevel(), 201, 170);
+            XFlush(display_);
+            step = 1;
+        } else if (step == 1 && agreed(a.hWnd, &now) && (now.x != start.x || now.y != start.y)) {
+            moved = now;
+            movedTop = rootPosition(topLevel());
+            GetWindowRect(a.hWnd, &movedRect);
+            moveTo(100, 75);  // the keyboard follows the pointer
+            altEnter();
+            step = 2;
+        } else if (step == 2 && !a.windowed && shown.width == static_cast<int>(a.backBufferDesc.Width)) {
+            moveTo(50, 50);
+            altEnter();
+            step = 3;
+        } else if (step == 3 && a.windowed && shown.width == 200 && agreed(a.hWnd, &now) &&
+                   ((now.x == moved.x && now.y == moved.y) || ++waited > 200)) {
+            back = now;
+            backTop = rootPosition(topLevel());
+            GetWindowRect(a.hWnd, &backRect);
+            PostMessage(a.hWnd, WM_CLOSE, 0, 0);
+            step = 4;
+        } else if (a.renderedFrames > 20000) {
+            PostMessage(a.hWnd, WM_CLOSE, 0, 0);  // never came: give up
+        }
+    };
+    EXPECT_EQ(app.Run(), 0);
+    ASSERT_EQ(step, 4);
+    EXPECT_EQ(movedTop.x, 201);
+    EXPECT_EQ(movedTop.y, 170);
+    EXPECT_EQ(back.x, moved.x);
+    EXPECT_EQ(back.y, moved.y);
+    EXPECT_EQ(backTop.x, movedTop.x);
+    EXPECT_EQ(backTop.y, movedTop.y);
+    EXPECT_EQ(backRect.left, movedRect.left);
+    EXPECT_EQ(backRect.top, movedRect.top);
+    EXPECT_EQ(backRect.right, movedRect.right);
+    EXPECT_EQ(backRect.bottom, movedRect.bottom);
 }
 
 // The device settings dialog the game opens from its window is modal to it:

@@ -151,22 +151,44 @@ protected:
         XFlush(display_);
     }
 
+    void altEnter() {
+        key(XK_Alt_L, true);
+        key(XK_Return, true);
+        key(XK_Return, false);
+        key(XK_Alt_L, false);
+    }
+
     void button(unsigned int number, bool down) {
         XTestFakeButtonEvent(display_, number, down ? True : False, CurrentTime);
         XFlush(display_);
     }
 
-    // The top-level X window that holds the client area.
+    // The top-level X window that holds the client area (under a window
+    // manager, the one inside its frame).
     ::Window topLevel() {
         ::Window w = client_, root, parent;
         for (;;) {
+            Atom * protocols = nullptr;
+            int count = 0;
+            if (XGetWMProtocols(display_, w, &protocols, &count)) {
+                XFree(protocols);
+                return w;
+            }
             ::Window * children = nullptr;
-            unsigned int count = 0;
-            XQueryTree(display_, w, &root, &parent, &children, &count);
+            unsigned int many = 0;
+            XQueryTree(display_, w, &root, &parent, &children, &many);
             if (children) XFree(children);
             if (parent == root) return w;
             w = parent;
         }
+    }
+
+    // A window's top-left corner on the root window.
+    POINT rootPosition(::Window w) {
+        int x = 0, y = 0;
+        ::Window child;
+        XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+        return {x, y};
     }
 
     Display * display_ = nullptr;
