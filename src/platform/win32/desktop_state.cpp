@@ -248,15 +248,27 @@ void onStateChanged(HWND hwnd, GdkWindowState state) {
     bool const maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
     bool const wasIconic = (s.style & WS_MINIMIZE) != 0;
     bool const wasZoomed = (s.style & WS_MAXIMIZE) != 0;
-    if (iconified && !wasIconic)
+    bool unmaximized = false;
+    if (iconified && !wasIconic) {
         ShowWindow(hwnd, SW_MINIMIZE);
-    else if (!iconified && wasIconic)
+    } else if (!iconified && wasIconic) {
         ShowWindow(hwnd, maximized ? SW_SHOWMAXIMIZED : SW_RESTORE);
-    else if (maximized && !wasZoomed)
+    } else if (maximized && !wasZoomed) {
         maximize(hwnd, s);
-    else if (!maximized && wasZoomed && !iconified)
+    } else if (!maximized && wasZoomed && !iconified) {
         ShowWindow(hwnd, SW_RESTORE);
-    if (DesktopWindow * dw = findWindow(hwnd)) remember(*dw);
+        unmaximized = true;
+    }
+    if (DesktopWindow * dw = findWindow(hwnd)) {
+        remember(*dw);
+        // The window manager brings back the size and place the window had;
+        // until it reports them, the toolkit's are still the maximised ones,
+        // not the person's doing.
+        if (unmaximized) {
+            await(*dw, dw->client);
+            awaitPlace(*dw, dw->clientOrigin);
+        }
+    }
     adopt(hwnd);
     wakeLoop(hwnd);
 }

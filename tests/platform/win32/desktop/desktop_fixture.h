@@ -183,6 +183,53 @@ protected:
         }
     }
 
+    bool windowManagerRunning() {
+        Atom type;
+        int format;
+        unsigned long count = 0, after = 0;
+        unsigned char * data = nullptr;
+        Atom const check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+        XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                           &after, &data);
+        if (data) XFree(data);
+        return count == 1;
+    }
+
+    // Maximises the window, or restores it, from outside the program: the
+    // window manager is asked to, as its title bar's button does; without one
+    // the test does what one may (the state property, and the screen's size
+    // or, once the program has heard of the restore, the size and place the
+    // window had).
+    void maximiseFromOutside(bool maximise, XWindowAttributes const & restored = {}, POINT restoredAt = {}) {
+        Atom const state = XInternAtom(display_, "_NET_WM_STATE", False);
+        Atom const both[2] = {XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False),
+                              XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False)};
+        if (windowManagerRunning()) {
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = topLevel();
+            event.xclient.message_type = state;
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = maximise ? 1 : 0;  // add or remove
+            event.xclient.data.l[1] = static_cast<long>(both[0]);
+            event.xclient.data.l[2] = static_cast<long>(both[1]);
+            event.xclient.data.l[3] = 2;  // asked for by the person
+            XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                       &event);
+        } else if (maximise) {
+            XChangeProperty(display_, topLevel(), state, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char const *>(both), 2);
+            XMoveResizeWindow(display_, topLevel(), 0, 0, static_cast<unsigned>(DisplayWidth(display_, 0)),
+                              static_cast<unsigned>(DisplayHeight(display_, 0)));
+        } else {
+            XChangeProperty(display_, topLevel(), state, XA_ATOM, 32, PropModeReplace, nullptr, 0);
+            EXPECT_TRUE(pumpUntil([&] { return !IsZoomed(window_); }));
+            XMoveResizeWindow(display_, topLevel(), restoredAt.x, restoredAt.y, static_cast<unsigned>(restored.width),
+                              static_cast<unsigned>(restored.height));
+        }
+        XFlush(display_);
+    }
+
     // A window's top-left corner on the root window.
     POINT rootPosition(::Window w) {
         int x = 0, y = 0;

@@ -219,6 +219,51 @@ TEST_F(DesktopWindow, ResizeReachesTheWindowAndItsClientRect) {
     EXPECT_FALSE(received(WM_ENTERSIZEMOVE));  // nobody dragged
 }
 
+// Maximised and restored from outside the program, the window goes back to
+// its own size and place, for the program and on the screen.
+TEST_F(DesktopWindow, MaximisedFromOutsideAndRestoredGoesBackToItsSizeAndPlace) {
+    open(200, 150);
+    RECT before;
+    GetWindowRect(window_, &before);
+    POINT const corner = onScreen(0, 0);
+    XWindowAttributes top;
+    ASSERT_TRUE(XGetWindowAttributes(display_, topLevel(), &top));
+    POINT const topAt = rootPosition(topLevel());
+    maximiseFromOutside(true);
+    ASSERT_TRUE(pumpUntil([&] {
+        RECT client;
+        return IsZoomed(window_) && GetClientRect(window_, &client) && client.right > 400;
+    }));
+    gMessages.clear();
+    maximiseFromOutside(false, top, topAt);
+    RECT after = {};
+    POINT shownAt = {};
+    XWindowAttributes shown{};
+    EXPECT_TRUE(pumpUntil([&] {
+        GetWindowRect(window_, &after);
+        shownAt = onScreen(0, 0);
+        return !IsZoomed(window_) && XGetWindowAttributes(display_, client_, &shown) && shown.width == 200 &&
+               shown.height == 150 && shownAt.x == corner.x && shownAt.y == corner.y && after.left == before.left &&
+               after.top == before.top && after.right == before.right && after.bottom == before.bottom;
+    }));
+    EXPECT_FALSE(IsZoomed(window_));
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.right, before.right);
+    EXPECT_EQ(after.bottom, before.bottom);
+    EXPECT_EQ(shown.width, 200);
+    EXPECT_EQ(shown.height, 150);
+    EXPECT_EQ(shownAt.x, corner.x);
+    EXPECT_EQ(shownAt.y, corner.y);
+    // One restore, with the size it had: no drag of the frame on the way.
+    std::vector<Message> const sizes = all(WM_SIZE);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes[0].wParam, static_cast<WPARAM>(SIZE_RESTORED));
+    EXPECT_EQ(LOWORD(sizes[0].lParam), 200);
+    EXPECT_EQ(HIWORD(sizes[0].lParam), 150);
+    EXPECT_FALSE(received(WM_ENTERSIZEMOVE));
+}
+
 TEST_F(DesktopWindow, MenuChoiceSendsItsCommand) {
     open(200, 150);
     // The menu bar's first item, then its first entry, with the keyboard the toolkit's menus take.
