@@ -30,8 +30,9 @@ UINT virtualKeyOf(GdkEventKey const * event) {
     if (upper >= GDK_KEY_A && upper <= GDK_KEY_Z) return 'A' + (upper - GDK_KEY_A);
     if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9) return '0' + (keyval - GDK_KEY_0);
     if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F24) return VK_F1 + (keyval - GDK_KEY_F1);
-    // The keypad's digits depend on Num Lock: the event's own symbol tells.
+    // The keypad's digits and point depend on Num Lock: the event's own symbol tells.
     if (event->keyval >= GDK_KEY_KP_0 && event->keyval <= GDK_KEY_KP_9) return VK_NUMPAD0 + (event->keyval - GDK_KEY_KP_0);
+    if (event->keyval == GDK_KEY_KP_Decimal || event->keyval == GDK_KEY_KP_Separator) return VK_DECIMAL;
     switch (keyval) {
     case GDK_KEY_Return: return VK_RETURN;
     case GDK_KEY_KP_Enter: return VK_RETURN;
@@ -113,6 +114,8 @@ gboolean onKey(GtkWidget *, GdkEventKey * event, gpointer data) {
     UINT const key = virtualKeyOf(event);
     if (!key) return TRUE;
     bool const down = event->type == GDK_KEY_PRESS;
+    // The system keeps Print Screen's press to itself: the program hears its release only.
+    if (key == VK_SNAPSHOT && down) return TRUE;
     HWND const hwnd = dw->hwnd;
     later([hwnd, key, down] { deliverKey(keyTarget(hwnd), key, down, 0, 0); });
     // The window's accelerators and menus are the program's business.

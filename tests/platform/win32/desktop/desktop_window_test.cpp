@@ -102,6 +102,77 @@ TEST_F(DesktopWindow, ShiftedKeysKeepTheirOwnVirtualKeyAndTypeTheShiftedCharacte
     pumpUntil([&] { return received(WM_KEYUP); });
 }
 
+// Keys beyond the letters, as a game reads them: the keypad with Num Lock on
+// and off, its operators, the punctuation keys and Print Screen, which the
+// system keeps to itself until it is released.
+TEST_F(DesktopWindow, KeypadPunctuationAndPrintScreenArriveAsTheirVirtualKeys) {
+    open(200, 150);
+    unsigned int const numLockMask = XkbKeysymToModifiers(display_, XK_Num_Lock);
+    ASSERT_NE(numLockMask, 0u);
+    auto numLock = [&] {
+        XkbStateRec state{};
+        XkbGetState(display_, XkbUseCoreKbd, &state);
+        return (state.locked_mods & numLockMask) != 0;
+    };
+    bool const numLockWas = numLock();
+    auto setNumLock = [&](bool on) {
+        if (numLock() == on) return;
+        gMessages.clear();
+        key(XK_Num_Lock, true);
+        key(XK_Num_Lock, false);
+        ASSERT_TRUE(pumpUntil([&] { return received(WM_KEYUP); }));
+    };
+    struct Case {
+        KeySym key;  // the key's symbol without Num Lock
+        bool numLock;
+        WPARAM virtualKey;
+        WPARAM character;  // 0: none
+        bool pressHeard;
+    } const cases[] = {
+        {XK_KP_Insert, true, VK_NUMPAD0, '0', true},
+        {XK_KP_Begin, true, VK_NUMPAD5, '5', true},
+        {XK_KP_Prior, true, VK_NUMPAD9, '9', true},
+        {XK_KP_Delete, true, VK_DECIMAL, '.', true},
+        {XK_KP_Insert, false, VK_INSERT, 0, true},
+        {XK_KP_Begin, false, VK_CLEAR, 0, true},
+        {XK_KP_Prior, false, VK_PRIOR, 0, true},
+        {XK_KP_Delete, false, VK_DELETE, 0, true},
+        {XK_KP_Add, false, VK_ADD, '+', true},
+        {XK_KP_Subtract, false, VK_SUBTRACT, '-', true},
+        {XK_KP_Multiply, false, VK_MULTIPLY, '*', true},
+        {XK_KP_Divide, false, VK_DIVIDE, '/', true},
+        {XK_KP_Enter, false, VK_RETURN, '\r', true},
+        {XK_semicolon, false, VK_OEM_1, ';', true},
+        {XK_equal, false, VK_OEM_PLUS, '=', true},
+        {XK_comma, false, VK_OEM_COMMA, ',', true},
+        {XK_minus, false, VK_OEM_MINUS, '-', true},
+        {XK_period, false, VK_OEM_PERIOD, '.', true},
+        {XK_slash, false, VK_OEM_2, '/', true},
+        {XK_grave, false, VK_OEM_3, '`', true},
+        {XK_bracketleft, false, VK_OEM_4, '[', true},
+        {XK_backslash, false, VK_OEM_5, '\\', true},
+        {XK_bracketright, false, VK_OEM_6, ']', true},
+        {XK_apostrophe, false, VK_OEM_7, '\'', true},
+        {XK_Print, false, VK_SNAPSHOT, 0, false},
+    };
+    for (Case const & c : cases) {
+        SCOPED_TRACE(std::string(XKeysymToString(c.key)) + (c.numLock ? " with Num Lock" : ""));
+        setNumLock(c.numLock);
+        gMessages.clear();
+        key(c.key, true);
+        key(c.key, false);
+        ASSERT_TRUE(pumpUntil([&] { return received(WM_KEYUP); }));
+        std::vector<Message> const downs = all(WM_KEYDOWN);
+        ASSERT_EQ(downs.size(), c.pressHeard ? 1u : 0u);
+        if (c.pressHeard) EXPECT_EQ(downs[0].wParam, c.virtualKey);
+        EXPECT_EQ(all(WM_KEYUP)[0].wParam, c.virtualKey);
+        std::vector<Message> const chars = all(WM_CHAR);
+        ASSERT_EQ(chars.size(), c.character ? 1u : 0u);
+        if (c.character) EXPECT_EQ(chars[0].wParam, c.character);
+    }
+    setNumLock(numLockWas);
+}
+
 TEST_F(DesktopWindow, MouseArrivesAtClientPositions) {
     open(240, 180);
     moveTo(30, 40);
