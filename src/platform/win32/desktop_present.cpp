@@ -104,6 +104,9 @@ void deviceMode(HWND hwnd, bool windowed, UINT width, UINT height, UINT refreshe
         gtk_window_set_decorated(window, FALSE);
         gtk_window_set_keep_above(window, TRUE);
         gtk_widget_set_size_request(dw->area, 1, 1);
+        // The mode's size, whatever least size the windowed frame keeps.
+        GdkGeometry none = {};
+        gtk_window_set_geometry_hints(window, nullptr, &none, GDK_HINT_MIN_SIZE);
         gtk_window_move(window, monitor.x, monitor.y);
         gtk_window_resize(window, static_cast<int>(width), static_cast<int>(height));
         await(*dw, {static_cast<LONG>(width), static_cast<LONG>(height)});

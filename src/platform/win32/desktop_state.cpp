@@ -92,6 +92,26 @@ static bool stale(DesktopWindow & dw, POINT origin, SIZE client) {
     return dw.awaited.cx >= 0 || dw.placeAwaited;
 }
 
+// The least client size the program allows (WM_GETMINMAXINFO), for a
+// window of that frame.
+static SIZE leastClient(HWND hwnd, Snapshot const & s) {
+    MINMAXINFO const limits = trackingLimits(hwnd);
+    return {std::max<LONG>(1, limits.ptMinTrackSize.x - s.frame.left - s.frame.right),
+            std::max<LONG>(1, limits.ptMinTrackSize.y - s.frame.top - s.frame.bottom)};
+}
+
+// A window manager keeps the person's drag to the program's least size; the
+// toolkit window's menu bar is not part of the frame.
+static void tellLeastSize(DesktopWindow & dw, Snapshot const & s) {
+    GdkGeometry hints = {};
+    if (s.style & WS_THICKFRAME) {
+        SIZE const least = leastClient(dw.hwnd, s);
+        hints.min_width = least.cx;
+        hints.min_height = least.cy + menuBarHeight(dw);
+    }
+    gtk_window_set_geometry_hints(GTK_WINDOW(dw.window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+}
+
 void follow(DesktopWindow & dw) {
     Snapshot s;
     if (!snapshot(dw.hwnd, &s)) return;
@@ -107,9 +127,10 @@ void follow(DesktopWindow & dw) {
     bool const minimized = (s.style & WS_MINIMIZE) != 0;
     bool const maximized = (s.style & WS_MAXIMIZE) != 0;
     bool const styleChanged = !dw.known || s.style != dw.style;
-    if (styleChanged && !dw.fullscreen) {
+    if ((styleChanged || menuChanged) && !dw.fullscreen) {
         gtk_window_set_decorated(window, (s.style & WS_CAPTION) == WS_CAPTION ? TRUE : FALSE);
         gtk_window_set_resizable(window, (s.style & WS_THICKFRAME) ? TRUE : FALSE);
+        tellLeastSize(dw, s);
     }
     bool const placed = !minimized && !maximized && !dw.fullscreen;
     bool const sized = placed && (!dw.known || menuChanged || s.client.cx != dw.client.cx || s.client.cy != dw.client.cy);
@@ -199,9 +220,22 @@ void adopt(HWND hwnd) {
         follow(*dw);
         return;
     }
-    bool const resized = client.cx != s.client.cx || client.cy != s.client.cy;
+    bool resized = client.cx != s.client.cx || client.cy != s.client.cy;
     bool const moved = origin.x != s.clientOrigin.x || origin.y != s.clientOrigin.y;
     if (!resized && !moved) return;
+    // A frame made smaller than the program allows (where no window manager
+    // keeps to the toolkit's hints) goes back to the least size, as the
+    // system's own drag stops there.
+    if (resized && (s.style & WS_THICKFRAME) && !(s.style & WS_MAXIMIZE) && !dw->fullscreen) {
+        SIZE const least = leastClient(hwnd, s);
+        if (client.cx < least.cx || client.cy < least.cy) {
+            client = {std::max(client.cx, least.cx), std::max(client.cy, least.cy)};
+            gtk_window_resize(GTK_WINDOW(dw->window), client.cx, client.cy + menuBarHeight(*dw));
+            await(*dw, client);
+            resized = client.cx != s.client.cx || client.cy != s.client.cy;
+            if (!resized && !moved) return;
+        }
+    }
     // The person's move or resize is a move-size loop, as the system's drag
     // of the frame is: the program takes the window's new place at its end.
     bool const dragged = (resized || moved) && !(s.style & WS_MAXIMIZE) && !dw->fullscreen;

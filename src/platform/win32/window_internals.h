@@ -24,6 +24,9 @@ std::vector<HWND> topLevelWindows();
 bool windowPlacementRect(HWND window, RECT * rect);
 // The last window it was placed after with SetWindowPos, or null.
 HWND lastInsertAfter(HWND window);
+// The sizes the window may be dragged to, as its procedure answers
+// WM_GETMINMAXINFO (window sizes, frame included).
+MINMAXINFO trackingLimits(HWND window);
 // Where a screen point lies on the window (an HT value).
 LRESULT hitTest(HWND window, POINT screen);
 // The class cursor of the window, for the default WM_SETCURSOR handling.

@@ -340,6 +340,24 @@ BOOL IsWindowEnabled(HWND handle) {
     return w && !(w->style & WS_DISABLED) ? TRUE : FALSE;
 }
 
+namespace platform {
+namespace win32 {
+
+MINMAXINFO trackingLimits(HWND handle) {
+    MINMAXINFO info = {};
+    RECT area, work;
+    primaryMonitor(&area, &work);
+    info.ptMaxSize = {work.right - work.left, work.bottom - work.top};
+    info.ptMaxPosition = {work.left, work.top};
+    info.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+    info.ptMaxTrackSize = {GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    send(handle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    return info;
+}
+
+}  // namespace win32
+}  // namespace platform
+
 // ---- Test control ------------------------------------------------------------------
 
 namespace platform {
@@ -348,14 +366,7 @@ namespace testing {
 void dragWindowFrame(HWND handle, RECT const & rect) {
     if (!IsWindow(handle)) return;
     send(handle, WM_ENTERSIZEMOVE, 0, 0);
-    MINMAXINFO info = {};
-    RECT area, work;
-    platform::win32::primaryMonitor(&area, &work);
-    info.ptMaxSize = {work.right - work.left, work.bottom - work.top};
-    info.ptMaxPosition = {work.left, work.top};
-    info.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
-    info.ptMaxTrackSize = {GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-    send(handle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    MINMAXINFO const info = platform::win32::trackingLimits(handle);
     LONG width = std::max<LONG>(rect.right - rect.left, info.ptMinTrackSize.x);
     LONG height = std::max<LONG>(rect.bottom - rect.top, info.ptMinTrackSize.y);
     width = std::min<LONG>(width, info.ptMaxTrackSize.x);

@@ -38,9 +38,15 @@ struct Message {
 };
 
 inline std::vector<Message> gMessages;
+// The least window size the procedure answers WM_GETMINMAXINFO with; none when 0.
+inline POINT gMinTrackSize = {};
 
 inline LRESULT CALLBACK recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     gMessages.push_back({message, wParam, lParam});
+    if (message == WM_GETMINMAXINFO && gMinTrackSize.x > 0) {
+        reinterpret_cast<MINMAXINFO *>(lParam)->ptMinTrackSize = gMinTrackSize;
+        return 0;
+    }
     if (message == WM_CLOSE) {
         DestroyWindow(window);
         PostQuitMessage(0);
@@ -62,6 +68,7 @@ protected:
         ASSERT_TRUE(XTestQueryExtension(display_, &event, &error, &major, &minor));
         t::desktop::showWindows(true);
         gMessages.clear();
+        gMinTrackSize = {};
     }
 
     void TearDown() override {

@@ -290,6 +290,32 @@ TEST_F(DesktopWindow, ResizeReachesTheWindowAndItsClientRect) {
     EXPECT_FALSE(received(WM_ENTERSIZEMOVE));  // nobody dragged
 }
 
+// The least size the program gives in WM_GETMINMAXINFO holds on the desktop
+// too: a frame made smaller from outside comes back to it.
+TEST_F(DesktopWindow, AFrameMadeSmallerThanTheProgramAllowsKeepsItsLeastSize) {
+    RECT least = {0, 0, 240, 180};
+    AdjustWindowRect(&least, WS_OVERLAPPEDWINDOW, TRUE);
+    gMinTrackSize = {least.right - least.left, least.bottom - least.top};
+    open(300, 220);
+    XWindowAttributes top;
+    ASSERT_TRUE(XGetWindowAttributes(display_, topLevel(), &top));
+    int const menuBar = top.height - 220;
+    XResizeWindow(display_, topLevel(), 100, 80 + menuBar);
+    XFlush(display_);
+    RECT client{};
+    XWindowAttributes shown{};
+    EXPECT_TRUE(pumpUntil([&] {
+        GetClientRect(window_, &client);
+        XGetWindowAttributes(display_, client_, &shown);
+        return client.right == 240 && client.bottom == 180 && shown.width == 240 && shown.height == 180;
+    })) << "the client rectangle is " << client.right << "x" << client.bottom << ", the screen shows " << shown.width
+        << "x" << shown.height;
+    for (Message const & m : all(WM_SIZE)) {
+        EXPECT_GE(LOWORD(m.lParam), 240);
+        EXPECT_GE(HIWORD(m.lParam), 180);
+    }
+}
+
 // Maximised and restored from outside the program, the window goes back to
 // its own size and place, for the program and on the screen.
 TEST_F(DesktopWindow, MaximisedFromOutsideAndRestoredGoesBackToItsSizeAndPlace) {
