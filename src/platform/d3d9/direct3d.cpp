@@ -206,7 +206,9 @@ HRESULT Direct3D::completePresentParameters(UINT adapter, D3DDEVTYPE type, HWND 
     if (pp.SwapEffect == D3DSWAPEFFECT_COPY && pp.BackBufferCount > 1) return D3DERR_INVALIDCALL;
     HWND window = pp.hDeviceWindow ? pp.hDeviceWindow : focusWindow;
     if (!window) return D3DERR_INVALIDCALL;
-    D3DFORMAT desktop = currentModes_[adapter].Format;
+    // A windowed swap chain shows on the desktop, whose mode comes back as a
+    // device leaves full screen: not the mode a full-screen device holds now.
+    D3DFORMAT desktop = adapters_[adapter].desktopMode.Format;
     if (pp.Windowed) {
         if (pp.FullScreen_RefreshRateInHz != 0) return D3DERR_INVALIDCALL;
         if (pp.BackBufferFormat == D3DFMT_UNKNOWN) pp.BackBufferFormat = desktop;

@@ -109,4 +109,39 @@ TEST_F(PresentTest, EveryBackBufferFormatShowsItsColours) {
     }
 }
 
+// The player's way back from a 16-bit full-screen mode: the windowed device
+// shows on the desktop again, in the desktop's format.
+TEST_F(PresentTest, ASixteenBitFullScreenDeviceResetsToAWindowInTheDesktopsFormat) {
+    IDirect3D9 * d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS pp = windowedParameters(640, 480);
+    pp.Windowed = FALSE;
+    pp.BackBufferFormat = D3DFMT_R5G6B5;
+    pp.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
+    IDirect3DDevice9 * device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, fakeWindow(), D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
+              D3D_OK);
+    D3DDISPLAYMODE mode{};
+    ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &mode), D3D_OK);
+    EXPECT_EQ(mode.Format, D3DFMT_R5G6B5);
+
+    pp = windowedParameters(400, 300);
+    ASSERT_EQ(pp.BackBufferFormat, t::defaultAdapter().desktopMode.Format);
+    ASSERT_EQ(device->Reset(&pp), D3D_OK);
+    ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &mode), D3D_OK);
+    EXPECT_EQ(mode.Format, t::defaultAdapter().desktopMode.Format);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF2040C0, 1.0f, 0), D3D_OK);
+    shown = Shown();
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ASSERT_EQ(shown.frames, 1);
+    ASSERT_EQ(shown.pixels.size(), 400u * 300u);
+    EXPECT_EQ(shown.pixels[0], 0xFF2040C0u);
+
+    // A windowed device's own back buffer must still match the desktop.
+    pp.BackBufferFormat = D3DFMT_R5G6B5;
+    EXPECT_EQ(device->Reset(&pp), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->Release(), 0u);
+    EXPECT_EQ(d3d->Release(), 0u);
+}
+
 }  // namespace
