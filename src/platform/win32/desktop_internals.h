@@ -33,14 +33,15 @@ struct DesktopWindow {
     std::wstring text;
     HMENU menu = nullptr;
     bool visible = false;
-    // A client size and place the program asked for, each until the toolkit
-    // window has it (or a while has passed): what the toolkit reports before
-    // is its old state, not the person's doing.
-    SIZE awaited = {-1, -1};
-    gint64 awaitedUntil = 0;
-    bool placeAwaited = false;
-    POINT awaitedAt = {};  // the client area's origin on the screen
-    gint64 placeAwaitedUntil = 0;
+    // A client size and place (its origin on the screen) the program asked
+    // for, each until the toolkit window has it (or a while has passed):
+    // what the toolkit reports before is its old state, not the person's doing.
+    struct Awaited {
+        bool pending = false;
+        LONG x = 0, y = 0;
+        gint64 until = 0;
+    };
+    Awaited awaitedSize, awaitedPlace;
     guint awaitTimer = 0;  // looks again when the waits have run out
     // The person's drag of the frame.
     bool inSizeMove = false;

@@ -68,28 +68,27 @@ static void lookAgainAfterWaiting(DesktopWindow & dw) {
     dw.awaitTimer = g_timeout_add(static_cast<guint>(kAwaitLimit / 1000) + 10, onAwaitOver, dw.hwnd);
 }
 
-void await(DesktopWindow & dw, SIZE client) {
-    dw.awaited = client;
-    dw.awaitedUntil = g_get_monotonic_time() + kAwaitLimit;
+static void expect(DesktopWindow & dw, DesktopWindow::Awaited & awaited, LONG x, LONG y) {
+    awaited = {true, x, y, g_get_monotonic_time() + kAwaitLimit};
     lookAgainAfterWaiting(dw);
 }
 
-void awaitPlace(DesktopWindow & dw, POINT clientOrigin) {
-    dw.placeAwaited = true;
-    dw.awaitedAt = clientOrigin;
-    dw.placeAwaitedUntil = g_get_monotonic_time() + kAwaitLimit;
-    lookAgainAfterWaiting(dw);
+void await(DesktopWindow & dw, SIZE client) { expect(dw, dw.awaitedSize, client.cx, client.cy); }
+
+void awaitPlace(DesktopWindow & dw, POINT clientOrigin) { expect(dw, dw.awaitedPlace, clientOrigin.x, clientOrigin.y); }
+
+// Whether a value is still awaited, the toolkit reporting this one now.
+static bool stillAwaited(DesktopWindow::Awaited & awaited, LONG x, LONG y, gint64 now) {
+    if (awaited.pending && ((x == awaited.x && y == awaited.y) || now > awaited.until)) awaited.pending = false;
+    return awaited.pending;
 }
 
 // Whether the toolkit's report of the client area is still the old one.
 static bool stale(DesktopWindow & dw, POINT origin, SIZE client) {
     gint64 const now = g_get_monotonic_time();
-    if (dw.awaited.cx >= 0 && ((client.cx == dw.awaited.cx && client.cy == dw.awaited.cy) || now > dw.awaitedUntil))
-        dw.awaited = {-1, -1};
-    if (dw.placeAwaited &&
-        ((origin.x == dw.awaitedAt.x && origin.y == dw.awaitedAt.y) || now > dw.placeAwaitedUntil))
-        dw.placeAwaited = false;
-    return dw.awaited.cx >= 0 || dw.placeAwaited;
+    bool const size = stillAwaited(dw.awaitedSize, client.cx, client.cy, now);
+    bool const place = stillAwaited(dw.awaitedPlace, origin.x, origin.y, now);
+    return size || place;
 }
 
 // The least client size the program allows (WM_GETMINMAXINFO), for a

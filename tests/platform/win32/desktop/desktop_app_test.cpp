@@ -8,10 +8,13 @@ namespace {
 
 WORD const kToggleFullscreen = 40002;
 
+// A game whose window is made with a client area of 200x150.
 class DesktopApp : public TestApp {
 public:
-    using CD3DApplication::creationHeight;
-    using CD3DApplication::creationWidth;
+    DesktopApp() {
+        creationWidth = 200;
+        creationHeight = 150;
+    }
     std::function<void(DesktopApp &)> onFrame;
     std::vector<UINT> seen;
     std::vector<SIZE> restoredAt;  // the back buffer's size at each restore
@@ -41,11 +44,7 @@ public:
 TEST_F(DesktopWindow, GameResizedByThePersonGetsANewBackBufferAndClosesCleanly) {
     t::clearResources();
     DesktopApp app;
-    app.creationWidth = 200;
-    app.creationHeight = 150;
-    ASSERT_EQ(app.Create(nullptr), S_OK);
-    client_ = t::desktop::nativeWindowOf(app.hWnd);
-    ASSERT_NE(client_, 0ul);
+    ASSERT_NO_FATAL_FAILURE(start(app));
     Atom const protocols = XInternAtom(display_, "WM_PROTOCOLS", False);
     Atom const deleteWindow = XInternAtom(display_, "WM_DELETE_WINDOW", False);
     int step = 0;
@@ -93,11 +92,7 @@ TEST_F(DesktopWindow, GameResizedByThePersonGetsANewBackBufferAndClosesCleanly) 
 TEST_F(DesktopWindow, MaximisedByTheWindowManagerResetsOnceAtTheNewSize) {
     t::clearResources();
     DesktopApp app;
-    app.creationWidth = 200;
-    app.creationHeight = 150;
-    ASSERT_EQ(app.Create(nullptr), S_OK);
-    client_ = t::desktop::nativeWindowOf(app.hWnd);
-    ASSERT_NE(client_, 0ul);
+    ASSERT_NO_FATAL_FAILURE(start(app));
     int step = 0, waited = 0;
     int menuBar = 0;
     app.onFrame = [&](DesktopApp & a) {
@@ -138,11 +133,7 @@ TEST_F(DesktopWindow, AltEnterTogglesAFullScreenWindowOfTheModesSize) {
     t::clearResources();
     r::addAccelerators(113, {{FVIRTKEY | FALT, VK_RETURN, kToggleFullscreen}});
     DesktopApp app;
-    app.creationWidth = 200;
-    app.creationHeight = 150;
-    ASSERT_EQ(app.Create(nullptr), S_OK);
-    client_ = t::desktop::nativeWindowOf(app.hWnd);
-    ASSERT_NE(client_, 0ul);
+    ASSERT_NO_FATAL_FAILURE(start(app));
     int step = 0;
     XWindowAttributes full{}, back{};
     POINT fullCorner = {-1, -1};
@@ -189,11 +180,7 @@ TEST_F(DesktopWindow, MovedWindowComesBackToItsPlaceAfterFullScreen) {
     t::clearResources();
     r::addAccelerators(113, {{FVIRTKEY | FALT, VK_RETURN, kToggleFullscreen}});
     DesktopApp app;
-    app.creationWidth = 200;
-    app.creationHeight = 150;
-    ASSERT_EQ(app.Create(nullptr), S_OK);
-    client_ = t::desktop::nativeWindowOf(app.hWnd);
-    ASSERT_NE(client_, 0ul);
+    ASSERT_NO_FATAL_FAILURE(start(app));
     int step = 0, waited = 0;
     POINT start{}, moved{}, back{}, movedTop{}, backTop{};
     RECT movedRect{}, backRect{};
@@ -256,11 +243,7 @@ TEST_F(DesktopWindow, DeviceSettingsDialogIsModalToTheWindow) {
     r::addDialog(144, deviceSettingsTemplate());
     t::showDialogsOnDesktop(true);
     DesktopApp app;
-    app.creationWidth = 200;
-    app.creationHeight = 150;
-    ASSERT_EQ(app.Create(nullptr), S_OK);
-    client_ = t::desktop::nativeWindowOf(app.hWnd);
-    ASSERT_NE(client_, 0ul);
+    ASSERT_NO_FATAL_FAILURE(start(app));
     ::Window owner = 0, transientOf = 0;
     bool cancelled = false;
     t::desktop::whenShown([&](HWND dialog) {
@@ -306,8 +289,6 @@ TEST_F(DesktopWindow, DeviceSettingsDialogKeepsItsWidthForALongAdapterName) {
         adapter.description = description;
         t::d3d9::setAdapters({adapter});
         DesktopApp app;
-        app.creationWidth = 200;
-        app.creationHeight = 150;
         EXPECT_EQ(app.Create(nullptr), S_OK);
         client_ = t::desktop::nativeWindowOf(app.hWnd);
         int width = 0;

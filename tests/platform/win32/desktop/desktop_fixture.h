@@ -110,6 +110,15 @@ protected:
         gMessages.clear();
     }
 
+    // Creates the game's window and device; its client area is the one the
+    // test looks at.
+    template <class App>
+    void start(App & app) {
+        ASSERT_EQ(app.Create(nullptr), S_OK);
+        client_ = t::desktop::nativeWindowOf(app.hWnd);
+        ASSERT_NE(client_, 0ul);
+    }
+
     // Runs the program's message loop until the condition holds (false when it
     // never does within a few seconds).
     bool pumpUntil(std::function<bool()> const & done) {
