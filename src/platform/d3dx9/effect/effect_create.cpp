@@ -169,7 +169,7 @@ HRESULT WINAPI D3DXCreateEffectFromFileA(LPDIRECT3DDEVICE9 device, LPCSTR file, 
     if (!device || !file || !effect) return D3DERR_INVALIDCALL;
     *effect = nullptr;
     std::string text;
-    if (!platform::d3dx9::effect::readSourceFile(file, text)) {
+    if (!platform::d3dx9::effect::readSourceFile(file, text, platform::d3dx9::effect::kMaxEffectSourceBytes)) {
         platform::d3dx9::effect::errorBuffer(std::string(file) + ": error: cannot open the file\n", errors);
         return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     }

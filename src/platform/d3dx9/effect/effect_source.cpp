@@ -19,6 +19,10 @@ constexpr int kMaxIncludeDepth = 32;
 // Files included in all, repeats counted: real effects include a few dozen,
 // while a file that includes the next one twice doubles the count at every level.
 constexpr int kMaxIncludes = 1024;
+std::string tooMuchSource() {
+    return "too much source text: more than " + std::to_string(kMaxEffectSourceBytes >> 20) +
+           " MiB read in all, includes counted each time";
+}
 constexpr int kMaxExpressionDepth = 256;
 // Macros that expand to more than this are taken for a mistake (or an attack).
 constexpr size_t kMaxProducedTokens = 1u << 18;
@@ -319,6 +323,8 @@ std::vector<Token> Preprocessor::run(std::string const & text, std::string const
     conditionals_.clear();
     produced_ = 0;
     included_ = 0;
+    bytesRead_ = text.size();
+    if (bytesRead_ > kMaxEffectSourceBytes) throw SourceError(file, 1, tooMuchSource());
     processFile(text, file, 0);
     Token end;
     end.kind = Token::End;
@@ -433,7 +439,10 @@ void Preprocessor::directive(std::vector<Token> const & line, std::string const 
             fail(nameToken, "too many #include files: more than " + std::to_string(kMaxIncludes));
         std::string resolved = isAbsolute(path) ? path : directoryOf(file) + path;
         std::string text;
-        if (!readSourceFile(resolved, text)) fail(nameToken, "cannot open include file '" + path + "'");
+        size_t const allowed = kMaxEffectSourceBytes - bytesRead_;
+        if (!readSourceFile(resolved, text, allowed)) fail(nameToken, "cannot open include file '" + path + "'");
+        if (text.size() > allowed) fail(nameToken, tooMuchSource());
+        bytesRead_ += text.size();
         processFile(text, resolved, depth + 1);
     } else if (name == "error") {
         std::string message;
@@ -573,17 +582,20 @@ void Preprocessor::expand(std::vector<Token> const & in, std::vector<Token> & ou
     }
 }
 
-bool readSourceFile(std::string const & path, std::string & text) {
+bool readSourceFile(std::string const & path, std::string & text, size_t limit) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD high = 0;
-    DWORD size = GetFileSize(file, &high);
-    bool ok = size != INVALID_FILE_SIZE && high == 0;
+    DWORD low = GetFileSize(file, &high);
+    bool ok = low != INVALID_FILE_SIZE;
     if (ok) {
-        text.assign(size, '\0');
+        // Of a larger file, one byte past the limit tells the caller.
+        UINT64 const size = (UINT64(high) << 32) | low;
+        DWORD const wanted = static_cast<DWORD>(std::min<UINT64>(size, std::min<UINT64>(limit, 0xFFFFFFFEu) + 1));
+        text.assign(wanted, '\0');
         DWORD read = 0;
-        ok = size == 0 || (ReadFile(file, &text[0], size, &read, nullptr) && read == size);
+        ok = wanted == 0 || (ReadFile(file, &text[0], wanted, &read, nullptr) && read == wanted);
     }
     CloseHandle(file);
     return ok;

@@ -40,7 +40,7 @@ public:
     explicit Preprocessor(D3DXMACRO const * defines);
 
     // The tokens of a file after preprocessing, without Newline tokens and
-    // ended by an End token. `file` names the source in messages and is the
+    // ended by an End token; fails past kMaxEffectSourceBytes. `file` names the source in messages and is the
     // base for #include ("" for text from memory: the current directory).
     std::vector<Token> run(std::string const & text, std::string const & file);
 
@@ -71,10 +71,17 @@ private:
     std::vector<Token> output_;
     size_t produced_ = 0;
     int included_ = 0;
+    size_t bytesRead_ = 0;
 };
 
-// Reads a whole file through the layer's file calls; false when it cannot be opened.
-bool readSourceFile(std::string const & path, std::string & text);
+// Text an effect reads in all, its own and every include each time it is read:
+// real effects read a few kilobytes, and text an #if skips costs time all the same.
+constexpr size_t kMaxEffectSourceBytes = size_t(16) << 20;
+
+// Reads a whole file through the layer's file calls; false when it cannot be
+// opened. Of a file larger than limit it reads limit + 1 bytes, which tells
+// the caller so without holding the whole file.
+bool readSourceFile(std::string const & path, std::string & text, size_t limit);
 
 }  // namespace effect
 }  // namespace d3dx9

@@ -291,6 +291,17 @@ TEST_F(ParseTest, FileErrorsNameTheFileAndLine) {
         dir.write("fan" + std::to_string(level) + ".fx", next + next);
     }
     dir.write("fan12.fx", "// nothing\n");
+    // Source is bounded by the bytes read, not only by the number of files:
+    // sixteen reads of a 1 MiB block that an #if leaves out pass 16 MiB with
+    // the including file's own text, and a file of its own can pass it alone.
+    std::string block = "#if 0\n";
+    while (block.size() < (1u << 20) - 8) block += "// left out by the #if around it\n";
+    block.resize((1u << 20) - 8, ' ');
+    dir.write("block.fxh", block + "\n#endif\n");
+    std::string blocks;
+    for (int i = 0; i < 17; ++i) blocks += "#include \"block.fxh\"\n";
+    dir.write("blocks.fx", blocks);
+    dir.write("huge.fx", std::string((16u << 20) - 7, ' ') + "float a;");
     struct Case {
         std::string path;
         HRESULT result;
@@ -299,6 +310,9 @@ TEST_F(ParseTest, FileErrorsNameTheFileAndLine) {
         {path, E_FAIL, path + "(3): error: cannot open include file 'absent.fxh'"},
         {loops, E_FAIL, "#include nested too deeply"},
         {dir / "fan0.fx", E_FAIL, dir / "fan11.fx" + "(2): error: too many #include files: more than 1024"},
+        {dir / "blocks.fx", E_FAIL,
+         dir / "blocks.fx" + "(16): error: too much source text: more than 16 MiB read in all, includes counted each time"},
+        {dir / "huge.fx", E_FAIL, dir / "huge.fx" + "(1): error: too much source text"},
         {dir / "missing.fx", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), dir / "missing.fx"},
     };
     for (Case const & c : cases) {
