@@ -62,10 +62,10 @@ Device::~Device() {
     releaseSwapChain();
     for (auto & entry : fvfDeclarations_) entry.second->unbind();
     fvfDeclarations_.clear();
-    if (!parameters_.Windowed) {
-        d3d_->setFullscreenMode(adapter_, nullptr);
+    // Only a device that went full screen leaves it: one that failed to
+    // start never took the mode, and another device may hold it.
+    if (d3d_->giveBackDisplayMode(adapter_, this))
         win32::desktop::deviceMode(parameters_.hDeviceWindow ? parameters_.hDeviceWindow : focusWindow_, true, 0, 0, 0);
-    }
     d3d_->Release();
 }
 
@@ -76,7 +76,7 @@ void Device::updateDisplayMode() {
     win32::desktop::deviceMode(window, parameters_.Windowed != FALSE, parameters_.BackBufferWidth,
                                parameters_.BackBufferHeight, refreshesOf(parameters_.PresentationInterval));
     if (parameters_.Windowed) {
-        d3d_->setFullscreenMode(adapter_, nullptr);
+        d3d_->giveBackDisplayMode(adapter_, this);
         return;
     }
     D3DDISPLAYMODE mode{parameters_.BackBufferWidth, parameters_.BackBufferHeight,
@@ -86,7 +86,7 @@ void Device::updateDisplayMode() {
             if (m.Format == mode.Format && m.Width == mode.Width && m.Height == mode.Height)
                 mode.RefreshRate = std::max(mode.RefreshRate, m.RefreshRate);
     }
-    d3d_->setFullscreenMode(adapter_, &mode);
+    d3d_->takeDisplayMode(adapter_, this, mode);
 }
 
 HRESULT Device::createSwapChain() {
@@ -97,6 +97,9 @@ HRESULT Device::createSwapChain() {
                          parameters_.BackBufferHeight};
     bool lockable = (parameters_.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0;
     try {
+        // Room for every buffer first: a surface is in the list (and given
+        // back with it) the moment it exists.
+        backBuffers_.reserve(parameters_.BackBufferCount);
         for (UINT i = 0; i < parameters_.BackBufferCount; ++i)
             backBuffers_.push_back(new Surface(this, desc, lockable, false));
         if (parameters_.EnableAutoDepthStencil) {
@@ -106,12 +109,12 @@ HRESULT Device::createSwapChain() {
             bool lockableDepth = depth.Format == D3DFMT_D16_LOCKABLE || depth.Format == D3DFMT_D32F_LOCKABLE;
             autoDepthStencil_ = new Surface(this, depth, lockableDepth, false);
         }
+        for (Surface * buffer : backBuffers_) backend_->created(*buffer);
+        if (autoDepthStencil_) backend_->created(*autoDepthStencil_);
     } catch (std::bad_alloc const &) {
         releaseSwapChain();
         return D3DERR_OUTOFVIDEOMEMORY;
     }
-    for (Surface * buffer : backBuffers_) backend_->created(*buffer);
-    if (autoDepthStencil_) backend_->created(*autoDepthStencil_);
     assignBound(renderTargets_[0], backBuffers_[0]);
     assignBound(depthStencil_, autoDepthStencil_);
     state_.viewport = {0, 0, parameters_.BackBufferWidth, parameters_.BackBufferHeight, 0.0f, 1.0f};

@@ -153,10 +153,15 @@ private:
     // takes any, video memory what the device renders to.
     bool fitsVideoMemory(D3DPOOL pool, UINT width, UINT height);
     bool ours(Counted const * object) const { return object && object->owner() == this; }
-    // Whether back buffers (and the depth buffer) of these parameters can be
-    // had: D3DERR_OUTOFVIDEOMEMORY when they are larger than the device
-    // renders to or than a resource may be.
+    // Whether back buffers (and the depth buffer) of these completed
+    // parameters can be had, before any is made: D3DERR_OUTOFVIDEOMEMORY
+    // when one is larger than the device renders to or than a resource may
+    // be, or when all of them together do not fit in video memory.
+    // CreateDevice and Reset ask it.
     HRESULT swapChainFits(D3DPRESENT_PARAMETERS const & parameters);
+    // The video memory a new swap chain can have: the adapter's, less the
+    // default-pool resources that stay beside it.
+    UINT64 videoBytesForSwapChain() const;
     HRESULT createSwapChain();
     void releaseSwapChain();
     void resetState();

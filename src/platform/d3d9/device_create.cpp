@@ -51,12 +51,32 @@ bool Device::fitsVideoMemory(D3DPOOL pool, UINT width, UINT height) {
 
 HRESULT Device::swapChainFits(D3DPRESENT_PARAMETERS const & p) {
     UINT limit = maxSurfaceSize();
-    if (p.BackBufferWidth > limit || p.BackBufferHeight > limit ||
-        surfaceBytes(p.BackBufferFormat, p.BackBufferWidth, p.BackBufferHeight) > kMaxResourceBytes ||
-        (p.EnableAutoDepthStencil &&
-         surfaceBytes(p.AutoDepthStencilFormat, p.BackBufferWidth, p.BackBufferHeight) > kMaxResourceBytes))
+    UINT64 const buffer = surfaceBytes(p.BackBufferFormat, p.BackBufferWidth, p.BackBufferHeight);
+    UINT64 const depth =
+        p.EnableAutoDepthStencil ? surfaceBytes(p.AutoDepthStencilFormat, p.BackBufferWidth, p.BackBufferHeight) : 0;
+    if (p.BackBufferWidth > limit || p.BackBufferHeight > limit || buffer > kMaxResourceBytes ||
+        depth > kMaxResourceBytes)
         return D3DERR_OUTOFVIDEOMEMORY;
+    // Every surface may fit on its own and the chain not: every back buffer
+    // and the depth buffer, each with all its samples, against what video
+    // memory the chain can have. Each part is at most kMaxResourceBytes and
+    // there are at most 2^32 back buffers, so one sample's worth fits in 64
+    // bits; the samples are compared by division.
+    UINT64 const count = std::max(1u, p.BackBufferCount);   // none is one
+    UINT64 const perSample = buffer * count + depth;
+    if (perSample > videoBytesForSwapChain() / samplesPerPixel(p.MultiSampleType)) return D3DERR_OUTOFVIDEOMEMORY;
     return D3D_OK;
+}
+
+UINT64 Device::videoBytesForSwapChain() const {
+    // The old swap chain and whatever only the device binds go with a
+    // Reset; what the application holds in the default pool stays. (Reset
+    // refuses while there is any, and a new device has nothing yet.)
+    UINT64 held = 0;
+    for (Counted * object : objects_)
+        if (object->blocksReset() && object->externalCount() > 0) held += object->videoBytes();
+    UINT64 budget = adapterDescription().videoMemoryBytes;
+    return held >= budget ? 0 : budget - held;
 }
 
 HRESULT Device::checkResourcePool(D3DPOOL pool, DWORD usage) const {

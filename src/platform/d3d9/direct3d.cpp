@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace platform {
 namespace d3d9 {
@@ -27,6 +28,7 @@ void copyText(char * to, size_t size, std::string const & from) {
 
 Direct3D::Direct3D(std::vector<testing::d3d9::AdapterDescription> adapters) : adapters_(std::move(adapters)) {
     for (auto const & adapter : adapters_) currentModes_.push_back(adapter.desktopMode);
+    modeHolders_.assign(adapters_.size(), nullptr);
 }
 
 HRESULT Direct3D::QueryInterface(REFIID riid, void ** object) {
@@ -259,9 +261,17 @@ HRESULT Direct3D::completePresentParameters(UINT adapter, D3DDEVTYPE type, HWND 
     return D3D_OK;
 }
 
-void Direct3D::setFullscreenMode(UINT adapter, D3DDISPLAYMODE const * mode) {
+void Direct3D::takeDisplayMode(UINT adapter, Device const * holder, D3DDISPLAYMODE const & mode) {
     if (adapter >= currentModes_.size()) return;
-    currentModes_[adapter] = mode ? *mode : adapters_[adapter].desktopMode;
+    currentModes_[adapter] = mode;
+    modeHolders_[adapter] = holder;
+}
+
+bool Direct3D::giveBackDisplayMode(UINT adapter, Device const * holder) {
+    if (adapter >= currentModes_.size() || !holder || modeHolders_[adapter] != holder) return false;
+    currentModes_[adapter] = adapters_[adapter].desktopMode;
+    modeHolders_[adapter] = nullptr;
+    return true;
 }
 
 HRESULT Direct3D::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow, DWORD behaviorFlags,
@@ -287,7 +297,12 @@ HRESULT Direct3D::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWi
     D3DPRESENT_PARAMETERS completed = *pp;
     HRESULT hr = completePresentParameters(adapter, deviceType, focusWindow, completed);
     if (FAILED(hr)) return hr;
-    auto * device = new Device(this, adapter, deviceType, focusWindow, behaviorFlags, caps, completed);
+    Device * device = nullptr;
+    try {
+        device = new Device(this, adapter, deviceType, focusWindow, behaviorFlags, caps, completed);
+    } catch (std::bad_alloc const &) {
+        return E_OUTOFMEMORY;
+    }
     hr = device->start();
     if (FAILED(hr)) {
         device->Release();

@@ -7,6 +7,8 @@
 namespace platform {
 namespace d3d9 {
 
+class Device;
+
 class Direct3D final : public IDirect3D9 {
 public:
     explicit Direct3D(std::vector<testing::d3d9::AdapterDescription> adapters);
@@ -39,8 +41,11 @@ public:
     // runtime (zero sizes, unknown format, back-buffer count).
     HRESULT completePresentParameters(UINT adapter, D3DDEVTYPE type, HWND focusWindow,
                                       D3DPRESENT_PARAMETERS & parameters);
-    // A fullscreen device changes the adapter's display mode; null gives it back.
-    void setFullscreenMode(UINT adapter, D3DDISPLAYMODE const * mode);
+    // A full-screen device takes the adapter's display mode; the desktop's
+    // comes back only when the device that holds it gives it back (true
+    // then), not when another device, one that failed to start say, goes.
+    void takeDisplayMode(UINT adapter, Device const * holder, D3DDISPLAYMODE const & mode);
+    bool giveBackDisplayMode(UINT adapter, Device const * holder);
 
 private:
     ~Direct3D() = default;
@@ -50,6 +55,7 @@ private:
     ULONG refs_ = 1;
     std::vector<testing::d3d9::AdapterDescription> adapters_;
     std::vector<D3DDISPLAYMODE> currentModes_;
+    std::vector<Device const *> modeHolders_;   // null: the desktop's mode
 };
 
 // The adapters Direct3DCreate9 offers: the built-in one as this machine has

@@ -94,6 +94,12 @@ UINT rowCount(D3DFORMAT format, UINT height) {
     return isCompressedFormat(format) ? std::max(1u, (height + 3) / 4) : height;
 }
 
+UINT samplesPerPixel(D3DMULTISAMPLE_TYPE type) {
+    if (type == D3DMULTISAMPLE_NONE) return 1;
+    if (type == D3DMULTISAMPLE_NONMASKABLE) return 2;
+    return std::min<UINT>(type, D3DMULTISAMPLE_16_SAMPLES);
+}
+
 namespace {
 DWORD channel(D3DCOLOR color, int shift, int bits) {
     DWORD value = (color >> shift) & 0xff;

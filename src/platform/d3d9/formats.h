@@ -23,6 +23,9 @@ bool isCompressedFormat(D3DFORMAT format);
 UINT64 rowPitch(D3DFORMAT format, UINT width);
 // Rows of texels (of blocks for DXT).
 UINT rowCount(D3DFORMAT format, UINT height);
+// What a surface of the multisample type keeps for each pixel in video
+// memory: every sample (a non-maskable type has at least two).
+UINT samplesPerPixel(D3DMULTISAMPLE_TYPE type);
 // The colour in the layout of the format; false when the format has no
 // colour layout the device can write.
 bool packColor(D3DFORMAT format, D3DCOLOR color, std::vector<BYTE> & texel);

@@ -108,7 +108,9 @@ HRESULT Surface::UnlockRect() {
 bool Surface::blocksReset() const { return desc_.Pool == D3DPOOL_DEFAULT; }
 
 UINT64 Surface::videoBytes() const {
-    return desc_.Pool == D3DPOOL_DEFAULT || desc_.Pool == D3DPOOL_MANAGED ? bits_.size() : 0;
+    if (desc_.Pool != D3DPOOL_DEFAULT && desc_.Pool != D3DPOOL_MANAGED) return 0;
+    // The memory here keeps one sample of each pixel; video memory keeps them all.
+    return static_cast<UINT64>(bits_.size()) * samplesPerPixel(desc_.MultiSampleType);
 }
 
 // ---------------------------------------------------------------- textures
@@ -141,11 +143,13 @@ void TextureLevels::makeSurfaces(UINT width, UINT height, UINT levels, DWORD usa
     UINT chain = fullChain(width, height);
     // An automatically generated chain shows only its top level.
     levelCount_ = (usage & D3DUSAGE_AUTOGENMIPMAP) ? 1 : (levels == 0 ? chain : std::min(levels, chain));
+    surfaces_.reserve(static_cast<size_t>(faceCount()) * levelCount_);
     for (UINT f = 0; f < faceCount(); ++f) {
         for (UINT i = 0; i < levelCount_; ++i) {
             D3DSURFACE_DESC desc{format, D3DRTYPE_SURFACE, usage, pool_, D3DMULTISAMPLE_NONE, 0,
                                  std::max(1u, width >> i), std::max(1u, height >> i)};
-            surfaces_.emplace_back(new Surface(*this, desc, levelLockable(pool_, usage), f, i));
+            // Owned from the moment it is made: memory that runs out takes nothing with it.
+            surfaces_.push_back(std::make_unique<Surface>(*this, desc, levelLockable(pool_, usage), f, i));
         }
     }
 }

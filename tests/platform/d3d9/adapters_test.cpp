@@ -216,6 +216,45 @@ TEST_F(AdapterTest, FullscreenDeviceOwnsTheDisplayModeUntilReleased) {
     EXPECT_EQ(d3d->Release(), 0u);
 }
 
+// A second full-screen device that fails to start (its mode is larger than
+// the adapter renders to) never had the mode: the first one keeps it until
+// it goes.
+TEST_F(AdapterTest, AFailedFullScreenDeviceLeavesTheModeToTheDeviceThatHoldsIt) {
+    t::AdapterDescription adapter = t::defaultAdapter();
+    adapter.maxSurfaceSize = 1024;
+    t::setAdapters({adapter});
+    IDirect3D9 * d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    auto fullScreen = [](UINT width, UINT height) {
+        D3DPRESENT_PARAMETERS pp = windowedParameters(width, height);
+        pp.Windowed = FALSE;
+        pp.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
+        return pp;
+    };
+    D3DPRESENT_PARAMETERS pp = fullScreen(800, 600);
+    IDirect3DDevice9 * first = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, fakeWindow(), D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &first),
+              D3D_OK);
+    pp = fullScreen(1280, 1024);
+    IDirect3DDevice9 * second = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, fakeWindow(), D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &second),
+              D3DERR_OUTOFVIDEOMEMORY);
+    D3DDISPLAYMODE mode{};
+    ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &mode), D3D_OK);
+    EXPECT_EQ(mode.Width, 800u);
+    EXPECT_EQ(mode.Height, 600u);
+    mode = {};
+    ASSERT_EQ(first->GetDisplayMode(0, &mode), D3D_OK);
+    EXPECT_EQ(mode.Width, 800u);
+    EXPECT_EQ(mode.Height, 600u);
+    EXPECT_EQ(first->TestCooperativeLevel(), D3D_OK);
+
+    EXPECT_EQ(first->Release(), 0u);
+    ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &mode), D3D_OK);
+    EXPECT_EQ(mode.Width, 1024u);
+    EXPECT_EQ(mode.Height, 768u);
+    EXPECT_EQ(d3d->Release(), 0u);
+}
+
 TEST_F(AdapterTest, WindowedBackBufferOfSizeZeroTakesTheClientSize) {
     IDirect3D9 * d3d = Direct3DCreate9(D3D_SDK_VERSION);
     struct Case {

@@ -2,42 +2,10 @@
 // state changes and draws of every kind runs without one heap allocation.
 #include "support/device_fixture.h"
 
+#include "platform/d3d9/allocations.h"
 #include "platform/statistics.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <new>
-
-namespace {
-
-// Counts the program's allocations while a test asks it to.
-thread_local bool counting = false;
-thread_local size_t allocations = 0;
-
-void * allocate(std::size_t size) {
-    if (counting) ++allocations;
-    void * p = std::malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-
-void * allocateOrNull(std::size_t size) noexcept {
-    if (counting) ++allocations;
-    return std::malloc(size ? size : 1);
-}
-
-}  // namespace
-
-void * operator new(std::size_t size) { return allocate(size); }
-void * operator new[](std::size_t size) { return allocate(size); }
-void * operator new(std::size_t size, std::nothrow_t const &) noexcept { return allocateOrNull(size); }
-void * operator new[](std::size_t size, std::nothrow_t const &) noexcept { return allocateOrNull(size); }
-void operator delete(void * p) noexcept { std::free(p); }
-void operator delete[](void * p) noexcept { std::free(p); }
-void operator delete(void * p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void * p, std::size_t) noexcept { std::free(p); }
-void operator delete(void * p, std::nothrow_t const &) noexcept { std::free(p); }
-void operator delete[](void * p, std::nothrow_t const &) noexcept { std::free(p); }
 
 namespace {
 
@@ -96,11 +64,9 @@ protected:
     }
 
     size_t allocationsOfAFrame() {
-        allocations = 0;
-        counting = true;
+        size_t before = d3dtest::allocationsSoFar();
         frame();
-        counting = false;
-        return allocations;
+        return d3dtest::allocationsSoFar() - before;
     }
 
     static constexpr WORD quadIndices[6] = {0, 1, 2, 2, 1, 3};
