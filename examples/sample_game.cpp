@@ -637,7 +637,17 @@ int main(int argcGiven, char ** argvGiven) {
     MiniDumper dumper("sample_game");
 
     // One instance at a time: the game holds its named mutex while it runs.
+    // Another instance holding it makes this one wait until that one ends;
+    // a look without waiting first tells the player why nothing happens.
     createMutex("sample_game_instance");
+    if (HANDLE instance = OpenMutexA(SYNCHRONIZE, FALSE, "sample_game_instance")) {
+        DWORD const look = WaitForSingleObject(instance, 0);
+        if (look == WAIT_OBJECT_0 || look == WAIT_ABANDONED) ReleaseMutex(instance);
+        if (look == WAIT_TIMEOUT)
+            con::getChannel("info") << "another sample game holds mutex sample_game_instance: waiting for it to end"
+                                    << con::endl;
+        CloseHandle(instance);
+    }
     lockMutex("sample_game_instance");
     con::getChannel("debug") << "holding mutex sample_game_instance" << con::endl;
 

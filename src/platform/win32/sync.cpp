@@ -1,5 +1,6 @@
 #include "windows.h"
 #include "win32/crash_report.h"
+#include "win32/named_objects.h"
 #include "win32/waitable.h"
 #include "platform/testing/sync.h"
 
@@ -37,6 +38,10 @@ struct WaitState {
     std::list<Waiter *> waiters;  // in order of arrival, which is the order they are served
     // The mutexes each thread owns, so that they can be abandoned when it ends.
     std::map<DWORD, std::vector<std::weak_ptr<Mutex>>> owned;
+    // Named mutexes live on while one of the process's threads owns them,
+    // handles or not: another process may have the name open, and the
+    // thread may open it again to release it.
+    std::map<Mutex const *, std::shared_ptr<Mutex>> kept;
 };
 
 WaitState & waitState() {
@@ -49,7 +54,10 @@ bool trySatisfy(Waiter & w) {
     auto const & objects = *w.objects;
     if (w.waitAll) {
         for (auto const & o : objects) {
-            if (!o->isSignalledFor(w.threadId)) return false;
+            if (!o->isSignalledFor(w.threadId)) {
+                for (auto const & reserved : objects) reserved->cancelReservation();
+                return false;
+            }
         }
         size_t abandonedAt = objects.size();
         for (size_t i = 0; i < objects.size(); ++i) {
@@ -96,43 +104,116 @@ ThreadRecord & threadRecord() {
 
 DWORD currentThreadId() { return threadRecord().id; }
 
+// A mutex. A named one is shared with the user's other processes through its
+// file: the process holds the file's owner lock while one of its threads owns
+// the mutex, and between its threads the mutex passes as an unnamed one does.
 class Mutex : public Waitable, public std::enable_shared_from_this<Mutex> {
 public:
-    bool isSignalledFor(DWORD threadId) const override { return owner_ == 0 || owner_ == threadId; }
+    Mutex() = default;
+    // processHolds: the owner lock was taken when the file was opened.
+    Mutex(std::shared_ptr<NamedMutexFile> file, bool processHolds)
+        : file_(std::move(file)), processHolds_(processHolds) {}
+
+    bool isSignalledFor(DWORD threadId) const override {
+        if (owner_ == threadId) return true;
+        return owner_ == 0 && reserveProcessHold();
+    }
 
     bool acquireFor(DWORD threadId) override {
-        if (owner_ == 0) {
-            owner_ = threadId;
-            waitState().owned[threadId].push_back(weak_from_this());
-        }
-        ++count_;
         bool abandoned = abandoned_;
         abandoned_ = false;
+        if (owner_ == 0) {
+            owner_ = threadId;
+            WaitState & state = waitState();
+            state.owned[threadId].push_back(weak_from_this());
+            if (shared() && processHolds_) {
+                state.kept[this] = shared_from_this();
+                if (!heldMarked_) {
+                    file_->markHeld();
+                    heldMarked_ = true;
+                    abandoned = abandoned || fileAbandoned_;
+                    fileAbandoned_ = false;
+                }
+            }
+        }
+        ++count_;
         return abandoned;
     }
 
+    void cancelReservation() override {
+        if (owner_ == 0) letProcessHoldGo();
+    }
+
+    bool changesInOtherProcesses() const override { return shared(); }
+
+    // The caller keeps a reference: the mutex may be let go here.
     bool release(DWORD threadId) {
         if (owner_ != threadId || count_ == 0) return false;
         if (--count_ == 0) {
-            forgetOwner();
-            wakeWaiters();
+            std::shared_ptr<Mutex> kept = forgetOwner();
+            wakeWaiters();  // a thread of this process takes it over as it is
+            if (owner_ == 0) letProcessHoldGo();
         }
         return true;
     }
 
-    // The owner ended while holding the mutex.
+    // The owner ended while holding the mutex. The caller keeps a reference.
     void abandon() {
+        std::shared_ptr<Mutex> kept = keptNoLonger();
         owner_ = 0;
         count_ = 0;
         abandoned_ = true;
         wakeWaiters();
+        if (owner_ == 0) letProcessHoldGo();
     }
 
     DWORD owner() const { return owner_; }
     void changeOwner(DWORD threadId) { owner_ = threadId; }
 
 private:
-    void forgetOwner() {
+    // A forked child leaves the file to its parent: its copy of a mutex the
+    // parent had open works within the child alone.
+    bool shared() const { return file_ && file_->live(); }
+
+    // Free within the process: takes the process's hold on it, when no other
+    // process has it.
+    bool reserveProcessHold() const {
+        if (!shared() || processHolds_) return true;
+        bool abandoned = false;
+        if (!file_->tryTakeOwner(abandoned)) return false;
+        processHolds_ = true;
+        fileAbandoned_ = abandoned;
+        return true;
+    }
+
+    // No thread of the process owns the mutex any more.
+    void letProcessHoldGo() {
+        if (!processHolds_) return;
+        if (shared()) {
+            if (heldMarked_) {
+                // An abandonment that no thread here took goes to the next
+                // owner, in whichever process.
+                file_->releaseOwner(abandoned_ ? NamedMutexFile::State::Abandoned : NamedMutexFile::State::Free);
+                abandoned_ = false;
+            } else {
+                file_->returnOwner();
+            }
+        }
+        processHolds_ = false;
+        heldMarked_ = false;
+        fileAbandoned_ = false;
+    }
+
+    std::shared_ptr<Mutex> keptNoLonger() {
+        auto & kept = waitState().kept;
+        auto found = kept.find(this);
+        if (found == kept.end()) return nullptr;
+        std::shared_ptr<Mutex> self = std::move(found->second);
+        kept.erase(found);
+        return self;
+    }
+
+    std::shared_ptr<Mutex> forgetOwner() {
         auto & state = waitState();
         auto found = state.owned.find(owner_);
         if (found != state.owned.end()) {
@@ -146,11 +227,18 @@ private:
             if (list.empty()) state.owned.erase(found);
         }
         owner_ = 0;
+        return keptNoLonger();
     }
 
     DWORD owner_ = 0;
     unsigned count_ = 0;
     bool abandoned_ = false;
+    std::shared_ptr<NamedMutexFile> file_;
+    // The process's hold on a named mutex's file, and what the file said
+    // when it was taken. isSignalledFor reserves the hold, hence mutable.
+    mutable bool processHolds_ = false;
+    mutable bool fileAbandoned_ = false;
+    bool heldMarked_ = false;  // the file says a thread here holds it
 };
 
 void abandonMutexesOf(DWORD threadId) {
@@ -219,7 +307,8 @@ thread_local std::shared_ptr<ThreadObject> currentThreadObject;
 // The priority of a thread the layer did not start.
 thread_local int otherThreadPriority = THREAD_PRIORITY_NORMAL;
 
-// Named events and mutexes share one namespace per process.
+// Named events and mutexes share one namespace per process, by their keys;
+// named mutexes reach other processes through their files.
 struct Names {
     std::mutex lock;
     std::map<std::string, std::weak_ptr<Waitable>> objects;
@@ -235,8 +324,10 @@ Names & names() {
 void lockBeforeFork() {
     names().lock.lock();
     waitState().lock.lock();
+    lockNamedFilesBeforeFork();
 }
 void unlockAfterFork() {
+    unlockNamedFilesAfterFork();
     waitState().lock.unlock();
     names().lock.unlock();
 }
@@ -260,6 +351,7 @@ void resetAfterFork() {
             }
         }
     }
+    unlockNamedFilesAfterFork();
     state.lock.unlock();
     names().lock.unlock();
 }
@@ -279,7 +371,7 @@ std::shared_ptr<T> findNamed(std::string const & name, bool & found) {
     return std::dynamic_pointer_cast<T>(existing);
 }
 
-// CreateEvent and CreateMutex: open an existing name or make a new object.
+// CreateEvent: opens an existing name or makes a new object.
 template <class T, class Make>
 HANDLE createNamed(LPCSTR name, Make make) {
     if (!name || !*name) {
@@ -287,10 +379,12 @@ HANDLE createNamed(LPCSTR name, Make make) {
         SetLastError(ERROR_SUCCESS);
         return handle;
     }
+    ObjectName parsed;
+    if (!parseObjectName(name, parsed)) return nullptr;
     Names & n = names();
     std::lock_guard<std::mutex> guard(n.lock);
     bool found = false;
-    std::shared_ptr<T> existing = findNamed<T>(name, found);
+    std::shared_ptr<T> existing = findNamed<T>(parsed.key(), found);
     if (existing) {
         HANDLE handle = openHandle(existing);
         SetLastError(ERROR_ALREADY_EXISTS);
@@ -301,7 +395,7 @@ HANDLE createNamed(LPCSTR name, Make make) {
         return nullptr;
     }
     std::shared_ptr<T> object = make();
-    n.objects[name] = object;
+    n.objects[parsed.key()] = object;
     HANDLE handle = openHandle(object);
     SetLastError(ERROR_SUCCESS);
     return handle;
@@ -325,11 +419,28 @@ DWORD waitForObjects(std::vector<std::shared_ptr<Waitable>> const & objects, boo
     if (trySatisfy(w)) return w.result;
     if (milliseconds == 0) return WAIT_TIMEOUT;
     auto entry = state.waiters.insert(state.waiters.end(), &w);
-    if (milliseconds == INFINITE) {
-        w.wake.wait(lock, [&w] { return w.done; });
+    auto const done = [&w] { return w.done; };
+    bool const timed = milliseconds != INFINITE;
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timed ? milliseconds : 0);
+    bool const polled = std::any_of(objects.begin(), objects.end(),
+                                    [](std::shared_ptr<Waitable> const & o) { return o->changesInOtherProcesses(); });
+    if (!polled) {
+        if (timed)
+            w.wake.wait_until(lock, deadline, done);
+        else
+            w.wake.wait(lock, done);
     } else {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-        w.wake.wait_until(lock, deadline, [&w] { return w.done; });
+        // Nothing here tells of a release in another process: look again,
+        // soon at first, then every few hundredths of a second.
+        auto pause = std::chrono::milliseconds(1);
+        while (!w.done) {
+            auto until = std::chrono::steady_clock::now() + pause;
+            if (timed && until > deadline) until = deadline;
+            w.wake.wait_until(lock, until, done);
+            if (w.done || trySatisfy(w)) break;
+            if (timed && std::chrono::steady_clock::now() >= deadline) break;
+            pause = std::min(pause * 2, std::chrono::milliseconds(20));
+        }
     }
     state.waiters.erase(entry);
     return w.done ? w.result : WAIT_TIMEOUT;
@@ -393,15 +504,45 @@ BOOL PulseEvent(HANDLE event) {
 
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR name) {
     DWORD self = currentThreadId();
-    // The initial owner applies only to a mutex this call creates.
-    return createNamed<Mutex>(name, [&] {
+    if (!name || !*name) {
         auto mutex = std::make_shared<Mutex>();
         if (initialOwner) {
             std::lock_guard<std::mutex> guard(waitLock());
             mutex->acquireFor(self);
         }
-        return mutex;
-    });
+        HANDLE handle = openHandle(mutex);
+        SetLastError(ERROR_SUCCESS);
+        return handle;
+    }
+    ObjectName parsed;
+    if (!parseObjectName(name, parsed)) return nullptr;
+    Names & n = names();
+    std::lock_guard<std::mutex> guard(n.lock);
+    bool found = false;
+    std::shared_ptr<Mutex> existing = findNamed<Mutex>(parsed.key(), found);
+    if (existing) {
+        HANDLE handle = openHandle(existing);
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return handle;
+    }
+    if (found) {  // the name belongs to another kind of object
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    NamedMutexFile::Opened opened;
+    if (!NamedMutexFile::open(parsed, true, initialOwner != FALSE, opened)) return nullptr;
+    // The initial owner applies only to a mutex this call creates: one that
+    // no other process has open either.
+    bool const created = !opened.othersHaveIt;
+    auto mutex = std::make_shared<Mutex>(std::move(opened.file), opened.ownerTaken);
+    if (opened.ownerTaken) {
+        std::lock_guard<std::mutex> wait(waitLock());
+        mutex->acquireFor(self);
+    }
+    n.objects[parsed.key()] = mutex;
+    HANDLE handle = openHandle(mutex);
+    SetLastError(created ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS);
+    return handle;
 }
 
 HANDLE OpenMutexA(DWORD, BOOL, LPCSTR name) {
@@ -409,14 +550,26 @@ HANDLE OpenMutexA(DWORD, BOOL, LPCSTR name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    if (!*name) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    ObjectName parsed;
+    if (!parseObjectName(name, parsed)) return nullptr;
     Names & n = names();
     std::lock_guard<std::mutex> guard(n.lock);
     bool found = false;
-    std::shared_ptr<Mutex> mutex = findNamed<Mutex>(name, found);
-    if (!mutex) {
-        SetLastError(found ? ERROR_INVALID_HANDLE : ERROR_FILE_NOT_FOUND);
+    std::shared_ptr<Mutex> mutex = findNamed<Mutex>(parsed.key(), found);
+    if (found) {
+        if (mutex) return openHandle(mutex);
+        SetLastError(ERROR_INVALID_HANDLE);  // the name belongs to another kind of object
         return nullptr;
     }
+    // Another process's, or no one's.
+    NamedMutexFile::Opened opened;
+    if (!NamedMutexFile::open(parsed, false, false, opened)) return nullptr;
+    mutex = std::make_shared<Mutex>(std::move(opened.file), false);
+    n.objects[parsed.key()] = mutex;
     return openHandle(mutex);
 }
 

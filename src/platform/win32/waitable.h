@@ -22,9 +22,11 @@ std::mutex & waitLock();
 
 class Waitable : public KernelObject {
 public:
-    // The three calls below are made with waitLock() held.
+    // The calls below are made with waitLock() held.
 
-    // Whether a wait by the given thread would be satisfied now.
+    // Whether a wait by the given thread would be satisfied now. An object
+    // shared with other processes may reserve itself for the thread here (a
+    // named mutex takes the process's hold on it).
     virtual bool isSignalledFor(DWORD threadId) const = 0;
     // Hands the object to a thread whose wait it satisfied. Returns true
     // when the thread got it abandoned.
@@ -32,6 +34,12 @@ public:
         (void)threadId;
         return false;
     }
+    // Gives back what isSignalledFor reserved when the wait was not
+    // satisfied after all (a wait for all of several objects).
+    virtual void cancelReservation() {}
+    // Whether other processes change the object's state, which no call in
+    // this process tells a waiter of: waits then look again now and then.
+    virtual bool changesInOtherProcesses() const { return false; }
 
 protected:
     // Call after a state change that may satisfy waiters; waitLock() held.

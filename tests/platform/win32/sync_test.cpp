@@ -2,9 +2,24 @@
 
 #include <windows.h>
 #include "platform/testing.h"
+#include "support/temp_dir.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -450,4 +465,395 @@ TEST(Interlocked, CountsEveryIncrementFromManyThreads) {
     }
     for (auto & t : threads) t.join();
     EXPECT_EQ(counter, 40000);
+}
+
+// Named mutexes between processes. The other process is this program again,
+// running only the peer below, which obeys one command a line on its fd 3.
+namespace {
+
+extern "C" char ** environ;
+
+std::string ownProgram() {
+    char buffer[4096];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+class Peer {
+public:
+    // environment: variables to set ("NAME=value") or, without '=', to unset.
+    explicit Peer(std::vector<std::string> const & environment = {}) {
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
+        // Clear of fd 3, where the peer's end goes.
+        int const peerEnd = fcntl(ends[1], F_DUPFD_CLOEXEC, 10);
+        close(ends[1]);
+        auto nameOf = [](std::string const & v) { return v.substr(0, v.find('=')); };
+        std::vector<std::string> variables;
+        for (char ** e = environ; *e; ++e) {
+            bool changed = std::any_of(environment.begin(), environment.end(),
+                                       [&](std::string const & x) { return nameOf(x) == nameOf(*e); });
+            if (!changed) variables.push_back(*e);
+        }
+        for (std::string const & x : environment) {
+            if (x.find('=') != std::string::npos) variables.push_back(x);
+        }
+        variables.push_back("SYNC_TEST_PEER=1");
+        std::vector<char *> envp;
+        for (std::string & v : variables) envp.push_back(&v[0]);
+        envp.push_back(nullptr);
+        std::string program = ownProgram();
+        std::string filter = "--gtest_filter=MutexPeer.DISABLED_ObeysCommands";
+        std::string disabled = "--gtest_also_run_disabled_tests";
+        char * argv[] = {&program[0], &filter[0], &disabled[0], nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, peerEnd, 3);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(peerEnd);
+        channel_ = ends[0];
+    }
+    ~Peer() {
+        if (pid_) kill();
+        close(channel_);
+    }
+    Peer(Peer const &) = delete;
+    Peer & operator=(Peer const &) = delete;
+
+    void send(std::string const & command) {
+        std::string line = command + "\n";
+        EXPECT_EQ(::send(channel_, line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size()));
+    }
+    // The answer to the oldest command not yet answered; empty when none
+    // comes within the patience.
+    std::string answer() {
+        size_t end;
+        while ((end = pending_.find('\n')) == std::string::npos) {
+            pollfd p{channel_, POLLIN, 0};
+            char buffer[256];
+            ssize_t n = poll(&p, 1, kPatience) == 1 ? read(channel_, buffer, sizeof buffer) : 0;
+            if (n <= 0) return std::string();
+            pending_.append(buffer, static_cast<size_t>(n));
+        }
+        std::string line = pending_.substr(0, end);
+        pending_.erase(0, end + 1);
+        return line;
+    }
+    std::string ask(std::string const & command) {
+        send(command);
+        return answer();
+    }
+    // Ends the peer as it would end by itself: every handle still open.
+    int finish() {
+        shutdown(channel_, SHUT_WR);
+        return reap();
+    }
+    void kill() {
+        ::kill(pid_, SIGKILL);
+        reap();
+    }
+
+private:
+    int reap() {
+        int status = -1;
+        waitpid(pid_, &status, 0);
+        pid_ = 0;
+        return status;
+    }
+
+    pid_t pid_ = 0;
+    int channel_ = -1;
+    std::string pending_;
+};
+
+// A mutex name with this process's id, and with bytes a file name must not take.
+std::string processName(char const * base) {
+    return uniqueName(base) + "/..\\\xE9";
+}
+
+}  // namespace
+
+// Commands, each answered with one line: "create NAME" and "open NAME" (the
+// handle's presence and the last error), "wait MS" (the wait's result),
+// "release" (its BOOL), "close".
+TEST(MutexPeer, DISABLED_ObeysCommands) {
+    if (!std::getenv("SYNC_TEST_PEER")) GTEST_SKIP() << "run by the tests of other processes";
+    FILE * commands = fdopen(3, "r");
+    ASSERT_NE(commands, nullptr);
+    auto answer = [](std::string line) {
+        line += "\n";
+        EXPECT_EQ(write(3, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    };
+    HANDLE mutex = nullptr;
+    char line[1024];
+    while (std::fgets(line, sizeof line, commands)) {
+        std::string command = line;
+        command.pop_back();
+        std::string verb = command.substr(0, command.find(' '));
+        std::string argument = command.find(' ') == std::string::npos ? "" : command.substr(command.find(' ') + 1);
+        if (verb == "create" || verb == "open") {
+            mutex = verb == "create" ? CreateMutexA(nullptr, FALSE, argument.c_str())
+                                     : OpenMutexA(MUTEX_ALL_ACCESS, FALSE, argument.c_str());
+            answer(std::to_string(mutex ? 1 : 0) + " " + std::to_string(GetLastError()));
+        } else if (verb == "wait") {
+            answer(std::to_string(WaitForSingleObject(mutex, std::stoul(argument))));
+        } else if (verb == "release") {
+            answer(std::to_string(ReleaseMutex(mutex)));
+        } else if (verb == "close") {
+            answer(std::to_string(CloseHandle(mutex)));
+        }
+    }
+}
+
+TEST(NamedMutexesAcrossProcesses, ASecondProcessWaitsUntilTheOwnerReleases) {
+    std::string name = processName("handed-over");
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, name.c_str());
+    ASSERT_NE(mutex, nullptr);
+    Peer peer;
+    ASSERT_EQ(peer.ask("open " + name), "1 0");
+    EXPECT_EQ(peer.ask("wait 0"), "258");  // WAIT_TIMEOUT while this thread owns it
+    peer.send("wait 10000");
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_EQ(peer.answer(), "0");
+    // The peer's thread keeps it after closing its handle, as lockMutex does,
+    // and releases it through a handle opened again.
+    EXPECT_EQ(peer.ask("close"), "1");
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_EQ(peer.ask("open " + name), "1 0");
+    EXPECT_EQ(peer.ask("release"), "1");
+    EXPECT_EQ(WaitForSingleObject(mutex, kPatience), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    CloseHandle(mutex);
+}
+
+TEST(NamedMutexesAcrossProcesses, ANameLivesWhileAProcessHasItOpen) {
+    for (bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "the creator is killed" : "the creator ends");
+        std::string name = processName(killed ? "killed-creator" : "ended-creator");
+        Peer peer;
+        ASSERT_EQ(peer.ask("create " + name), "1 0");  // new
+        HANDLE opened = OpenMutexA(SYNCHRONIZE, FALSE, name.c_str());
+        EXPECT_NE(opened, nullptr);
+        // Created again here: the same mutex, and this thread does not own it.
+        HANDLE created = CreateMutexA(nullptr, TRUE, name.c_str());
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+        EXPECT_EQ(peer.ask("wait 0"), "0");
+        CloseHandle(opened);
+        CloseHandle(created);
+        std::string const again = name + "-again";  // this process never opens it while the peer lives
+        ASSERT_EQ(peer.ask("create " + again), "1 0");
+        EXPECT_EQ(peer.ask("wait 0"), "0");
+
+        // It ends owning both mutexes, with no other process to care.
+        if (killed)
+            peer.kill();
+        else
+            peer.finish();
+        // Whatever it left behind, no living process has the name open.
+        EXPECT_EQ(OpenMutexA(SYNCHRONIZE, FALSE, name.c_str()), nullptr);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+        // Made again, a name is a new mutex, not an abandoned one.
+        HANDLE fresh = CreateMutexA(nullptr, FALSE, again.c_str());
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+        EXPECT_EQ(WaitForSingleObject(fresh, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+        EXPECT_TRUE(ReleaseMutex(fresh));
+        CloseHandle(fresh);
+    }
+}
+
+TEST(NamedMutexesAcrossProcesses, AnOwnerProcessThatEndsAbandonsTheMutex) {
+    for (bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed while owning it" : "ended while owning it");
+        std::string name = processName("abandoned");
+        HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
+        Peer peer;
+        ASSERT_EQ(peer.ask("open " + name), "1 0");
+        ASSERT_EQ(peer.ask("wait 0"), "0");
+        EXPECT_EQ(WaitForSingleObject(mutex, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+        if (killed)
+            peer.kill();
+        else
+            peer.finish();
+        EXPECT_EQ(WaitForSingleObject(mutex, kPatience), static_cast<DWORD>(WAIT_ABANDONED));
+        // Reported once; the new owner holds it normally.
+        EXPECT_EQ(WaitForSingleObject(mutex, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+        EXPECT_TRUE(ReleaseMutex(mutex));
+        EXPECT_TRUE(ReleaseMutex(mutex));
+        CloseHandle(mutex);
+    }
+}
+
+TEST(NamedMutexesAcrossProcesses, AnAbandonmentNoThreadHereTookPassesToTheNextProcess) {
+    std::string name = processName("abandoned-here");
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
+    std::thread([mutex] { EXPECT_EQ(WaitForSingleObject(mutex, 0), static_cast<DWORD>(WAIT_OBJECT_0)); }).join();
+    Peer peer;
+    ASSERT_EQ(peer.ask("open " + name), "1 0");
+    EXPECT_EQ(peer.ask("wait 0"), "128");  // WAIT_ABANDONED
+    EXPECT_EQ(peer.ask("release"), "1");
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    CloseHandle(mutex);
+}
+
+TEST(NamedMutexesAcrossProcesses, WaitsOnSeveralObjectsKeepTheirRules) {
+    std::string name = processName("mixed");
+    Peer peer;
+    ASSERT_EQ(peer.ask("create " + name), "1 0");
+    ASSERT_EQ(peer.ask("wait 0"), "0");
+    HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, name.c_str());
+    HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    HANDLE both[2] = {event, mutex};
+
+    // Held elsewhere: a time-out runs out, and an event still ends a wait.
+    EXPECT_EQ(WaitForSingleObject(mutex, 30), static_cast<DWORD>(WAIT_TIMEOUT));
+    std::thread setter([event] {
+        awaitWaiters(event, 1);
+        SetEvent(event);
+    });
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, kPatience), static_cast<DWORD>(WAIT_OBJECT_0));
+    setter.join();
+
+    // Free, but the wait for both fails on the event after the mutex was
+    // looked at: the mutex stays free for the other process.
+    HANDLE mutexFirst[2] = {mutex, event};
+    EXPECT_EQ(peer.ask("release"), "1");
+    EXPECT_EQ(WaitForMultipleObjects(2, mutexFirst, TRUE, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_EQ(peer.ask("wait 0"), "0");
+
+    // A wait for both that the other process's release completes.
+    SetEvent(event);
+    peer.send("release");
+    EXPECT_EQ(WaitForMultipleObjects(2, mutexFirst, TRUE, kPatience), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_EQ(peer.answer(), "1");
+    EXPECT_EQ(peer.ask("wait 0"), "258");
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    CloseHandle(mutex);
+    CloseHandle(event);
+}
+
+TEST(NamedMutexesAcrossProcesses, SessionsKeepLocalNamesApartAndShareGlobalOnes) {
+    std::string local = uniqueName("session-local");
+    std::string global = "Global\\" + uniqueName("session-global");
+    Peer peer({"PLATFORM_SESSION=another session"});
+    ASSERT_EQ(peer.ask("create " + local), "1 0");
+    EXPECT_EQ(OpenMutexA(SYNCHRONIZE, FALSE, local.c_str()), nullptr);
+    EXPECT_EQ(OpenMutexA(SYNCHRONIZE, FALSE, ("Local\\" + local).c_str()), nullptr);
+    ASSERT_EQ(peer.ask("create " + global), "1 0");
+    HANDLE shared = OpenMutexA(SYNCHRONIZE, FALSE, global.c_str());
+    EXPECT_NE(shared, nullptr);
+    CloseHandle(shared);
+}
+
+namespace {
+
+// The entries of a directory whose names hold the given text.
+std::set<std::string> entriesWith(std::string const & directory, std::string const & text) {
+    std::set<std::string> found;
+    std::error_code ignored;
+    for (auto it = std::filesystem::directory_iterator(directory, ignored); it != std::filesystem::directory_iterator();
+         it.increment(ignored)) {
+        std::string name = it->path().filename().string();
+        if (name.find(text) != std::string::npos) found.insert(name);
+    }
+    return found;
+}
+
+mode_t modeOf(std::string const & path) {
+    struct stat st {};
+    lstat(path.c_str(), &st);
+    return st.st_mode;
+}
+
+}  // namespace
+
+TEST(NamedMutexes, NamesOfAnyBytesStayFilesOfTheUsersDirectory) {
+    std::string const place = platform::testing::namedObjectDirectory();
+    ASSERT_FALSE(place.empty());
+    EXPECT_TRUE(S_ISDIR(modeOf(place)));
+    EXPECT_EQ(modeOf(place) & 0777, 0700u);
+    std::string const mark = "names" + std::to_string(GetCurrentProcessId()) + "-";
+    struct Case {
+        std::string name;
+        DWORD error;
+    };
+    Case const cases[] = {
+        {"../../" + mark + "up", ERROR_SUCCESS},
+        {"/tmp/" + mark + "absolute", ERROR_SUCCESS},
+        {mark + "\\..\\..", ERROR_SUCCESS},
+        {mark + "/", ERROR_SUCCESS},
+        {mark + "\xC3\xA9\xFF", ERROR_SUCCESS},
+        {"Local\\" + mark + "\xC3\xA9\xFF", ERROR_ALREADY_EXISTS},  // the same as without the prefix
+        {"Global\\" + mark + "\xC3\xA9\xFF", ERROR_SUCCESS},
+        {"global\\" + mark + "\xC3\xA9\xFF", ERROR_SUCCESS},  // no prefix: names are case-sensitive
+        {mark + std::string(MAX_PATH - mark.size(), 'n'), ERROR_SUCCESS},
+        {mark + std::string(MAX_PATH + 1 - mark.size(), 'n'), ERROR_FILENAME_EXCED_RANGE},
+    };
+    std::vector<HANDLE> handles;
+    size_t made = 0;
+    for (Case const & c : cases) {
+        SCOPED_TRACE(c.name);
+        HANDLE mutex = CreateMutexA(nullptr, FALSE, c.name.c_str());
+        EXPECT_EQ(GetLastError(), c.error);
+        EXPECT_EQ(mutex != nullptr, c.error != ERROR_FILENAME_EXCED_RANGE);
+        if (mutex) handles.push_back(mutex);
+        if (c.error == ERROR_SUCCESS) ++made;
+    }
+    // One plain file for each mutex, that only the user may open; nothing
+    // where the names would lead as paths.
+    std::set<std::string> files = entriesWith(place, mark);
+    EXPECT_EQ(files.size(), made);
+    for (std::string const & file : files) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(file.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-"),
+                  std::string::npos);
+        EXPECT_TRUE(S_ISREG(modeOf(place + "/" + file)));
+        EXPECT_EQ(modeOf(place + "/" + file) & 0777, 0600u);
+    }
+    struct stat st;
+    EXPECT_NE(lstat((place + "/../../" + mark + "up").c_str(), &st), 0);
+    EXPECT_NE(lstat(("/tmp/" + mark + "absolute").c_str(), &st), 0);
+    // The last process to close a name removes its file.
+    for (HANDLE h : handles) CloseHandle(h);
+    EXPECT_EQ(entriesWith(place, mark).size(), 0u);
+}
+
+TEST(NamedMutexesAcrossProcesses, ADirectoryOthersCouldReachIsNeverUsed) {
+    TempDir scratch;
+    std::string const home = "core-platform-" + std::to_string(geteuid());
+    mkdir((scratch / "run").c_str(), 0700);
+    mkdir((scratch / "open").c_str(), 0755);
+    chmod((scratch / "open").c_str(), 0755);
+    for (char const * t : {"tmp", "tmp-link", "tmp-open"}) mkdir((scratch / t).c_str(), 0700);
+    mkdir((scratch / "elsewhere").c_str(), 0700);
+    symlink((scratch / "elsewhere").c_str(), (scratch / "tmp-link/" + home).c_str());
+    mkdir((scratch / "tmp-open/" + home).c_str(), 0700);
+    chmod((scratch / "tmp-open/" + home).c_str(), 0755);
+    struct Case {
+        char const * what;
+        std::vector<std::string> environment;
+        std::string place;  // where the file goes; empty: refused
+    };
+    Case const cases[] = {
+        {"the runtime directory", {"XDG_RUNTIME_DIR=" + scratch / "run", "TMPDIR=" + scratch / "tmp"},
+         scratch / "run/core-platform"},
+        {"a runtime directory others may enter",
+         {"XDG_RUNTIME_DIR=" + scratch / "open", "TMPDIR=" + scratch / "tmp"},
+         scratch / "tmp/" + home},
+        {"a symbolic link in its place", {"XDG_RUNTIME_DIR", "TMPDIR=" + scratch / "tmp-link"}, ""},
+        {"a directory others may enter in its place", {"XDG_RUNTIME_DIR", "TMPDIR=" + scratch / "tmp-open"}, ""},
+    };
+    std::string const name = uniqueName("private");
+    for (Case const & c : cases) {
+        SCOPED_TRACE(c.what);
+        Peer peer(c.environment);
+        EXPECT_EQ(peer.ask("create " + name), c.place.empty() ? "0 5" : "1 0");  // ERROR_ACCESS_DENIED
+        std::vector<std::string> files;
+        for (auto const & entry : std::filesystem::recursive_directory_iterator(scratch.path()))
+            if (entry.is_regular_file()) files.push_back(entry.path().parent_path().string());
+        EXPECT_EQ(files, c.place.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.place});
+        EXPECT_EQ(peer.ask("close"), c.place.empty() ? "0" : "1");
+    }
 }

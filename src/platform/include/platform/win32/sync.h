@@ -24,8 +24,11 @@ BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section);
 #define EVENT_MODIFY_STATE 0x0002
 #define EVENT_ALL_ACCESS (STANDARD_RIGHTS_REQUIRED | SYNCHRONIZE | 0x3)
 
-// Events. A named event or mutex is visible to the whole process; creating
-// an existing name opens it and sets ERROR_ALREADY_EXISTS.
+// Events. A named event is visible to this process only, a named mutex to
+// the user's other processes too (the session's, or every session's for a
+// "Global\" name); creating an existing name opens it and sets
+// ERROR_ALREADY_EXISTS. A name longer than MAX_PATH fails with
+// ERROR_FILENAME_EXCED_RANGE.
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL initialState, LPCSTR name);
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
