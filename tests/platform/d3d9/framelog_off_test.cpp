@@ -95,6 +95,8 @@ TEST_F(FrameLogOff, AFrameAllocatesNothing) {
 TEST_F(FrameLogOff, DrawStatisticsCountWhatTheLogWouldRecord) {
     namespace stats = platform::statistics;
     frameLog.reset();
+    // The counts are the process's: close whatever frame an earlier test left open.
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     frame();
     EXPECT_EQ(stats::drawCallsLastFrame(), 40u);
     EXPECT_EQ(stats::drawCallsThisFrame(), 0u);
