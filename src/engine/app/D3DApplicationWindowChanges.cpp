@@ -153,9 +153,13 @@ HRESULT CD3DApplication::UserSelectNewDevice() {
         dialog.GetFinalSettings(&settings);
     }
     windowed = settings.isWindowed;
+    // The window takes the new device's style and menu: the sizes it reports
+    // on the way are not the windowed size to come back to.
+    ignoreSizeChange = true;
     Cleanup3DEnvironment();
     HRESULT hr = Initialize3DEnvironment();
     if (FAILED(hr)) return returnToWindowedAfterFailure(hr);
+    ignoreSizeChange = false;
 
     if (!frameMoving) {
         singleStep = true;

@@ -1,6 +1,7 @@
 // Keys and the mouse on the desktop windows, as the messages the system
 // would send: the toolkit's keys as virtual keys, the pointer's positions in
-// client coordinates (confined to the clip rectangle), buttons and the wheel.
+// client coordinates (through what the screen shows of the client area, and
+// confined to the clip rectangle), buttons and the wheel.
 #include <gdk/gdk.h>
 
 #include "platform/testing/windows.h"
@@ -139,8 +140,9 @@ POINT confined(DesktopWindow & dw, POINT client) {
     if (r.right > r.left) inside.x = std::min(std::max(inside.x, r.left), r.right - 1);
     if (r.bottom > r.top) inside.y = std::min(std::max(inside.y, r.top), r.bottom - 1);
     if (inside.x == screen.x && inside.y == screen.y) return client;
-    warpTo(inside);
-    return {inside.x - s.clientOrigin.x, inside.y - s.clientOrigin.y};
+    POINT const kept = {inside.x - s.clientOrigin.x, inside.y - s.clientOrigin.y};
+    warpTo(dw, kept);
+    return kept;
 }
 
 }  // namespace
@@ -148,7 +150,7 @@ POINT confined(DesktopWindow & dw, POINT client) {
 gboolean onMotion(GtkWidget *, GdkEventMotion * event, gpointer data) {
     auto * dw = static_cast<DesktopWindow *>(data);
     HWND const hwnd = dw->hwnd;
-    POINT const client = {static_cast<LONG>(event->x), static_cast<LONG>(event->y)};
+    POINT const client = clientPoint(*dw, event->x, event->y);
     later([hwnd, client] {
         DesktopWindow * w = findWindow(hwnd);
         if (!w) return;
@@ -173,7 +175,7 @@ gboolean onButton(GtkWidget * widget, GdkEventButton * event, gpointer data) {
     bool const down = event->type == GDK_BUTTON_PRESS;
     if (down) gtk_widget_grab_focus(widget);
     HWND const hwnd = dw->hwnd;
-    POINT const client = {static_cast<LONG>(event->x), static_cast<LONG>(event->y)};
+    POINT const client = clientPoint(*dw, event->x, event->y);
     later([hwnd, button, down, client] {
         if (!GetCapture()) SendMessageW(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd),
                                         MAKELPARAM(HTCLIENT, down ? WM_LBUTTONDOWN : WM_LBUTTONUP));
@@ -199,7 +201,7 @@ gboolean onScroll(GtkWidget *, GdkEventScroll * event, gpointer data) {
     }
     if (!notches) return TRUE;
     HWND const hwnd = dw->hwnd;
-    POINT const client = {static_cast<LONG>(event->x), static_cast<LONG>(event->y)};
+    POINT const client = clientPoint(*dw, event->x, event->y);
     later([hwnd, notches, client] { deliverMouseWheel(keyTarget(hwnd), notches * WHEEL_DELTA, client.x, client.y); });
     return TRUE;
 }

@@ -43,11 +43,21 @@ struct DesktopWindow {
     };
     Awaited awaitedSize, awaitedPlace;
     guint awaitTimer = 0;  // looks again when the waits have run out
-    // The person's drag of the frame.
+    // The person's drag of the frame, and the place a restore put the window
+    // when it began: a window manager may show a window at its maximised
+    // size before it says it maximised it.
     bool inSizeMove = false;
+    RECT sizeMoveFrom = {};
     guint settleTimer = 0;
-    // A device's full-screen mode.
+    // The least size the program allows, still to be told: it waits for the
+    // size the program asked for, since a window manager enlarges a window
+    // smaller than it, and that answer may come after the asked-for size's.
+    bool leastSizeOwed = false;
+    // A device's full-screen mode, of that size; the place a restore puts the
+    // window is kept through it.
     bool fullscreen = false;
+    SIZE mode = {};
+    RECT restorePlace = {};
     // The last frame presented.
     cairo_surface_t * frame = nullptr;
     cairo_surface_t * target = nullptr;  // the client area's window, drawn into
@@ -109,6 +119,8 @@ void follow(DesktopWindow & dw);
 void adopt(HWND hwnd);
 // The toolkit window was minimised, maximised or restored.
 void onStateChanged(HWND hwnd, GdkWindowState state);
+// The least client size the program allows, for the window manager.
+void tellLeastSize(DesktopWindow & dw, Snapshot const & s);
 
 // ---- Menus (desktop_menus.cpp) -------------------------------------------------
 
@@ -119,7 +131,15 @@ void showMenu(DesktopWindow & dw, HMENU menu);
 // ---- Icons and the pointer (desktop_pointer.cpp) -------------------------------
 
 void applyPointer();
-void warpTo(POINT screen);
+// The toolkit's client area shows the window's client area stretched to its
+// own size (the same size, unless a window manager had its way): a point the
+// toolkit reports there (its window's coordinates) is this point of the
+// window's client area, and a point of the client area shows there (screen
+// coordinates).
+POINT clientPoint(DesktopWindow & dw, double x, double y);
+POINT shownPoint(DesktopWindow & dw, POINT client);
+// Puts the real pointer where the point of the window's client area shows.
+void warpTo(DesktopWindow & dw, POINT client);
 
 // ---- Keys and the mouse (desktop_input.cpp) ------------------------------------
 

@@ -6,6 +6,7 @@
 #include "win32/resource_internals.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace platform {
@@ -124,13 +125,54 @@ void applyPointer() {
     if (cursor) g_object_unref(cursor);
 }
 
-void warpTo(POINT screen) {
+namespace {
+
+// The client area's window on the display, with its size; false before it is laid out.
+bool shownArea(DesktopWindow & dw, GdkWindow ** window, int * width, int * height) {
+    if (!gtk_widget_get_realized(dw.area)) return false;
+    *window = gtk_widget_get_window(dw.area);
+    *width = gdk_window_get_width(*window);
+    *height = gdk_window_get_height(*window);
+    return *width > 0 && *height > 0;
+}
+
+LONG scaled(double value, LONG to, int from) {
+    return static_cast<LONG>(std::floor(value * static_cast<double>(to) / static_cast<double>(from)));
+}
+
+void warpToScreen(POINT screen) {
     GdkDisplay * display = gdk_display_get_default();
     if (!display) return;
     GdkSeat * seat = gdk_display_get_default_seat(display);
     GdkDevice * pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
     if (pointer) gdk_device_warp(pointer, gdk_display_get_default_screen(display), screen.x, screen.y);
 }
+
+}  // namespace
+
+POINT clientPoint(DesktopWindow & dw, double x, double y) {
+    Snapshot s;
+    GdkWindow * window;
+    int width, height;
+    if (!snapshot(dw.hwnd, &s) || !shownArea(dw, &window, &width, &height) || s.client.cx <= 0 || s.client.cy <= 0)
+        return {static_cast<LONG>(std::floor(x)), static_cast<LONG>(std::floor(y))};
+    return {scaled(x, s.client.cx, width), scaled(y, s.client.cy, height)};
+}
+
+POINT shownPoint(DesktopWindow & dw, POINT client) {
+    Snapshot s;
+    GdkWindow * window;
+    int width, height;
+    if (!snapshot(dw.hwnd, &s)) return client;
+    if (!shownArea(dw, &window, &width, &height) || s.client.cx <= 0 || s.client.cy <= 0)
+        return {s.clientOrigin.x + client.x, s.clientOrigin.y + client.y};
+    gint x = 0, y = 0;
+    gdk_window_get_origin(window, &x, &y);
+    // The middle of the screen pixels that show the client pixel.
+    return {x + scaled(client.x + 0.5, width, s.client.cx), y + scaled(client.y + 0.5, height, s.client.cy)};
+}
+
+void warpTo(DesktopWindow & dw, POINT client) { warpToScreen(shownPoint(dw, client)); }
 
 void pointerChanged() {
     Desktop & d = desktop();
@@ -140,7 +182,19 @@ void pointerChanged() {
 }
 
 void movePointer(POINT screen) {
-    if (ownsWindows()) warpTo(screen);
+    if (!ownsWindows()) return;
+    // The program's screen point is where it has its windows: on a window's
+    // client area, where that shows.
+    for (auto & dw : desktop().windows) {
+        Snapshot s;
+        if (!snapshot(dw->hwnd, &s) || !(s.style & WS_VISIBLE)) continue;
+        POINT const client = {screen.x - s.clientOrigin.x, screen.y - s.clientOrigin.y};
+        if (client.x >= 0 && client.y >= 0 && client.x < s.client.cx && client.y < s.client.cy) {
+            warpTo(*dw, client);
+            return;
+        }
+    }
+    warpToScreen(screen);
 }
 
 }  // namespace desktop

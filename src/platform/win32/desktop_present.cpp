@@ -9,10 +9,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace platform {
 namespace win32 {
 namespace desktop {
+
+using windows::manager;
+using windows::Manager;
 
 void onRealized(GtkWidget * widget, gpointer) {
     desktop().pointerDirty = true;  // now it has a window to show the pointer in
@@ -87,44 +91,75 @@ gboolean onDraw(GtkWidget * widget, cairo_t * cr, gpointer data) {
     return TRUE;
 }
 
+namespace {
+
+// The window covers its monitor from the corner with the mode's size; the
+// display itself keeps its mode.
+void enterFullscreen(DesktopWindow & dw, UINT width, UINT height) {
+    GtkWindow * window = GTK_WINDOW(dw.window);
+    GdkRectangle monitor = {};
+    if (GdkMonitor * on = monitorOf(dw.window)) gdk_monitor_get_geometry(on, &monitor);
+    bool const whole = monitor.width == static_cast<int>(width) && monitor.height == static_cast<int>(height);
+    if (!dw.fullscreen) {
+        Manager & m = manager();
+        std::lock_guard<std::mutex> guard(m.lock);
+        if (windows::Window * w = windows::find(m, dw.hwnd)) dw.restorePlace = w->normalRect;
+    }
+    dw.fullscreen = true;
+    dw.mode = {static_cast<LONG>(width), static_cast<LONG>(height)};
+    dw.leastSizeOwed = false;
+    // Full screen whatever state the window manager keeps the window in: a
+    // maximised window would stay so, the mode stretched over the monitor.
+    gtk_window_unmaximize(window);
+    GdkWindow * shown = gtk_widget_get_realized(dw.window) ? gtk_widget_get_window(dw.window) : nullptr;
+    if (shown && (gdk_window_get_state(shown) & GDK_WINDOW_STATE_ICONIFIED)) gtk_window_deiconify(window);
+    if (!whole) gtk_window_unfullscreen(window);
+    showMenu(dw, nullptr);
+    gtk_window_set_decorated(window, FALSE);
+    gtk_window_set_keep_above(window, TRUE);
+    gtk_widget_set_size_request(dw.area, 1, 1);
+    // The mode's size, whatever least size the windowed frame keeps.
+    GdkGeometry none = {};
+    gtk_window_set_geometry_hints(window, nullptr, &none, GDK_HINT_MIN_SIZE);
+    gtk_window_move(window, monitor.x, monitor.y);
+    gtk_window_resize(window, static_cast<int>(width), static_cast<int>(height));
+    await(dw, {static_cast<LONG>(width), static_cast<LONG>(height)});
+    awaitPlace(dw, {monitor.x, monitor.y});
+    if (whole) gtk_window_fullscreen(window);
+    SetWindowPos(dw.hwnd, HWND_TOPMOST, monitor.x, monitor.y, static_cast<int>(width), static_cast<int>(height),
+                 SWP_NOACTIVATE);
+    remember(dw);
+    dw.menu = nullptr;
+}
+
+void leaveFullscreen(DesktopWindow & dw) {
+    GtkWindow * window = GTK_WINDOW(dw.window);
+    dw.fullscreen = false;
+    gtk_window_unfullscreen(window);
+    gtk_window_set_keep_above(window, FALSE);
+    // A restore puts the window where it would have put it before.
+    {
+        Manager & m = manager();
+        std::lock_guard<std::mutex> guard(m.lock);
+        if (windows::Window * w = windows::find(m, dw.hwnd)) w->normalRect = dw.restorePlace;
+    }
+    // Everything as the window has it, at the end of this round: the
+    // program places the window once it has its windowed device, and a
+    // window manager given a place in between may keep part of that.
+    dw.known = false;
+}
+
+}  // namespace
+
 void deviceMode(HWND hwnd, bool windowed, UINT width, UINT height, UINT refreshes) {
     if (!onDesktopThread()) return;
     DesktopWindow * dw = findWindow(hwnd);
     if (!dw) return;
     dw->refreshes = refreshes;
-    if (windowed == !dw->fullscreen) return;
-    GtkWindow * window = GTK_WINDOW(dw->window);
-    if (!windowed) {
-        // The window covers its monitor from the corner with the mode's size;
-        // the display itself keeps its mode.
-        GdkRectangle monitor = {};
-        if (GdkMonitor * on = monitorOf(dw->window)) gdk_monitor_get_geometry(on, &monitor);
-        dw->fullscreen = true;
-        showMenu(*dw, nullptr);
-        gtk_window_set_decorated(window, FALSE);
-        gtk_window_set_keep_above(window, TRUE);
-        gtk_widget_set_size_request(dw->area, 1, 1);
-        // The mode's size, whatever least size the windowed frame keeps.
-        GdkGeometry none = {};
-        gtk_window_set_geometry_hints(window, nullptr, &none, GDK_HINT_MIN_SIZE);
-        gtk_window_move(window, monitor.x, monitor.y);
-        gtk_window_resize(window, static_cast<int>(width), static_cast<int>(height));
-        await(*dw, {static_cast<LONG>(width), static_cast<LONG>(height)});
-        awaitPlace(*dw, {monitor.x, monitor.y});
-        if (monitor.width == static_cast<int>(width) && monitor.height == static_cast<int>(height))
-            gtk_window_fullscreen(window);
-        SetWindowPos(hwnd, HWND_TOPMOST, monitor.x, monitor.y, static_cast<int>(width), static_cast<int>(height),
-                     SWP_NOACTIVATE);
-        remember(*dw);
-        dw->menu = nullptr;
-    } else {
-        dw->fullscreen = false;
-        gtk_window_unfullscreen(window);
-        gtk_window_set_keep_above(window, FALSE);
-        // Everything as the window has it, at the end of this round: the
-        // program places the window once it has its windowed device, and a
-        // window manager given a place in between may keep part of that.
-        dw->known = false;
+    if (windowed) {
+        if (dw->fullscreen) leaveFullscreen(*dw);
+    } else if (!dw->fullscreen || dw->mode.cx != static_cast<LONG>(width) || dw->mode.cy != static_cast<LONG>(height)) {
+        enterFullscreen(*dw, width, height);
     }
 }
 

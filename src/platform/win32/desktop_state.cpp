@@ -5,6 +5,8 @@
 #include "win32/utf8.h"
 #include "win32/window_internals.h"
 
+#include <gdk/gdkx.h>
+
 #include <algorithm>
 #include <mutex>
 
@@ -101,7 +103,8 @@ static SIZE leastClient(HWND hwnd, Snapshot const & s) {
 
 // A window manager keeps the person's drag to the program's least size; the
 // toolkit window's menu bar is not part of the frame.
-static void tellLeastSize(DesktopWindow & dw, Snapshot const & s) {
+void tellLeastSize(DesktopWindow & dw, Snapshot const & s) {
+    dw.leastSizeOwed = false;
     GdkGeometry hints = {};
     if (s.style & WS_THICKFRAME) {
         SIZE const least = leastClient(dw.hwnd, s);
@@ -110,6 +113,51 @@ static void tellLeastSize(DesktopWindow & dw, Snapshot const & s) {
     }
     gtk_window_set_geometry_hints(GTK_WINDOW(dw.window), nullptr, &hints, GDK_HINT_MIN_SIZE);
 }
+
+namespace {
+
+// Whether a window manager maximises windows on the display (none may run).
+bool windowManagerMaximizes(GtkWidget * window) {
+    GdkScreen * screen = gtk_widget_get_screen(window);
+    if (!GDK_IS_X11_SCREEN(screen)) return true;
+    return gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_VERT"));
+}
+
+// The program maximised the window (or gave it back its maximised style, as
+// after a full-screen mode). A window manager restores a window to the place
+// it had when it was maximised: it is first given the window's own place,
+// the one a restore puts the window. Without one the toolkit window takes the
+// maximised rectangle itself. Until the toolkit shows the maximised size and
+// place, what it reports is on the way there.
+void maximizeOnDesktop(DesktopWindow & dw, Snapshot const & s) {
+    GtkWindow * window = GTK_WINDOW(dw.window);
+    int const menuBar = menuBarHeight(dw);
+    if (windowManagerMaximizes(dw.window)) {
+        RECT normal = s.rect;
+        {
+            Manager & m = manager();
+            std::lock_guard<std::mutex> guard(m.lock);
+            if (windows::Window * w = windows::find(m, dw.hwnd)) normal = w->normalRect;
+        }
+        int const x = normal.left + s.frame.left, y = normal.top + s.frame.top - menuBar;
+        int const cx = std::max<int>(1, normal.right - normal.left - s.frame.left - s.frame.right);
+        int const cy = std::max<int>(1, normal.bottom - normal.top - s.frame.top - s.frame.bottom) + menuBar;
+        // At once, ahead of the request to maximise; the toolkit's own
+        // requests follow at its next layout.
+        if (GdkWindow * shown = gtk_widget_get_realized(dw.window) ? gtk_widget_get_window(dw.window) : nullptr)
+            gdk_window_move_resize(shown, x, y, cx, cy);
+        gtk_window_move(window, x, y);
+        gtk_window_resize(window, cx, cy);
+        gtk_window_maximize(window);
+    } else {
+        gtk_window_move(window, s.clientOrigin.x, s.clientOrigin.y - menuBar);
+        gtk_window_resize(window, std::max<int>(1, s.client.cx), std::max<int>(1, s.client.cy) + menuBar);
+    }
+    await(dw, s.client);
+    awaitPlace(dw, s.clientOrigin);
+}
+
+}  // namespace
 
 void follow(DesktopWindow & dw) {
     Snapshot s;
@@ -126,10 +174,10 @@ void follow(DesktopWindow & dw) {
     bool const minimized = (s.style & WS_MINIMIZE) != 0;
     bool const maximized = (s.style & WS_MAXIMIZE) != 0;
     bool const styleChanged = !dw.known || s.style != dw.style;
-    if ((styleChanged || menuChanged) && !dw.fullscreen) {
+    bool const frameChanged = (styleChanged || menuChanged) && !dw.fullscreen;
+    if (frameChanged) {
         gtk_window_set_decorated(window, (s.style & WS_CAPTION) == WS_CAPTION ? TRUE : FALSE);
         gtk_window_set_resizable(window, (s.style & WS_THICKFRAME) ? TRUE : FALSE);
-        tellLeastSize(dw, s);
     }
     bool const placed = !minimized && !maximized && !dw.fullscreen;
     bool const sized = placed && (!dw.known || menuChanged || s.client.cx != dw.client.cx || s.client.cy != dw.client.cy);
@@ -151,8 +199,14 @@ void follow(DesktopWindow & dw) {
     if (styleChanged) {
         if (minimized && !(dw.style & WS_MINIMIZE)) gtk_window_iconify(window);
         if (!minimized && (dw.style & WS_MINIMIZE)) gtk_window_deiconify(window);
-        if (maximized && !(dw.style & WS_MAXIMIZE)) gtk_window_maximize(window);
+        if (maximized && !(dw.style & WS_MAXIMIZE) && !dw.fullscreen) maximizeOnDesktop(dw, s);
         if (!maximized && (dw.style & WS_MAXIMIZE)) gtk_window_unmaximize(window);
+    }
+    if (frameChanged) {
+        if (dw.awaitedSize.pending)
+            dw.leastSizeOwed = true;
+        else
+            tellLeastSize(dw, s);
     }
     bool const visible = (s.style & WS_VISIBLE) != 0;
     if (visible != dw.visible || !dw.known) {
@@ -209,9 +263,14 @@ void adopt(HWND hwnd) {
     POINT origin;
     SIZE client;
     if (!dw || !shownClient(*dw, &origin, &client)) return;
-    if (stale(*dw, origin, client)) return;
+    bool const old = stale(*dw, origin, client);
     Snapshot s;
-    if (!snapshot(hwnd, &s) || (s.style & WS_MINIMIZE)) return;
+    if (!snapshot(hwnd, &s)) return;
+    if (dw->leastSizeOwed && !dw->awaitedSize.pending && !dw->fullscreen) tellLeastSize(*dw, s);
+    // A full-screen window keeps the mode's size and place, whatever the
+    // window manager makes of the toolkit window: the frame shows stretched
+    // to it, and the pointer is read through it.
+    if (old || dw->fullscreen || (s.style & WS_MINIMIZE)) return;
     // The program placed the window since the toolkit was last told: its
     // place wins, and the toolkit's report is of the old one.
     if (s.client.cx != dw->client.cx || s.client.cy != dw->client.cy || s.clientOrigin.x != dw->clientOrigin.x ||
@@ -225,7 +284,7 @@ void adopt(HWND hwnd) {
     // A frame made smaller than the program allows (where no window manager
     // keeps to the toolkit's hints) goes back to the least size, as the
     // system's own drag stops there.
-    if (resized && (s.style & WS_THICKFRAME) && !(s.style & WS_MAXIMIZE) && !dw->fullscreen) {
+    if (resized && (s.style & WS_THICKFRAME) && !(s.style & WS_MAXIMIZE)) {
         SIZE const least = leastClient(hwnd, s);
         if (client.cx < least.cx || client.cy < least.cy) {
             client = {std::max(client.cx, least.cx), std::max(client.cy, least.cy)};
@@ -237,10 +296,15 @@ void adopt(HWND hwnd) {
     }
     // The person's move or resize is a move-size loop, as the system's drag
     // of the frame is: the program takes the window's new place at its end.
-    bool const dragged = (resized || moved) && !(s.style & WS_MAXIMIZE) && !dw->fullscreen;
+    bool const dragged = (resized || moved) && !(s.style & WS_MAXIMIZE);
     if (dragged) {
         if (!dw->inSizeMove) {
             dw->inSizeMove = true;
+            {
+                Manager & m = manager();
+                std::lock_guard<std::mutex> guard(m.lock);
+                if (windows::Window * w = windows::find(m, hwnd)) dw->sizeMoveFrom = w->normalRect;
+            }
             SendMessageW(hwnd, WM_ENTERSIZEMOVE, 0, 0);
         }
         if (dw->settleTimer) g_source_remove(dw->settleTimer);
@@ -263,12 +327,18 @@ namespace {
 
 // Maximised on the desktop, the window takes the size the toolkit window has,
 // not one of its own: a size in between would reach the program as a resize.
+// A drag the window manager's maximised size began is no place to restore to.
 void maximize(HWND hwnd, Snapshot const & s) {
     DesktopWindow * dw = findWindow(hwnd);
     POINT origin;
     SIZE client;
     RECT const rect = dw && shownClient(*dw, &origin, &client) ? windowRectOf(s, origin, client) : s.rect;
     windows::maximizeTo(hwnd, rect);
+    if ((dw = findWindow(hwnd)) && dw->inSizeMove) {
+        Manager & m = manager();
+        std::lock_guard<std::mutex> guard(m.lock);
+        if (windows::Window * w = windows::find(m, hwnd)) w->normalRect = dw->sizeMoveFrom;
+    }
     ShowWindow(hwnd, SW_SHOWMAXIMIZED);  // shown and active, as maximised
 }
 

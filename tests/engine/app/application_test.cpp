@@ -326,3 +326,36 @@ TEST_F(Application, ThePowerAndFullscreenOnlyMessagesHaveTheirOwnAnswers) {
     EXPECT_EQ(app.MsgProc(w, WM_SYSCOMMAND, SC_KEYMENU, 0), 1);
     EXPECT_EQ(app.MsgProc(w, WM_SETCURSOR, 0, 0), TRUE);
 }
+
+// Full screen chosen in the settings dialog from a maximised window, then
+// Alt+Enter back: the device is reset once, at the maximised size the window
+// comes back to, and at no size the undecorated window had on the way.
+TEST_F(Application, FullScreenChosenInTheDialogFromAMaximisedWindowComesBackInOneReset) {
+    struct SizeRecordingApp : TestApp {
+        std::vector<SIZE> restoredAt;
+        HRESULT RestoreDeviceObjects() override {
+            restoredAt.push_back({static_cast<LONG>(backBufferDesc.Width), static_cast<LONG>(backBufferDesc.Height)});
+            return TestApp::RestoreDeviceObjects();
+        }
+    } app;
+    ASSERT_EQ(app.Create(instance()), S_OK);
+    ShowWindow(app.hWnd, SW_SHOWMAXIMIZED);
+    RECT maximised;
+    GetClientRect(app.hWnd, &maximised);
+    ASSERT_EQ(app.backBufferDesc.Width, static_cast<UINT>(maximised.right));
+    t::scriptDialog([](t::DialogUser & user) {
+        user.click(IDC_FULLSCREEN);
+        user.select(IDC_RESOLUTION_COMBO, L"800 by 600");
+        user.confirm();
+    });
+    ASSERT_EQ(app.UserSelectNewDevice(), S_OK);
+    ASSERT_FALSE(app.windowed);
+    ASSERT_EQ(app.backBufferDesc.Width, 800u);
+    size_t const fullScreen = app.restoredAt.size();
+
+    ASSERT_EQ(app.ToggleFullscreen(), S_OK);
+    EXPECT_TRUE(IsZoomed(app.hWnd));
+    ASSERT_EQ(app.restoredAt.size(), fullScreen + 1);
+    EXPECT_EQ(app.restoredAt.back().cx, maximised.right);
+    EXPECT_EQ(app.restoredAt.back().cy, maximised.bottom);
+}

@@ -3,21 +3,42 @@
 // dialogs it opens are modal to it.
 #include "desktop_fixture.h"
 
+#include <optional>
+#include <string>
+
 namespace desktoptest {
 namespace {
 
 WORD const kToggleFullscreen = 40002;
+WORD const kChangeDevice = 40003;
 
-// A game whose window is made with a client area of 200x150.
+// A game whose window is made with a client area of the size given
+// (200x150 unless told).
 class DesktopApp : public TestApp {
 public:
-    DesktopApp() {
-        creationWidth = 200;
-        creationHeight = 150;
+    explicit DesktopApp(DWORD width = 200, DWORD height = 150) {
+        creationWidth = width;
+        creationHeight = height;
     }
     std::function<void(DesktopApp &)> onFrame;
     std::vector<UINT> seen;
     std::vector<SIZE> restoredAt;  // the back buffer's size at each restore
+    std::vector<Message> mouse;    // moves and left presses, with their client points
+    SIZE leastClient = {};         // answered in WM_GETMINMAXINFO when set
+
+    // Full screen in this mode from now on; false when the device has no
+    // full-screen configuration in its format.
+    bool useFullscreenMode(UINT width, UINT height, D3DFORMAT format) {
+        D3DDeviceInfo * const device = settings.fullscreenDeviceInfo;
+        for (UINT i = 0; device && i < device->deviceCombos.count; ++i) {
+            auto * combo = pointerAt<D3DDeviceCombo>(device->deviceCombos, i);
+            if (combo->isWindowed || combo->adapterFormat != format || combo->backBufferFormat != format) continue;
+            settings.fullscreenDeviceCombo = combo;
+            settings.fullscreenDisplayMode = {width, height, settings.fullscreenDisplayMode.RefreshRate, format};
+            return true;
+        }
+        return false;
+    }
 
 protected:
     HRESULT RestoreDeviceObjects() override {
@@ -33,13 +54,62 @@ protected:
 public:
     LRESULT MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
         seen.push_back(message);
+        if (message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN) mouse.push_back({message, wParam, lParam});
         if (message == WM_COMMAND && LOWORD(wParam) == kToggleFullscreen) {
             ToggleFullscreen();
+            return 0;
+        }
+        if (message == WM_COMMAND && LOWORD(wParam) == kChangeDevice) {
+            UserSelectNewDevice();
+            return 0;
+        }
+        if (message == WM_GETMINMAXINFO && leastClient.cx > 0) {
+            RECT least = {0, 0, leastClient.cx, leastClient.cy};
+            AdjustWindowRect(&least, static_cast<DWORD>(GetWindowLong(window, GWL_STYLE)), GetMenu(window) != nullptr);
+            auto * info = reinterpret_cast<MINMAXINFO *>(lParam);
+            info->ptMinTrackSize = {least.right - least.left, least.bottom - least.top};
             return 0;
         }
         return CD3DApplication::MsgProc(window, message, wParam, lParam);
     }
 };
+
+// The steps of a scenario the game's frames play: each waits for what the
+// screen and the game show, ten seconds at most.
+class Steps {
+public:
+    int at = 0;
+    void go(int step) {
+        at = step;
+        since_ = std::chrono::steady_clock::now();
+        heldSince_.reset();
+    }
+    void next() { go(at + 1); }
+    bool overdue() const { return std::chrono::steady_clock::now() - since_ > std::chrono::seconds(10); }
+    // Whether the condition has held, frame after frame, for long enough
+    // that a window manager's late answer would have come.
+    bool heldLongEnough(bool holds) {
+        auto const now = std::chrono::steady_clock::now();
+        if (!holds) {
+            heldSince_.reset();
+            return false;
+        }
+        if (!heldSince_) heldSince_ = now;
+        return now - *heldSince_ >= std::chrono::milliseconds(1000);
+    }
+
+private:
+    std::chrono::steady_clock::time_point since_ = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> heldSince_;
+};
+
+bool sameSize(SIZE a, SIZE b) { return a.cx == b.cx && a.cy == b.cy; }
+
+std::string sizesOf(std::vector<SIZE> const & sizes) {
+    std::string text;
+    for (SIZE const & s : sizes) text += " " + std::to_string(s.cx) + "x" + std::to_string(s.cy);
+    return text;
+}
 
 TEST_F(DesktopWindow, GameResizedByThePersonGetsANewBackBufferAndClosesCleanly) {
     t::clearResources();
@@ -110,8 +180,8 @@ TEST_F(DesktopWindow, MaximisedByTheWindowManagerResetsOnceAtTheNewSize) {
             XMoveResizeWindow(display_, topLevel(), 0, 0, 900, static_cast<unsigned>(700));
             XFlush(display_);
             step = 1;
-        } else if (step == 1 && shown.width == 900 && IsZoomed(a.hWnd)) {
-            step = 2;
+        } else if (step == 1 && shown.width == 900 && IsZoomed(a.hWnd) && a.restoredAt.size() >= 2) {
+            step = 2;  // reset: a loaded machine may take longer than the new size to get there
         } else if (step == 2 && ++waited > 50) {
             PostMessage(a.hWnd, WM_CLOSE, 0, 0);  // long enough for a second reset to come
             step = 3;
@@ -122,7 +192,8 @@ TEST_F(DesktopWindow, MaximisedByTheWindowManagerResetsOnceAtTheNewSize) {
     EXPECT_EQ(app.Run(), 0);
     ASSERT_EQ(step, 3);
     // The first restore is the device's creation.
-    ASSERT_EQ(app.restoredAt.size(), 2u) << "a reset at " << app.restoredAt[1].cx << "x" << app.restoredAt[1].cy;
+    ASSERT_EQ(app.restoredAt.size(), 2u) << "another reset, at " << app.restoredAt.back().cx << "x"
+                                         << app.restoredAt.back().cy;
     EXPECT_EQ(app.restoredAt[1].cx, 900);
     EXPECT_EQ(app.restoredAt[1].cy, 700 - menuBar);
 }
@@ -233,6 +304,213 @@ TEST_F(DesktopWindow, MovedWindowComesBackToItsPlaceAfterFullScreen) {
     EXPECT_EQ(backRect.top, movedRect.top);
     EXPECT_EQ(backRect.right, movedRect.right);
     EXPECT_EQ(backRect.bottom, movedRect.bottom);
+}
+
+// Maximised, the game goes full screen in a mode smaller than the screen,
+// by Alt+Enter or straight from the device settings dialog: the window
+// leaves the maximised state for one of the mode's size at the screen's
+// corner, and the pointer reads what is drawn there (a button at the top
+// right, say) where the person points and clicks.
+TEST_F(DesktopWindow, MaximisedGameGoesFullScreenInASmallerModeAtTheModesSizeWhereThePointerHits) {
+    struct Case {
+        char const * how;
+        UINT width, height;
+        D3DFORMAT format;
+        bool dialog;
+    };
+    for (Case const c : {Case{"Alt+Enter", 640, 480, D3DFMT_R5G6B5, false},
+                         Case{"the device settings dialog", 800, 600, D3DFMT_X8R8G8B8, true}}) {
+        SCOPED_TRACE(c.how);
+        t::clearResources();
+        r::addAccelerators(113, {{FVIRTKEY | FALT, VK_RETURN, kToggleFullscreen}});
+        r::addDialog(144, deviceSettingsTemplate());
+        DesktopApp app;
+        ASSERT_NO_FATAL_FAILURE(start(app));
+        if (c.dialog)
+            t::scriptDialog([](t::DialogUser & user) {
+                user.click(IDC_FULLSCREEN);
+                user.select(IDC_ADAPTERFORMAT_COMBO, L"D3DFMT_X8R8G8B8");
+                user.select(IDC_RESOLUTION_COMBO, L"800 by 600");
+                user.confirm();
+            });
+        else
+            ASSERT_TRUE(app.useFullscreenMode(c.width, c.height, c.format));
+        int const width = static_cast<int>(c.width), height = static_cast<int>(c.height);
+        POINT const target = {width - 40, 30};
+        bool stillMaximised = false;
+        Steps steps;
+        app.onFrame = [&](DesktopApp & a) {
+            XWindowAttributes shown;
+            if (!XGetWindowAttributes(display_, client_, &shown) || shown.map_state != IsViewable) return;
+            if (steps.overdue()) {
+                PostMessage(a.hWnd, WM_CLOSE, 0, 0);
+                steps.go(-1);
+            } else if (steps.at == 0 && shown.width == 200) {
+                maximiseFromOutside(true);
+                steps.next();
+            } else if (steps.at == 1 && IsZoomed(a.hWnd) && shown.width > width) {
+                moveTo(100, 75);  // the keyboard follows the pointer
+                if (c.dialog)
+                    PostMessage(a.hWnd, WM_COMMAND, kChangeDevice, 0);
+                else
+                    altEnter();
+                steps.next();
+            } else if (steps.at == 2 && !a.windowed && shown.width == width && shown.height == height) {
+                POINT const corner = onScreen(0, 0);
+                if (corner.x != 0 || corner.y != 0) return;
+                stillMaximised = windowManagerRunning() && (inWindowManagerState("_NET_WM_STATE_MAXIMIZED_VERT") ||
+                                                            inWindowManagerState("_NET_WM_STATE_MAXIMIZED_HORZ"));
+                a.mouse.clear();
+                XTestFakeMotionEvent(display_, DefaultScreen(display_), target.x, target.y, CurrentTime);
+                button(1, true);
+                button(1, false);
+                steps.next();
+            } else if (steps.at == 3 && !a.mouse.empty() && a.mouse.back().message == WM_LBUTTONDOWN) {
+                PostMessage(a.hWnd, WM_CLOSE, 0, 0);
+                steps.next();
+            }
+        };
+        EXPECT_EQ(app.Run(), 0);
+        ASSERT_EQ(steps.at, 4) << "the full-screen window never showed at " << width << "x" << height
+                               << " at the screen's corner";
+        EXPECT_EQ(app.backBufferDesc.Width, c.width);
+        EXPECT_FALSE(stillMaximised);
+        ASSERT_GE(app.mouse.size(), 2u);
+        for (Message const & m : app.mouse) {
+            EXPECT_EQ(xOf(m.lParam), target.x);
+            EXPECT_EQ(yOf(m.lParam), target.y);
+        }
+    }
+}
+
+// Maximised, full screen in a smaller mode and back, then restored by the
+// window manager: the game resets its device once for each change, at the
+// size its window gets (the maximised size, then its own), and renders at no
+// other.
+TEST_F(DesktopWindow, MaximisedGameBackFromFullScreenAndRestoredResetsOnceAtEachSizeItGets) {
+    t::clearResources();
+    r::addAccelerators(113, {{FVIRTKEY | FALT, VK_RETURN, kToggleFullscreen}});
+    DesktopApp app;
+    ASSERT_NO_FATAL_FAILURE(start(app));
+    ASSERT_TRUE(app.useFullscreenMode(800, 600, D3DFMT_X8R8G8B8));
+    SIZE const mode = {800, 600};
+    SIZE own = {}, maximised = {};
+    XWindowAttributes ownTop{};
+    POINT ownAt = {};
+    size_t backAt = 0, restoredAt = 0;  // resets so far when the game came back, and when it was restored
+    Steps steps;
+    app.onFrame = [&](DesktopApp & a) {
+        XWindowAttributes shown;
+        if (!XGetWindowAttributes(display_, client_, &shown) || shown.map_state != IsViewable) return;
+        SIZE const showing = {shown.width, shown.height};
+        RECT client;
+        GetClientRect(a.hWnd, &client);
+        bool const agreed = client.right == shown.width && client.bottom == shown.height;
+        if (steps.overdue()) {
+            PostMessage(a.hWnd, WM_CLOSE, 0, 0);
+            steps.go(-1);
+        } else if (steps.at == 0 && shown.width == 200 && agreed) {
+            own = showing;
+            XGetWindowAttributes(display_, topLevel(), &ownTop);
+            ownAt = rootPosition(topLevel());
+            maximiseFromOutside(true);
+            steps.next();
+        } else if (steps.at == 1 && IsZoomed(a.hWnd) && agreed && shown.width > mode.cx) {
+            maximised = showing;
+            moveTo(100, 75);  // the keyboard follows the pointer
+            altEnter();
+            steps.next();
+        } else if (steps.at == 2 && !a.windowed && sameSize(showing, mode)) {
+            backAt = a.restoredAt.size();
+            moveTo(50, 50);
+            altEnter();
+            steps.next();
+        } else if (steps.at == 3 && steps.heldLongEnough(a.windowed && IsZoomed(a.hWnd) && agreed &&
+                                                          sameSize(showing, maximised))) {
+            restoredAt = a.restoredAt.size();
+            if (windowManagerRunning()) {
+                maximiseFromOutside(false);
+                steps.go(5);
+            } else {
+                // Nobody restores: the state goes, then the size and place.
+                XChangeProperty(display_, topLevel(), XInternAtom(display_, "_NET_WM_STATE", False), XA_ATOM, 32,
+                                PropModeReplace, nullptr, 0);
+                XFlush(display_);
+                steps.next();
+            }
+        } else if (steps.at == 4 && !IsZoomed(a.hWnd)) {
+            XMoveResizeWindow(display_, topLevel(), ownAt.x, ownAt.y, static_cast<unsigned>(ownTop.width),
+                              static_cast<unsigned>(ownTop.height));
+            XFlush(display_);
+            steps.next();
+        } else if (steps.at == 5 && steps.heldLongEnough(!IsZoomed(a.hWnd) && agreed && sameSize(showing, own))) {
+            PostMessage(a.hWnd, WM_CLOSE, 0, 0);
+            steps.next();
+        }
+    };
+    EXPECT_EQ(app.Run(), 0);
+    std::vector<SIZE> const resets = app.restoredAt;
+    ASSERT_EQ(steps.at, 6) << "resets at" << sizesOf(resets);
+    ASSERT_LE(restoredAt, resets.size());
+    ASSERT_LE(backAt, restoredAt);
+    auto const at = [&](size_t i) { return resets.begin() + static_cast<long>(i); };
+    std::vector<SIZE> const back(at(backAt), at(restoredAt));
+    std::vector<SIZE> const restored(at(restoredAt), resets.end());
+    ASSERT_EQ(back.size(), 1u) << "back from full screen, resets at" << sizesOf(back);
+    EXPECT_TRUE(sameSize(back[0], maximised)) << sizesOf(back);
+    ASSERT_EQ(restored.size(), 1u) << "restored, resets at" << sizesOf(restored);
+    EXPECT_TRUE(sameSize(restored[0], own)) << sizesOf(restored);
+    for (SIZE const & s : resets)
+        EXPECT_TRUE(sameSize(s, own) || sameSize(s, maximised) || sameSize(s, mode)) << "a reset at" << sizesOf({s});
+}
+
+// Round trips between a window and a 16-bit full-screen mode of its width
+// (the window, with its menu bar, kept to a least size of the mode's, as
+// games keep their interface readable) come back at the window's own size,
+// for the player and the game, every time.
+TEST_F(DesktopWindow, RoundTripsToA16BitFullScreenModeComeBackAtTheWindowsOwnSize) {
+    t::clearResources();
+    r::addAccelerators(113, {{FVIRTKEY | FALT, VK_RETURN, kToggleFullscreen}});
+    r::addMenu(141, {{"&File", 0, 0, {{"E&xit", 40001, 0, {}}}}});
+    DesktopApp app(640, 600);
+    app.leastClient = {640, 480};
+    ASSERT_NO_FATAL_FAILURE(start(app));
+    ASSERT_TRUE(app.useFullscreenMode(640, 480, D3DFMT_R5G6B5));
+    // A window manager's late answer comes on some trips only.
+    int const trips = windowManagerRunning() ? 8 : 2;
+    int done = 0;
+    Steps steps;
+    app.onFrame = [&](DesktopApp & a) {
+        XWindowAttributes shown;
+        if (!XGetWindowAttributes(display_, client_, &shown) || shown.map_state != IsViewable) return;
+        RECT client;
+        GetClientRect(a.hWnd, &client);
+        if (steps.overdue()) {
+            PostMessage(a.hWnd, WM_CLOSE, 0, 0);
+            steps.go(-1);
+        } else if (steps.at == 0 && steps.heldLongEnough(a.windowed && shown.width == 640 && shown.height == 600 &&
+                                                          client.right == 640 && client.bottom == 600)) {
+            if (done == trips) {
+                PostMessage(a.hWnd, WM_CLOSE, 0, 0);
+                steps.go(2);
+                return;
+            }
+            moveTo(100, 75);  // the keyboard follows the pointer
+            altEnter();
+            steps.next();
+        } else if (steps.at == 1 && !a.windowed && shown.width == 640 && shown.height == 480) {
+            moveTo(100, 75);
+            altEnter();
+            ++done;
+            steps.go(0);
+        }
+    };
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(steps.at, 2) << "round trip " << done << " did not come back at 640x600; resets at"
+                           << sizesOf(app.restoredAt);
+    std::vector<SIZE> expected = {{640, 600}};
+    for (int i = 0; i < done; ++i) expected.insert(expected.end(), {{640, 480}, {640, 600}});
+    EXPECT_EQ(sizesOf(app.restoredAt), sizesOf(expected));
 }
 
 // The device settings dialog the game opens from its window is modal to it:

@@ -110,11 +110,12 @@ protected:
         gMessages.clear();
     }
 
-    // Creates the game's window and device; its client area is the one the
-    // test looks at.
+    // Creates the game's window and device; its window and client area are
+    // the ones the test looks at.
     template <class App>
     void start(App & app) {
         ASSERT_EQ(app.Create(nullptr), S_OK);
+        window_ = app.hWnd;
         client_ = t::desktop::nativeWindowOf(app.hWnd);
         ASSERT_NE(client_, 0ul);
     }
@@ -168,7 +169,33 @@ protected:
         XFlush(display_);
     }
 
+    // Keys go where the focus is. A window manager focuses a window it
+    // shows a moment after the window shows, and on a loaded machine keys
+    // pressed before that reach another window: wait for it (without a
+    // window manager the focus follows the pointer, or the toolkit took it).
+    void waitForFocus() {
+        ::Window const root = DefaultRootWindow(display_);
+        ::Window const top = topLevel();
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            ::Window focus = None;
+            int revert = 0;
+            XGetInputFocus(display_, &focus, &revert);
+            if (focus == PointerRoot) return;
+            for (::Window w = focus; w != None && w != root;) {
+                if (w == top) return;
+                ::Window parent = None, treeRoot = None, * children = nullptr;
+                unsigned int many = 0;
+                if (!XQueryTree(display_, w, &treeRoot, &parent, &children, &many)) break;
+                if (children) XFree(children);
+                w = parent;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
     void altEnter() {
+        waitForFocus();
         key(XK_Alt_L, true);
         key(XK_Return, true);
         key(XK_Return, false);
@@ -245,6 +272,23 @@ protected:
                               static_cast<unsigned>(restored.height));
         }
         XFlush(display_);
+    }
+
+    // Whether the window manager keeps the top-level window in the state
+    // (_NET_WM_STATE_MAXIMIZED_VERT, say).
+    bool inWindowManagerState(char const * name) {
+        Atom type;
+        int format;
+        unsigned long count = 0, after = 0;
+        unsigned char * data = nullptr;
+        XGetWindowProperty(display_, topLevel(), XInternAtom(display_, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
+                           &type, &format, &count, &after, &data);
+        Atom const wanted = XInternAtom(display_, name, False);
+        bool found = false;
+        for (unsigned long i = 0; data && format == 32 && i < count; ++i)
+            found = found || reinterpret_cast<Atom const *>(data)[i] == wanted;
+        if (data) XFree(data);
+        return found;
     }
 
     // A window's top-left corner on the root window.

@@ -361,6 +361,55 @@ TEST_F(DesktopWindow, MaximisedFromOutsideAndRestoredGoesBackToItsSizeAndPlace) 
     EXPECT_FALSE(received(WM_ENTERSIZEMOVE));
 }
 
+// A window manager may show a window at its maximised size before it says it
+// maximised it (here the test plays one that does): that size is no place to
+// restore to, and restored, the window goes back to its own size and place
+// at once, in one WM_SIZE.
+TEST_F(DesktopWindow, MaximisedSizeShownBeforeTheStateStillRestoresToTheWindowsOwnSize) {
+    if (windowManagerRunning()) GTEST_SKIP() << "the test plays the window manager";
+    open(200, 150);
+    RECT before;
+    GetWindowRect(window_, &before);
+    XWindowAttributes top;
+    ASSERT_TRUE(XGetWindowAttributes(display_, topLevel(), &top));
+    POINT const topAt = rootPosition(topLevel());
+    XMoveResizeWindow(display_, topLevel(), 0, 0, static_cast<unsigned>(DisplayWidth(display_, 0)),
+                      static_cast<unsigned>(DisplayHeight(display_, 0)));
+    XFlush(display_);
+    RECT client;
+    // Taken for the person's drag, so far.
+    ASSERT_TRUE(pumpUntil([&] {
+        return received(WM_ENTERSIZEMOVE) && GetClientRect(window_, &client) && client.right > 400;
+    }));
+    maximiseFromOutside(true);
+    ASSERT_TRUE(pumpUntil([&] { return IsZoomed(window_) && GetClientRect(window_, &client) && client.right > 400; }));
+    gMessages.clear();
+    Atom const state = XInternAtom(display_, "_NET_WM_STATE", False);
+    XChangeProperty(display_, topLevel(), state, XA_ATOM, 32, PropModeReplace, nullptr, 0);
+    XFlush(display_);
+    ASSERT_TRUE(pumpUntil([&] { return !IsZoomed(window_); }));
+    RECT after;
+    GetWindowRect(window_, &after);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.right, before.right);
+    EXPECT_EQ(after.bottom, before.bottom);
+    // The toolkit window follows.
+    XMoveResizeWindow(display_, topLevel(), topAt.x, topAt.y, static_cast<unsigned>(top.width),
+                      static_cast<unsigned>(top.height));
+    XFlush(display_);
+    XWindowAttributes shown{};
+    EXPECT_TRUE(pumpUntil([&] {
+        return XGetWindowAttributes(display_, client_, &shown) && shown.width == 200 && shown.height == 150 &&
+               received(WM_EXITSIZEMOVE);
+    }));
+    std::vector<Message> const sizes = all(WM_SIZE);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes[0].wParam, static_cast<WPARAM>(SIZE_RESTORED));
+    EXPECT_EQ(LOWORD(sizes[0].lParam), 200);
+    EXPECT_EQ(HIWORD(sizes[0].lParam), 150);
+}
+
 TEST_F(DesktopWindow, MenuChoiceSendsItsCommand) {
     open(200, 150);
     // The menu bar's first item, then its first entry, with the keyboard the toolkit's menus take.
@@ -727,6 +776,70 @@ TEST_F(DesktopWindow, DisplayModesAreTheMonitorsAndItsOwnFillsIt) {
     })) << a.width << "x" << a.height << " at " << corner.x << "," << corner.y;
     std::vector<uint32_t> const pixels = shownPixels(display_, {0, 0}, screenWidth, screenHeight);
     EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0x00FF00u), static_cast<long>(pixels.size()));
+    device->Release();
+    d3d->Release();
+}
+
+// A full-screen window shown larger than its mode (a window manager, here
+// another program, stretched it) shows the frame stretched over it; the
+// window keeps the mode's size, and the pointer is read through the stretch,
+// also inside a clip to the window as a game sets it.
+TEST_F(DesktopWindow, StretchedFullScreenWindowReadsThePointerThroughTheStretch) {
+    open(160, 120);
+    int const screenWidth = DisplayWidth(display_, DefaultScreen(display_));
+    int const screenHeight = DisplayHeight(display_, DefaultScreen(display_));
+    // Undecorated, as a game makes its window for full screen.
+    SetWindowLong(window_, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_SYSMENU | WS_VISIBLE));
+    SetMenu(window_, nullptr);
+    IDirect3D9 * d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS pp{};
+    pp.Windowed = FALSE;
+    pp.BackBufferWidth = 800;
+    pp.BackBufferHeight = 600;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.hDeviceWindow = window_;
+    IDirect3DDevice9 * device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device), D3D_OK);
+    XWindowAttributes a{};
+    ASSERT_TRUE(pumpUntil([&] {
+        return XGetWindowAttributes(display_, client_, &a) && a.width == 800 && a.height == 600;
+    })) << a.width << "x" << a.height;
+    RECT bounds;
+    GetWindowRect(window_, &bounds);
+    ClipCursor(&bounds);
+    gMessages.clear();
+    XMoveResizeWindow(display_, topLevel(), 0, 0, static_cast<unsigned>(screenWidth),
+                      static_cast<unsigned>(screenHeight));
+    XFlush(display_);
+    ASSERT_TRUE(pumpUntil([&] {
+        return XGetWindowAttributes(display_, client_, &a) && a.width == screenWidth && a.height == screenHeight;
+    })) << a.width << "x" << a.height;
+    POINT const pointed = {screenWidth - 10, screenHeight / 2};
+    POINT const expected = {pointed.x * 800 / screenWidth, pointed.y * 600 / screenHeight};
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), pointed.x, pointed.y, CurrentTime);
+    button(1, true);
+    button(1, false);
+    ASSERT_TRUE(pumpUntil([&] { return received(WM_LBUTTONUP); }));
+    for (UINT message : {WM_MOUSEMOVE, WM_LBUTTONDOWN}) {
+        std::vector<Message> const seen = all(message);
+        ASSERT_FALSE(seen.empty()) << message;
+        EXPECT_EQ(xOf(seen.back().lParam), expected.x) << message;
+        EXPECT_EQ(yOf(seen.back().lParam), expected.y) << message;
+    }
+    ::Window root, child;
+    int rx = 0, ry = 0, wx, wy;
+    unsigned int mask;
+    XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    EXPECT_EQ(rx, pointed.x);
+    EXPECT_EQ(ry, pointed.y);
+    RECT client;
+    GetClientRect(window_, &client);
+    EXPECT_EQ(client.right, 800);
+    EXPECT_EQ(client.bottom, 600);
+    EXPECT_FALSE(received(WM_SIZE));
+    ClipCursor(nullptr);
     device->Release();
     d3d->Release();
 }
