@@ -107,6 +107,7 @@ protected:
         // Without a window manager the keyboard follows the pointer: put it there.
         moveTo(width / 2, height / 2);
         pumpUntil([&] { return received(WM_MOUSEMOVE); });
+        pumpUntil([&] { return focused(); });
         gMessages.clear();
     }
 
@@ -169,29 +170,34 @@ protected:
         XFlush(display_);
     }
 
-    // Keys go where the focus is. A window manager focuses a window it
-    // shows a moment after the window shows, and on a loaded machine keys
-    // pressed before that reach another window: wait for it (without a
-    // window manager the focus follows the pointer, or the toolkit took it).
-    void waitForFocus() {
+    // Whether keys typed now reach the window. A window manager focuses a
+    // window it shows a moment after the window shows, and on a loaded
+    // machine keys pressed before that reach another window. Without one the
+    // focus follows the pointer, or the toolkit took it.
+    bool focused() {
         ::Window const root = DefaultRootWindow(display_);
         ::Window const top = topLevel();
-        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            ::Window focus = None;
-            int revert = 0;
-            XGetInputFocus(display_, &focus, &revert);
-            if (focus == PointerRoot) return;
-            for (::Window w = focus; w != None && w != root;) {
-                if (w == top) return;
-                ::Window parent = None, treeRoot = None, * children = nullptr;
-                unsigned int many = 0;
-                if (!XQueryTree(display_, w, &treeRoot, &parent, &children, &many)) break;
-                if (children) XFree(children);
-                w = parent;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ::Window focus = None;
+        int revert = 0;
+        XGetInputFocus(display_, &focus, &revert);
+        if (focus == PointerRoot) return true;
+        for (::Window w = focus; w != None && w != root;) {
+            if (w == top) return true;
+            ::Window parent = None, treeRoot = None, * children = nullptr;
+            unsigned int many = 0;
+            if (!XQueryTree(display_, w, &treeRoot, &parent, &children, &many)) break;
+            if (children) XFree(children);
+            w = parent;
         }
+        return false;
+    }
+
+    // From a game's frame, where the loop cannot be pumped: the window
+    // manager gives the focus by itself.
+    void waitForFocus() {
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!focused() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
     void altEnter() {
