@@ -371,11 +371,16 @@ std::shared_ptr<T> findNamed(std::string const & name, bool & found) {
     return std::dynamic_pointer_cast<T>(existing);
 }
 
-// CreateEvent: opens an existing name or makes a new object.
+// CreateEvent and CreateMutex: open a name this process has, or make the
+// object. make(name, elsewhere) gives the new object (name null for an
+// unnamed one), or null with the last error set; it sets elsewhere when
+// another process has the name.
 template <class T, class Make>
 HANDLE createNamed(LPCSTR name, Make make) {
+    bool elsewhere = false;
     if (!name || !*name) {
-        HANDLE handle = openHandle(make());
+        std::shared_ptr<T> object = make(nullptr, elsewhere);
+        HANDLE handle = openHandle(object);
         SetLastError(ERROR_SUCCESS);
         return handle;
     }
@@ -394,10 +399,11 @@ HANDLE createNamed(LPCSTR name, Make make) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    std::shared_ptr<T> object = make();
+    std::shared_ptr<T> object = make(&parsed, elsewhere);
+    if (!object) return nullptr;
     n.objects[parsed.key()] = object;
     HANDLE handle = openHandle(object);
-    SetLastError(ERROR_SUCCESS);
+    SetLastError(elsewhere ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return handle;
 }
 
@@ -473,7 +479,9 @@ BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section) {
 }
 
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCSTR name) {
-    return createNamed<Event>(name, [&] { return std::make_shared<Event>(manualReset != FALSE, initialState != FALSE); });
+    return createNamed<Event>(name, [&](ObjectName const *, bool &) {
+        return std::make_shared<Event>(manualReset != FALSE, initialState != FALSE);
+    });
 }
 
 namespace {
@@ -504,45 +512,26 @@ BOOL PulseEvent(HANDLE event) {
 
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR name) {
     DWORD self = currentThreadId();
-    if (!name || !*name) {
-        auto mutex = std::make_shared<Mutex>();
-        if (initialOwner) {
+    return createNamed<Mutex>(name, [&](ObjectName const * parsed, bool & elsewhere) -> std::shared_ptr<Mutex> {
+        // The initial owner applies only to a mutex this call creates: for a
+        // named one, one that no other process has open either.
+        bool owned = initialOwner != FALSE;
+        std::shared_ptr<Mutex> mutex;
+        if (!parsed) {
+            mutex = std::make_shared<Mutex>();
+        } else {
+            NamedMutexFile::Opened opened;
+            if (!NamedMutexFile::open(*parsed, true, owned, opened)) return nullptr;
+            elsewhere = opened.othersHaveIt;
+            owned = opened.ownerTaken;
+            mutex = std::make_shared<Mutex>(std::move(opened.file), owned);
+        }
+        if (owned) {
             std::lock_guard<std::mutex> guard(waitLock());
             mutex->acquireFor(self);
         }
-        HANDLE handle = openHandle(mutex);
-        SetLastError(ERROR_SUCCESS);
-        return handle;
-    }
-    ObjectName parsed;
-    if (!parseObjectName(name, parsed)) return nullptr;
-    Names & n = names();
-    std::lock_guard<std::mutex> guard(n.lock);
-    bool found = false;
-    std::shared_ptr<Mutex> existing = findNamed<Mutex>(parsed.key(), found);
-    if (existing) {
-        HANDLE handle = openHandle(existing);
-        SetLastError(ERROR_ALREADY_EXISTS);
-        return handle;
-    }
-    if (found) {  // the name belongs to another kind of object
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    NamedMutexFile::Opened opened;
-    if (!NamedMutexFile::open(parsed, true, initialOwner != FALSE, opened)) return nullptr;
-    // The initial owner applies only to a mutex this call creates: one that
-    // no other process has open either.
-    bool const created = !opened.othersHaveIt;
-    auto mutex = std::make_shared<Mutex>(std::move(opened.file), opened.ownerTaken);
-    if (opened.ownerTaken) {
-        std::lock_guard<std::mutex> wait(waitLock());
-        mutex->acquireFor(self);
-    }
-    n.objects[parsed.key()] = mutex;
-    HANDLE handle = openHandle(mutex);
-    SetLastError(created ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS);
-    return handle;
+        return mutex;
+    });
 }
 
 HANDLE OpenMutexA(DWORD, BOOL, LPCSTR name) {
