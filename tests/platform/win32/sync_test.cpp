@@ -2,15 +2,10 @@
 
 #include <windows.h>
 #include "platform/testing.h"
+#include "support/peer_process.h"
 #include "support/temp_dir.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -471,101 +466,10 @@ TEST(Interlocked, CountsEveryIncrementFromManyThreads) {
 // running only the peer below, which obeys one command a line on its fd 3.
 namespace {
 
-extern "C" char ** environ;
-
-std::string ownProgram() {
-    char buffer[4096];
-    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
-}
-
-class Peer {
-public:
-    // environment: variables to set ("NAME=value") or, without '=', to unset.
-    explicit Peer(std::vector<std::string> const & environment = {}) {
-        int ends[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
-        // Clear of fd 3, where the peer's end goes.
-        int const peerEnd = fcntl(ends[1], F_DUPFD_CLOEXEC, 10);
-        close(ends[1]);
-        auto nameOf = [](std::string const & v) { return v.substr(0, v.find('=')); };
-        std::vector<std::string> variables;
-        for (char ** e = environ; *e; ++e) {
-            bool changed = std::any_of(environment.begin(), environment.end(),
-                                       [&](std::string const & x) { return nameOf(x) == nameOf(*e); });
-            if (!changed) variables.push_back(*e);
-        }
-        for (std::string const & x : environment) {
-            if (x.find('=') != std::string::npos) variables.push_back(x);
-        }
-        variables.push_back("SYNC_TEST_PEER=1");
-        std::vector<char *> envp;
-        for (std::string & v : variables) envp.push_back(&v[0]);
-        envp.push_back(nullptr);
-        std::string program = ownProgram();
-        std::string filter = "--gtest_filter=MutexPeer.DISABLED_ObeysCommands";
-        std::string disabled = "--gtest_also_run_disabled_tests";
-        char * argv[] = {&program[0], &filter[0], &disabled[0], nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, peerEnd, 3);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-        close(peerEnd);
-        channel_ = ends[0];
-    }
-    ~Peer() {
-        if (pid_) kill();
-        close(channel_);
-    }
-    Peer(Peer const &) = delete;
-    Peer & operator=(Peer const &) = delete;
-
-    void send(std::string const & command) {
-        std::string line = command + "\n";
-        EXPECT_EQ(::send(channel_, line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size()));
-    }
-    // The answer to the oldest command not yet answered; empty when none
-    // comes within the patience.
-    std::string answer() {
-        size_t end;
-        while ((end = pending_.find('\n')) == std::string::npos) {
-            pollfd p{channel_, POLLIN, 0};
-            char buffer[256];
-            ssize_t n = poll(&p, 1, kPatience) == 1 ? read(channel_, buffer, sizeof buffer) : 0;
-            if (n <= 0) return std::string();
-            pending_.append(buffer, static_cast<size_t>(n));
-        }
-        std::string line = pending_.substr(0, end);
-        pending_.erase(0, end + 1);
-        return line;
-    }
-    std::string ask(std::string const & command) {
-        send(command);
-        return answer();
-    }
-    // Ends the peer as it would end by itself: every handle still open.
-    int finish() {
-        shutdown(channel_, SHUT_WR);
-        return reap();
-    }
-    void kill() {
-        ::kill(pid_, SIGKILL);
-        reap();
-    }
-
-private:
-    int reap() {
-        int status = -1;
-        waitpid(pid_, &status, 0);
-        pid_ = 0;
-        return status;
-    }
-
-    pid_t pid_ = 0;
-    int channel_ = -1;
-    std::string pending_;
+// The other process, obeying the commands of MutexPeer below.
+struct Peer : testpeer::Process {
+    explicit Peer(std::vector<std::string> const & environment = {})
+        : testpeer::Process("MutexPeer.DISABLED_ObeysCommands", environment) {}
 };
 
 // A mutex name with this process's id, and with bytes a file name must not take.
@@ -579,32 +483,19 @@ std::string processName(char const * base) {
 // handle's presence and the last error), "wait MS" (the wait's result),
 // "release" (its BOOL), "close".
 TEST(MutexPeer, DISABLED_ObeysCommands) {
-    if (!std::getenv("SYNC_TEST_PEER")) GTEST_SKIP() << "run by the tests of other processes";
-    FILE * commands = fdopen(3, "r");
-    ASSERT_NE(commands, nullptr);
-    auto answer = [](std::string line) {
-        line += "\n";
-        EXPECT_EQ(write(3, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-    };
+    if (!testpeer::isPeer()) GTEST_SKIP() << "run by the tests of other processes";
     HANDLE mutex = nullptr;
-    char line[1024];
-    while (std::fgets(line, sizeof line, commands)) {
-        std::string command = line;
-        command.pop_back();
-        std::string verb = command.substr(0, command.find(' '));
-        std::string argument = command.find(' ') == std::string::npos ? "" : command.substr(command.find(' ') + 1);
+    testpeer::serve([&](std::string const & verb, std::string const & argument) -> std::string {
         if (verb == "create" || verb == "open") {
             mutex = verb == "create" ? CreateMutexA(nullptr, FALSE, argument.c_str())
                                      : OpenMutexA(MUTEX_ALL_ACCESS, FALSE, argument.c_str());
-            answer(std::to_string(mutex ? 1 : 0) + " " + std::to_string(GetLastError()));
-        } else if (verb == "wait") {
-            answer(std::to_string(WaitForSingleObject(mutex, std::stoul(argument))));
-        } else if (verb == "release") {
-            answer(std::to_string(ReleaseMutex(mutex)));
-        } else if (verb == "close") {
-            answer(std::to_string(CloseHandle(mutex)));
+            return std::to_string(mutex ? 1 : 0) + " " + std::to_string(GetLastError());
         }
-    }
+        if (verb == "wait") return std::to_string(WaitForSingleObject(mutex, std::stoul(argument)));
+        if (verb == "release") return std::to_string(ReleaseMutex(mutex));
+        if (verb == "close") return std::to_string(CloseHandle(mutex));
+        return "?";
+    });
 }
 
 TEST(NamedMutexesAcrossProcesses, ASecondProcessWaitsUntilTheOwnerReleases) {

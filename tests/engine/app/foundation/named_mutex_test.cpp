@@ -5,18 +5,9 @@
 #include <windows.h>
 #include "platform/testing.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "support/peer_process.h"
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,61 +16,13 @@ namespace {
 
 constexpr DWORD kPatience = 10000;
 
-extern "C" char ** environ;
-
-// Another instance of the game: this program again, running only the peer
-// below, which calls the mutex functions it is told to on its fd 3.
-class OtherProcess {
+// Another instance of the game, calling the mutex functions it is told to:
+// "create NAME", "lock NAME" and "release NAME", each answered with '+' once
+// done.
+class OtherProcess : public testpeer::Process {
 public:
-    OtherProcess() {
-        int ends[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
-        int const peerEnd = fcntl(ends[1], F_DUPFD_CLOEXEC, 10);  // clear of fd 3
-        close(ends[1]);
-        char buffer[4096];
-        ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-        std::string program(buffer, n > 0 ? static_cast<size_t>(n) : 0);
-        std::string filter = "--gtest_filter=NamedMutexPeer.DISABLED_CallsTheMutexFunctions";
-        std::string disabled = "--gtest_also_run_disabled_tests";
-        char * argv[] = {&program[0], &filter[0], &disabled[0], nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, peerEnd, 3);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        std::vector<char *> environment;
-        for (char ** e = environ; *e; ++e) environment.push_back(*e);
-        std::string peer = "NAMED_MUTEX_PEER=1";
-        environment.push_back(&peer[0]);
-        environment.push_back(nullptr);
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environment.data()) != 0) pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-        close(peerEnd);
-        channel_ = ends[0];
-    }
-    ~OtherProcess() {
-        if (pid_) kill();
-        close(channel_);
-    }
-    OtherProcess(OtherProcess const &) = delete;
-    OtherProcess & operator=(OtherProcess const &) = delete;
-
-    // Sends "create NAME", "lock NAME" or "release NAME"; true once done.
-    bool call(std::string const & command) {
-        std::string line = command + "\n";
-        if (send(channel_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) return false;
-        pollfd p{channel_, POLLIN, 0};
-        char answer = 0;
-        return poll(&p, 1, kPatience) == 1 && read(channel_, &answer, 1) == 1 && answer == '+';
-    }
-    void kill() {
-        ::kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = 0;
-    }
-
-private:
-    pid_t pid_ = 0;
-    int channel_ = -1;
+    OtherProcess() : testpeer::Process("NamedMutexPeer.DISABLED_CallsTheMutexFunctions") {}
+    bool call(std::string const & command) { return ask(command) == "+"; }
 };
 
 std::string uniqueName(char const * base) {
@@ -187,21 +130,14 @@ TEST(NamedMutex, LockWaitsForAnotherProcessUntilItReleasesOrEnds) {
     }
 }
 
-// The other process's part: "create NAME", "lock NAME" and "release NAME",
-// each answered with '+' once done.
 TEST(NamedMutexPeer, DISABLED_CallsTheMutexFunctions) {
-    if (!std::getenv("NAMED_MUTEX_PEER")) GTEST_SKIP() << "run by the tests of other processes";
-    FILE * commands = fdopen(3, "r");
-    ASSERT_NE(commands, nullptr);
-    char line[1024];
-    while (std::fgets(line, sizeof line, commands)) {
-        std::string command(line, std::strlen(line) - 1);
-        std::string name = command.substr(command.find(' ') + 1);
-        if (command.compare(0, 7, "create ") == 0) createMutex(name.c_str());
-        if (command.compare(0, 5, "lock ") == 0) lockMutex(name.c_str());
-        if (command.compare(0, 8, "release ") == 0) releaseMutex(name.c_str());
-        if (write(3, "+", 1) != 1) break;
-    }
+    if (!testpeer::isPeer()) GTEST_SKIP() << "run by the tests of other processes";
+    testpeer::serve([](std::string const & verb, std::string const & name) -> std::string {
+        if (verb == "create") createMutex(name.c_str());
+        if (verb == "lock") lockMutex(name.c_str());
+        if (verb == "release") releaseMutex(name.c_str());
+        return "+";
+    });
 }
 
 TEST(NamedMutex, OnlyTheOwningThreadCanRelease) {
