@@ -3,6 +3,7 @@
 #include "platform/win32/files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -115,11 +116,15 @@ HMMIO mmioOpenA(LPSTR fileName, LPMMIOINFO info, DWORD flags) {
         return registerFile(f);
     }
     if (!fileName || !*fileName) return failOpen(info, MMIOERR_FILENOTFOUND);
-    std::string path = platform::win32::hostPath(fileName);
-    char const * mode = "rb";
-    if (flags & MMIO_CREATE) mode = "w+b";
-    else if (writing) mode = "r+b";
-    std::FILE * file = std::fopen(path.c_str(), mode);
+    std::FILE * file = nullptr;
+    if (writing) {
+        file = std::fopen(platform::win32::hostPath(fileName).c_str(), (flags & MMIO_CREATE) ? "w+b" : "r+b");
+    } else {
+        // Opened as CreateFile opens files, so that a FIFO cannot block it.
+        int const fd = platform::win32::openFileDescriptor(fileName);
+        file = fd < 0 ? nullptr : fdopen(fd, "rb");
+        if (!file && fd >= 0) close(fd);
+    }
     if (!file) {
         int err = errno;
         if (err == ENOENT || err == ENOTDIR) return failOpen(info, MMIOERR_FILENOTFOUND);

@@ -34,6 +34,7 @@ char const * systemMessage(DWORD code) {
     case ERROR_ALREADY_EXISTS: return "Cannot create a file when that file already exists.";
     case ERROR_NOT_OWNER: return "Attempt to release mutex not owned by caller.";
     case ERROR_TIMEOUT: return "This operation returned because the timeout period expired.";
+    case ERROR_CANT_ACCESS_FILE: return "The file cannot be accessed by the system.";
     default: return nullptr;
     }
 }

@@ -180,6 +180,57 @@ std::shared_ptr<FileObject> transferFile(HANDLE handle, void const * buffer, DWO
     return file;
 }
 
+// Files are read and written as regular files: a FIFO blocks its open and its
+// reads for ever, and a device (/dev/zero) never ends or reads as empty. Only
+// writing to a character device (/dev/null) is let through.
+bool openableKind(struct stat const & st, bool read) {
+    return S_ISREG(st.st_mode) || (!read && S_ISCHR(st.st_mode));
+}
+
+// A kernel file (/proc/self/status) is regular and says it is empty whatever
+// it holds, so a reader that goes by the size would read it as empty.
+bool sizeIsTrue(int fd, struct stat const & st) {
+    if (st.st_size != 0) return true;
+    char byte;
+    if (pread(fd, &byte, 1, 0) == 0) return true;
+    struct stat again;
+    return fstat(fd, &again) == 0 && again.st_size != 0;  // written to meanwhile
+}
+
+// open(2) that cannot block on a FIFO, then a check of what it opened (the
+// path may have changed since it was examined). -1 with the last error and
+// errno set on failure.
+int openChecked(std::string const & host, int oflags, mode_t mode, bool read, struct stat & opened) {
+    int const fd = open(host.c_str(), oflags | O_NONBLOCK | O_NOCTTY, mode);
+    if (fd < 0) {
+        int const err = errno;
+        if (err == EEXIST) {
+            SetLastError(ERROR_FILE_EXISTS);
+        } else {
+            files::setLastErrorForPath(host, err);
+        }
+        errno = err;
+        return -1;
+    }
+    int err = 0;
+    DWORD refusal = ERROR_SUCCESS;
+    if (fstat(fd, &opened) != 0) {
+        err = errno;
+    } else if (S_ISDIR(opened.st_mode)) {
+        err = EISDIR;
+    } else if (!openableKind(opened, read) || (read && !sizeIsTrue(fd, opened))) {
+        err = EINVAL;
+        refusal = ERROR_CANT_ACCESS_FILE;
+    } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        err = errno;
+    }
+    if (err == 0) return fd;
+    close(fd);
+    SetLastError(refusal != ERROR_SUCCESS ? refusal : platform::win32::errorFromErrno(err));
+    errno = err;
+    return -1;
+}
+
 HANDLE createFile(std::string const & name, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
     bool const read = (access & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA)) != 0;
     bool const write = (access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA)) != 0;
@@ -204,6 +255,10 @@ HANDLE createFile(std::string const & name, DWORD access, DWORD share, DWORD dis
         }
         if (disposition == CREATE_NEW) {
             SetLastError(ERROR_FILE_EXISTS);
+            return INVALID_HANDLE_VALUE;
+        }
+        if (!openableKind(st, read)) {
+            SetLastError(ERROR_CANT_ACCESS_FILE);
             return INVALID_HANDLE_VALUE;
         }
         bool truncates = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
@@ -232,22 +287,9 @@ HANDLE createFile(std::string const & name, DWORD access, DWORD share, DWORD dis
     }
     if ((oflags & O_TRUNC) && !write) oflags = (oflags & ~O_RDONLY) | O_RDWR;
     mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
-    int fd = open(host.c_str(), oflags, mode);
-    if (fd < 0) {
-        int err = errno;
-        if (err == EEXIST) {
-            SetLastError(ERROR_FILE_EXISTS);
-        } else {
-            files::setLastErrorForPath(host, err);
-        }
-        return INVALID_HANDLE_VALUE;
-    }
     struct stat opened;
-    if (fstat(fd, &opened) != 0) {
-        platform::win32::setLastErrorFromErrno();
-        close(fd);
-        return INVALID_HANDLE_VALUE;
-    }
+    int fd = openChecked(host, oflags, mode, read, opened);
+    if (fd < 0) return INVALID_HANDLE_VALUE;
     if (flags & FILE_FLAG_SEQUENTIAL_SCAN) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     if (flags & FILE_FLAG_RANDOM_ACCESS) posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
     HANDLE handle = platform::win32::openHandle(std::make_shared<FileObject>(fd, read, write, share, opened));
@@ -745,3 +787,14 @@ BOOL SetCurrentDirectoryA(LPCSTR pathName) {
     }
     return TRUE;
 }
+
+namespace platform {
+namespace win32 {
+
+int openFileDescriptor(std::string const & path) {
+    struct stat opened;
+    return openChecked(hostPath(path), O_RDONLY | O_CLOEXEC, 0, true, opened);
+}
+
+}  // namespace win32
+}  // namespace platform

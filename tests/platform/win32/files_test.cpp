@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include "platform/testing.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 #include <sys/stat.h>
@@ -229,6 +230,71 @@ TEST(Win32Files, FailuresCarryTheWin32ErrorCodes) {
         EXPECT_EQ(GetLastError(), c.error) << c.what;
     }
     EXPECT_EQ(readAll(full), "y");
+}
+
+TEST(Win32Files, FilesThatAreNotRegularFailAtOnceWithoutBlocking) {
+    TempDir dir;
+    BlockingGuard guard;
+    std::string const fifo = dir / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        char const * what;
+        std::string path;
+        DWORD access;
+        DWORD disposition;
+        DWORD error;
+    };
+    Case const cases[] = {
+        {"reading a FIFO with no writer", fifo, GENERIC_READ, OPEN_EXISTING, ERROR_CANT_ACCESS_FILE},
+        {"writing a FIFO with no reader", fifo, GENERIC_WRITE, OPEN_EXISTING, ERROR_CANT_ACCESS_FILE},
+        {"replacing a FIFO", fifo, GENERIC_WRITE, CREATE_ALWAYS, ERROR_CANT_ACCESS_FILE},
+        {"opening or making a FIFO", fifo, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, ERROR_CANT_ACCESS_FILE},
+        {"attributes only of a FIFO", fifo, 0, OPEN_EXISTING, ERROR_CANT_ACCESS_FILE},
+        {"a new file where a FIFO is", fifo, GENERIC_WRITE, CREATE_NEW, ERROR_FILE_EXISTS},
+        {"reading a device that never ends", "/dev/zero", GENERIC_READ, OPEN_EXISTING, ERROR_CANT_ACCESS_FILE},
+        {"reading a device that is always empty", "/dev/null", GENERIC_READ, OPEN_EXISTING, ERROR_CANT_ACCESS_FILE},
+        {"reading a kernel file that says it is empty", "/proc/self/status", GENERIC_READ, OPEN_EXISTING,
+         ERROR_CANT_ACCESS_FILE},
+        {"and another", "/proc/self/cmdline", GENERIC_READ, OPEN_EXISTING, ERROR_CANT_ACCESS_FILE},
+        {"reading a directory", dir.path(), GENERIC_READ, OPEN_EXISTING, ERROR_ACCESS_DENIED},
+    };
+    for (Case const & c : cases) {
+        SCOPED_TRACE(c.what);
+        SetLastError(0);
+        EXPECT_EQ(CreateFileA(c.path.c_str(), c.access, FILE_SHARE_READ, nullptr, c.disposition, 0, nullptr),
+                  INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), c.error);
+        if (c.access != GENERIC_READ) continue;
+        // Readers that hand the file to a C library open it the same way.
+        SetLastError(0);
+        EXPECT_EQ(platform::win32::openFileDescriptor(c.path), -1);
+        EXPECT_EQ(GetLastError(), c.error);
+    }
+    char text[64] = {};
+    EXPECT_GT(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_CANT_ACCESS_FILE, 0, text, sizeof text, nullptr),
+              0u);
+    EXPECT_STREQ(text, "The file cannot be accessed by the system.\r\n");
+
+    // Written output may still go to a device: discarded, or a full disk.
+    HANDLE sink = CreateFileA("/dev/null", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(sink, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(sink, "abc", 3, &written, nullptr));
+    EXPECT_EQ(written, 3u);
+    CloseHandle(sink);
+
+    // An empty file is no kernel file, and a descriptor reads what the file holds.
+    HANDLE empty = openForReading(dir.write("empty.txt", ""));
+    ASSERT_NE(empty, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetFileSize(empty, nullptr), 0u);
+    CloseHandle(empty);
+    dir.write("Data/Text.txt", "held");
+    int const fd = platform::win32::openFileDescriptor(dir / "data\\TEXT.txt");
+    ASSERT_GE(fd, 0);
+    char held[8] = {};
+    EXPECT_EQ(read(fd, held, sizeof held), 4);
+    EXPECT_STREQ(held, "held");
+    close(fd);
 }
 
 TEST(Win32Files, ReadOnlyFilesRefuseWritesAndDeletionEvenForAdministrators) {

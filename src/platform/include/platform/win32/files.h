@@ -90,7 +90,11 @@ struct WIN32_FIND_DATAA {
 typedef WIN32_FIND_DATAA * LPWIN32_FIND_DATAA;
 
 // Share modes are honoured between handles of this process. Asynchronous I/O
-// is not supported: an OVERLAPPED argument must be null.
+// is not supported: an OVERLAPPED argument must be null. Only regular files
+// are opened: any other kind (a FIFO, a device, a kernel file such as
+// /proc/self/status that reads as empty by its size) fails at once with
+// ERROR_CANT_ACCESS_FILE, but for write-only access to a character device
+// (/dev/null); a directory fails with ERROR_ACCESS_DENIED.
 HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
 HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
@@ -159,6 +163,15 @@ namespace win32 {
 // existing components matched without regard to ASCII case. Components that
 // do not exist in any case are kept as written.
 std::string hostPath(std::string const & path);
+
+// A descriptor of an existing file opened for reading, for readers that hand
+// it to a C library (stdio, zlib); the path is taken as hostPath takes it.
+// The file is opened and checked as CreateFile does: one that is not a
+// regular file (a FIFO, a device, a kernel file such as /proc/self/status)
+// fails at once with ERROR_CANT_ACCESS_FILE, and a directory with
+// ERROR_ACCESS_DENIED. -1 on failure, with the last error set and errno
+// telling the system's reason.
+int openFileDescriptor(std::string const & path);
 
 }  // namespace win32
 }  // namespace platform
