@@ -170,8 +170,11 @@ HRESULT WINAPI D3DXCreateEffectFromFileA(LPDIRECT3DDEVICE9 device, LPCSTR file, 
     *effect = nullptr;
     std::string text;
     if (!platform::d3dx9::effect::readSourceFile(file, text, platform::d3dx9::effect::kMaxEffectSourceBytes)) {
-        platform::d3dx9::effect::errorBuffer(std::string(file) + ": error: cannot open the file\n", errors);
-        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+        DWORD const error = GetLastError();
+        platform::d3dx9::effect::errorBuffer(
+            std::string(file) + ": error: cannot open the file" + platform::d3dx9::effect::sourceFileFailure() + "\n",
+            errors);
+        return HRESULT_FROM_WIN32(error == ERROR_CANT_ACCESS_FILE ? error : ERROR_FILE_NOT_FOUND);
     }
     return createEffect(device, text, file, defines, pool, effect, errors);
 }

@@ -440,7 +440,8 @@ void Preprocessor::directive(std::vector<Token> const & line, std::string const 
         std::string resolved = isAbsolute(path) ? path : directoryOf(file) + path;
         std::string text;
         size_t const allowed = kMaxEffectSourceBytes - bytesRead_;
-        if (!readSourceFile(resolved, text, allowed)) fail(nameToken, "cannot open include file '" + path + "'");
+        if (!readSourceFile(resolved, text, allowed))
+            fail(nameToken, "cannot open include file '" + path + "'" + sourceFileFailure());
         if (text.size() > allowed) fail(nameToken, tooMuchSource());
         bytesRead_ += text.size();
         processFile(text, resolved, depth + 1);
@@ -599,6 +600,10 @@ bool readSourceFile(std::string const & path, std::string & text, size_t limit) 
     }
     CloseHandle(file);
     return ok;
+}
+
+std::string sourceFileFailure() {
+    return GetLastError() == ERROR_CANT_ACCESS_FILE ? ": not a regular file" : "";
 }
 
 }  // namespace effect

@@ -82,6 +82,9 @@ constexpr size_t kMaxEffectSourceBytes = size_t(16) << 20;
 // opened. Of a file larger than limit it reads limit + 1 bytes, which tells
 // the caller so without holding the whole file.
 bool readSourceFile(std::string const & path, std::string & text, size_t limit);
+// Why readSourceFile just failed, to follow "cannot open ...": ": not a
+// regular file" for a FIFO, a device or a kernel file, else nothing.
+std::string sourceFileFailure();
 
 }  // namespace effect
 }  // namespace d3dx9
