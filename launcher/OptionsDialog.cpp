@@ -6,6 +6,7 @@
 #include "engine/text/StringTable.h"
 #include "resource.h"
 #include "engine/resource/ResourcePrefix.h"
+#include "utils/InputFiles.h"
 #include "utils/TextConversion.h"
 
 #include <algorithm>
@@ -151,8 +152,8 @@ BOOL COptionsDialog::OnInitDialog() {
 }
 
 bool COptionsDialog::readTable(std::string const & path, CStringTable & table, bool required) {
-    std::ifstream in(platform::win32::hostPath(path));
-    if (!in) {
+    std::ifstream in;
+    if (!utils::open_for_reading(in, path)) {
         // A missing option file reads as an empty table.
         if (!required) return true;
         failAtStart(path + ": the file cannot be opened");

@@ -5,7 +5,14 @@
 #include "engine/lua/LuaPathTrack.h"
 #include "engine/resource/vfs/Path.h"
 #include "engine/resource/VFSBundle.h"
+#include "utils/InputFiles.h"
 
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -42,7 +49,32 @@ std::string takeErrorText(lua_State * L, std::string const & what, std::string c
 CLuaFileExecuter::~CLuaFileExecuter() = default;
 
 int CLuaFileExecuter::load(std::string const & path) {
-    return luaL_loadfilex(mState, path.c_str(), "t");
+    // Opened by the engine rather than the Lua library, so that a FIFO or a
+    // device fails here instead of blocking or feeding the parser for ever;
+    // the rest is what the library's own file loader does.
+    std::FILE * const file = utils::open_for_reading(path);
+    if (!file) {
+        char const * const why = GetLastError() == ERROR_CANT_ACCESS_FILE ? "not a regular file" : std::strerror(errno);
+        lua_pushfstring(mState, "cannot open %s: %s", path.c_str(), why);
+        return LUA_ERRFILE;
+    }
+    std::string text;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, got);
+    int const readError = std::ferror(file) ? errno : 0;
+    std::fclose(file);
+    if (readError) {
+        lua_pushfstring(mState, "cannot read %s: %s", path.c_str(), std::strerror(readError));
+        return LUA_ERRFILE;
+    }
+    // A byte-order mark goes, and so does a first line starting with '#'
+    // but for its line break, which keeps the line numbers.
+    std::size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    if (start < text.size() && text[start] == '#')
+        start = std::min(text.find('\n', start), text.size());
+    std::string const chunkName = "@" + path;
+    return luaL_loadbufferx(mState, text.data() + start, text.size() - start, chunkName.c_str(), "t");
 }
 
 void CLuaFileExecuter::execute(std::string const & path) {

@@ -8,6 +8,7 @@
 #include "engine/console/Console.h"
 #include "engine/resource/ResourcePrefix.h"
 #include "engine/resource/VFSBundle.h"
+#include "utils/InputFiles.h"
 
 void CPlainTextAtlasVfsReader::read(CTextureAtlas & atlas) {
     std::string const dir = global::getGlobalResourcePrefix() + "game/config/";
@@ -24,7 +25,7 @@ void CPlainTextAtlasVfsReader::read(CTextureAtlas & atlas) {
         // A damaged volume is as good as none: the disk copy still serves.
         con::getChannel("error") << "VFS read of " << mLabel << " / " << mFileName << " failed" << con::endl;
     }
-    std::ifstream in(platform::win32::hostPath(dir + mFileName));
-    if (in)
+    std::ifstream in;
+    if (utils::open_for_reading(in, dir + mFileName))
         atlas_detail::read_desc(atlas, in);
 }

@@ -1,5 +1,7 @@
 #include "engine/sound/ogg_sound_streamer.h"
 
+#include "utils/InputFiles.h"
+
 #include <windows.h>
 #include <vorbis/vorbisfile.h>
 
@@ -12,7 +14,7 @@ namespace directsound {
 
 ogg_sound_streamer::ogg_sound_streamer(std::string const & path)
     : m_path(path), m_decoder(nullptr), m_format(), m_valid(false), m_partial_used(0) {
-    std::FILE * file = std::fopen(platform::win32::hostPath(path).c_str(), "rb");
+    std::FILE * file = utils::open_for_reading(path);
     if (!file) return;
     OggVorbis_File * decoder = new OggVorbis_File;
     std::memset(decoder, 0, sizeof(*decoder));

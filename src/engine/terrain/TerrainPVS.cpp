@@ -1,6 +1,7 @@
 #include "engine/terrain/TerrainPVS.h"
 
 #include "engine/resource/ResourceId.h"
+#include "utils/InputFiles.h"
 
 #include <windows.h>
 
@@ -17,6 +18,7 @@ char const magic[6] = {'T', 'E', 'R', 'P', 'V', 'S'};
 class File {
 public:
     File(std::string const & path, char const * mode) : mFile(std::fopen(path.c_str(), mode)) {}
+    explicit File(std::FILE * file) : mFile(file) {}
     ~File() {
         if (mFile) std::fclose(mFile);
     }
@@ -178,7 +180,7 @@ void CTerrainPVS::shrink() {
 bool CTerrainPVS::load(CResourceId const & id) {
     clear();
     if (id.getId().empty()) return false;
-    File file(platform::win32::hostPath(id.getId()), "rb");
+    File file(utils::open_for_reading(id.getId()));
     if (!file.get()) return false;
     char head[6];
     if (std::fread(head, 1, sizeof head, file.get()) != sizeof head || std::memcmp(head, magic, sizeof magic) != 0)

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "engine/resource/vfs/KeyMaterial.h"
+#include "utils/InputFiles.h"
 
 namespace vfs {
 
@@ -19,7 +20,7 @@ CBlowIFStream::CBlowIFStream(char const * path, std::string const & key) : CBlow
 CBlowIFStream::~CBlowIFStream() = default;
 
 void CBlowIFStream::open(char const * path, int mode) {
-    mFile.open(platform::win32::hostPath(path), static_cast<std::ios::openmode>(mode) | std::ios::in | std::ios::binary);
+    utils::open_for_reading(mFile, path, static_cast<std::ios::openmode>(mode) | std::ios::binary);
     mBlock = -1;
     mValid = 0;
     mPosition = 0;

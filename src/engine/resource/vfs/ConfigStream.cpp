@@ -7,6 +7,7 @@
 
 #include "engine/resource/VFSBundle.h"
 #include "engine/resource/vfs/Path.h"
+#include "utils/InputFiles.h"
 
 namespace global {
 
@@ -30,7 +31,9 @@ std::unique_ptr<std::istream> create_istream(std::string const & path, unsigned 
     } catch (vfs::EVFSError const &) {
         // No volume, or not this file in it: the disk has the last word.
     }
-    return std::make_unique<std::ifstream>(platform::win32::hostPath(path), static_cast<std::ios::openmode>(mode));
+    auto stream = std::make_unique<std::ifstream>();
+    utils::open_for_reading(*stream, path, static_cast<std::ios::openmode>(mode));
+    return stream;
 }
 
 std::fpos<int> get_istream_length(std::istream & stream) {

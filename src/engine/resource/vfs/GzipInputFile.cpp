@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <unistd.h>
+
 CGzipInputFile::CGzipInputFile(char const * path) {
     if (path)
         open(path);
@@ -11,7 +13,11 @@ CGzipInputFile::~CGzipInputFile() { close(); }
 
 bool CGzipInputFile::open(char const * path) {
     close();
-    mFile = gzopen(platform::win32::hostPath(path).c_str(), "rb");
+    // Opened as CreateFile opens files, so that a FIFO cannot block it.
+    int const fd = platform::win32::openFileDescriptor(path);
+    mFile = fd < 0 ? nullptr : gzdopen(fd, "rb");
+    if (!mFile && fd >= 0)
+        ::close(fd);
     mOpen = mFile != nullptr;
     if (!mOpen)
         mGood = false;

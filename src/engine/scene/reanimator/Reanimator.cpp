@@ -8,6 +8,7 @@
 #include "engine/scene/reanimator/SolidFrameStream.h"
 #include "engine/scene/SceneScope.h"
 #include "engine/sound/sound_interface.h"
+#include "utils/InputFiles.h"
 
 #include <fstream>
 
@@ -24,8 +25,8 @@ Reanimator::Reanimator(CLostResetContext & context, std::string const & packedPa
 Reanimator::Reanimator(CLostResetContext & context, std::string const & listPath, std::string const & soundId,
                        unsigned frameTimeMs, std::string const & prefix)
     : mContext(&context), mPrefix(prefix) {
-    std::ifstream list(listPath);
-    if (list) {
+    std::ifstream list;
+    if (utils::open_for_reading(list, listPath)) {
         mStream.reset(new LooseFrameStream(context, list, prefix));
         mRenderer.reset(new Renderer(context, *mStream, frameTimeMs));
     }
