@@ -162,6 +162,23 @@ TEST_F(LuaTest, FailuresThrowELuaErrorWithTheirTextAndLeaveTheStackAsItWas) {
     }
 }
 
+TEST_F(LuaTest, AByteOrderMarkAndAFirstLineCommentAreSkippedKeepingTheLineNumbers) {
+    std::string const runs = dir.write("marked.lua", "\xEF\xBB\xBF#!/usr/bin/lua\nmarked = 5\n");
+    config->exec("!" + runs);
+    lua_getglobal(L, "marked");
+    EXPECT_EQ(lua_tointeger(L, -1), 5);
+    lua_pop(L, 1);
+
+    std::string const fails = dir.write("failing.lua", "\xEF\xBB\xBF# a comment\nx = 1\nlocal y = = 2\n");
+    try {
+        config->exec("!" + fails);
+        FAIL() << "no error";
+    } catch (ELuaError const & e) {
+        EXPECT_NE(std::string(e.what()).find("failing.lua:3: unexpected symbol near '='"), std::string::npos)
+            << e.what();
+    }
+}
+
 TEST_F(LuaTest, CompiledChunksAreRefused) {
     run("dump.lua", "return string.dump(function() return 1 end)");
     std::string const chunk = luabind::object_cast<std::string>(config->pop());
