@@ -31,9 +31,9 @@ HRESULT createEffect(IDirect3DDevice9 * device, std::string const & text, std::s
     HRESULT scripted = scriptedResult(testing::d3dx9::EffectCall::CreateEffect);
     if (FAILED(scripted)) return scripted;
     Model model;
-    std::vector<Token> tokens;
+    TokenList tokens;
     try {
-        tokens = Preprocessor(defines).run(text, file);
+        tokens = preprocess(text, file, defines);
         model = parseEffect(tokens);
     } catch (SourceError const & e) {
         errorBuffer(std::string(e.what()) + "\n", errors);
