@@ -81,7 +81,8 @@ public:
 
     Lexer(std::string const & all, size_t begin, size_t end, std::string & made, std::uint32_t base,
           std::string const & file)
-        : all_(all), i_(begin), end_(end), made_(made), base_(base), file_(file) {}
+        : all_(all), i_(begin), end_(end), made_(made), arena_(&all == &made ? TokenList::kMade : 0), base_(base),
+          file_(file) {}
 
     // Passes blanks and comments at the start of a line and tells what follows;
     // an empty line is passed whole.
@@ -206,7 +207,7 @@ private:
 
     void store(Stored & t, Token::Kind kind, size_t offset, size_t size, bool made) {
         if (offset >= TokenList::kMade || size >= (size_t(1) << 26)) error(tooMuchSource());
-        t.text = static_cast<std::uint32_t>(offset) | (made ? TokenList::kMade : 0);
+        t.text = static_cast<std::uint32_t>(offset) | (made ? TokenList::kMade : arena_);
         t.size = static_cast<std::uint32_t>(size);
         t.kind = kind;
         t.place = place();
@@ -306,6 +307,7 @@ private:
     size_t i_;
     size_t const end_;
     std::string & made_;
+    std::uint32_t const arena_;   // kMade when the text read is a made one
     std::uint32_t const base_;
     std::string const & file_;
     int line_ = 1;
@@ -552,7 +554,7 @@ public:
     explicit Preprocessor(TokenList & list) : list_(list), conditions_(list) {}
 
     void define(D3DXMACRO const * defines);
-    void run(std::string const & text, std::string const & file);
+    void run(std::string text, std::string const & file);
 
 private:
     struct Macro {
@@ -655,10 +657,10 @@ std::uint32_t Preprocessor::addFile(std::string const & name, size_t size) {
 void Preprocessor::define(D3DXMACRO const * defines) {
     for (D3DXMACRO const * d = defines; d && d->Name; ++d) {
         std::string const name = "command line";
-        size_t const begin = list_.source_.size();
-        list_.source_ += d->Definition ? d->Definition : "1";
-        Lexer lexer(list_.source_, begin, list_.source_.size(), list_.made_, addFile(name, list_.source_.size() - begin),
-                    name);
+        // The definitions are in no source: they are kept with the made texts.
+        size_t const begin = list_.made_.size();
+        list_.made_ += d->Definition ? d->Definition : "1";
+        Lexer lexer(list_.made_, begin, list_.made_.size(), list_.made_, addFile(name, list_.made_.size() - begin), name);
         line_.clear();
         while (lexer.start() != Lexer::Start::EndOfText) lexer.rest(line_);
         Stored at{};
@@ -667,16 +669,14 @@ void Preprocessor::define(D3DXMACRO const * defines) {
     }
 }
 
-void Preprocessor::run(std::string const & text, std::string const & file) {
+void Preprocessor::run(std::string text, std::string const & file) {
     if (text.size() > kMaxEffectSourceBytes) throw SourceError(file, 1, tooMuchSource());
     zero_ = made(Stored{}, "0", Token::Number);
     one_ = made(Stored{}, "1", Token::Number);
     bytesRead_ = text.size();
-    size_t const begin = list_.source_.size();
-    list_.source_.reserve(begin + text.size());
-    list_.source_ += text;
+    list_.source_ = std::move(text);
     list_.endFile_ = list_.files_.size();
-    processFile(begin, list_.source_.size(), file, 0);
+    processFile(0, list_.source_.size(), file, 0);
     list_.endLine_ = list_.count_ == 0 ? 1 : list_.view(list_.at(list_.count_ - 1)).line;
 }
 
@@ -1105,11 +1105,11 @@ void Preprocessor::count(Stored const & at, size_t tokens) {
         fail(at, "macro expansion too large: more than " + std::to_string(kMaxMacroTokens) + " tokens made by macros");
 }
 
-TokenList preprocess(std::string const & text, std::string const & file, D3DXMACRO const * defines) {
+TokenList preprocess(std::string text, std::string const & file, D3DXMACRO const * defines) {
     TokenList list;
     Preprocessor preprocessor(list);
     preprocessor.define(defines);
-    preprocessor.run(text, file);
+    preprocessor.run(std::move(text), file);
     return list;
 }
 

@@ -74,7 +74,7 @@ private:
     Stored const & at(size_t i) const { return blocks_[i >> kBlockBits][i & ((size_t(1) << kBlockBits) - 1)]; }
     void push(Stored const & t);
 
-    std::string source_;   // every text read, one after another
+    std::string source_;   // the effect's own text, then every include read
     std::string made_;     // texts that are in no source: unescaped strings, pasted and stringized tokens
     std::vector<std::unique_ptr<Stored[]>> blocks_;
     Stored * block_ = nullptr;   // the last block
@@ -94,7 +94,7 @@ constexpr size_t kMaxEffectSourceBytes = size_t(16) << 20;
 // `file` names the source in messages and is the base for #include ("" for
 // text from memory: the current directory). defines: null or ended by a null
 // name; a define without a definition is "1".
-TokenList preprocess(std::string const & text, std::string const & file, D3DXMACRO const * defines);
+TokenList preprocess(std::string text, std::string const & file, D3DXMACRO const * defines);
 
 // Reads a whole file through the layer's file calls; false when it cannot be
 // opened. Of a file larger than limit it reads limit + 1 bytes, which tells
