@@ -91,7 +91,7 @@ public:
 
     // Compiles the shaders of every pass from the effect's tokens; false with
     // the compiler's messages when one does not compile.
-    bool compileShaders(std::vector<Token> const & tokens, std::string & messages);
+    bool compileShaders(TokenList const & tokens, std::string & messages);
 
     // For the tests' control header.
     std::vector<testing::d3dx9::StateAssignment> describe(std::vector<Assignment> const & assignments);

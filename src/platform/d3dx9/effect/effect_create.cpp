@@ -5,6 +5,7 @@
 #include "d3d9/scripted_failures.h"
 
 #include <cstring>
+#include <utility>
 
 namespace platform {
 namespace d3dx9 {
@@ -23,7 +24,7 @@ void errorBuffer(std::string const & text, LPD3DXBUFFER * errors) {
     std::memcpy((*errors)->GetBufferPointer(), text.c_str(), text.size() + 1);
 }
 
-HRESULT createEffect(IDirect3DDevice9 * device, std::string const & text, std::string const & file,
+HRESULT createEffect(IDirect3DDevice9 * device, std::string text, std::string const & file,
                      D3DXMACRO const * defines, ID3DXEffectPool * pool, ID3DXEffect ** effect,
                      LPD3DXBUFFER * errors) {
     EffectPool * effectPool = pool ? poolOf(pool) : nullptr;
@@ -31,9 +32,9 @@ HRESULT createEffect(IDirect3DDevice9 * device, std::string const & text, std::s
     HRESULT scripted = scriptedResult(testing::d3dx9::EffectCall::CreateEffect);
     if (FAILED(scripted)) return scripted;
     Model model;
-    std::vector<Token> tokens;
+    TokenList tokens;
     try {
-        tokens = Preprocessor(defines).run(text, file);
+        tokens = preprocess(std::move(text), file, defines);
         model = parseEffect(tokens);
     } catch (SourceError const & e) {
         errorBuffer(std::string(e.what()) + "\n", errors);
@@ -159,7 +160,7 @@ HRESULT WINAPI D3DXCreateEffect(LPDIRECT3DDEVICE9 device, LPCVOID data, UINT len
     std::string text(static_cast<char const *>(data), length);
     // Text from memory may carry its terminating zero.
     while (!text.empty() && text.back() == '\0') text.pop_back();
-    return createEffect(device, text, "", defines, pool, effect, errors);
+    return createEffect(device, std::move(text), "", defines, pool, effect, errors);
 }
 
 HRESULT WINAPI D3DXCreateEffectFromFileA(LPDIRECT3DDEVICE9 device, LPCSTR file, const D3DXMACRO * defines,

@@ -49,7 +49,7 @@ void Parser::topLevel() {
         return;
     }
     std::vector<std::string> mods;
-    while (peek().kind == Token::Identifier && modifier(peek().text)) mods.push_back(next().text);
+    while (peek().kind == Token::Identifier && modifier(std::string(peek().text))) mods.emplace_back(next().text);
     if (peek().kind == Token::Identifier && peek().text == "struct") {
         structDefinition(mods);
         return;
@@ -57,7 +57,7 @@ void Parser::topLevel() {
     if (!startsType(peek())) {
         Token const & bad = peek();
         if (bad.kind == Token::Identifier && peek(1).kind == Token::Identifier)
-            error(bad, "unknown type '" + bad.text + "'");
+            error(bad, "unknown type '" + std::string(bad.text) + "'");
         unexpected(bad);
     }
     declarations(mods);
@@ -65,13 +65,13 @@ void Parser::topLevel() {
 
 // ------------------------------------------------------------ tokens
 
-Token const & Parser::peek(size_t ahead) const {
+Token Parser::peek(size_t ahead) const {
     size_t i = pos_ + ahead;
     return i < tokens_.size() ? tokens_[i] : tokens_.back();
 }
 
-Token const & Parser::next() {
-    Token const & t = peek();
+Token Parser::next() {
+    Token t = peek();
     if (pos_ < tokens_.size() - 1) ++pos_;
     return t;
 }
@@ -89,29 +89,29 @@ bool Parser::acceptWord(char const * word) {
 }
 
 void Parser::error(Token const & at, std::string const & message) const {
-    throw SourceError(at.file ? *at.file : std::string(), at.line, message);
+    throw SourceError(std::string(at.file), at.line, message);
 }
 
 void Parser::unexpected(Token const & at) const {
     if (at.kind == Token::End) error(at, "syntax error: unexpected end of file");
-    if (at.kind == Token::String) error(at, "syntax error: unexpected string \"" + at.text + "\"");
-    error(at, "syntax error: unexpected '" + at.text + "'");
+    if (at.kind == Token::String) error(at, "syntax error: unexpected string \"" + std::string(at.text) + "\"");
+    error(at, "syntax error: unexpected '" + std::string(at.text) + "'");
 }
 
 void Parser::expect(char const * punct) {
     if (!accept(punct)) {
         Token const & t = peek();
         if (t.kind == Token::End) error(t, std::string("syntax error: '") + punct + "' expected at end of file");
-        error(t, std::string("syntax error: '") + punct + "' expected, found '" + t.text + "'");
+        error(t, std::string("syntax error: '") + punct + "' expected, found '" + std::string(t.text) + "'");
     }
 }
 
 std::string Parser::expectIdentifier(char const * what) {
     if (peek().kind != Token::Identifier) {
         Token const & t = peek();
-        error(t, std::string("syntax error: ") + what + " expected, found '" + t.text + "'");
+        error(t, std::string("syntax error: ") + what + " expected, found '" + std::string(t.text) + "'");
     }
-    return next().text;
+    return std::string(next().text);
 }
 
 void Parser::enter(int depth) const {
@@ -121,15 +121,20 @@ void Parser::enter(int depth) const {
 void Parser::skipGroup() {
     Token const & open = peek();
     std::vector<char> closers;
+    // Function bodies are most of a large effect: read kinds and texts alone.
     do {
-        Token const & t = next();
-        if (t.kind == Token::End) error(open, "'" + open.text + "' is never closed");
-        if (t.kind != Token::Punct) continue;
-        if (t.text == "(") closers.push_back(')');
-        else if (t.text == "{") closers.push_back('}');
-        else if (t.text == "[") closers.push_back(']');
-        else if (t.text == ")" || t.text == "}" || t.text == "]") {
-            if (closers.empty() || closers.back() != t.text[0]) error(t, "syntax error: unexpected '" + t.text + "'");
+        size_t const at = pos_;
+        Token::Kind const kind = tokens_.kindAt(at);
+        if (kind == Token::End) error(open, "'" + std::string(open.text) + "' is never closed");
+        ++pos_;
+        if (kind != Token::Punct) continue;
+        std::string_view const text = tokens_.textAt(at);
+        char const c = text.size() == 1 ? text[0] : '\0';
+        if (c == '(') closers.push_back(')');
+        else if (c == '{') closers.push_back('}');
+        else if (c == '[') closers.push_back(']');
+        else if (c == ')' || c == '}' || c == ']') {
+            if (closers.empty() || closers.back() != c) error(tokens_[at], "syntax error: unexpected '" + std::string(text) + "'");
             closers.pop_back();
         }
     } while (!closers.empty());
@@ -209,23 +214,23 @@ bool Parser::objectType(std::string const & word, TypeSpec & spec) {
 bool Parser::startsType(Token const & t) const {
     if (t.kind != Token::Identifier) return false;
     TypeSpec ignored;
-    return numericType(t.text, ignored) || objectType(t.text, ignored) || t.text == "vector" ||
-           t.text == "matrix" || t.text == "void" || structs_.count(t.text) || typedefs_.count(t.text);
+    return numericType(std::string(t.text), ignored) || objectType(std::string(t.text), ignored) || t.text == "vector" ||
+           t.text == "matrix" || t.text == "void" || structs_.count(std::string(t.text)) || typedefs_.count(std::string(t.text));
 }
 
 UINT Parser::smallInteger(UINT low, UINT high) {
     Token const & t = peek();
-    if (t.kind != Token::Number) error(t, "syntax error: number expected, found '" + t.text + "'");
+    if (t.kind != Token::Number) error(t, "syntax error: number expected, found '" + std::string(t.text) + "'");
     double value = constantScalar();
     if (value < low || value > high || value != std::floor(value))
-        error(t, "value out of range: '" + t.text + "'");
+        error(t, "value out of range: '" + std::string(t.text) + "'");
     return static_cast<UINT>(value);
 }
 
 TypeSpec Parser::parseType(bool & isVoid) {
     Token const & t = peek();
     if (t.kind != Token::Identifier) unexpected(t);
-    std::string word = next().text;
+    std::string word(next().text);
     TypeSpec spec;
     isVoid = false;
     if (numericType(word, spec) || objectType(word, spec)) return spec;
@@ -320,13 +325,13 @@ std::string Parser::textOf(size_t begin, size_t end) const {
     std::string text;
     for (size_t i = begin; i < end && i < tokens_.size(); ++i) {
         if (!text.empty()) text += ' ';
-        text += tokens_[i].kind == Token::String ? "\"" + tokens_[i].text + "\"" : tokens_[i].text;
+        text += tokens_[i].kind == Token::String ? "\"" + std::string(tokens_[i].text) + "\"" : std::string(tokens_[i].text);
     }
     return text;
 }
 
-Model parseEffect(std::vector<Token> const & tokens) {
-    if (tokens.empty() || tokens.back().kind != Token::End) throw SourceError("", 0, "no input");
+Model parseEffect(TokenList const & tokens) {
+    if (tokens.back().kind != Token::End) throw SourceError("", 0, "no input");
     return Parser(tokens).run();
 }
 

@@ -8,7 +8,7 @@ namespace d3dx9 {
 namespace effect {
 
 // Throws SourceError at the first thing it cannot read.
-Model parseEffect(std::vector<Token> const & tokens);
+Model parseEffect(TokenList const & tokens);
 
 // "vs_2_0", "ps_2_b", ...: whether it is a profile name, its kind and version token.
 bool parseProfile(std::string const & profile, bool & pixel, DWORD & versionToken);

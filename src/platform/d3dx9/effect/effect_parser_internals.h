@@ -49,16 +49,16 @@ struct NotConstant {};
 
 class Parser {
 public:
-    explicit Parser(std::vector<Token> const & tokens) : tokens_(tokens) {}
+    explicit Parser(TokenList const & tokens) : tokens_(tokens) {}
 
     Model run();
 
 private:
     // ------------------------------------------------------------ tokens
 
-    Token const & peek(size_t ahead = 0) const;
+    Token peek(size_t ahead = 0) const;
     bool atEnd() const { return peek().kind == Token::End; }
-    Token const & next();
+    Token next();
     bool accept(char const * punct);
     bool acceptWord(char const * word);
     [[noreturn]] void error(Token const & at, std::string const & message) const;
@@ -132,7 +132,7 @@ private:
 
     void topLevel();
 
-    std::vector<Token> const & tokens_;
+    TokenList const & tokens_;
     size_t pos_ = 0;
     Model model_;
     std::map<std::string, std::shared_ptr<StructDef const>> structs_;

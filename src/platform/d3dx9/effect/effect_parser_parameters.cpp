@@ -48,7 +48,7 @@ void Parser::annotations(std::vector<std::unique_ptr<Parameter>> & out) {
     if (!accept("<")) return;
     while (!accept(">")) {
         if (atEnd()) expect(">");
-        while (peek().kind == Token::Identifier && modifier(peek().text)) next();
+        while (peek().kind == Token::Identifier && modifier(std::string(peek().text))) next();
         Token const & at = peek();
         bool isVoid = false;
         TypeSpec spec = parseType(isVoid);
@@ -67,7 +67,7 @@ void Parser::annotations(std::vector<std::unique_ptr<Parameter>> & out) {
 
 void Parser::structDefinition(std::vector<std::string> const & mods) {
     Token const & at = next();   // struct
-    std::string name = peek().kind == Token::Identifier ? next().text : std::string();
+    std::string name = peek().kind == Token::Identifier ? std::string(next().text) : std::string();
     if (!peek().is("{")) {
         // `struct Name var;` uses a known struct.
         if (name.empty() || !structs_.count(name)) unexpected(peek());
@@ -80,7 +80,7 @@ void Parser::structDefinition(std::vector<std::string> const & mods) {
     def->name = name;
     while (!accept("}")) {
         if (atEnd()) expect("}");
-        while (peek().kind == Token::Identifier && modifier(peek().text)) next();
+        while (peek().kind == Token::Identifier && modifier(std::string(peek().text))) next();
         bool isVoid = false;
         Token const & memberAt = peek();
         TypeSpec spec = parseType(isVoid);
@@ -122,7 +122,7 @@ void Parser::structDefinition(std::vector<std::string> const & mods) {
 
 void Parser::typedefDeclaration() {
     next();   // typedef
-    while (peek().kind == Token::Identifier && modifier(peek().text)) next();
+    while (peek().kind == Token::Identifier && modifier(std::string(peek().text))) next();
     Token const & at = peek();
     bool isVoid = false;
     TypeSpec spec = parseType(isVoid);
@@ -290,7 +290,7 @@ std::string Parser::asmProfile() {
     for (size_t i = save; i < end; ++i) {
         bool pixel = false;
         DWORD token = 0;
-        if (tokens_[i].kind == Token::Identifier && parseProfile(tokens_[i].text, pixel, token)) {
+        if (tokens_[i].kind == Token::Identifier && parseProfile(std::string(tokens_[i].text), pixel, token)) {
             profile = tokens_[i].text;
             break;
         }
@@ -415,7 +415,7 @@ void Parser::primary(std::vector<double> & out, int depth) {
         return;
     }
     TypeSpec spec;
-    if ((numericType(t.text, spec) || t.text == "vector" || t.text == "matrix") && peek(1).is("(")) {
+    if ((numericType(std::string(t.text), spec) || t.text == "vector" || t.text == "matrix") && peek(1).is("(")) {
         next();
         next();
         if (accept(")")) return;
@@ -424,7 +424,7 @@ void Parser::primary(std::vector<double> & out, int depth) {
         if (!accept(")")) throw NotConstant();
         return;
     }
-    auto known = constants_.find(t.text);
+    auto known = constants_.find(std::string(t.text));
     if (known != constants_.end() && !peek(1).is("(") && !peek(1).is("[") && !peek(1).is(".")) {
         next();
         out.insert(out.end(), known->second.begin(), known->second.end());
@@ -434,7 +434,7 @@ void Parser::primary(std::vector<double> & out, int depth) {
 }
 
 double Parser::numberValue(Token const & t) const {
-    std::string digits = t.text;
+    std::string digits(t.text);
     while (!digits.empty() && std::strchr("fFhHlLuU", digits.back()) &&
            !(digits.size() > 2 && (digits[1] == 'x' || digits[1] == 'X') &&
              std::isxdigit(static_cast<unsigned char>(digits.back())))) {
@@ -446,7 +446,7 @@ double Parser::numberValue(Token const & t) const {
         value = static_cast<double>(std::strtoull(digits.c_str(), &end, 16));
     else
         value = std::strtod(digits.c_str(), &end);
-    if (digits.empty() || *end != '\0') error(t, "bad number '" + t.text + "'");
+    if (digits.empty() || *end != '\0') error(t, "bad number '" + std::string(t.text) + "'");
     return value;
 }
 

@@ -44,11 +44,13 @@ void Parser::stateValue(Assignment & a) {
         if (peek().is(")") || peek().is("]")) unexpected(peek());
         next();
     }
+    std::vector<Token> values;
+    for (size_t i = start; i < pos_; ++i) values.push_back(tokens_[i]);
     std::vector<Token const *> v;
-    for (size_t i = start; i < pos_; ++i) v.push_back(&tokens_[i]);
-    for (Token const * t : v) {
+    for (Token const & t : values) {
+        v.push_back(&t);
         if (!a.text.empty()) a.text += ' ';
-        a.text += t->kind == Token::String ? "\"" + t->text + "\"" : t->text;
+        a.text += t.kind == Token::String ? "\"" + std::string(t.text) + "\"" : std::string(t.text);
     }
     if (v.empty()) error(peek(), "syntax error: a value expected for '" + a.state + "'");
     auto isName = [&](Token const * t) { return t->kind == Token::Identifier; };
@@ -81,10 +83,10 @@ void Parser::stateValue(Assignment & a) {
         first = 1;
         last = v.size() - 1;
     }
-    if (last > first && isName(v[first]) && knownNames_.count(v[first]->text) &&
+    if (last > first && isName(v[first]) && knownNames_.count(std::string(v[first]->text)) &&
         (last - first == 1 || (last - first == 4 && v[first + 1]->is("[") && v[first + 3]->is("]")))) {
         a.parameter = v[first]->text;
-        if (last - first == 4) a.element = std::atoi(v[first + 2]->text.c_str());
+        if (last - first == 4) a.element = std::atoi(std::string(v[first + 2]->text).c_str());
         return;
     }
     // A number, or names joined by '|'.
@@ -97,7 +99,7 @@ void Parser::stateValue(Assignment & a) {
     bool names = true;
     for (size_t i = 0; i < v.size(); ++i) names = names && (i % 2 == 0 ? isName(v[i]) : v[i]->is("|"));
     if (names && v.size() % 2 == 1)
-        for (size_t i = 0; i < v.size(); i += 2) a.names.push_back(v[i]->text);
+        for (size_t i = 0; i < v.size(); i += 2) a.names.emplace_back(v[i]->text);
 }
 
 void Parser::technique() {

@@ -22,18 +22,18 @@ namespace {
 
 // One-component vectors are scalars to the shader; the front end's mul()
 // crashes on them, so they are written as scalars.
-std::string const & scalarOf(Token const & t) {
+std::string scalarOf(Token const & t) {
     static std::string const names[] = {"float", "half", "double", "int", "uint", "bool", "dword"};
     if (t.kind == Token::Identifier && t.text.size() > 1 && t.text.back() == '1')
         for (std::string const & name : names)
             if (t.text.size() == name.size() + 1 && t.text.compare(0, name.size(), name) == 0) return name;
-    return t.text;
+    return std::string(t.text);
 }
 
 class Writer {
 public:
     void at(Token const & t) {
-        std::string const & name = t.file && !t.file->empty() ? *t.file : memory_;
+        std::string const name = t.file.empty() ? memory_ : std::string(t.file);
         if (!placed_ || name != file_ || t.line < line_ || t.line > line_ + 8) {
             out_ += "\n#line " + std::to_string(t.line) + " \"" + name + "\"\n";
             file_ = name;
@@ -49,9 +49,9 @@ public:
     void token(Token const & t) {
         at(t);
         out_ += ' ';
-        out_ += t.kind == Token::String ? "\"" + t.text + "\"" : scalarOf(t);
+        out_ += t.kind == Token::String ? "\"" + std::string(t.text) + "\"" : scalarOf(t);
     }
-    void tokens(std::vector<Token> const & all, size_t begin, size_t end) {
+    void tokens(TokenList const & all, size_t begin, size_t end) {
         for (size_t i = begin; i < end && i < all.size(); ++i)
             if (all[i].kind != Token::End) token(all[i]);
     }
@@ -67,7 +67,7 @@ private:
 };
 
 std::string placeOf(Token const & t) {
-    return (t.file && !t.file->empty() ? *t.file : std::string("memory")) + "(" + std::to_string(t.line) + ")";
+    return (t.file.empty() ? std::string("memory") : std::string(t.file)) + "(" + std::to_string(t.line) + ")";
 }
 
 // Registers a value takes: a register per scalar, vector, matrix column (row
@@ -120,7 +120,7 @@ struct FunctionParameter {
     bool isUniform = false;
 };
 
-std::vector<FunctionParameter> parametersOf(std::vector<Token> const & tokens, SourcePiece const & f) {
+std::vector<FunctionParameter> parametersOf(TokenList const & tokens, SourcePiece const & f) {
     std::vector<FunctionParameter> out;
     size_t start = f.open + 1;
     int depth = 0;
@@ -148,7 +148,7 @@ std::vector<FunctionParameter> parametersOf(std::vector<Token> const & tokens, S
 
 }  // namespace
 
-bool shaderSource(std::vector<Token> const & tokens, Model const & model, std::string const & entry,
+bool shaderSource(TokenList const & tokens, Model const & model, std::string const & entry,
                   std::vector<std::string> const & arguments, bool pixel, std::string & source,
                   std::string & compileEntry, std::string & error) {
     // Functions by name, and what the entry reaches.
@@ -174,15 +174,16 @@ bool shaderSource(std::vector<Token> const & tokens, Model const & model, std::s
             for (size_t i = it->second->begin; i < it->second->end; ++i) {
                 Token const & t = tokens[i];
                 if (t.kind != Token::Identifier) continue;
-                used.insert(t.text);
-                if (functions.count(t.text) && !visited.count(t.text)) pending.push_back(t.text);
+                std::string const word(t.text);
+                used.insert(word);
+                if (functions.count(word) && !visited.count(word)) pending.push_back(word);
             }
     }
     // Statics and constants may be computed from parameters.
     for (SourcePiece const & piece : model.source)
         if (piece.kind == SourcePiece::Verbatim)
             for (size_t i = piece.begin; i < piece.end; ++i)
-                if (tokens[i].kind == Token::Identifier) used.insert(tokens[i].text);
+                if (tokens[i].kind == Token::Identifier) used.emplace(tokens[i].text);
 
     // Registers: explicit ones first, then the rest in declaration order.
     std::map<std::string, Parameter const *> byName;
@@ -293,7 +294,7 @@ bool shaderSource(std::vector<Token> const & tokens, Model const & model, std::s
             if (!firstVarying) w.text(",");
             firstVarying = false;
             for (size_t i = p.begin; i < p.end; ++i)
-                w.text(" " + (tokens[i].kind == Token::String ? "\"" + tokens[i].text + "\"" : scalarOf(tokens[i])));
+                w.text(" " + (tokens[i].kind == Token::String ? "\"" + std::string(tokens[i].text) + "\"" : scalarOf(tokens[i])));
         }
         w.text(")");
         size_t body = entryPiece.close + 1;

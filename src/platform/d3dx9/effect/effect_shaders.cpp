@@ -23,7 +23,7 @@ struct ShaderRequest {
 
 }  // namespace
 
-bool Effect::compileShaders(std::vector<Token> const & tokens, std::string & messages) {
+bool Effect::compileShaders(TokenList const & tokens, std::string & messages) {
     std::map<std::string, std::shared_ptr<EffectShader>> done;
     for (auto & technique : model_.techniques) {
         for (auto & pass : technique->passes) {

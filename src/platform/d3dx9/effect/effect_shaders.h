@@ -41,7 +41,7 @@ struct EffectShader {
 // and constants as written, its parameters declared with the registers they
 // get, its effect syntax left out, and a wrapper entry when there are
 // arguments. False with a "file(line): error: ..." message otherwise.
-bool shaderSource(std::vector<Token> const & tokens, Model const & model, std::string const & entry,
+bool shaderSource(TokenList const & tokens, Model const & model, std::string const & entry,
                   std::vector<std::string> const & arguments, bool pixel, std::string & source,
                   std::string & compileEntry, std::string & error);
 

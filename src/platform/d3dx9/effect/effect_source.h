@@ -3,23 +3,25 @@
 // file with its #defines, #ifs and #includes into the tokens the parser reads.
 #include <d3dx9shader.h>
 
-#include <map>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
 namespace d3dx9 {
 namespace effect {
 
+// A token as the parser reads it. Its views are into the TokenList it came
+// from and live as long as the list.
 struct Token {
-    enum Kind { Identifier, Number, String, Punct, Newline, End };
+    enum Kind { Identifier, Number, String, Punct, End };
     Kind kind = End;
-    std::string text;   // a string token's text is its contents, unescaped
-    std::shared_ptr<std::string const> file;
+    std::string_view text;   // a string token's text is its contents, unescaped
+    std::string_view file;   // "" for text from memory
     int line = 0;
-    bool spaceBefore = false;   // blank or line start before it: tells `#define F(x)` from `#define F (x)`
 
     bool is(char const * punct) const { return kind == Punct && text == punct; }
 };
@@ -30,53 +32,69 @@ public:
     SourceError(std::string const & file, int line, std::string const & message);
 };
 
-// Splits text into tokens with a Newline token at the end of every logical
-// line; comments and line continuations are removed.
-std::vector<Token> tokenize(std::string const & text, std::shared_ptr<std::string const> const & file);
-
-class Preprocessor {
+// The tokens of an effect after preprocessing, ended by an End token. A
+// token is held in 12 bytes and its text stays where it was read: 16 MiB of
+// one-character tokens, the most a source may have, take 192 MiB.
+class TokenList {
 public:
-    // defines: null or ended by a null name. A define without a definition is "1".
-    explicit Preprocessor(D3DXMACRO const * defines);
+    size_t size() const { return count_ + 1; }
+    Token operator[](size_t i) const;
+    Token back() const { return (*this)[size() - 1]; }
+    // A token's kind and text alone, for loops that pass many.
+    Token::Kind kindAt(size_t i) const { return i < count_ ? static_cast<Token::Kind>(at(i).kind) : Token::End; }
+    std::string_view textAt(size_t i) const { return i < count_ ? textOf(at(i)) : std::string_view("end of file"); }
 
-    // The tokens of a file after preprocessing, without Newline tokens and
-    // ended by an End token; fails past kMaxEffectSourceBytes. `file` names the source in messages and is the
-    // base for #include ("" for text from memory: the current directory).
-    std::vector<Token> run(std::string const & text, std::string const & file);
+    // How the preprocessor holds a token; `Stored t{}` is all zeros.
+    struct Stored {
+        std::uint32_t text;    // offset in the sources, or in the made texts with kMade set
+        std::uint32_t place;   // file and line: see File
+        std::uint32_t size : 26;
+        std::uint32_t kind : 3;
+        std::uint32_t spaceBefore : 1;   // blank or line start before it: tells `#define F(x)` from `#define F (x)`
+    };
+    static constexpr std::uint32_t kMade = 1u << 31;
+
+    std::string_view textOf(Stored const & t) const {
+        return (t.text & kMade) ? std::string_view(made_.data() + (t.text & ~kMade), t.size)
+                                : std::string_view(source_.data() + t.text, t.size);
+    }
+    Token view(Stored const & t) const;
 
 private:
-    struct Macro {
-        bool functionLike = false;
-        std::vector<std::string> params;
-        std::vector<Token> body;
+    friend class Preprocessor;
+
+    // A text read: its lines are the places base + 1 up to the next file's base.
+    struct File {
+        std::uint32_t base;
+        std::string name;
     };
 
-    void processFile(std::string const & text, std::string const & file, int depth);
-    void directive(std::vector<Token> const & line, std::string const & file, int depth);
-    long long evaluateCondition(std::vector<Token> const & tokens, size_t start);
-    void expand(std::vector<Token> const & in, std::vector<Token> & out, std::vector<std::string> & hidden);
-    bool active() const;
+    // Tokens in blocks of a fixed size: no growth copies the whole list.
+    static constexpr size_t kBlockBits = 16;
+    Stored const & at(size_t i) const { return blocks_[i >> kBlockBits][i & ((size_t(1) << kBlockBits) - 1)]; }
+    void push(Stored const & t);
 
-    struct Conditional {
-        bool parentActive;
-        bool active;
-        bool taken;
-        bool sawElse;
-        std::shared_ptr<std::string const> file;
-        int line;
-    };
-
-    std::map<std::string, Macro> macros_;
-    std::vector<Conditional> conditionals_;
-    std::vector<Token> output_;
-    size_t produced_ = 0;
-    int included_ = 0;
-    size_t bytesRead_ = 0;
+    std::string source_;   // the effect's own text, then every include read
+    std::string made_;     // texts that are in no source: unescaped strings, pasted and stringized tokens
+    std::vector<std::unique_ptr<Stored[]>> blocks_;
+    Stored * block_ = nullptr;   // the last block
+    size_t count_ = 0;
+    std::vector<File> files_;
+    mutable size_t lastFile_ = 0;   // where the last token's file was found: most tokens follow one of the same file
+    std::uint32_t nextPlace_ = 0;
+    size_t endFile_ = 0;
+    int endLine_ = 1;
 };
 
 // Text an effect reads in all, its own and every include each time it is read:
 // real effects read a few kilobytes, and text an #if skips costs time all the same.
 constexpr size_t kMaxEffectSourceBytes = size_t(16) << 20;
+
+// The tokens of a file after preprocessing; fails past kMaxEffectSourceBytes.
+// `file` names the source in messages and is the base for #include ("" for
+// text from memory: the current directory). defines: null or ended by a null
+// name; a define without a definition is "1".
+TokenList preprocess(std::string text, std::string const & file, D3DXMACRO const * defines);
 
 // Reads a whole file through the layer's file calls; false when it cannot be
 // opened. Of a file larger than limit it reads limit + 1 bytes, which tells

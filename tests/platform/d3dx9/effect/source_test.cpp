@@ -1,0 +1,168 @@
+// Preprocessing sources a hostile caller writes: chains of macros, texts up
+// to the source bound, macros that make too much.
+#include "EffectFixture.h"
+
+#include <pthread.h>
+
+#include <functional>
+#include <string>
+
+using namespace fxtest;
+
+namespace {
+
+using SourceTest = EffectTest;
+
+std::string repeat(std::string const & piece, size_t times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+// M0 is 1, every further Mi the one before it: one line each.
+std::string macroChain(int links) {
+    std::string out = "#define M0 1\n";
+    for (int i = 1; i < links; ++i) out += "#define M" + std::to_string(i) + " M" + std::to_string(i - 1) + "\n";
+    return out;
+}
+
+// F0(x) is x, every further Fi(x) calls the one before it.
+std::string callChain(int links) {
+    std::string out = "#define F0(x) x\n";
+    for (int i = 1; i < links; ++i)
+        out += "#define F" + std::to_string(i) + "(x) F" + std::to_string(i - 1) + "(x)\n";
+    return out;
+}
+
+std::string nestedCalls(int depth) {
+    return "#define F(x) x\nfloat v = " + repeat("F(", static_cast<size_t>(depth)) + "1" +
+           repeat(")", static_cast<size_t>(depth)) + ";\n";
+}
+
+// Each way macros nest, `links` deep; the effect declares v = 1.
+struct Shape {
+    char const * name;
+    std::string (*source)(int links);
+};
+
+Shape const kShapes[] = {
+    {"a chain of macros", [](int n) { return macroChain(n) + "float v = M" + std::to_string(n - 1) + ";\n"; }},
+    {"a chain of function-like macros",
+     [](int n) { return callChain(n) + "float v = F" + std::to_string(n - 1) + "(1);\n"; }},
+    {"calls nested in arguments", nestedCalls},
+    {"an #if on a chain of macros",
+     [](int n) {
+         return macroChain(n) + "#if M" + std::to_string(n - 1) + " == 1\nfloat v = 1;\n#else\nfloat v = 0;\n#endif\n";
+     }},
+};
+
+// A game may load effects on a thread of its own, whose stack is smaller
+// than the main thread's.
+constexpr size_t kSmallStack = 256 << 10;
+
+void onSmallStack(std::function<void()> const & work) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, kSmallStack), 0);
+    pthread_t thread;
+    auto run = [](void * w) -> void * {
+        (*static_cast<std::function<void()> const *>(w))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()> *>(&work)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+}  // namespace
+
+// Macros nesting 2,000 deep expand; 20,000 deep are refused at the line that
+// uses them. Neither costs stack, on a thread with a small one too.
+TEST_F(SourceTest, MacrosNestingDeeplyExpandOrAreRefusedWithoutOverflowingTheStack) {
+    onSmallStack([&] {
+        for (Shape const & s : kShapes) {
+            SCOPED_TRACE(s.name);
+            Released<ID3DXEffect> effect{create(s.source(2000))};
+            ASSERT_NE(effect.get(), nullptr) << errors.substr(0, 300);
+            float v = 0;
+            EXPECT_EQ(effect->GetFloat("v", &v), D3D_OK);
+            EXPECT_EQ(v, 1.0f);
+
+            std::string const deep = s.source(20000);
+            int const useLine = s.source == nestedCalls ? 2 : 20001;
+            EXPECT_EQ(create(deep), nullptr);
+            EXPECT_EQ(lastResult, E_FAIL);
+            EXPECT_NE(errors.find("memory(" + std::to_string(useLine) + "): error: macro expansion nested too deeply"),
+                      std::string::npos)
+                << errors.substr(0, 300);
+        }
+        // Brackets in an #if meet the expression's own bound.
+        EXPECT_EQ(create("#if " + repeat("(", 20000) + "1" + repeat(")", 20000) + "\n#endif\n"), nullptr);
+        EXPECT_NE(errors.find("memory(1): error: expression in #if nested too deeply"), std::string::npos) << errors;
+    });
+}
+
+// Sources up to the source bound are read whole however many tokens they
+// have; the bound on macros counts only what macros make.
+TEST_F(SourceTest, TextWithoutMacrosIsBoundedOnlyByTheSourceBound) {
+    size_t const bound = size_t(16) << 20;
+    // More tokens than macros may make, and the 16 MiB a source may have.
+    size_t const manyTokens = size_t(1) << 20;
+    auto filled = [&](size_t size, std::string const & head, std::string const & piece, std::string const & tail) {
+        return head + repeat(piece, (size - head.size() - tail.size()) / piece.size()) + tail;
+    };
+    struct Case {
+        char const * name;
+        std::string source;
+        char const * message;   // null: the effect is made
+    } const cases[] = {
+        {"statements", filled(manyTokens, "#define ONE 1\nvoid unused() { ONE;\n", "1;", "}\nfloat v = ONE;\n"), nullptr},
+        {"#if lines", filled(manyTokens * 2, "", "#if 1\n", ""), "error: #if without #endif"},
+        {"16 MiB of newlines", filled(bound, "", "\n", "float v = 1;\n"), nullptr},
+        {"16 MiB an #if leaves out", filled(bound, "#if 0\n", "float a = 1; // not read\n", "\n#endif\nfloat v = 1;\n"),
+         nullptr},
+    };
+    for (Case const & c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(c.source.size(), bound);
+        Released<ID3DXEffect> effect{create(c.source)};
+        if (c.message) {
+            EXPECT_EQ(effect.get(), nullptr);
+            EXPECT_NE(errors.find(c.message), std::string::npos) << errors.substr(0, 300);
+            continue;
+        }
+        ASSERT_NE(effect.get(), nullptr) << errors.substr(0, 300);
+        float v = 0;
+        EXPECT_EQ(effect->GetFloat("v", &v), D3D_OK);
+        EXPECT_EQ(v, 1.0f);
+    }
+
+    // Macros that make more than their bound say so.
+    std::string bomb = "#define A0 x x\n";
+    for (int i = 1; i < 40; ++i)
+        bomb += "#define A" + std::to_string(i) + " A" + std::to_string(i - 1) + " A" + std::to_string(i - 1) + "\n";
+    EXPECT_EQ(create(bomb + "float v;\nA39\n"), nullptr);
+    EXPECT_NE(errors.find("memory(42): error: macro expansion too large: more than 262144 tokens made by macros"),
+              std::string::npos)
+        << errors;
+}
+
+// Text an #if leaves out is read only as far as comments and strings decide
+// where its lines end: what it holds need not be tokens.
+TEST_F(SourceTest, TextAnIfLeavesOutIsReadOnlyForItsDirectives) {
+    std::string const source = "#if 0\n"
+                               "float $a = 1.5x @ 'quoted';\n"
+                               "string s = \"never closed\n"
+                               "/* a comment's #endif\n"
+                               "#endif\n"
+                               "*/ string t = \"#endif /*\";\n"
+                               "#else\n"
+                               "float v = 1;\n"
+                               "#endif\n";
+    Released<ID3DXEffect> effect{create(source)};
+    ASSERT_NE(effect.get(), nullptr) << errors;
+    float v = 0;
+    EXPECT_EQ(effect->GetFloat("v", &v), D3D_OK);
+    EXPECT_EQ(v, 1.0f);
+}
