@@ -226,11 +226,11 @@ public:
     // or is opening (another descriptor of those, once closed, would drop the
     // process's locks). Whoever opens a file meanwhile opens the name anew, as
     // after a last close. Each call costs the same however many files there
-    // are; as each name made looks at several files, a pass over them all
-    // ends long before they could double.
+    // are; as each name made looks at two, a pass over n files ends within
+    // n / 2 names made, before the files left behind meanwhile could double.
     void sweep(std::map<std::string, OpenFiles::Entry> const & mine, std::string const & opening) {
         if (!ownStream()) return;
-        constexpr int kChecks = 4;   // files opened at most
+        constexpr int kChecks = 2;   // files opened at most
         constexpr int kReads = 64;  // entries read at most
         int checked = 0;
         bool rewound = false;
