@@ -1,4 +1,5 @@
 #include "windows.h"
+#include "win32/error_internals.h"
 #include "win32/named_objects.h"
 #include "platform/testing/sync.h"
 
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <random>
 #include <thread>
 
 namespace platform {
@@ -80,20 +82,24 @@ bool privateDirectory(int fd) {
 
 // Opens the private directory name inside parent, making it when missing.
 // Refuses a symbolic link, a directory of another user and one that others
-// may enter: whoever made it could see or take the user's mutexes.
+// may enter: whoever made it could see or take the user's mutexes. -1 with
+// errno set on failure (EACCES for a directory refused).
 int openPrivateDirectory(int parent, char const * name) {
     if (mkdirat(parent, name, 0700) != 0 && errno != EEXIST) return -1;
     int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && (errno == ELOOP || errno == ENOTDIR)) errno = EACCES;  // a link or a file in its place
     if (fd >= 0 && !privateDirectory(fd)) {
         close(fd);
         fd = -1;
+        errno = EACCES;
     }
     return fd;
 }
 
 // The user's directory of named objects: inside the user's runtime directory
 // when the session has one, else in the temporary directory under a name
-// that holds the user's id. Sets path to where it is.
+// that holds the user's id. Sets path to where it is; -1 with errno set on
+// failure.
 int openPlace(std::string & path) {
     char const * runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && runtime[0] == '/') {
@@ -101,7 +107,9 @@ int openPlace(std::string & path) {
         if (base >= 0) {
             bool usable = privateDirectory(base);
             int place = usable ? openPrivateDirectory(base, "core-platform") : -1;
+            int const error = errno;
             close(base);
+            errno = error;
             if (usable) {
                 path = std::string(runtime) + "/core-platform";
                 return place;
@@ -114,7 +122,9 @@ int openPlace(std::string & path) {
     if (base < 0) return -1;
     std::string name = "core-platform-" + std::to_string(geteuid());
     int place = openPrivateDirectory(base, name.c_str());
+    int const error = errno;
     close(base);
+    errno = error;
     path = std::string(temporary) + "/" + name;
     return place;
 }
@@ -169,55 +179,177 @@ void removeWhenUnused(int directory, std::string const & fileName, int fd) {
         unlinkat(directory, fileName.c_str(), 0);
 }
 
-// Removes the files of names that no living process has open, but for the
-// ones this process has open or is opening (another descriptor of those,
-// once closed, would drop the process's locks). Whoever opens a file
-// meanwhile opens the name anew, as after a last close.
-void sweep(int directory, std::map<std::string, std::weak_ptr<NamedMutexFile>> const & mine,
-           std::string const & opening) {
-    int listing = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0) return;
-    DIR * entries = fdopendir(listing);
-    if (!entries) {
-        close(listing);
-        return;
-    }
-    while (dirent * entry = readdir(entries)) {
-        std::string const name = entry->d_name;
-        if (name.compare(0, 6, "mutex.") != 0 || name == opening || mine.count(name)) continue;
-        int fd = openat(directory, name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0) continue;
-        struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) removeWhenUnused(directory, name, fd);
-        close(fd);
-    }
-    closedir(entries);
-}
-
+// The Win32 error for a failed open of the directory or of a file in it.
+// What the system gives no better name for (a symbolic link where the file
+// should be, say) is a refusal.
 DWORD errorOf(int err) {
-    switch (err) {
-    case ENOENT:
-        return ERROR_FILE_NOT_FOUND;
-    case EMFILE:
-    case ENFILE:
-        return ERROR_TOO_MANY_OPEN_FILES;
-    case ENOMEM:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    default:
-        return ERROR_ACCESS_DENIED;
-    }
+    DWORD const error = errorFromErrno(err);
+    return error == ERROR_INVALID_FUNCTION ? ERROR_ACCESS_DENIED : error;
 }
 
-// The files this process has open, by file name. Its lock is taken after
-// every other lock of the layer and never held while taking another.
+// The files this process has open, by file name, and the directory new names
+// go to. Its lock is taken after every other lock of the layer and never held
+// while taking another.
 struct OpenFiles {
+    struct Entry {
+        std::weak_ptr<NamedMutexFile> file;
+        int fd;  // the file's descriptor, for a forked child to close when the file was closing
+    };
     std::mutex lock;
-    std::map<std::string, std::weak_ptr<NamedMutexFile>> files;
+    std::map<std::string, Entry> files;
+    std::shared_ptr<ObjectDirectory> directory;
 };
 
 OpenFiles & openFiles() {
     static OpenFiles * instance = new OpenFiles;  // outlives static destructors
     return *instance;
+}
+
+}  // namespace
+
+// The user's directory of named objects: one descriptor, shared by every name
+// the process opens in it. Its stream also keeps the place where the sweep for
+// stale files left off. Used with the open files' lock held.
+class ObjectDirectory {
+public:
+    ObjectDirectory(DIR * stream, struct stat const & st)
+        : stream_(stream), device_(st.st_dev), inode_(st.st_ino), pid_(getpid()) {}
+    ~ObjectDirectory() { closedir(stream_); }
+    ObjectDirectory(ObjectDirectory const &) = delete;
+    ObjectDirectory & operator=(ObjectDirectory const &) = delete;
+
+    int fd() const { return dirfd(stream_); }
+    bool is(struct stat const & st) const { return st.st_dev == device_ && st.st_ino == inode_; }
+
+    // Looks at a few more of the directory's files and removes those of names
+    // that no living process has open, but for the ones this process has open
+    // or is opening (another descriptor of those, once closed, would drop the
+    // process's locks). Whoever opens a file meanwhile opens the name anew, as
+    // after a last close. Each call costs the same however many files there
+    // are; as each name made looks at two, a pass over n files ends within
+    // n / 2 names made, before the files left behind meanwhile could double.
+    void sweep(std::map<std::string, OpenFiles::Entry> const & mine, std::string const & opening) {
+        if (!ownStream()) return;
+        constexpr int kChecks = 2;   // files opened at most
+        constexpr int kReads = 64;  // entries read at most
+        int checked = 0;
+        bool rewound = false;
+        for (int read = 0; checked < kChecks && read < kReads;) {
+            dirent * entry = readdir(stream_);
+            if (!entry) {
+                if (rewound) break;
+                rewinddir(stream_);
+                rewound = true;
+                continue;
+            }
+            ++read;
+            std::string const name = entry->d_name;
+            if (name.compare(0, 6, "mutex.") != 0 || name == opening || mine.count(name)) continue;
+            ++checked;
+            int fd = openat(this->fd(), name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+            if (fd < 0) continue;
+            struct stat st;
+            if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) removeWhenUnused(this->fd(), name, fd);
+            close(fd);
+        }
+    }
+
+private:
+    // A stream of this process's own, placed where its sweep begins. A forked
+    // child's descriptor shares its place in the listing with the parent's, so
+    // the child opens the directory again. A process's first sweep begins at a
+    // random entry: processes that make a name or two each still reach every
+    // file in time.
+    bool ownStream() {
+        if (pid_ != getpid()) {
+            int fd = openat(this->fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            DIR * fresh = fd >= 0 ? fdopendir(fd) : nullptr;
+            if (!fresh) {
+                if (fd >= 0) close(fd);
+                return false;
+            }
+            closedir(stream_);
+            stream_ = fresh;
+            pid_ = getpid();
+            placed_ = false;
+        }
+        if (!placed_) {
+            placed_ = true;
+            std::minstd_rand random(static_cast<unsigned>(getpid()) ^
+                                    static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+            long chosen = telldir(stream_);
+            unsigned long seen = 0;
+            for (long at = chosen; readdir(stream_); at = telldir(stream_)) {
+                // Each entry is the start with the same chance, in one pass.
+                if (std::uniform_int_distribution<unsigned long>(0, seen++)(random) == 0) chosen = at;
+            }
+            seekdir(stream_, chosen);
+        }
+        return true;
+    }
+
+    DIR * stream_;
+    dev_t device_;
+    ino_t inode_;
+    pid_t pid_;
+    bool placed_ = false;
+};
+
+namespace {
+
+// The user's directory, lock held. The one already open serves while it is
+// still the place; one removed, replaced, or no longer the place that the
+// environment names is left to the names opened in it. Null with the last
+// error set on failure.
+std::shared_ptr<ObjectDirectory> currentDirectory(OpenFiles & files) {
+    std::string path;
+    int fd = openPlace(path);
+    if (fd < 0) {
+        SetLastError(errorOf(errno));
+        return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) == 0 && files.directory && files.directory->is(st)) {
+        close(fd);
+        return files.directory;
+    }
+    DIR * stream = fdopendir(fd);
+    if (!stream) {
+        SetLastError(errorOf(errno));
+        close(fd);
+        return nullptr;
+    }
+    files.directory = std::make_shared<ObjectDirectory>(stream, st);
+    return files.directory;
+}
+
+// Opens the file of a name in the directory and passes its gate: openers pass
+// one at a time, so that of two processes creating a name at once exactly one
+// finds it new. Returns the descriptor, holding the gate and the process's
+// read lock on the open byte; -1 with the last error set.
+int enterName(int directory, std::string const & fileName, bool create) {
+    for (;;) {
+        int fd = openat(directory, fileName.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
+        if (fd < 0) {
+            SetLastError(errorOf(errno));
+            return -1;
+        }
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+            close(fd);
+            SetLastError(ERROR_ACCESS_DENIED);
+            return -1;
+        }
+        bool locked = lockByte(fd, F_WRLCK, kGateByte) && lockByte(fd, F_RDLCK, kOpenByte);
+        if (locked && stillNamed(directory, fileName, fd)) return fd;
+        bool const busy = locked || lockBusy();
+        close(fd);  // drops what it took
+        if (!busy) {
+            SetLastError(ERROR_NOT_SUPPORTED);
+            return -1;
+        }
+        if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 }  // namespace
@@ -243,48 +375,48 @@ bool parseObjectName(char const * text, ObjectName & out) {
     return true;
 }
 
-NamedMutexFile::NamedMutexFile(std::string fileName, int directory, int fd)
-    : fileName_(std::move(fileName)), directory_(directory), fd_(fd), pid_(getpid()) {}
+NamedMutexFile::NamedMutexFile(std::string fileName, std::shared_ptr<ObjectDirectory> directory, int fd)
+    : fileName_(std::move(fileName)), directory_(std::move(directory)), fd_(fd), pid_(getpid()) {}
 
 NamedMutexFile::~NamedMutexFile() {
     OpenFiles & open = openFiles();
     std::lock_guard<std::mutex> guard(open.lock);
     // The last process to close the name removes its file. An opener that
-    // finds the file gone, or another in its place, opens the name anew.
-    if (live()) removeWhenUnused(directory_, fileName_, fd_);
-    close(fd_);  // drops the process's locks on it
-    close(directory_);
+    // finds the file gone, or another in its place, opens the name anew. A
+    // child that began without the fork handlers leaves its parent's
+    // descriptor open: it may hold the file through another one by now.
+    if (live()) {
+        removeWhenUnused(directory_->fd(), fileName_, fd_);
+        close(fd_);  // drops the process's locks on it
+    }
     auto it = open.files.find(fileName_);
-    if (it != open.files.end() && it->second.expired()) open.files.erase(it);
+    if (it != open.files.end() && it->second.file.expired()) open.files.erase(it);
 }
 
 bool NamedMutexFile::open(ObjectName const & name, bool create, bool takeOwnerIfNew, Opened & out) {
     std::string const fileName = fileNameOf(name);
     OpenFiles & files = openFiles();
-    // Declared first, so that it is let go after the lock: it may be the last
-    // reference, whose end takes the lock.
+    // Declared first, so that they are let go after the lock: either may be
+    // the last reference, whose end takes the lock.
     std::shared_ptr<NamedMutexFile> existing;
+    std::shared_ptr<NamedMutexFile> lost;
     std::unique_lock<std::mutex> guard(files.lock);
     // One descriptor per file per process. One whose last user is closing it
     // right now is waited for: two at once would drop each other's locks.
     for (;;) {
         auto it = files.files.find(fileName);
         if (it == files.files.end()) break;
-        existing = it->second.lock();
+        existing = it->second.file.lock();
         if (existing) break;
         guard.unlock();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         guard.lock();
     }
+    // A file lost to the process stays with the handles that had it; the name
+    // is opened anew.
+    if (existing && !existing->live()) lost = std::move(existing);
 
-    if (existing && !existing->live()) {
-        // A forked child's copy of its parent's: known, and left alone.
-        out.file = std::move(existing);
-        out.othersHaveIt = true;
-        out.ownerTaken = false;
-        return true;
-    }
-    int directory = -1;
+    std::shared_ptr<ObjectDirectory> directory;
     int fd = -1;
     if (existing) {
         fd = existing->fd_;
@@ -296,35 +428,10 @@ bool NamedMutexFile::open(ObjectName const & name, bool create, bool takeOwnerIf
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     } else {
-        std::string place;
-        directory = openPlace(place);
-        if (directory < 0) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return false;
-        }
-        for (;;) {
-            fd = openat(directory, fileName.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
-            struct stat st;
-            if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
-                DWORD error = fd < 0 ? errorOf(errno) : ERROR_ACCESS_DENIED;
-                if (fd >= 0) close(fd);
-                close(directory);
-                SetLastError(error);
-                return false;
-            }
-            // Openers pass the gate one at a time, so that of two processes
-            // creating a name at once exactly one finds it new.
-            bool locked = lockByte(fd, F_WRLCK, kGateByte) && lockByte(fd, F_RDLCK, kOpenByte);
-            if (locked && stillNamed(directory, fileName, fd)) break;
-            bool const busy = locked || lockBusy();
-            close(fd);  // drops what it took
-            if (!busy) {
-                close(directory);
-                SetLastError(ERROR_NOT_SUPPORTED);
-                return false;
-            }
-            if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        directory = currentDirectory(files);
+        if (!directory) return false;
+        fd = enterName(directory->fd(), fileName, create);
+        if (fd < 0) return false;
     }
 
     bool const others = othersLock(fd, kOpenByte);
@@ -333,24 +440,23 @@ bool NamedMutexFile::open(ObjectName const & name, bool create, bool takeOwnerIf
         // A new mutex: what the file says is the past of processes that ended.
         writeState(fd, State::Free);
         if (takeOwnerIfNew) ownerTaken = lockByte(fd, F_WRLCK, kOwnerByte);
-        // A good moment to remove the files that such processes left.
-        if (!existing) sweep(directory, files.files, fileName);
     }
     lockByte(fd, F_UNLCK, kGateByte);
     if (!others && !create) {
         // Left behind by processes that have ended: the name does not exist.
         if (!existing) {
-            removeWhenUnused(directory, fileName, fd);
+            removeWhenUnused(directory->fd(), fileName, fd);
             close(fd);
-            close(directory);
         }
         SetLastError(ERROR_FILE_NOT_FOUND);
         return false;
     }
+    // A good moment to remove some of the files that such processes left.
+    if (!others && !existing) directory->sweep(files.files, fileName);
 
     if (!existing) {
-        existing.reset(new NamedMutexFile(fileName, directory, fd));
-        files.files[fileName] = existing;
+        existing.reset(new NamedMutexFile(fileName, std::move(directory), fd));
+        files.files[fileName] = OpenFiles::Entry{existing, fd};
     }
     out.file = std::move(existing);
     out.othersHaveIt = others;
@@ -358,7 +464,48 @@ bool NamedMutexFile::open(ObjectName const & name, bool create, bool takeOwnerIf
     return true;
 }
 
-bool NamedMutexFile::live() const { return pid_ == getpid(); }
+void NamedMutexFile::reattach() {
+    pid_ = getpid();
+    if (fd_ < 0) return;
+    // The inherited descriptor serves: locks belong to the process, not to it.
+    if (lockByte(fd_, F_RDLCK, kOpenByte) && stillNamed(directory_->fd(), fileName_, fd_)) return;
+    close(fd_);  // drops whatever the child took; the parent's locks are its own
+    fd_ = -1;
+    // Removed in between by the parent's last close or by a sweep: the name is
+    // made again, as CreateMutex would make it.
+    std::shared_ptr<ObjectDirectory> directory = currentDirectory(openFiles());
+    int fd = directory ? enterName(directory->fd(), fileName_, true) : -1;
+    if (fd < 0) {
+        lostError_ = GetLastError();
+        return;
+    }
+    if (!othersLock(fd, kOpenByte)) writeState(fd, State::Free);
+    lockByte(fd, F_UNLCK, kGateByte);
+    directory_ = std::move(directory);
+    fd_ = fd;
+}
+
+void reattachNamedFilesAfterFork() {
+    DWORD const error = GetLastError();  // fork is no call of the layer's
+    OpenFiles & open = openFiles();
+    for (auto it = open.files.begin(); it != open.files.end();) {
+        std::shared_ptr<NamedMutexFile> file = it->second.file.lock();
+        if (!file) {
+            // Being closed by a thread of the parent that the child has not.
+            close(it->second.fd);
+            it = open.files.erase(it);
+            continue;
+        }
+        file->reattach();
+        it->second.fd = file->fd_;
+        ++it;
+    }
+    SetLastError(error);
+}
+
+bool NamedMutexFile::live() const { return fd_ >= 0 && pid_ == getpid(); }
+
+DWORD NamedMutexFile::lostError() const { return fd_ < 0 ? lostError_ : ERROR_INVALID_HANDLE; }
 
 bool NamedMutexFile::tryTakeOwner(bool & abandoned) {
     if (!lockByte(fd_, F_WRLCK, kOwnerByte)) return false;

@@ -34,6 +34,8 @@ struct ObjectName {
 // set, for a name longer than MAX_PATH.
 bool parseObjectName(char const * text, ObjectName & out);
 
+class ObjectDirectory;
+
 // One process's hold on a named mutex's file: the only open descriptor the
 // process has of it (closing any other would drop the process's locks).
 class NamedMutexFile {
@@ -52,16 +54,19 @@ public:
     // (ERROR_FILE_NOT_FOUND). takeOwnerIfNew takes the owner's lock when no
     // other process has the name open, in the same step that finds that out.
     // False, with the last error set, on failure (ERROR_ACCESS_DENIED when the
-    // user's directory is not private or cannot be made).
+    // user's directory is not private or cannot be made, the system's own
+    // error otherwise, such as ERROR_TOO_MANY_OPEN_FILES).
     static bool open(ObjectName const & name, bool create, bool takeOwnerIfNew, Opened & out);
 
     NamedMutexFile(NamedMutexFile const &) = delete;
     NamedMutexFile & operator=(NamedMutexFile const &) = delete;
     ~NamedMutexFile();
 
-    // False in a child forked from the process that opened the file: the
-    // locks are the parent's, and the child leaves them and the file alone.
+    // False when the process has no hold on the file: a forked child that
+    // could not take one of its own (see reattachNamedFilesAfterFork), or a
+    // child that began without the fork handlers. lostError() says why.
     bool live() const;
+    DWORD lostError() const;
 
     // The owner's lock, taken without waiting when no other process holds it.
     // abandoned tells whether the last owning process ended holding the mutex
@@ -75,17 +80,26 @@ public:
     void returnOwner();
 
 private:
-    NamedMutexFile(std::string fileName, int directory, int fd);
+    friend void reattachNamedFilesAfterFork();
+
+    NamedMutexFile(std::string fileName, std::shared_ptr<ObjectDirectory> directory, int fd);
+    void reattach();
 
     std::string fileName_;
-    int directory_;
+    std::shared_ptr<ObjectDirectory> directory_;  // shared by every file opened in it
     int fd_;
     pid_t pid_;
+    DWORD lostError_ = ERROR_SUCCESS;
 };
 
 // Around fork: the open files' lock, taken after the waits' locks.
 void lockNamedFilesBeforeFork();
 void unlockNamedFilesAfterFork();
+// In a forked child, with the open files' lock still held: record locks are
+// not inherited, so the child takes its own hold on each file it has open,
+// and opens anew a name that went away in between. A file it cannot hold is
+// lost to it (live() is false).
+void reattachNamedFilesAfterFork();
 
 }  // namespace win32
 }  // namespace platform

@@ -115,6 +115,7 @@ public:
         : file_(std::move(file)), processHolds_(processHolds) {}
 
     bool isSignalledFor(DWORD threadId) const override {
+        if (lost()) return false;
         if (owner_ == threadId) return true;
         return owner_ == 0 && reserveProcessHold();
     }
@@ -170,15 +171,34 @@ public:
     DWORD owner() const { return owner_; }
     void changeOwner(DWORD threadId) { owner_ = threadId; }
 
+    bool named() const { return file_ != nullptr; }
+    // Named, but its file is lost to the process (a forked child could not
+    // hold it): waits on it fail with the error that lostError gives.
+    bool lost() const { return file_ && !file_->live(); }
+    DWORD lostError() const { return file_->lostError(); }
+
+    // In a forked child: the parent's threads own a named mutex, not the
+    // child's, and the parent holds its file. The child's copy starts as a
+    // fresh open. Returns the reference kept while it was owned.
+    std::shared_ptr<Mutex> leaveToParent() {
+        std::shared_ptr<Mutex> kept = keptNoLonger();
+        owner_ = 0;
+        count_ = 0;
+        abandoned_ = false;
+        processHolds_ = false;
+        fileAbandoned_ = false;
+        heldMarked_ = false;
+        return kept;
+    }
+
 private:
-    // A forked child leaves the file to its parent: its copy of a mutex the
-    // parent had open works within the child alone.
     bool shared() const { return file_ && file_->live(); }
 
     // Free within the process: takes the process's hold on it, when no other
     // process has it.
     bool reserveProcessHold() const {
-        if (!shared() || processHolds_) return true;
+        if (!file_ || processHolds_) return true;
+        if (!shared()) return false;
         bool abandoned = false;
         if (!file_->tryTakeOwner(abandoned)) return false;
         processHolds_ = true;
@@ -319,8 +339,10 @@ Names & names() {
     return *instance;
 }
 
-// A forked child (a test's death test) has only the forking thread: it keeps
-// its holds under its new id, and the other threads' holds are abandoned.
+// A forked child has only the forking thread: it keeps its holds of unnamed
+// mutexes under its new id, and the other threads' holds are abandoned. Named
+// mutexes are the parent's to hold: the child's copies work as if it had
+// opened them itself, and one it cannot hold fails its waits.
 void lockBeforeFork() {
     names().lock.lock();
     waitState().lock.lock();
@@ -332,6 +354,23 @@ void unlockAfterFork() {
     names().lock.unlock();
 }
 void resetAfterFork() {
+    std::vector<std::shared_ptr<Waitable>> seen;  // let go after the locks
+    reattachNamedFilesAfterFork();
+    Names & n = names();
+    for (auto it = n.objects.begin(); it != n.objects.end();) {
+        std::shared_ptr<Waitable> object = it->second.lock();
+        auto mutex = std::dynamic_pointer_cast<Mutex>(object);
+        seen.push_back(std::move(object));
+        if (mutex && mutex->named()) {
+            seen.push_back(mutex->leaveToParent());
+            // A fresh open in the child tries the name again.
+            if (mutex->lost()) {
+                it = n.objects.erase(it);
+                continue;
+            }
+        }
+        ++it;
+    }
     WaitState & state = waitState();
     ThreadRecord & self = threadRecord();
     DWORD oldId = self.id;
@@ -416,6 +455,13 @@ void Waitable::wakeWaiters() { wakeWaitersOf(this); }
 void wakeAllWaiters() { wakeWaitersOf(nullptr); }
 
 DWORD waitForObjects(std::vector<std::shared_ptr<Waitable>> const & objects, bool waitAll, DWORD milliseconds) {
+    for (auto const & o : objects) {
+        auto const * mutex = dynamic_cast<Mutex const *>(o.get());
+        if (mutex && mutex->lost()) {
+            SetLastError(mutex->lostError());
+            return WAIT_FAILED;
+        }
+    }
     Waiter w;
     w.threadId = currentThreadId();
     w.objects = &objects;

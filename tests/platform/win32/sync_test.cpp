@@ -5,7 +5,10 @@
 #include "support/peer_process.h"
 #include "support/temp_dir.h"
 
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <new>
 #include <set>
 #include <string>
 #include <thread>
@@ -747,4 +752,242 @@ TEST(NamedMutexesAcrossProcesses, ADirectoryOthersCouldReachIsNeverUsed) {
         EXPECT_EQ(files, c.place.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.place});
         EXPECT_EQ(peer.ask("close"), c.place.empty() ? "0" : "1");
     }
+}
+
+TEST(NamedMutexesAcrossProcesses, ANameMadeAfterItsDirectoryWasRemovedGoesToANewOne) {
+    TempDir scratch;
+    mkdir((scratch / "run").c_str(), 0700);
+    Peer peer({"XDG_RUNTIME_DIR=" + scratch / "run"});
+    ASSERT_EQ(peer.ask("create " + uniqueName("before")), "1 0");
+    ASSERT_EQ(peer.ask("close"), "1");
+    ASSERT_EQ(rmdir((scratch / "run/core-platform").c_str()), 0);
+    EXPECT_EQ(peer.ask("create " + uniqueName("after")), "1 0");
+    EXPECT_EQ(entriesWith(scratch / "run/core-platform", "after").size(), 1u);
+}
+
+TEST(NamedMutexesAcrossProcesses, FilesOfKilledHoldersAreRemovedByNamesMadeLater) {
+    TempDir scratch;
+    mkdir((scratch / "run").c_str(), 0700);
+    std::vector<std::string> const environment = {"XDG_RUNTIME_DIR=" + scratch / "run"};
+    std::string const place = scratch / "run/core-platform";
+    constexpr size_t kHeld = 20;
+    Peer maker(environment);
+    for (size_t i = 0; i < kHeld; ++i) ASSERT_EQ(maker.ask("create " + uniqueName("held") + std::to_string(i)), "1 0");
+    {
+        Peer killed(environment);
+        ASSERT_EQ(killed.ask("create " + uniqueName("left")), "1 0");
+        killed.kill();
+    }
+    ASSERT_EQ(entriesWith(place, "left").size(), 1u);
+    // Each name made looks at one file at least, so a pass over them all
+    // takes no more names than there are files.
+    size_t made = 0;
+    while (!entriesWith(place, "left").empty() && made <= kHeld)
+        ASSERT_EQ(maker.ask("create " + uniqueName("later") + std::to_string(made++)), "1 0");
+    EXPECT_TRUE(entriesWith(place, "left").empty());
+    EXPECT_EQ(entriesWith(place, "held").size(), kHeld);  // names still open stay
+}
+
+namespace {
+
+// The descriptors the process has open.
+std::vector<int> openDescriptors() {
+    std::vector<int> found;
+    for (auto const & entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        found.push_back(std::atoi(entry.path().filename().c_str()));
+    return found;
+}
+
+// What forked children tell the test, in memory they share with it.
+struct ChildReport {
+    DWORD result = 0;
+    DWORD error = ERROR_SUCCESS;
+    std::atomic<int> inside{0};    // workers that own the mutex right now
+    std::atomic<int> overlaps{0};  // times a worker took it while another owned it
+    std::atomic<int> taken{0};
+    std::atomic<int> failed{0};
+};
+
+class SharedReport {
+public:
+    SharedReport() {
+        void * memory = mmap(nullptr, sizeof(ChildReport), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        EXPECT_NE(memory, MAP_FAILED);
+        report_ = new (memory) ChildReport;
+    }
+    ~SharedReport() { munmap(report_, sizeof(ChildReport)); }
+    SharedReport(SharedReport const &) = delete;
+    SharedReport & operator=(SharedReport const &) = delete;
+    ChildReport * operator->() const { return report_; }
+
+private:
+    ChildReport * report_;
+};
+
+// Runs body in a forked child, which ends when it returns, leaving whatever
+// it holds as a process that ends does.
+pid_t startChild(std::function<void()> const & body) {
+    pid_t const pid = fork();
+    if (pid == 0) {
+        body();
+        _exit(0);
+    }
+    EXPECT_GT(pid, 0);
+    return pid;
+}
+
+bool childEnded(pid_t pid) {
+    int status = -1;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+TEST(NamedMutexesAcrossProcesses, AForkedChildDoesNotOwnWhatItsParentOwns) {
+    struct Case {
+        char const * what;
+        std::function<void(HANDLE inherited, std::string const & name, ChildReport & out)> child;
+        DWORD result;
+        DWORD error;
+    };
+    Case const cases[] = {
+        {"the inherited handle waits",
+         [](HANDLE inherited, std::string const &, ChildReport & out) { out.result = WaitForSingleObject(inherited, 0); },
+         WAIT_TIMEOUT, ERROR_SUCCESS},
+        {"the inherited handle releases",
+         [](HANDLE inherited, std::string const &, ChildReport & out) {
+             out.result = ReleaseMutex(inherited);
+             out.error = GetLastError();
+         },
+         FALSE, ERROR_NOT_OWNER},
+        {"a fresh open waits",
+         [](HANDLE, std::string const & name, ChildReport & out) {
+             HANDLE opened = OpenMutexA(SYNCHRONIZE, FALSE, name.c_str());
+             out.result = opened ? WaitForSingleObject(opened, 0) : WAIT_FAILED;
+         },
+         WAIT_TIMEOUT, ERROR_SUCCESS},
+        {"a fresh create asks to own it",
+         [](HANDLE, std::string const & name, ChildReport & out) {
+             HANDLE created = CreateMutexA(nullptr, TRUE, name.c_str());
+             out.error = GetLastError();
+             out.result = created ? WaitForSingleObject(created, 0) : WAIT_FAILED;
+         },
+         WAIT_TIMEOUT, ERROR_ALREADY_EXISTS},
+    };
+    for (Case const & c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string const name = processName("forked-owner");
+        HANDLE mutex = CreateMutexA(nullptr, TRUE, name.c_str());
+        ASSERT_NE(mutex, nullptr);
+        SharedReport report;
+        ASSERT_TRUE(childEnded(startChild([&] { c.child(mutex, name, *report.operator->()); })));
+        EXPECT_EQ(report->result, c.result);
+        EXPECT_EQ(report->error, c.error);
+        // The parent owns it still, once.
+        EXPECT_TRUE(ReleaseMutex(mutex));
+        EXPECT_FALSE(ReleaseMutex(mutex));
+        CloseHandle(mutex);
+    }
+}
+
+TEST(NamedMutexesAcrossProcesses, AForkedChildsCopyWorksAsItsOwnOpen) {
+    std::string const name = processName("forked-copy");
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
+    ASSERT_NE(mutex, nullptr);
+    SharedReport report;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t const child = startChild([&] {
+        close(go[1]);
+        report->result = WaitForSingleObject(mutex, 0);
+        ++report->taken;
+        char byte;
+        (void)!read(go[0], &byte, 1);  // then ends owning it
+    });
+    close(go[0]);
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatience);
+    while (report->taken == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(report->result, static_cast<DWORD>(WAIT_OBJECT_0));
+    // The child has the name open and owns the mutex, for this process too.
+    CloseHandle(mutex);
+    mutex = OpenMutexA(SYNCHRONIZE, FALSE, name.c_str());
+    ASSERT_NE(mutex, nullptr);
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    close(go[1]);
+    EXPECT_TRUE(childEnded(child));
+    EXPECT_EQ(WaitForSingleObject(mutex, kPatience), static_cast<DWORD>(WAIT_ABANDONED));
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    CloseHandle(mutex);
+}
+
+TEST(NamedMutexesAcrossProcesses, ForkedWorkersNeverOwnTheMutexAtOnce) {
+    constexpr int kWorkers = 4;
+    constexpr int kTurns = 50;
+    std::string const name = processName("forked-workers");
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
+    ASSERT_NE(mutex, nullptr);
+    SharedReport report;
+    std::vector<pid_t> workers;
+    for (int i = 0; i < kWorkers; ++i) {
+        workers.push_back(startChild([&, i] {
+            // Half take it through the handle they inherited, half through their own.
+            HANDLE own = i % 2 ? OpenMutexA(SYNCHRONIZE, FALSE, name.c_str()) : mutex;
+            for (int turn = 0; turn < kTurns; ++turn) {
+                if (WaitForSingleObject(own, kPatience) != WAIT_OBJECT_0) {
+                    ++report->failed;
+                    return;
+                }
+                if (report->inside.fetch_add(1) != 0) ++report->overlaps;
+                usleep(100);
+                --report->inside;
+                ++report->taken;
+                ReleaseMutex(own);
+            }
+        }));
+    }
+    for (pid_t worker : workers) EXPECT_TRUE(childEnded(worker));
+    EXPECT_EQ(report->overlaps, 0);
+    EXPECT_EQ(report->failed, 0);
+    EXPECT_EQ(report->taken, kWorkers * kTurns);
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), static_cast<DWORD>(WAIT_OBJECT_0));  // released, not abandoned
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    CloseHandle(mutex);
+}
+
+TEST(NamedMutexes, OneDirectoryDescriptorServesEveryName) {
+    size_t const before = openDescriptors().size();
+    std::vector<HANDLE> made;
+    for (int i = 0; i < 20; ++i)
+        made.push_back(CreateMutexA(nullptr, FALSE, (uniqueName("descriptors") + std::to_string(i)).c_str()));
+    // One for each name's file, and at most one for the directory.
+    EXPECT_LE(openDescriptors().size(), before + made.size() + 1);
+    for (HANDLE h : made) CloseHandle(h);
+    EXPECT_LE(openDescriptors().size(), before + 1);
+}
+
+TEST(NamedMutexes, RunningOutOfDescriptorsIsReportedAsSuch) {
+    SharedReport report;
+    // The limit is lowered in a child, so this process keeps its own.
+    ASSERT_TRUE(childEnded(startChild([&] {
+        std::vector<int> const open = openDescriptors();
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(*std::max_element(open.begin(), open.end())) + 41;
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+        std::vector<HANDLE> made;
+        while (made.size() < 1000) {
+            HANDLE h = CreateMutexA(nullptr, FALSE, (uniqueName("limit") + std::to_string(made.size())).c_str());
+            if (!h) {
+                report->error = GetLastError();
+                break;
+            }
+            made.push_back(h);
+        }
+        report->result = static_cast<DWORD>(made.size());
+        for (HANDLE h : made) CloseHandle(h);
+    })));
+    EXPECT_EQ(report->error, static_cast<DWORD>(ERROR_TOO_MANY_OPEN_FILES));
+    EXPECT_GE(report->result, 30u);  // about one descriptor a name
 }
