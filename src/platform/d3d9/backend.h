@@ -125,6 +125,11 @@ public:
     virtual void created(VertexShader &) {}
     virtual void created(PixelShader &) {}
     virtual void destroyed(Counted &) {}
+    // A managed texture or buffer gave back its share of video memory: drop
+    // what is kept for it there. A draw that reads it later makes it again
+    // from the resource's memory; when there was no room to keep it, the
+    // front says evicted again right after that draw.
+    virtual void evicted(Counted &) {}
     // updated says what a lock wrote: a surface area, or a byte range of a
     // vertex or index buffer with the lock's flags (D3DLOCK_DISCARD: the rest
     // need not be kept; D3DLOCK_NOOVERWRITE: no draw waiting reads the range).

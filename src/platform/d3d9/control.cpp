@@ -27,6 +27,11 @@ size_t resetBlockingObjectCount(IDirect3DDevice9 * device) {
     return d ? d->resetBlockingObjectCount() : 0;
 }
 
+UINT64 managedVideoBytes(IDirect3DDevice9 * device) {
+    auto * d = platform::d3d9::deviceOf(device);
+    return d ? d->managedVideoBytes() : 0;
+}
+
 DWORD SurfaceMemory::pixel32(UINT x, UINT y) const {
     DWORD value = 0;
     if (bits && x < width && y < height) std::memcpy(&value, bits + static_cast<size_t>(y) * pitch + x * 4, 4);

@@ -33,8 +33,19 @@ public:
     Counted * container() const { return container_; }
     // Whether Reset must wait until the application lets go of it.
     virtual bool blocksReset() const { return false; }
-    // Bytes counted against the adapter's video memory.
+    // Bytes counted against the adapter's video memory (for a managed
+    // resource: while it holds its share).
     virtual UINT64 videoBytes() const { return 0; }
+    // A managed resource keeps its memory here, and a share of video memory
+    // that gives way when the default pool needs the room; the device keeps
+    // this account of it (Device::bringIn).
+    struct VideoShare {
+        bool managed = false;
+        bool held = false;
+        UINT64 lastUse = 0;   // the device's use count when it was last made or drawn from
+    };
+    VideoShare & share() { return share_; }
+    VideoShare const & share() const { return share_; }
     // What the device's backend keeps for this object; dies with it.
     BackendObject * backendObject() const { return backendObject_.get(); }
     void setBackendObject(std::unique_ptr<BackendObject> object);
@@ -52,6 +63,7 @@ private:
     Counted * container_;
     ULONG external_;
     ULONG internal_;
+    VideoShare share_;
     std::unique_ptr<BackendObject> backendObject_;
 };
 

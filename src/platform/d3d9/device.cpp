@@ -109,6 +109,9 @@ HRESULT Device::createSwapChain() {
             bool lockableDepth = depth.Format == D3DFMT_D16_LOCKABLE || depth.Format == D3DFMT_D32F_LOCKABLE;
             autoDepthStencil_ = new Surface(this, depth, lockableDepth, false);
         }
+        // The chain was counted beside the default pool alone: managed
+        // resources make room before the backend takes it.
+        giveWay(kKeepNone);
         for (Surface * buffer : backBuffers_) backend_->created(*buffer);
         if (autoDepthStencil_) backend_->created(*autoDepthStencil_);
     } catch (std::bad_alloc const &) {
@@ -182,22 +185,74 @@ void Device::makeResettable() {
     if (loss_ == Loss::Lost) loss_ = Loss::NotReset;
 }
 
-UINT64 Device::videoBytesInUse() const {
+UINT64 Device::defaultPoolBytes() const {
     UINT64 total = 0;
-    for (Counted * object : objects_) total += object->videoBytes();
+    for (Counted * object : objects_)
+        if (!object->share().managed) total += object->videoBytes();
     return total;
 }
 
+UINT64 Device::managedVideoBytes() const {
+    UINT64 total = 0;
+    for (Counted * object : objects_)
+        if (object->share().managed && object->share().held) total += object->videoBytes();
+    return total;
+}
+
+bool Device::giveWay(UINT64 keepFrom) {
+    UINT64 const budget = adapterDescription().videoMemoryBytes;
+    UINT64 kept = 0, yielding = 0;
+    for (Counted * object : objects_) {
+        Counted::VideoShare const & share = object->share();
+        if (share.managed && !share.held) continue;
+        if (share.managed && share.lastUse < keepFrom) yielding += object->videoBytes();
+        else kept += object->videoBytes();
+    }
+    if (kept > budget) return false;
+    // Shares go rarely and a handful at a time: a search for the oldest
+    // each time allocates nothing, so giving way cannot fail.
+    while (kept + yielding > budget) {
+        Counted * oldest = nullptr;
+        for (Counted * object : objects_) {
+            Counted::VideoShare const & share = object->share();
+            if (share.managed && share.held && share.lastUse < keepFrom &&
+                (!oldest || share.lastUse < oldest->share().lastUse))
+                oldest = object;
+        }
+        yielding -= oldest->videoBytes();
+        evict(*oldest);
+    }
+    return true;
+}
+
+bool Device::bringIn(Counted & resource) {
+    resource.share().held = true;
+    if (giveWay(resource.share().lastUse)) return true;
+    resource.share().held = false;
+    return false;
+}
+
+void Device::evict(Counted & resource) {
+    resource.share().held = false;
+    backend_->evicted(resource);
+}
+
 UINT Device::GetAvailableTextureMem() {
+    // What the default pool can still have: managed resources give way to
+    // it. Whole megabytes, rounded down so that it never promises more than
+    // can be made; the last megabyte in bytes, so that 0 means nothing fits.
     UINT64 budget = adapterDescription().videoMemoryBytes;
-    UINT64 used = videoBytesInUse();
+    UINT64 used = defaultPoolBytes();
     UINT64 available = used >= budget ? 0 : budget - used;
-    // Reported to the nearest megabyte.
-    available = (available + (1u << 19)) >> 20 << 20;
+    if (available >= (1u << 20)) available = available >> 20 << 20;
     return static_cast<UINT>(std::min<UINT64>(available, 0xFFFFFFFFu));
 }
 
-HRESULT Device::EvictManagedResources() { return D3D_OK; }
+HRESULT Device::EvictManagedResources() {
+    for (Counted * object : objects_)
+        if (object->share().managed && object->share().held) evict(*object);
+    return D3D_OK;
+}
 
 HRESULT Device::GetDirect3D(IDirect3D9 ** d3d) {
     if (!d3d) return D3DERR_INVALIDCALL;

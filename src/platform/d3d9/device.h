@@ -132,6 +132,8 @@ public:
     void unregisterObject(Counted * object) { objects_.erase(object); }
     size_t liveObjectCount() const;
     size_t resetBlockingObjectCount() const;
+    // The video memory managed resources hold now.
+    UINT64 managedVideoBytes() const;
     void lose();
     void makeResettable();
     testing::d3d9::CursorState const & cursor() const { return cursor_; }
@@ -160,12 +162,31 @@ private:
     // CreateDevice and Reset ask it.
     HRESULT swapChainFits(D3DPRESENT_PARAMETERS const & parameters);
     // The video memory a new swap chain can have: the adapter's, less the
-    // default-pool resources that stay beside it.
+    // default-pool resources that stay beside it (managed ones give way).
     UINT64 videoBytesForSwapChain() const;
     HRESULT createSwapChain();
     void releaseSwapChain();
     void resetState();
-    UINT64 videoBytesInUse() const;
+    // What the default pool (the swap chain too) takes of video memory;
+    // managed resources fill what it leaves.
+    UINT64 defaultPoolBytes() const;
+    // Gives back managed resources' shares of video memory, least recently
+    // used first, until all that is held fits the adapter's; the shares of
+    // those used at `keepFrom` or later stay. False, giving back nothing,
+    // when those and the default pool alone do not fit.
+    bool giveWay(UINT64 keepFrom);
+    static constexpr UINT64 kKeepNone = ~UINT64(0);
+    // A managed resource is made or used (already noted in its share): it
+    // takes its share of video memory back, where giving way makes room.
+    bool bringIn(Counted & resource);
+    void evict(Counted & resource);
+    // The managed resources a draw reads are used now, and come back into
+    // video memory where room allows; false when some did not.
+    bool useManaged(DrawCall const & call);
+    // Calls f with each resource a draw reads: the textures bound, the
+    // vertex buffers of its streams, its index buffer.
+    template <class F>
+    void forEachRead(DrawCall const & call, F f);
     bool textureFormatSupported(DWORD usage, D3DFORMAT format, D3DRESOURCETYPE type) const;
     HRESULT checkResourcePool(D3DPOOL pool, DWORD usage) const;
     // What every resource creation does once its arguments are checked: too
@@ -229,6 +250,8 @@ private:
     StateMask recordMask_;
     std::map<DWORD, VertexDeclaration *> fvfDeclarations_;
     std::set<Counted *> objects_;
+    // Rises with each managed resource made and each draw: when resources were last used.
+    UINT64 useCount_ = 0;
     Loss loss_ = Loss::None;
     bool inScene_ = false;
     testing::d3d9::CursorState cursor_;

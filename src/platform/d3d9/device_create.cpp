@@ -107,12 +107,21 @@ HRESULT Device::create(Op op, UINT64 bytes, D3DPOOL pool, Interface ** result, M
     } catch (std::bad_alloc const &) {
         return pool == D3DPOOL_DEFAULT ? D3DERR_OUTOFVIDEOMEMORY : E_OUTOFMEMORY;
     }
-    // Only the default pool lives in video memory alone.
-    if (pool == D3DPOOL_DEFAULT && videoBytesInUse() > adapterDescription().videoMemoryBytes) {
-        created->release();
-        return D3DERR_OUTOFVIDEOMEMORY;
+    // The default pool lives in video memory alone, in what the rest of it
+    // leaves: managed resources give way to it.
+    if (pool == D3DPOOL_DEFAULT) {
+        if (defaultPoolBytes() > adapterDescription().videoMemoryBytes) {
+            created->release();
+            return D3DERR_OUTOFVIDEOMEMORY;
+        }
+        giveWay(kKeepNone);
     }
     backend_->created(*created);
+    if (pool == D3DPOOL_MANAGED) {
+        created->share() = {true, false, ++useCount_};
+        // One too large to have video memory beside the default pool is drawn from its memory.
+        if (!bringIn(*created)) backend_->evicted(*created);
+    }
     *result = created;
     return D3D_OK;
 }

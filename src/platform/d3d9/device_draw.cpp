@@ -190,7 +190,13 @@ HRESULT Device::draw(Op op, DrawCall & c, Span<int64_t> args) {
     if (FAILED(checked) && buffer && !reread) checked = within(buffer->recheck(c.startIndex, c.vertexCount));
     if (FAILED(checked)) return fail(checked);
 
+    bool const allIn = useManaged(c);
     HRESULT drawn = backend_->draw(c);
+    // What had no room drew from a copy made for this draw alone.
+    if (!allIn)
+        forEachRead(c, [&](Counted & r) {
+            if (r.share().managed && !r.share().held) backend_->evicted(r);
+        });
     if (FAILED(drawn)) return fail(drawn);
     countDraw();
     if (observed()) tellObservers([&](Observer & o) { o.drawn(*this, {op, args, c}); });
@@ -201,6 +207,34 @@ HRESULT Device::draw(Op op, DrawCall & c, Span<int64_t> args) {
         if (c.userIndices) assignBound(state_.indices, static_cast<IDirect3DIndexBuffer9 *>(nullptr));
     }
     return D3D_OK;
+}
+
+template <class F>
+void Device::forEachRead(DrawCall const & c, F f) {
+    for (IDirect3DBaseTexture9 * texture : state_.textures)
+        if (texture) f(textureOf(texture)->resource());
+    if (!c.userVertices)
+        for (UINT stream = 0; stream < kStreams; ++stream)
+            if (c.declaration->streams() & (1u << stream))
+                f(*static_cast<VertexBuffer *>(state_.streams[stream].buffer));
+    if (c.indexed && !c.userIndices) f(*static_cast<IndexBuffer *>(state_.indices));
+}
+
+bool Device::useManaged(DrawCall const & c) {
+    UINT64 const now = ++useCount_;
+    bool out = false;
+    forEachRead(c, [&](Counted & r) {
+        if (!r.share().managed) return;
+        r.share().lastUse = now;
+        out = out || !r.share().held;
+    });
+    if (!out) return true;
+    // Each brought in makes room from what this draw does not read.
+    bool allIn = true;
+    forEachRead(c, [&](Counted & r) {
+        if (r.share().managed && !r.share().held) allIn = bringIn(r) && allIn;
+    });
+    return allIn;
 }
 
 DrawCall Device::drawCall(D3DPRIMITIVETYPE primitiveType, UINT primitiveCount) {

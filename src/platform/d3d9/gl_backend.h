@@ -219,6 +219,7 @@ public:
     void created(VertexShader & shader) override;
     void created(PixelShader & shader) override;
     void destroyed(Counted & object) override;
+    void evicted(Counted & object) override;
     void updated(Surface & surface, RECT const & area) override;
     void updated(Counted & object, BufferMemory const & memory, UINT offset, UINT size, DWORD flags) override;
     void readback(Surface & surface) override;

@@ -310,6 +310,10 @@ void OpenGLBackend::created(CubeTexture & texture) {
     if (Surface * level0 = texture.surface(0, 0)) storageOf(*level0, true);
 }
 
+// The GL object goes with what refers to it; draws make it again through
+// stageTexture and bufferOf, with the memory's contents.
+void OpenGLBackend::evicted(Counted & object) { object.setBackendObject(nullptr); }
+
 void OpenGLBackend::created(VertexBuffer & buffer) {
     context_->makeCurrent();
     bufferOf(buffer, buffer);

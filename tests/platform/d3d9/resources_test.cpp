@@ -224,12 +224,12 @@ TEST_F(ResourceTest, DefaultPoolUsesUpVideoMemory) {
                                      &smallDevice),
               D3D_OK);
     UINT before = smallDevice->GetAvailableTextureMem();
-    EXPECT_EQ(before, 8u << 20);   // to the nearest megabyte: the 16 KB back buffer does not show
+    EXPECT_EQ(before, 7u << 20);   // whole megabytes, rounded down: the 16 KB back buffer shows
     IDirect3DTexture9 * big = nullptr;
     ASSERT_EQ(smallDevice->CreateTexture(1024, 1024, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &big,
                                          nullptr),
               D3D_OK);
-    EXPECT_EQ(smallDevice->GetAvailableTextureMem(), 4u << 20);
+    EXPECT_EQ(smallDevice->GetAvailableTextureMem(), 3u << 20);
     IDirect3DTexture9 * second = nullptr;
     EXPECT_EQ(smallDevice->CreateTexture(1024, 1024, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
                                          &second, nullptr),

@@ -396,6 +396,10 @@ size_t liveObjectCount(IDirect3DDevice9 * device);
 // Of those, the ones that keep Reset from succeeding (default-pool
 // resources, render targets, depth stencils, state blocks).
 size_t resetBlockingObjectCount(IDirect3DDevice9 * device);
+// The video memory the device's managed resources hold now: what the default
+// pool leaves them, least recently used giving way first; a resource without
+// its share comes back when a draw reads it, if there is room.
+UINT64 managedVideoBytes(IDirect3DDevice9 * device);
 
 // The memory behind a surface, lockable or not.
 struct SurfaceMemory {
