@@ -124,4 +124,5 @@ private:
     void readBackBufferAndCursor();
     void showWindowAtBounds();
     HRESULT returnToWindowedAfterFailure(HRESULT hr);
+    void reportDeviceChangeFailure(char const * change, HRESULT hr) const;
 };

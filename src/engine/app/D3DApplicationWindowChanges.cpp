@@ -5,6 +5,9 @@
 #include "engine/app/D3DApplicationState.h"
 #include "engine/app/DeviceSettingsDialog.h"
 #include "engine/app/DXUtil.h"
+#include "engine/console/Console.h"
+
+#include <dxerr9.h>
 
 #include <string>
 
@@ -45,10 +48,24 @@ void allowShortcutKeys(bool allow) {
 
 using d3dapp::allowShortcutKeys;
 
+// The message box a failed device change ends in says only that it failed:
+// the console says what was asked and what the device answered.
+void CD3DApplication::reportDeviceChangeFailure(char const * change, HRESULT hr) const {
+    con::getChannel("error") << change << " failed with " << DXGetErrorString9A(hr) << ": "
+                             << presentParams.BackBufferWidth << "x" << presentParams.BackBufferHeight << " "
+                             << D3DUtil_D3DFormatToString(presentParams.BackBufferFormat, false)
+                             << (presentParams.Windowed ? " in a window" : " full screen") << con::endl;
+}
+
 // ---------------------------------------------------------------- window changes
 
 HRESULT CD3DApplication::HandlePossibleSizeChange() {
-    if (ignoreSizeChange) return S_OK;
+    // Full screen, the back buffer is the mode's and the window's rectangles
+    // are the windowed ones to come back to: a minimise and restore, say,
+    // must not make the full-screen rectangle the windowed one. Minimised,
+    // the window has no client area to size the back buffer by (a drag that
+    // ends then, say); the restore brings its size back.
+    if (ignoreSizeChange || !windowed || IsIconic(hWnd)) return S_OK;
     RECT const oldClient = windowClient;
     GetWindowRect(hWnd, &windowBounds);
     GetClientRect(hWnd, &windowClient);
@@ -61,6 +78,7 @@ HRESULT CD3DApplication::HandlePossibleSizeChange() {
     presentParams.BackBufferHeight = static_cast<UINT>(windowClient.bottom - windowClient.top);
     HRESULT hr = S_OK;
     if (device && FAILED(hr = Reset3DEnvironment())) {
+        reportDeviceChangeFailure("Resetting the device for the window's new size", hr);
         if (hr != D3DERR_OUTOFVIDEOMEMORY) hr = static_cast<HRESULT>(D3DAPPERR_RESETFAILED);
         DisplayErrorMsg(hr, MSGERR_APPMUSTEXIT);
     }
@@ -99,9 +117,10 @@ HRESULT CD3DApplication::returnToWindowedAfterFailure(HRESULT hr) {
 
 HRESULT CD3DApplication::ToggleFullscreen() {
     D3DDeviceCombo * const oldCombo = settings.PDeviceCombo();
-    // Without a configuration for the other mode there is nothing to switch to.
+    // Without a configuration for the other mode there is nothing to switch
+    // to; without a device (the game closed) nothing to switch.
     D3DDeviceCombo * const newCombo = windowed ? settings.fullscreenDeviceCombo : settings.windowedDeviceCombo;
-    if (!oldCombo || !newCombo) return E_FAIL;
+    if (!oldCombo || !newCombo || !device) return E_FAIL;
 
     UINT const oldAdapter = oldCombo->adapterOrdinal;
     D3DDEVTYPE const oldType = oldCombo->devType;
@@ -120,7 +139,10 @@ HRESULT CD3DApplication::ToggleFullscreen() {
         Cleanup3DEnvironment();
         hr = Initialize3DEnvironment();
     }
-    if (FAILED(hr)) return returnToWindowedAfterFailure(hr);
+    if (FAILED(hr)) {
+        reportDeviceChangeFailure(windowed ? "Switching to a window" : "Switching to full screen", hr);
+        return returnToWindowedAfterFailure(hr);
+    }
 
     ignoreSizeChange = false;
     if (windowed) showWindowAtBounds();
@@ -142,14 +164,22 @@ HRESULT CD3DApplication::ForceWindowed() {
 }
 
 HRESULT CD3DApplication::UserSelectNewDevice() {
-    if (!windowed && FAILED(ToggleFullscreen())) {
+    bool const wasFullscreen = !windowed;
+    if (wasFullscreen && FAILED(ToggleFullscreen())) {
         DisplayErrorMsg(D3DAPPERR_RESETFAILED, MSGERR_APPMUSTEXIT);
         return E_FAIL;
     }
 
     {
         CDeviceSettingsDialog dialog(&enumeration, &settings);
-        if (dialog.ShowDialog(hWnd) != IDOK) return S_OK;
+        if (dialog.ShowDialog(hWnd) != IDOK) {
+            // Cancel changes nothing: the full screen left for the dialog comes back.
+            if (wasFullscreen && windowed) {
+                HRESULT const hr = ToggleFullscreen();
+                if (FAILED(hr)) return hr;
+            }
+            return S_OK;
+        }
         dialog.GetFinalSettings(&settings);
     }
     windowed = settings.isWindowed;
@@ -158,7 +188,10 @@ HRESULT CD3DApplication::UserSelectNewDevice() {
     ignoreSizeChange = true;
     Cleanup3DEnvironment();
     HRESULT hr = Initialize3DEnvironment();
-    if (FAILED(hr)) return returnToWindowedAfterFailure(hr);
+    if (FAILED(hr)) {
+        reportDeviceChangeFailure("Creating the chosen device", hr);
+        return returnToWindowedAfterFailure(hr);
+    }
     ignoreSizeChange = false;
 
     if (!frameMoving) {

@@ -246,6 +246,23 @@ TEST_F(DeviceSettingsDialog, CancelChangesNothingEvenAfterChoices) {
     EXPECT_EQ(app.count("InvalidateDeviceObjects"), 0);
 }
 
+// The dialog opened in full screen shows over a window; Cancel puts the full
+// screen back, at its mode.
+TEST_F(DeviceSettingsDialog, CancelFromFullScreenPutsFullScreenBack) {
+    t::d3d9::setAdapters({adapterA()});
+    t::scriptDialog([](t::DialogUser & user) { user.cancel(); });
+    TestApp app;
+    ASSERT_EQ(app.Create(instance()), S_OK);
+    ASSERT_EQ(app.ToggleFullscreen(), S_OK);
+    UINT const modeWidth = app.backBufferDesc.Width;
+    EXPECT_EQ(app.UserSelectNewDevice(), S_OK);
+    EXPECT_FALSE(app.windowed);
+    EXPECT_FALSE(app.presentParams.Windowed);
+    EXPECT_EQ(app.backBufferDesc.Width, modeWidth);
+    EXPECT_EQ(GetMenu(app.hWnd), nullptr);
+    EXPECT_TRUE(t::messageBoxCalls().empty());
+}
+
 TEST_F(DeviceSettingsDialog, AFailedRecreationIsReportedAndClosesTheGame) {
     t::d3d9::setAdapters({adapterA()});
     t::scriptDialog([](t::DialogUser & user) {
@@ -259,6 +276,7 @@ TEST_F(DeviceSettingsDialog, AFailedRecreationIsReportedAndClosesTheGame) {
     EXPECT_EQ(app.UserSelectNewDevice(), static_cast<HRESULT>(D3DAPPERR_RESETFAILED));
     EXPECT_EQ(app.getDevice(), nullptr);
     EXPECT_EQ(app.hWnd, nullptr);  // the fatal message closed the window
+    EXPECT_EQ(app.ToggleFullscreen(), E_FAIL);  // nothing left to switch
     std::vector<t::MessageBoxCall> boxes = t::messageBoxCalls();
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().text, L"Could not reset the Direct3D device.\n\nThis sample will now exit.");

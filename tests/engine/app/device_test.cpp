@@ -1,6 +1,10 @@
 #include "support/app_fixture.h"
 
 #include "engine/app/DXUtil.h"
+#include "engine/console/Console.h"
+
+#include <cstdio>
+#include <functional>
 
 namespace t = platform::testing;
 using Strings = std::vector<std::string>;
@@ -229,6 +233,76 @@ TEST_F(DeviceLifetime, FullscreenAndBackSwitchStyleMenuBuffersAndHotKeys) {
     EXPECT_EQ(hooksFrom(app, created), Strings({"InvalidateDeviceObjects", "RestoreDeviceObjects",
                                                 "InvalidateDeviceObjects", "RestoreDeviceObjects"}));
     EXPECT_TRUE(t::messageBoxCalls().empty());
+}
+
+// Minimised and restored in full screen, the game comes back to its window's
+// own rectangle, with no reset but the two of the switches.
+TEST_F(DeviceLifetime, MinimisedAndRestoredInFullScreenTheWindowComesBackToItsOwnRectangle) {
+    TestApp app;
+    ASSERT_EQ(app.Create(instance()), S_OK);
+    RECT own, back;
+    GetWindowRect(app.hWnd, &own);
+    ASSERT_EQ(app.ToggleFullscreen(), S_OK);
+    ShowWindow(app.hWnd, SW_MINIMIZE);
+    ShowWindow(app.hWnd, SW_RESTORE);
+    EXPECT_TRUE(app.active);
+    EXPECT_FALSE(app.windowed);
+    ASSERT_EQ(app.ToggleFullscreen(), S_OK);
+    GetWindowRect(app.hWnd, &back);
+    EXPECT_EQ(back.left, own.left);
+    EXPECT_EQ(back.top, own.top);
+    EXPECT_EQ(back.right, own.right);
+    EXPECT_EQ(back.bottom, own.bottom);
+    EXPECT_EQ(app.backBufferDesc.Width, 320u);
+    EXPECT_EQ(app.count("RestoreDeviceObjects"), 3);
+}
+
+// A reset that fails says on the console what was asked and what the device
+// answered, before the message box that ends the game says only that it
+// failed: for a new window size, a switch of mode and a new device.
+TEST_F(DeviceLifetime, AFailedDeviceChangeSaysWhyOnTheConsoleBeforeItsMessageBox) {
+    // Each line written notes how many message boxes were shown before it.
+    struct Sink : con::IConsoleRenderingContext {
+        void write(std::string const & piece) override {
+            text += piece;
+            boxesBefore.push_back(t::messageBoxCalls().size());
+        }
+        void flush() override {}
+        std::string text;
+        std::vector<size_t> boxesBefore;
+    };
+    struct Case {
+        char const * change;
+        std::function<void(TestApp &)> make;
+        char const * line;
+    };
+    Case const cases[] = {
+        {"a new size", [](TestApp & app) { t::dragWindowFrame(app.hWnd, {0, 0, 500, 400}); },
+         "Resetting the device for the window's new size failed with D3DERR_INVALIDCALL: "},
+        {"full screen", [](TestApp & app) { app.ToggleFullscreen(); },
+         "Switching to full screen failed with D3DERR_INVALIDCALL: 1024x768 X8R8G8B8 full screen"},
+    };
+    // Each in a process of its own: after the first fatal message the
+    // framework shows none.
+    for (Case const & c : cases) {
+        SCOPED_TRACE(c.change);
+        EXPECT_SCENARIO([&] {
+            auto owned = std::make_unique<Sink>();
+            Sink * sink = owned.get();
+            con::CConsole::getConsole()->setChannelRenderingContext("error", std::move(owned));
+            TestApp app;
+            if (app.Create(instance()) != S_OK) return false;
+            t::d3d9::failCall(t::d3d9::Op::Reset, D3DERR_INVALIDCALL, 10);
+            c.make(app);
+            std::vector<t::MessageBoxCall> const boxes = t::messageBoxCalls();
+            bool const ok = app.hWnd == nullptr && boxes.size() == 1 &&
+                            boxes[0].text == L"Could not reset the Direct3D device.\n\nThis sample will now exit." &&
+                            sink->text.find(c.line) != std::string::npos && !sink->boxesBefore.empty() &&
+                            sink->boxesBefore.front() == 0;
+            if (!ok) std::fprintf(stderr, "console: %s; boxes: %zu\n", sink->text.c_str(), boxes.size());
+            return ok;
+        });
+    }
 }
 
 TEST_F(DeviceLifetime, ForceWindowedRecreatesAFullscreenDeviceAsWindowed) {
