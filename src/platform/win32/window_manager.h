@@ -50,6 +50,10 @@ struct Window {
     DWORD exStyle = 0;
     RECT rect = {};        // relative to the parent's client area (the screen at the top level)
     RECT normalRect = {};  // where a restore puts it
+    // A minimised window that was maximised is maximised again by a restore;
+    // a top-level window the desktop showed maximised goes back there.
+    bool restoreToMaximized = false;
+    RECT maximizedRect = {};
     HWND parent = nullptr;
     HWND owner = nullptr;
     HMENU menu = nullptr;

@@ -51,6 +51,8 @@ void maximizeTo(HWND handle, RECT const & rect) {
         w->style = (w->style & ~static_cast<DWORD>(WS_MINIMIZE)) | WS_MAXIMIZE;
         moved = rect.left != w->rect.left || rect.top != w->rect.top;
         w->rect = rect;
+        w->maximizedRect = rect;
+        w->restoreToMaximized = false;
         w->reportedClient = {-1, -1};
     }
     reportPlacement(handle, moved);
@@ -80,21 +82,28 @@ void setState(HWND handle, State state) {
         if (!w) return;
         bool wasNormal = !(w->style & (WS_MINIMIZE | WS_MAXIMIZE));
         if (wasNormal) w->normalRect = w->rect;
+        bool const wasMaximized = (w->style & WS_MAXIMIZE) != 0;
+        if (state == State::Normal && (w->style & WS_MINIMIZE) && w->restoreToMaximized) state = State::Maximized;
         RECT before = w->rect;
         w->style &= ~static_cast<DWORD>(WS_MINIMIZE | WS_MAXIMIZE);
         switch (state) {
         case State::Normal:
             w->rect = w->normalRect;
+            w->restoreToMaximized = false;
             break;
         case State::Minimized:
             w->style |= WS_MINIMIZE;
+            w->restoreToMaximized = wasMaximized;
             w->rect = {kIconicPosition, kIconicPosition, kIconicPosition + kIconicWidth, kIconicPosition + kIconicHeight};
             break;
         case State::Maximized: {
             w->style |= WS_MAXIMIZE;
+            w->restoreToMaximized = false;
             if (Window * parent = w->parent ? find(m, w->parent) : nullptr) {
                 SIZE s = clientSize(*parent);
                 w->rect = {0, 0, s.cx, s.cy};
+            } else if (w->maximizedRect.right > w->maximizedRect.left) {
+                w->rect = w->maximizedRect;  // where the desktop showed it maximised
             } else {
                 RECT area, work;
                 platform::win32::primaryMonitor(&area, &work);

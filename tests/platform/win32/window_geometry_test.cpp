@@ -172,6 +172,35 @@ TEST_F(WindowGeometry, MinimiseMaximiseAndRestoreReportTheirSizeKinds) {
     EXPECT_EQ(restored.right, normal.right);
 }
 
+// A window minimised from maximised comes back maximised, and back from that
+// to its own size and place.
+TEST_F(WindowGeometry, AWindowMinimisedFromMaximisedIsRestoredMaximised) {
+    HWND w = create(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    RECT normal, maximised, back;
+    GetWindowRect(w, &normal);
+    ShowWindow(w, SW_MAXIMIZE);
+    GetWindowRect(w, &maximised);
+    ShowWindow(w, SW_MINIMIZE);
+    EXPECT_FALSE(IsZoomed(w));
+
+    seen().clear();
+    ShowWindow(w, SW_RESTORE);
+    EXPECT_TRUE(IsZoomed(w));
+    ASSERT_EQ(only(WM_SIZE).size(), 1u);
+    EXPECT_EQ(only(WM_SIZE)[0].wParam, static_cast<WPARAM>(SIZE_MAXIMIZED));
+    GetWindowRect(w, &back);
+    EXPECT_EQ(width(back), width(maximised));
+    EXPECT_EQ(height(back), height(maximised));
+
+    ShowWindow(w, SW_RESTORE);
+    EXPECT_FALSE(IsZoomed(w));
+    GetWindowRect(w, &back);
+    EXPECT_EQ(back.left, normal.left);
+    EXPECT_EQ(back.top, normal.top);
+    EXPECT_EQ(back.right, normal.right);
+    EXPECT_EQ(back.bottom, normal.bottom);
+}
+
 TEST_F(WindowGeometry, DraggingTheFrameIsBracketedAndHonoursTheMinimumTrackingSize) {
     HWND w = create(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
     handler() = [](HWND, UINT message, WPARAM, LPARAM lParam, LRESULT * result) {
