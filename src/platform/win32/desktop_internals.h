@@ -43,6 +43,18 @@ struct DesktopWindow {
     };
     Awaited awaitedSize, awaitedPlace;
     guint awaitTimer = 0;  // looks again when the waits have run out
+    gint64 flushUntil = 0;  // the toolkit's held events are asked for till then
+    // The minimised and maximised states as last asked of the window manager
+    // (or taken from it, when the person changed them there). One request of
+    // each is under way at a time, so that its answer is told apart from the
+    // person's doing; what the program wants meanwhile is asked for once the
+    // answer has come, or the wait for it has run out.
+    struct Asked {
+        bool value = false;
+        bool pending = false;
+        gint64 until = 0;
+    };
+    Asked iconic, zoomed;
     // The person's drag of the frame, and the place a restore put the window
     // when it began: a window manager may show a window at its maximised
     // size before it says it maximised it.
@@ -57,6 +69,8 @@ struct DesktopWindow {
     // window is kept through it.
     bool fullscreen = false;
     SIZE mode = {};
+    POINT modeAt = {};   // the monitor's corner
+    int modeAsks = 0;    // times the mode's size and place were asked again
     RECT restorePlace = {};
     // The last frame presented.
     cairo_surface_t * frame = nullptr;
@@ -99,6 +113,7 @@ bool enabled();
 
 struct Snapshot {
     DWORD style = 0;
+    bool restoreToMaximized = false;  // minimised from maximised
     RECT rect = {};  // screen coordinates
     SIZE client = {};
     HMENU menu = nullptr;
@@ -115,6 +130,11 @@ void await(DesktopWindow & dw, SIZE client);
 void awaitPlace(DesktopWindow & dw, POINT clientOrigin);
 // The toolkit window follows the window manager's state of its window.
 void follow(DesktopWindow & dw);
+// Asks the toolkit window for the window's minimised and maximised states
+// (never maximised in a full-screen mode), one request at a time.
+void askStates(DesktopWindow & dw, Snapshot const & s);
+// Whether a state or place the program asked for is still on its way.
+bool changing(DesktopWindow & dw);
 // The client area's place and size on the screen become the window's.
 void adopt(HWND hwnd);
 // The toolkit window was minimised, maximised or restored.

@@ -107,12 +107,13 @@ void enterFullscreen(DesktopWindow & dw, UINT width, UINT height) {
     }
     dw.fullscreen = true;
     dw.mode = {static_cast<LONG>(width), static_cast<LONG>(height)};
+    dw.modeAt = {monitor.x, monitor.y};
+    dw.modeAsks = 0;
     dw.leastSizeOwed = false;
     // Full screen whatever state the window manager keeps the window in: a
     // maximised window would stay so, the mode stretched over the monitor.
-    gtk_window_unmaximize(window);
-    GdkWindow * shown = gtk_widget_get_realized(dw.window) ? gtk_widget_get_window(dw.window) : nullptr;
-    if (shown && (gdk_window_get_state(shown) & GDK_WINDOW_STATE_ICONIFIED)) gtk_window_deiconify(window);
+    Snapshot s;
+    if (snapshot(dw.hwnd, &s)) askStates(dw, s);
     if (!whole) gtk_window_unfullscreen(window);
     showMenu(dw, nullptr);
     gtk_window_set_decorated(window, FALSE);

@@ -25,6 +25,7 @@ bool snapshot(HWND hwnd, Snapshot * s) {
     windows::Window * w = windows::find(m, hwnd);
     if (!w) return false;
     s->style = w->style;
+    s->restoreToMaximized = w->restoreToMaximized;
     s->rect = w->rect;
     s->client = windows::clientSize(*w);
     s->menu = w->menu;
@@ -47,6 +48,9 @@ void remember(DesktopWindow & dw) {
 namespace {
 
 gint64 const kAwaitLimit = 500 * 1000;  // microseconds
+// A window manager answers a change of state after its own round trips; a
+// loaded machine may take a while.
+gint64 const kStateAwaitLimit = 2000 * 1000;
 
 // The drag of a frame has no end event on X11: it ends when the place and size have
 // stayed still this long.
@@ -65,13 +69,15 @@ static gboolean onAwaitOver(gpointer data) {
 
 // When the waits run out, what the toolkit shows then is taken: its last
 // report may have come while they held, and no other may follow.
-static void lookAgainAfterWaiting(DesktopWindow & dw) {
+static void lookAgainAfterWaiting(DesktopWindow & dw, gint64 limit = kAwaitLimit) {
     if (dw.awaitTimer) g_source_remove(dw.awaitTimer);
-    dw.awaitTimer = g_timeout_add(static_cast<guint>(kAwaitLimit / 1000) + 10, onAwaitOver, dw.hwnd);
+    dw.awaitTimer = g_timeout_add(static_cast<guint>(limit / 1000) + 10, onAwaitOver, dw.hwnd);
 }
 
 static void expect(DesktopWindow & dw, DesktopWindow::Awaited & awaited, LONG x, LONG y) {
-    awaited = {true, x, y, g_get_monotonic_time() + kAwaitLimit};
+    gint64 const now = g_get_monotonic_time();
+    awaited = {true, x, y, now + kAwaitLimit};
+    dw.flushUntil = now + 2 * kAwaitLimit;
     lookAgainAfterWaiting(dw);
 }
 
@@ -91,6 +97,66 @@ static bool stale(DesktopWindow & dw, POINT origin, SIZE client) {
     bool const size = stillAwaited(dw.awaitedSize, client.cx, client.cy, now);
     bool const place = stillAwaited(dw.awaitedPlace, origin.x, origin.y, now);
     return size || place;
+}
+
+// Whether a window manager runs on the display (a window manager that keeps
+// states maximises windows); elsewhere than on X11 one always does.
+static bool windowManagerRuns(GtkWidget * window) {
+    GdkScreen * screen = gtk_widget_get_screen(window);
+    if (!GDK_IS_X11_SCREEN(screen)) return true;
+    return gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_VERT"));
+}
+
+// ---- States asked of the window manager -----------------------------------------
+
+namespace {
+
+// Whether a request for the state is still unanswered; one that waited too
+// long is given up.
+bool unanswered(DesktopWindow::Asked & asked, gint64 now) {
+    if (asked.pending && now > asked.until) asked.pending = false;
+    return asked.pending;
+}
+
+// Whether the state is to be asked for now: it differs from what was asked
+// last, and no request is under way.
+bool toAsk(DesktopWindow::Asked & asked, bool value) {
+    if (unanswered(asked, g_get_monotonic_time()) || asked.value == value) return false;
+    asked.value = value;
+    return true;
+}
+
+void asked(DesktopWindow & dw, DesktopWindow::Asked & asked, bool answerComes) {
+    asked.pending = answerComes;
+    if (!answerComes) return;
+    asked.until = g_get_monotonic_time() + kStateAwaitLimit;
+    lookAgainAfterWaiting(dw, kStateAwaitLimit);
+}
+
+// The toolkit shows the state: false when that is the person's doing, not the
+// answer to a request or a report on its way there.
+bool answers(DesktopWindow::Asked & asked, bool shown) {
+    if (unanswered(asked, g_get_monotonic_time())) {
+        if (shown == asked.value) asked.pending = false;
+        return true;
+    }
+    if (shown == asked.value) return true;
+    asked.value = shown;
+    return false;
+}
+
+bool shownIconified(GtkWidget * window) {
+    GdkWindow * shown = gtk_widget_get_realized(window) ? gtk_widget_get_window(window) : nullptr;
+    return shown && (gdk_window_get_state(shown) & GDK_WINDOW_STATE_ICONIFIED);
+}
+
+}  // namespace
+
+bool changing(DesktopWindow & dw) {
+    gint64 const now = g_get_monotonic_time();
+    bool const states = unanswered(dw.iconic, now) || unanswered(dw.zoomed, now);
+    return states || (dw.awaitedSize.pending && now <= dw.awaitedSize.until) ||
+           (dw.awaitedPlace.pending && now <= dw.awaitedPlace.until) || dw.inSizeMove;
 }
 
 // The least client size the program allows (WM_GETMINMAXINFO), for a
@@ -116,13 +182,6 @@ void tellLeastSize(DesktopWindow & dw, Snapshot const & s) {
 
 namespace {
 
-// Whether a window manager maximises windows on the display (none may run).
-bool windowManagerMaximizes(GtkWidget * window) {
-    GdkScreen * screen = gtk_widget_get_screen(window);
-    if (!GDK_IS_X11_SCREEN(screen)) return true;
-    return gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_VERT"));
-}
-
 // The program maximised the window (or gave it back its maximised style, as
 // after a full-screen mode). A window manager restores a window to the place
 // it had when it was maximised: it is first given the window's own place,
@@ -132,7 +191,7 @@ bool windowManagerMaximizes(GtkWidget * window) {
 void maximizeOnDesktop(DesktopWindow & dw, Snapshot const & s) {
     GtkWindow * window = GTK_WINDOW(dw.window);
     int const menuBar = menuBarHeight(dw);
-    if (windowManagerMaximizes(dw.window)) {
+    if (windowManagerRuns(dw.window)) {
         RECT normal = s.rect;
         {
             Manager & m = manager();
@@ -149,15 +208,40 @@ void maximizeOnDesktop(DesktopWindow & dw, Snapshot const & s) {
         gtk_window_move(window, x, y);
         gtk_window_resize(window, cx, cy);
         gtk_window_maximize(window);
-    } else {
+    } else if (!(s.style & WS_MINIMIZE)) {
         gtk_window_move(window, s.clientOrigin.x, s.clientOrigin.y - menuBar);
         gtk_window_resize(window, std::max<int>(1, s.client.cx), std::max<int>(1, s.client.cy) + menuBar);
     }
+    if (s.style & WS_MINIMIZE) return;
     await(dw, s.client);
     awaitPlace(dw, s.clientOrigin);
 }
 
 }  // namespace
+
+void askStates(DesktopWindow & dw, Snapshot const & s) {
+    GtkWindow * window = GTK_WINDOW(dw.window);
+    bool const minimized = (s.style & WS_MINIMIZE) != 0;
+    bool const zoomed = !dw.fullscreen && ((s.style & WS_MAXIMIZE) || (minimized && s.restoreToMaximized));
+    // Without a window manager nobody answers, but for a window the toolkit
+    // shows iconified (unmapped), which it maps again itself.
+    bool const managed = windowManagerRuns(dw.window);
+    if (toAsk(dw.iconic, minimized)) {
+        bool const answerComes = managed || (!minimized && shownIconified(dw.window));
+        if (minimized)
+            gtk_window_iconify(window);
+        else
+            gtk_window_deiconify(window);
+        asked(dw, dw.iconic, answerComes);
+    }
+    if (toAsk(dw.zoomed, zoomed)) {
+        if (zoomed)
+            maximizeOnDesktop(dw, s);
+        else
+            gtk_window_unmaximize(window);
+        asked(dw, dw.zoomed, managed);
+    }
+}
 
 void follow(DesktopWindow & dw) {
     Snapshot s;
@@ -196,12 +280,7 @@ void follow(DesktopWindow & dw) {
         gtk_window_move(window, s.clientOrigin.x, s.clientOrigin.y - menuBarHeight(dw));
         awaitPlace(dw, s.clientOrigin);
     }
-    if (styleChanged) {
-        if (minimized && !(dw.style & WS_MINIMIZE)) gtk_window_iconify(window);
-        if (!minimized && (dw.style & WS_MINIMIZE)) gtk_window_deiconify(window);
-        if (maximized && !(dw.style & WS_MAXIMIZE) && !dw.fullscreen) maximizeOnDesktop(dw, s);
-        if (!maximized && (dw.style & WS_MAXIMIZE)) gtk_window_unmaximize(window);
-    }
+    askStates(dw, s);
     if (frameChanged) {
         if (dw.awaitedSize.pending)
             dw.leastSizeOwed = true;
@@ -263,14 +342,36 @@ void adopt(HWND hwnd) {
     POINT origin;
     SIZE client;
     if (!dw || !shownClient(*dw, &origin, &client)) return;
-    bool const old = stale(*dw, origin, client);
+    // While a state is on its way, the toolkit's sizes are too.
+    gint64 const now = g_get_monotonic_time();
+    bool const old = stale(*dw, origin, client) || unanswered(dw->iconic, now) || unanswered(dw->zoomed, now);
     Snapshot s;
     if (!snapshot(hwnd, &s)) return;
     if (dw->leastSizeOwed && !dw->awaitedSize.pending && !dw->fullscreen) tellLeastSize(*dw, s);
-    // A full-screen window keeps the mode's size and place, whatever the
-    // window manager makes of the toolkit window: the frame shows stretched
-    // to it, and the pointer is read through it.
-    if (old || dw->fullscreen || (s.style & WS_MINIMIZE)) return;
+    if (old || (s.style & WS_MINIMIZE)) return;
+    // A full-screen window keeps the mode's size and place. A window manager
+    // that answers a quick change late may give the toolkit window another:
+    // the mode's is asked for again, a few times. Whatever it makes of the
+    // window then, the frame shows stretched to it, and the pointer is read
+    // through the stretch.
+    if (dw->fullscreen) {
+        bool const elsewhere = client.cx != dw->mode.cx || client.cy != dw->mode.cy || origin.x != dw->modeAt.x ||
+                               origin.y != dw->modeAt.y;
+        if (elsewhere && dw->modeAsks < 3) {
+            ++dw->modeAsks;
+            GtkWindow * window = GTK_WINDOW(dw->window);
+            // Straight to the display: the toolkit asks again only for what
+            // differs from what it asked last.
+            if (GdkWindow * shown = gtk_widget_get_window(dw->window))
+                gdk_window_move_resize(shown, dw->modeAt.x, dw->modeAt.y, static_cast<int>(dw->mode.cx),
+                                       static_cast<int>(dw->mode.cy));
+            gtk_window_move(window, dw->modeAt.x, dw->modeAt.y);
+            gtk_window_resize(window, static_cast<int>(dw->mode.cx), static_cast<int>(dw->mode.cy));
+            await(*dw, dw->mode);
+            awaitPlace(*dw, dw->modeAt);
+        }
+        return;
+    }
     // The program placed the window since the toolkit was last told: its
     // place wins, and the toolkit's report is of the old one.
     if (s.client.cx != dw->client.cx || s.client.cy != dw->client.cy || s.clientOrigin.x != dw->clientOrigin.x ||
@@ -318,6 +419,7 @@ void adopt(HWND hwnd) {
         RECT const r = windowRectOf(s, origin, client);
         w->rect = r;
         if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) w->normalRect = r;
+        if (w->style & WS_MAXIMIZE) w->maximizedRect = r;
     }
     windows::reportPlacement(hwnd, moved);
     if (DesktopWindow * again = findWindow(hwnd)) remember(*again);
@@ -345,29 +447,43 @@ void maximize(HWND hwnd, Snapshot const & s) {
 }  // namespace
 
 void onStateChanged(HWND hwnd, GdkWindowState state) {
+    DesktopWindow * dw = findWindow(hwnd);
     Snapshot s;
-    if (!snapshot(hwnd, &s)) return;
+    if (!dw || !snapshot(hwnd, &s)) return;
     bool const iconified = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
     bool const maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    // Answers to what the layer asked for, and reports on their way there,
+    // are not the person's doing: the window has that state already.
+    bool const minimizedByPerson = !answers(dw->iconic, iconified);
+    bool const zoomedByPerson = !answers(dw->zoomed, maximized);
     bool const wasIconic = (s.style & WS_MINIMIZE) != 0;
-    bool const wasZoomed = (s.style & WS_MAXIMIZE) != 0;
-    bool unmaximized = false;
-    if (iconified && !wasIconic) {
+    bool placeOnItsWay = false;
+    if (minimizedByPerson && iconified && !wasIconic) {
         ShowWindow(hwnd, SW_MINIMIZE);
-    } else if (!iconified && wasIconic) {
-        ShowWindow(hwnd, maximized ? SW_SHOWMAXIMIZED : SW_RESTORE);
-    } else if (maximized && !wasZoomed) {
-        maximize(hwnd, s);
-    } else if (!maximized && wasZoomed && !iconified) {
+    } else if (minimizedByPerson && !iconified && wasIconic) {
+        // Back to the state below: the full-screen mode, maximised where it
+        // was, or the window's own size and place.
         ShowWindow(hwnd, SW_RESTORE);
-        unmaximized = true;
+        placeOnItsWay = true;
     }
-    if (DesktopWindow * dw = findWindow(hwnd)) {
+    // A full-screen mode is the device's: the window manager's maximised
+    // state is no state of the window then, and is asked away again.
+    if (zoomedByPerson && !dw->fullscreen && !iconified && snapshot(hwnd, &s)) {
+        bool const zoomed = (s.style & WS_MAXIMIZE) != 0;
+        if (maximized && !zoomed) {
+            maximize(hwnd, s);
+        } else if (!maximized && zoomed) {
+            ShowWindow(hwnd, SW_RESTORE);
+            placeOnItsWay = true;
+        }
+    }
+    if ((dw = findWindow(hwnd))) {
         remember(*dw);
         // The window manager brings back the size and place the window had;
-        // until it reports them, the toolkit's are still the maximised ones,
-        // not the person's doing.
-        if (unmaximized) {
+        // until it reports them, the toolkit's are still those of the state
+        // it left (maximised, or minimised where nothing shows), not the
+        // person's doing.
+        if (placeOnItsWay) {
             await(*dw, dw->client);
             awaitPlace(*dw, dw->clientOrigin);
         }

@@ -148,6 +148,18 @@ void followCapture() {
 
 void afterEvents() {
     Desktop & d = desktop();
+    // The toolkit hands on the display's events (the pointer's motion among
+    // them) in a cycle of its frame clock. After some changes of a window's
+    // size and place no cycle follows, and they stay held: frames are painted
+    // straight into the client area, never through the toolkit, so nothing
+    // else asks for one. For a while after the window is moved or resized,
+    // every round does.
+    gint64 const now = g_get_monotonic_time();
+    for (auto & dw : d.windows)
+        if (now < dw->flushUntil)
+            if (GdkWindow * shown = gtk_widget_get_realized(dw->window) ? gtk_widget_get_window(dw->window) : nullptr)
+                if (GdkFrameClock * clock = gdk_window_get_frame_clock(shown))
+                    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_FLUSH_EVENTS);
     runPending();
     tellActivation();
     runPending();
@@ -308,6 +320,12 @@ unsigned long nativeWindowOf(HWND hwnd) {
     if (!window || !GDK_IS_X11_WINDOW(window)) return 0;
     gdk_window_ensure_native(window);
     return gdk_x11_window_get_xid(window);
+}
+
+bool changing(HWND hwnd) {
+    if (!win32::desktop::onDesktopThread()) return false;
+    win32::desktop::DesktopWindow * dw = win32::desktop::findWindow(hwnd);
+    return dw && win32::desktop::changing(*dw);
 }
 
 }  // namespace desktop

@@ -120,6 +120,10 @@ void showWindows(bool show);
 // The X11 window that is the client area of a window on the desktop; 0 when
 // it has none.
 unsigned long nativeWindowOf(HWND window);
+// Whether a change of the window's state, size or place is on its way on the
+// desktop: asked of the window manager and not answered yet, or a drag of
+// its frame not ended.
+bool changing(HWND window);
 }  // namespace desktop
 
 }  // namespace testing
