@@ -123,8 +123,9 @@ protected:
 
     // Runs the program's message loop until the condition holds (false when it
     // never does within a few seconds).
-    bool pumpUntil(std::function<bool()> const & done) {
-        auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    bool pumpUntil(std::function<bool()> const & done,
+                   std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+        auto const end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
             XSync(display_, False);
             MSG msg;

@@ -781,9 +781,10 @@ TEST_F(DesktopWindow, DisplayModesAreTheMonitorsAndItsOwnFillsIt) {
 }
 
 // A full-screen window shown larger than its mode (a window manager, here
-// another program, stretched it) shows the frame stretched over it; the
-// window keeps the mode's size, and the pointer is read through the stretch,
-// also inside a clip to the window as a game sets it.
+// another program, stretched it, and keeps doing so when the layer asks for
+// the mode's size again) shows the frame stretched over it; the window keeps
+// the mode's size, and the pointer is read through the stretch, also inside
+// a clip to the window as a game sets it.
 TEST_F(DesktopWindow, StretchedFullScreenWindowReadsThePointerThroughTheStretch) {
     open(160, 120);
     int const screenWidth = DisplayWidth(display_, DefaultScreen(display_));
@@ -810,12 +811,18 @@ TEST_F(DesktopWindow, StretchedFullScreenWindowReadsThePointerThroughTheStretch)
     GetWindowRect(window_, &bounds);
     ClipCursor(&bounds);
     gMessages.clear();
-    XMoveResizeWindow(display_, topLevel(), 0, 0, static_cast<unsigned>(screenWidth),
-                      static_cast<unsigned>(screenHeight));
-    XFlush(display_);
-    ASSERT_TRUE(pumpUntil([&] {
+    auto stretched = [&] {
         return XGetWindowAttributes(display_, client_, &a) && a.width == screenWidth && a.height == screenHeight;
-    })) << a.width << "x" << a.height;
+    };
+    bool kept = false;
+    for (int insisted = 0; insisted < 8 && !kept; ++insisted) {
+        XMoveResizeWindow(display_, topLevel(), 0, 0, static_cast<unsigned>(screenWidth),
+                          static_cast<unsigned>(screenHeight));
+        XFlush(display_);
+        ASSERT_TRUE(pumpUntil(stretched)) << a.width << "x" << a.height;
+        kept = !pumpUntil([&] { return !stretched(); }, std::chrono::milliseconds(1500));
+    }
+    ASSERT_TRUE(kept) << "the layer never let the window stay stretched";
     POINT const pointed = {screenWidth - 10, screenHeight / 2};
     POINT const expected = {pointed.x * 800 / screenWidth, pointed.y * 600 / screenHeight};
     XTestFakeMotionEvent(display_, DefaultScreen(display_), pointed.x, pointed.y, CurrentTime);
