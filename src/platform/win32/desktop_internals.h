@@ -128,6 +128,12 @@ void remember(DesktopWindow & dw);
 // until it has it.
 void await(DesktopWindow & dw, SIZE client);
 void awaitPlace(DesktopWindow & dw, POINT clientOrigin);
+// Asks for the toolkit window's place (its top-left corner) or size, on the
+// display at once as well as through the toolkit: the toolkit asks again
+// only for what differs from what it asked last, and the display may have
+// been asked for another since.
+void moveToplevel(DesktopWindow & dw, int x, int y);
+void resizeToplevel(DesktopWindow & dw, int width, int height);
 // The toolkit window follows the window manager's state of its window.
 void follow(DesktopWindow & dw);
 // Asks the toolkit window for the window's minimised and maximised states

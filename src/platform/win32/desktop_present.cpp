@@ -122,8 +122,8 @@ void enterFullscreen(DesktopWindow & dw, UINT width, UINT height) {
     // The mode's size, whatever least size the windowed frame keeps.
     GdkGeometry none = {};
     gtk_window_set_geometry_hints(window, nullptr, &none, GDK_HINT_MIN_SIZE);
-    gtk_window_move(window, monitor.x, monitor.y);
-    gtk_window_resize(window, static_cast<int>(width), static_cast<int>(height));
+    moveToplevel(dw, monitor.x, monitor.y);
+    resizeToplevel(dw, static_cast<int>(width), static_cast<int>(height));
     await(dw, {static_cast<LONG>(width), static_cast<LONG>(height)});
     awaitPlace(dw, {monitor.x, monitor.y});
     if (whole) gtk_window_fullscreen(window);

@@ -45,6 +45,20 @@ void remember(DesktopWindow & dw) {
 
 // ---- From the window manager to the toolkit ------------------------------------
 
+static GdkWindow * shownToplevel(DesktopWindow & dw) {
+    return gtk_widget_get_realized(dw.window) ? gtk_widget_get_window(dw.window) : nullptr;
+}
+
+void moveToplevel(DesktopWindow & dw, int x, int y) {
+    if (GdkWindow * shown = shownToplevel(dw)) gdk_window_move(shown, x, y);
+    gtk_window_move(GTK_WINDOW(dw.window), x, y);
+}
+
+void resizeToplevel(DesktopWindow & dw, int width, int height) {
+    if (GdkWindow * shown = shownToplevel(dw)) gdk_window_resize(shown, width, height);
+    gtk_window_resize(GTK_WINDOW(dw.window), width, height);
+}
+
 namespace {
 
 gint64 const kAwaitLimit = 500 * 1000;  // microseconds
@@ -201,16 +215,13 @@ void maximizeOnDesktop(DesktopWindow & dw, Snapshot const & s) {
         int const x = normal.left + s.frame.left, y = normal.top + s.frame.top - menuBar;
         int const cx = std::max<int>(1, normal.right - normal.left - s.frame.left - s.frame.right);
         int const cy = std::max<int>(1, normal.bottom - normal.top - s.frame.top - s.frame.bottom) + menuBar;
-        // At once, ahead of the request to maximise; the toolkit's own
-        // requests follow at its next layout.
-        if (GdkWindow * shown = gtk_widget_get_realized(dw.window) ? gtk_widget_get_window(dw.window) : nullptr)
-            gdk_window_move_resize(shown, x, y, cx, cy);
-        gtk_window_move(window, x, y);
-        gtk_window_resize(window, cx, cy);
+        // At once, ahead of the request to maximise.
+        moveToplevel(dw, x, y);
+        resizeToplevel(dw, cx, cy);
         gtk_window_maximize(window);
     } else if (!(s.style & WS_MINIMIZE)) {
-        gtk_window_move(window, s.clientOrigin.x, s.clientOrigin.y - menuBar);
-        gtk_window_resize(window, std::max<int>(1, s.client.cx), std::max<int>(1, s.client.cy) + menuBar);
+        moveToplevel(dw, s.clientOrigin.x, s.clientOrigin.y - menuBar);
+        resizeToplevel(dw, std::max<int>(1, s.client.cx), std::max<int>(1, s.client.cy) + menuBar);
     }
     if (s.style & WS_MINIMIZE) return;
     await(dw, s.client);
@@ -270,14 +281,14 @@ void follow(DesktopWindow & dw) {
         // A window the person cannot resize takes its content's size.
         bool const resizable = (s.style & WS_THICKFRAME) != 0;
         gtk_widget_set_size_request(dw.area, resizable ? 1 : cx, resizable ? 1 : cy);
-        gtk_window_resize(window, cx, cy + menuBarHeight(dw));
+        resizeToplevel(dw, cx, cy + menuBarHeight(dw));
         await(dw, {cx, cy});
     }
     // The client area goes where the window's frame puts it: the toolkit's
     // menu bar and the window manager's decoration are not the frame's size.
     if (placed && (!dw.known || menuChanged || s.clientOrigin.x != dw.clientOrigin.x ||
                    s.clientOrigin.y != dw.clientOrigin.y)) {
-        gtk_window_move(window, s.clientOrigin.x, s.clientOrigin.y - menuBarHeight(dw));
+        moveToplevel(dw, s.clientOrigin.x, s.clientOrigin.y - menuBarHeight(dw));
         awaitPlace(dw, s.clientOrigin);
     }
     askStates(dw, s);
@@ -359,14 +370,8 @@ void adopt(HWND hwnd) {
                                origin.y != dw->modeAt.y;
         if (elsewhere && dw->modeAsks < 3) {
             ++dw->modeAsks;
-            GtkWindow * window = GTK_WINDOW(dw->window);
-            // Straight to the display: the toolkit asks again only for what
-            // differs from what it asked last.
-            if (GdkWindow * shown = gtk_widget_get_window(dw->window))
-                gdk_window_move_resize(shown, dw->modeAt.x, dw->modeAt.y, static_cast<int>(dw->mode.cx),
-                                       static_cast<int>(dw->mode.cy));
-            gtk_window_move(window, dw->modeAt.x, dw->modeAt.y);
-            gtk_window_resize(window, static_cast<int>(dw->mode.cx), static_cast<int>(dw->mode.cy));
+            moveToplevel(*dw, dw->modeAt.x, dw->modeAt.y);
+            resizeToplevel(*dw, static_cast<int>(dw->mode.cx), static_cast<int>(dw->mode.cy));
             await(*dw, dw->mode);
             awaitPlace(*dw, dw->modeAt);
         }
@@ -389,7 +394,7 @@ void adopt(HWND hwnd) {
         SIZE const least = leastClient(hwnd, s);
         if (client.cx < least.cx || client.cy < least.cy) {
             client = {std::max(client.cx, least.cx), std::max(client.cy, least.cy)};
-            gtk_window_resize(GTK_WINDOW(dw->window), client.cx, client.cy + menuBarHeight(*dw));
+            resizeToplevel(*dw, client.cx, client.cy + menuBarHeight(*dw));
             await(*dw, client);
             resized = client.cx != s.client.cx || client.cy != s.client.cy;
             if (!resized && !moved) return;

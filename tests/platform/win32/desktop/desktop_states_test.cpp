@@ -356,12 +356,16 @@ private:
         return test_.focused();
     }
 
+    // Each press goes with its release in one request, so that a loaded
+    // machine cannot hold the key down long enough to repeat.
     void altEnters(int times, int apart) {
         test_.key(XK_Alt_L, true);
+        KeyCode const enter = XKeysymToKeycode(display_, XK_Return);
         for (int i = 0; i < times; ++i) {
             if (i) std::this_thread::sleep_for(std::chrono::milliseconds(apart));
-            test_.key(XK_Return, true);
-            test_.key(XK_Return, false);
+            XTestFakeKeyEvent(display_, enter, True, CurrentTime);
+            XTestFakeKeyEvent(display_, enter, False, CurrentTime);
+            XFlush(display_);
         }
         test_.key(XK_Alt_L, false);
     }
