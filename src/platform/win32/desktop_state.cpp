@@ -461,6 +461,9 @@ void onStateChanged(HWND hwnd, GdkWindowState state) {
     // are not the person's doing: the window has that state already.
     bool const minimizedByPerson = !answers(dw->iconic, iconified);
     bool const zoomedByPerson = !answers(dw->zoomed, maximized);
+    // A new state may come with a new size: a full-screen window asks for the
+    // mode's again after it.
+    dw->modeAsks = 0;
     bool const wasIconic = (s.style & WS_MINIMIZE) != 0;
     bool placeOnItsWay = false;
     if (minimizedByPerson && iconified && !wasIconic) {

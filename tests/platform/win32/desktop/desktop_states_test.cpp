@@ -23,6 +23,7 @@ enum class Act {
     AltEnter,
     AltEnterTwice,
     AltEnterTwenty,  // 50 ms apart; only where a test asks for it
+    MaximiseInFullScreen,  // by the window manager, as a late answer would; only where a test asks for it
     DialogMode,
     DialogCancel,
     Resize,
@@ -38,6 +39,7 @@ char const * nameOf(Act a) {
     case Act::AltEnter: return "Alt+Enter";
     case Act::AltEnterTwice: return "Alt+Enter twice";
     case Act::AltEnterTwenty: return "Alt+Enter twenty times";
+    case Act::MaximiseInFullScreen: return "maximised by the window manager in full screen";
     case Act::DialogMode: return "a mode in the device dialog";
     case Act::DialogCancel: return "the device dialog cancelled";
     case Act::Resize: return "resize";
@@ -163,6 +165,7 @@ protected:
             m.maximised = false;
             resets->push_back(m.own);
             break;
+        case Act::MaximiseInFullScreen: break;  // no state of the game's window
         case Act::Minimise: m.minimised = true; break;
         case Act::Restore: m.minimised = false; break;
         case Act::AltEnter:
@@ -286,7 +289,7 @@ private:
             if (inSequence_ < s.size()) {
                 Act const next = s[inSequence_++];
                 std::vector<Act> const can = test_.available(model_);
-                Act const kind = next == Act::AltEnterTwenty ? Act::AltEnter : next;
+                Act const kind = next == Act::AltEnterTwenty || next == Act::MaximiseInFullScreen ? Act::AltEnter : next;
                 if (std::find(can.begin(), can.end(), kind) == can.end())
                     return finish(std::string("the walk cannot ") + nameOf(next) + " from where it is");
                 start(next, true);
@@ -348,11 +351,12 @@ private:
 
     // Keys reach the window that has the focus: the pointer is put over the
     // window (without a window manager the focus follows it) and the window
-    // manager's focus is awaited.
+    // manager's focus is awaited. The point is near the client area's corner,
+    // inside it whichever state it is about to be in.
     bool readyForKeys() {
         XWindowAttributes a{};
         if (!XGetWindowAttributes(display_, test_.client_, &a) || a.map_state != IsViewable) return false;
-        test_.moveTo(a.width / 2, a.height / 2);
+        test_.moveTo(std::min(a.width, 200) / 2, std::min(a.height, 200) / 2);
         return test_.focused();
     }
 
@@ -416,6 +420,13 @@ private:
         bool const wm = test_.wm_;
         ::Window const top = test_.topLevel();
         switch (act_) {
+        case Act::MaximiseInFullScreen:
+            // A late answer: the state, and with a window manager its size.
+            if (wm)
+                sendState(true, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+            else
+                setStateProperty(true);
+            break;
         case Act::Maximise:
             if (wm) {
                 sendState(true, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
@@ -465,12 +476,16 @@ private:
             break;
         case Act::AltEnter:
         case Act::AltEnterTwice:
-        case Act::AltEnterTwenty:
             if (!readyForKeys()) return;
-            if (act_ == Act::AltEnterTwenty)
-                altEnters(20, 50);
-            else
-                altEnters(act_ == Act::AltEnter ? 1 : 2, 25);
+            altEnters(act_ == Act::AltEnter ? 1 : 2, 25);
+            break;
+        case Act::AltEnterTwenty:
+            // One press a tick, 50 ms apart, while the game runs between them.
+            if (actPart_ > 0 && now - lastPress_ < std::chrono::milliseconds(50)) return;
+            if (!readyForKeys()) return;
+            altEnters(1, 0);
+            lastPress_ = now;
+            if (++actPart_ < 20) return;
             break;
         case Act::DialogMode: dialog(true); break;
         case Act::DialogCancel: dialog(false); break;
@@ -535,6 +550,7 @@ private:
         if (model_.fullscreen) {
             SIZE const mode = test_.sizeOf(model_.mode);
             if (app_.windowed) why << "the game is windowed; ";
+            if (IsZoomed(hwnd)) why << "the game's window is maximised in full screen; ";
             if (!sameSize(screens, mode)) why << "full screen at" << sizesOf({screens}) << ", not" << sizesOf({mode}) << "; ";
             if (shownAt.x != 0 || shownAt.y != 0) why << "full screen at " << shownAt.x << "," << shownAt.y << "; ";
             if (test_.wm_ && (maxV || maxH)) why << "maximised in full screen; ";
@@ -657,6 +673,7 @@ private:
     Model model_, before_;
     Act act_ = Act::Restore;
     int actPart_ = 0;
+    Clock::time_point lastPress_;
     size_t resetsBefore_ = 0, sizesBefore_ = 0;
     std::vector<SIZE> expected_;
     std::vector<std::string> history_;
@@ -759,6 +776,16 @@ TEST_F(WindowStates, MaximisedMinimisedAndRestoredResetsOnlyAtTheSizesItShows) {
 TEST_F(WindowStates, CancelInTheDeviceDialogFromFullScreenPutsFullScreenBack) {
     std::string failure;
     EXPECT_TRUE(walk({{Act::AltEnter, Act::DialogCancel, Act::AltEnter}}, {Start::Normal}, &failure, 0)) << failure;
+}
+
+// The window manager maximises a full-screen window (as a late answer to a
+// maximise asked for just before a quick Alt+Enter does): the mode is the
+// device's, the window stays full screen at it, and nothing is reset.
+TEST_F(WindowStates, MaximisedByTheWindowManagerInFullScreenStaysFullScreenWithoutAReset) {
+    std::string failure;
+    EXPECT_TRUE(walk({{Act::Maximise, Act::AltEnter, Act::MaximiseInFullScreen, Act::AltEnter, Act::Unmaximise}},
+                     {Start::Normal}, &failure, 0))
+        << failure;
 }
 
 }  // namespace
