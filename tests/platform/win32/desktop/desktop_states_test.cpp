@@ -283,16 +283,18 @@ private:
         while (sequence_ < sequences.size()) {
             std::vector<Act> const & s = sequences[sequence_];
             if (inSequence_ == 0 && !atStart()) {
-                start(towardsStart(), false);
+                start(towardsStart());
                 return;
             }
             if (inSequence_ < s.size()) {
                 Act const next = s[inSequence_++];
                 std::vector<Act> const can = test_.available(model_);
-                Act const kind = next == Act::AltEnterTwenty || next == Act::MaximiseInFullScreen ? Act::AltEnter : next;
+                // Taken where Alt+Enter is.
+                bool const asAltEnter = next == Act::AltEnterTwenty || next == Act::MaximiseInFullScreen;
+                Act const kind = asAltEnter ? Act::AltEnter : next;
                 if (std::find(can.begin(), can.end(), kind) == can.end())
                     return finish(std::string("the walk cannot ") + nameOf(next) + " from where it is");
-                start(next, true);
+                start(next);
                 return;
             }
             ++sequence_;
@@ -322,16 +324,13 @@ private:
         return Act::AltEnter;
     }
 
-    void start(Act a, bool own) {
+    void start(Act a) {
         act_ = a;
-        (void)own;
         history_.push_back(nameOf(a));
         ++stepsTaken;
-        before_ = model_;
         resetsBefore_ = app_.restoredAt.size();
         sizesBefore_ = app_.sizes.size();
         expected_.clear();
-        model_ = before_;
         if (a == Act::Maximise && test_.maxSize_.cx == 0 && !test_.wm_) {
             // Without a window manager the test maximises the window to the screen.
             test_.maxSize_ = {DisplayWidth(display_, 0), DisplayHeight(display_, 0) - menuBar()};
@@ -551,7 +550,8 @@ private:
             SIZE const mode = test_.sizeOf(model_.mode);
             if (app_.windowed) why << "the game is windowed; ";
             if (IsZoomed(hwnd)) why << "the game's window is maximised in full screen; ";
-            if (!sameSize(screens, mode)) why << "full screen at" << sizesOf({screens}) << ", not" << sizesOf({mode}) << "; ";
+            if (!sameSize(screens, mode))
+                why << "full screen at" << sizesOf({screens}) << ", not" << sizesOf({mode}) << "; ";
             if (shownAt.x != 0 || shownAt.y != 0) why << "full screen at " << shownAt.x << "," << shownAt.y << "; ";
             if (test_.wm_ && (maxV || maxH)) why << "maximised in full screen; ";
             bool const whole = mode.cx == DisplayWidth(display_, 0) && mode.cy == DisplayHeight(display_, 0);
@@ -569,7 +569,8 @@ private:
         }
         if (IsZoomed(hwnd)) why << "the game's window is maximised; ";
         if (test_.wm_ && (maxV || maxH)) why << "the window manager keeps it maximised; ";
-        if (!sameSize(screens, model_.own)) why << "at" << sizesOf({screens}) << ", not its own" << sizesOf({model_.own}) << "; ";
+        if (!sameSize(screens, model_.own))
+            why << "at" << sizesOf({screens}) << ", not its own" << sizesOf({model_.own}) << "; ";
         POINT const at = test_.rootPosition(top);
         if (at.x != model_.ownAt.x || at.y != model_.ownAt.y)
             why << "at " << at.x << "," << at.y << ", not its own place " << model_.ownAt.x << "," << model_.ownAt.y
@@ -670,7 +671,7 @@ private:
     Phase phase_ = Phase::Idle;
     bool started_ = false;
     size_t sequence_ = 0, inSequence_ = 0;
-    Model model_, before_;
+    Model model_;
     Act act_ = Act::Restore;
     int actPart_ = 0;
     Clock::time_point lastPress_;
