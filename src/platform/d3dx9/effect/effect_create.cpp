@@ -136,6 +136,22 @@ ShaderCompiles shaderCompiles() {
     return {counts.compiled, counts.cached};
 }
 
+PreprocessedSource preprocessEffectSource(std::string const & text, D3DXMACRO const * defines,
+                                          std::string const & file, bool keepTokens) {
+    PreprocessedSource out;
+    try {
+        platform::d3dx9::effect::TokenList const list = platform::d3dx9::effect::preprocess(text, file, defines);
+        out.count = list.size() - 1;
+        if (keepTokens) {
+            out.tokens.reserve(out.count);
+            for (size_t i = 0; i < out.count; ++i) out.tokens.push_back(list.spelling(i));
+        }
+    } catch (std::exception const & e) {
+        out.error = e.what();
+    }
+    return out;
+}
+
 }  // namespace d3dx9
 }  // namespace testing
 }  // namespace platform

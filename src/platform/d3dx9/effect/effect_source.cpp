@@ -1,5 +1,6 @@
 // Tokens and the preprocessor of effect files.
 #include "d3dx9/effect/effect_source.h"
+#include "d3dx9/effect/effect_source_expression.h"
 
 #include <windows.h>
 
@@ -28,7 +29,6 @@ std::string tooMuchSource() {
     return "too much source text: more than " + std::to_string(kMaxEffectSourceBytes >> 20) +
            " MiB read in all, includes counted each time";
 }
-constexpr size_t kMaxExpressionDepth = 256;
 // Tokens and text that macros make: more is taken for a mistake (or an
 // attack). Text without macros is bounded by the source alone.
 constexpr size_t kMaxMacroTokens = 1u << 18;
@@ -316,168 +316,6 @@ private:
 
 namespace {
 
-// Integer constant expressions of #if, over tokens whose macros are expanded.
-// Operators wait on a stack of their own, not in recursion: brackets nest
-// as deep as the bound allows on any thread.
-class ConditionParser {
-public:
-    explicit ConditionParser(TokenList const & list) : list_(list) {}
-
-    long long parse(std::vector<Stored> const & tokens, Stored const & where) {
-        where_ = &where;
-        ops_.clear();
-        values_.clear();
-        bool operand = true;   // an operand is expected next
-        for (Stored const & t : tokens) {
-            std::string_view const word = text(t);
-            if (operand) {
-                if (t.kind == Token::Punct && (word == "!" || word == "~" || word == "-" || word == "+")) {
-                    push(Op::Unary, t);
-                } else if (t.kind == Token::Punct && word == "(") {
-                    push(Op::Open, t);
-                } else {
-                    values_.push_back(value(t));
-                    operand = false;
-                }
-                continue;
-            }
-            int const level = t.kind == Token::Punct ? precedence(word) : -1;
-            if (level >= 0) {
-                reduce(level);
-                push(Op::Binary, t);
-                operand = true;
-            } else if (t.kind == Token::Punct && word == "?") {
-                reduce(0);
-                push(Op::Question, t);
-                operand = true;
-            } else if (t.kind == Token::Punct && word == ":") {
-                reduceTernaries();
-                if (ops_.empty() || ops_.back().kind != Op::Question) unexpected(t);
-                ops_.back().kind = Op::Colon;
-                operand = true;
-            } else if (t.kind == Token::Punct && word == ")") {
-                reduceTernaries();
-                if (ops_.empty() || ops_.back().kind != Op::Open) unexpected(t);
-                ops_.pop_back();
-            } else {
-                unexpected(t);
-            }
-        }
-        if (operand) fail(*where_, "#if expression ends early");
-        reduceTernaries();
-        if (!ops_.empty()) fail(*where_, ops_.back().kind == Op::Open ? "')' expected in #if" : "':' expected in #if");
-        return values_.back();
-    }
-
-private:
-    struct Op {
-        enum Kind { Unary, Binary, Open, Question, Colon } kind;
-        Stored const * at;
-    };
-
-    std::string_view text(Stored const & t) const { return list_.textOf(t); }
-    [[noreturn]] void fail(Stored const & at, std::string const & message) const {
-        Token const t = list_.view(at);
-        throw SourceError(std::string(t.file), t.line, message);
-    }
-    // A token where none may stand: the construct it is inside names what was due.
-    [[noreturn]] void unexpected(Stored const & t) const {
-        for (auto op = ops_.rbegin(); op != ops_.rend(); ++op) {
-            if (op->kind == Op::Open) fail(t, "')' expected in #if");
-            if (op->kind == Op::Question) fail(t, "':' expected in #if");
-        }
-        fail(t, "unexpected '" + std::string(text(t)) + "' in #if");
-    }
-    void push(Op::Kind kind, Stored const & at) {
-        if (ops_.size() >= kMaxExpressionDepth) fail(*where_, "expression in #if nested too deeply");
-        ops_.push_back(Op{kind, &at});
-    }
-
-    static int precedence(std::string_view op) {
-        static const char * const levels[][4] = {{"||"}, {"&&"}, {"|"}, {"^"}, {"&"}, {"==", "!="},
-                                                  {"<", ">", "<=", ">="}, {"<<", ">>"}, {"+", "-"},
-                                                  {"*", "/", "%"}};
-        for (int level = 0; level < 10; ++level)
-            for (char const * candidate : levels[level])
-                if (candidate && op == candidate) return level;
-        return -1;
-    }
-
-    // Applies the unary operators and the binary ones of at least `level` on top.
-    void reduce(int level) {
-        while (!ops_.empty()) {
-            Op const op = ops_.back();
-            std::string_view const name = text(*op.at);
-            if (op.kind == Op::Unary) {
-                long long & v = values_.back();
-                v = name == "!" ? !v : name == "~" ? ~v
-                    : name == "-" ? static_cast<long long>(0ull - static_cast<unsigned long long>(v)) : v;
-            } else if (op.kind == Op::Binary && precedence(name) >= level) {
-                long long const b = values_.back();
-                values_.pop_back();
-                values_.back() = apply(name, values_.back(), b, *op.at);
-            } else {
-                return;
-            }
-            ops_.pop_back();
-        }
-    }
-
-    // Every operator down to the innermost '(' or unanswered '?'.
-    void reduceTernaries() {
-        for (;;) {
-            reduce(0);
-            if (ops_.empty() || ops_.back().kind != Op::Colon) return;
-            long long const no = values_.back();
-            values_.pop_back();
-            long long const yes = values_.back();
-            values_.pop_back();
-            values_.back() = values_.back() ? yes : no;
-            ops_.pop_back();
-        }
-    }
-
-    long long apply(std::string_view op, long long a, long long b, Stored const & at) const {
-        unsigned long long ua = static_cast<unsigned long long>(a), ub = static_cast<unsigned long long>(b);
-        if (op == "||") return (a || b) ? 1 : 0;
-        if (op == "&&") return (a && b) ? 1 : 0;
-        if (op == "|") return a | b;
-        if (op == "^") return a ^ b;
-        if (op == "&") return a & b;
-        if (op == "==") return a == b;
-        if (op == "!=") return a != b;
-        if (op == "<") return a < b;
-        if (op == ">") return a > b;
-        if (op == "<=") return a <= b;
-        if (op == ">=") return a >= b;
-        if (op == "<<") return static_cast<long long>(ua << (ub & 63));
-        if (op == ">>") return a >> (ub & 63);
-        if (op == "+") return static_cast<long long>(ua + ub);
-        if (op == "-") return static_cast<long long>(ua - ub);
-        if (op == "*") return static_cast<long long>(ua * ub);
-        if (b == 0) fail(at, "division by zero in #if");
-        if (a == std::numeric_limits<long long>::min() && b == -1) return op == "/" ? a : 0;
-        return op == "/" ? a / b : a % b;
-    }
-
-    long long value(Stored const & t) const {
-        std::string_view const word = text(t);
-        if (t.kind == Token::Identifier) return word == "true" ? 1 : 0;
-        if (t.kind != Token::Number) fail(t, "unexpected '" + std::string(word) + "' in #if");
-        std::string digits(word);
-        while (!digits.empty() && std::strchr("uUlL", digits.back())) digits.pop_back();
-        char * end = nullptr;
-        long long value = static_cast<long long>(std::strtoull(digits.c_str(), &end, 0));
-        if (digits.empty() || *end != '\0') fail(t, "integer expected in #if, found '" + std::string(word) + "'");
-        return value;
-    }
-
-    TokenList const & list_;
-    Stored const * where_ = nullptr;
-    std::vector<Op> ops_;
-    std::vector<long long> values_;
-};
-
 // For each '(' of a token sequence the index of the ')' that closes it, -1
 // where none does; other tokens -1. Calls are split into arguments by it
 // without scanning their nested calls again.
@@ -539,6 +377,24 @@ Token TokenList::operator[](size_t i) const {
     return end;
 }
 
+std::string TokenList::spelling(size_t i) const {
+    Token const t = (*this)[i];
+    if (t.kind != Token::String) return std::string(t.text);
+    std::string out = "\"";
+    for (char c : t.text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        case '\0': out += "\\0"; break;
+        default: out += c; break;
+        }
+    }
+    return out + "\"";
+}
+
 void TokenList::push(Stored const & t) {
     size_t const slot = count_ & ((size_t(1) << kBlockBits) - 1);
     if (slot == 0) {
@@ -551,7 +407,7 @@ void TokenList::push(Stored const & t) {
 
 class Preprocessor {
 public:
-    explicit Preprocessor(TokenList & list) : list_(list), conditions_(list) {}
+    explicit Preprocessor(TokenList & list) : list_(list) {}
 
     void define(D3DXMACRO const * defines);
     void run(std::string text, std::string const & file);
@@ -604,7 +460,7 @@ private:
     void processFile(size_t begin, size_t end, std::string const & file, int depth);
     void directive(std::string const & file, int depth);
     void defineMacro(std::string const & name, Stored const & at, std::vector<Stored> const & line, size_t i);
-    long long evaluateCondition(size_t start);
+    long long condition(size_t start);
     int findMacro(Stored const & t);
     void textLine(Lexer & lexer);
     void expand(Stored const * tokens, std::int32_t const * match, size_t n, std::vector<Stored> & out);
@@ -615,7 +471,6 @@ private:
     bool active() const { return conditionals_.empty() || conditionals_.back().active; }
 
     TokenList & list_;
-    ConditionParser conditions_;
     std::vector<Macro> macros_;
     std::unordered_map<std::string, int> names_;
     std::string key_;
@@ -728,7 +583,7 @@ void Preprocessor::directive(std::string const & file, int depth) {
         Conditional c{nameToken.place, active(), false, false, false};
         if (c.parentActive) {
             if (name == "if")
-                c.active = evaluateCondition(2) != 0;
+                c.active = condition(2) != 0;
             else
                 c.active = defined(requireName("#ifdef")) == (name == "ifdef");
         }
@@ -749,7 +604,7 @@ void Preprocessor::directive(std::string const & file, int depth) {
             c.active = c.parentActive && !c.taken;
         } else {
             Conditional const c = conditionals_.back();
-            bool const now = c.parentActive && !c.taken && evaluateCondition(2) != 0;
+            bool const now = c.parentActive && !c.taken && condition(2) != 0;
             conditionals_.back().active = now;
         }
         conditionals_.back().taken = conditionals_.back().taken || conditionals_.back().active;
@@ -848,7 +703,7 @@ void Preprocessor::defineMacro(std::string const & name, Stored const & at, std:
     }
 }
 
-long long Preprocessor::evaluateCondition(size_t start) {
+long long Preprocessor::condition(size_t start) {
     std::vector<Stored> const & line = line_;
     std::vector<Stored> & resolved = resolved_;
     resolved.clear();
@@ -876,11 +731,11 @@ long long Preprocessor::evaluateCondition(size_t start) {
         resolved.push_back(value);
     }
     if (resolved.empty()) fail(line[1], "#" + std::string(text(line[1])) + " without a condition");
-    if (!macros) return conditions_.parse(resolved, line[1]);
+    if (!macros) return evaluateCondition(list_, resolved, line[1]);
     matchBrackets(list_, resolved.data(), resolved.size(), match_, open_);
     expanded_.clear();
     expand(resolved.data(), match_.data(), resolved.size(), expanded_);
-    return conditions_.parse(expanded_, line[1]);
+    return evaluateCondition(list_, expanded_, line[1]);
 }
 
 int Preprocessor::findMacro(Stored const & t) {

@@ -40,6 +40,9 @@ public:
     size_t size() const { return count_ + 1; }
     Token operator[](size_t i) const;
     Token back() const { return (*this)[size() - 1]; }
+    // Token i as it would be written: a string in quotes with its contents
+    // escaped again.
+    std::string spelling(size_t i) const;
     // A token's kind and text alone, for loops that pass many.
     Token::Kind kindAt(size_t i) const { return i < count_ ? static_cast<Token::Kind>(at(i).kind) : Token::End; }
     std::string_view textAt(size_t i) const { return i < count_ ? textOf(at(i)) : std::string_view("end of file"); }

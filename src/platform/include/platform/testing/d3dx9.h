@@ -78,6 +78,19 @@ struct ShaderCompiles {
 };
 ShaderCompiles shaderCompiles();
 
+// What the effect preprocessor makes of a source: its tokens, each as
+// written (a string in quotes, its contents escaped again), or the message it failed
+// with. `file` names the source and is the base of its includes ("" for text
+// from memory). With `keepTokens` false only `count` is filled: for timing
+// the preprocessor alone.
+struct PreprocessedSource {
+    std::vector<std::string> tokens;
+    size_t count = 0;
+    std::string error;   // empty when it succeeded
+};
+PreprocessedSource preprocessEffectSource(std::string const & text, D3DXMACRO const * defines = nullptr,
+                                          std::string const & file = "", bool keepTokens = true);
+
 }  // namespace d3dx9
 }  // namespace testing
 }  // namespace platform
