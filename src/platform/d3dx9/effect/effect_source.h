@@ -1,6 +1,18 @@
 #pragma once
 // The text side of effect files: tokens, and the preprocessor that turns a
 // file with its #defines, #ifs and #includes into the tokens the parser reads.
+//
+// The preprocessor works in the C preprocessor's order, a file each:
+//  1. lines (effect_source_lines.cpp): LF, CRLF and a lone CR end lines, and
+//     a backslash before a line end joins the two lines;
+//  2. tokens (effect_source_lines.cpp): comments become a space, and the
+//     lexer cuts a line into tokens, or passes over lines an #if leaves out;
+//  3. directives and conditionals (effect_source_directives.cpp), a line at
+//     a time, each file keeping the #ifs it opened;
+//  4. macro expansion (effect_source_macros.cpp) of text lines and of #if
+//     lines, a call reading on over further lines for its arguments;
+//  5. #if expressions (effect_source_expression.cpp), over expanded tokens.
+// This file holds the token list the parser reads (effect_source.cpp).
 #include <d3dx9shader.h>
 
 #include <cstdint>
@@ -54,6 +66,7 @@ public:
         std::uint32_t size : 26;
         std::uint32_t kind : 3;
         std::uint32_t spaceBefore : 1;   // blank or line start before it: tells `#define F(x)` from `#define F (x)`
+        std::uint32_t noExpand : 1;      // a macro's name met inside its own expansion: never expanded
     };
     static constexpr std::uint32_t kMade = 1u << 31;
 
@@ -65,6 +78,7 @@ public:
 
 private:
     friend class Preprocessor;
+    friend class Lexer;
 
     // A text read: its lines are the places base + 1 up to the next file's base.
     struct File {

@@ -143,7 +143,7 @@ TEST_F(SourceTest, TextWithoutMacrosIsBoundedOnlyByTheSourceBound) {
     for (int i = 1; i < 40; ++i)
         bomb += "#define A" + std::to_string(i) + " A" + std::to_string(i - 1) + " A" + std::to_string(i - 1) + "\n";
     EXPECT_EQ(create(bomb + "float v;\nA39\n"), nullptr);
-    EXPECT_NE(errors.find("memory(42): error: macro expansion too large: more than 262144 tokens made by macros"),
+    EXPECT_NE(errors.find("memory(42): error: macro expansion too large: more than 262144 tokens made by one use of a macro"),
               std::string::npos)
         << errors;
 }
