@@ -1,8 +1,7 @@
-// Integer constant expressions of #if.
+// Integer constant expressions of #if, as C's preprocessor reads them.
 #include "d3dx9/effect/effect_source_expression.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -15,50 +14,120 @@ namespace {
 using Stored = TokenList::Stored;
 
 constexpr size_t kMaxExpressionDepth = 256;
+constexpr unsigned kBits = std::numeric_limits<std::uintmax_t>::digits;
+constexpr std::uintmax_t kMaxSigned = static_cast<std::uintmax_t>(std::numeric_limits<std::intmax_t>::max());
 
-// Integer constant expressions of #if, over tokens whose macros are expanded.
+// A value of #if: the widest integer, signed or unsigned. Its bits are held
+// unsigned, where arithmetic wraps without overflow in our own code.
+struct Value {
+    std::uintmax_t bits = 0;
+    bool isUnsigned = false;
+
+    bool negative() const { return !isUnsigned && bits > kMaxSigned; }
+    std::intmax_t asSigned() const {
+        return bits <= kMaxSigned ? static_cast<std::intmax_t>(bits) : -static_cast<std::intmax_t>(~bits) - 1;
+    }
+};
+
+// Comparisons and logic answer a signed 0 or 1.
+Value truth(bool b) { return {b ? 1u : 0u, false}; }
+
+unsigned digitValue(char c) {
+    if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+    if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
+    return 16;
+}
+
+// u or U, l, L, ll or LL, or one of each in either order.
+bool integerSuffix(std::string_view s) {
+    bool u = false, l = false;
+    while (!s.empty()) {
+        if ((s[0] == 'u' || s[0] == 'U') && !u) {
+            u = true;
+            s.remove_prefix(1);
+        } else if ((s[0] == 'l' || s[0] == 'L') && !l) {
+            l = true;
+            s.remove_prefix(s.size() > 1 && s[1] == s[0] ? 2 : 1);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool less(Value a, Value b, bool isUnsigned) { return isUnsigned ? a.bits < b.bits : a.asSigned() < b.asSigned(); }
+
+// Shifts as the system's C preprocessor does: a negative count shifts the
+// other way, a count past the width shifts every bit out, and a negative
+// signed value shifts ones in from the left. The count's type does not
+// convert the value.
+Value shift(Value v, Value count, bool left) {
+    std::uintmax_t n = count.bits;
+    if (count.negative()) {
+        left = !left;
+        n = 0 - n;
+    }
+    std::uintmax_t const fill = v.negative() ? ~std::uintmax_t(0) : 0;
+    if (n >= kBits) return {left ? 0 : fill, v.isUnsigned};
+    return {left ? v.bits << n : ((v.bits ^ fill) >> n) ^ fill, v.isUnsigned};
+}
+
+Value unary(std::string_view op, Value v) {
+    if (op == "!") return truth(v.bits == 0);
+    if (op == "~") return {~v.bits, v.isUnsigned};
+    if (op == "-") return {0 - v.bits, v.isUnsigned};
+    return v;
+}
+
 // Operators wait on a stack of their own, not in recursion: brackets nest
-// as deep as the bound allows on any thread.
+// as deep as the bound allows on any thread. An operator whose left side
+// decides it (0 &&, 1 ||, either arm of ?:) marks what follows it as
+// skipped until it is applied: a division by zero there is no error.
 class ConditionParser {
 public:
     explicit ConditionParser(TokenList const & list) : list_(list) {}
 
-    long long parse(std::vector<Stored> const & tokens, Stored const & where) {
+    Value parse(std::vector<Stored> const & tokens, Stored const & where) {
         where_ = &where;
-        ops_.clear();
-        values_.clear();
         bool operand = true;   // an operand is expected next
         for (Stored const & t : tokens) {
             std::string_view const word = text(t);
+            bool const punct = t.kind == Token::Punct;
             if (operand) {
-                if (t.kind == Token::Punct && (word == "!" || word == "~" || word == "-" || word == "+")) {
+                if (punct && (word == "!" || word == "~" || word == "-" || word == "+")) {
                     push(Op::Unary, t);
-                } else if (t.kind == Token::Punct && word == "(") {
+                } else if (punct && word == "(") {
                     push(Op::Open, t);
                 } else {
-                    values_.push_back(value(t));
+                    values_.push_back(constant(t));
                     operand = false;
                 }
                 continue;
             }
-            int const level = t.kind == Token::Punct ? precedence(word) : -1;
+            int const level = punct ? precedence(word) : -1;
             if (level >= 0) {
                 reduce(level);
-                push(Op::Binary, t);
+                bool const decided = word == "&&" ? values_.back().bits == 0
+                                     : word == "||" ? values_.back().bits != 0
+                                                    : false;
+                push(Op::Binary, t, level, decided);
                 operand = true;
-            } else if (t.kind == Token::Punct && word == "?") {
+            } else if (punct && word == "?") {
                 reduce(0);
-                push(Op::Question, t);
+                push(Op::Question, t, -1, values_.back().bits == 0);
                 operand = true;
-            } else if (t.kind == Token::Punct && word == ":") {
+            } else if (punct && word == ":") {
                 reduceTernaries();
                 if (ops_.empty() || ops_.back().kind != Op::Question) unexpected(t);
-                ops_.back().kind = Op::Colon;
+                // The third operand is skipped when the second was not.
+                bool const took = !pop().skips;
+                push(Op::Colon, t, -1, took);
                 operand = true;
-            } else if (t.kind == Token::Punct && word == ")") {
+            } else if (punct && word == ")") {
                 reduceTernaries();
                 if (ops_.empty() || ops_.back().kind != Op::Open) unexpected(t);
-                ops_.pop_back();
+                pop();
             } else {
                 unexpected(t);
             }
@@ -72,6 +141,8 @@ public:
 private:
     struct Op {
         enum Kind { Unary, Binary, Open, Question, Colon } kind;
+        int level;   // a binary operator's precedence
+        bool skips;   // what follows it, until it is applied, is not evaluated
         Stored const * at;
     };
 
@@ -88,9 +159,22 @@ private:
         }
         fail(t, "unexpected '" + std::string(text(t)) + "' in #if");
     }
-    void push(Op::Kind kind, Stored const & at) {
+
+    void push(Op::Kind kind, Stored const & at, int level = -1, bool skips = false) {
         if (ops_.size() >= kMaxExpressionDepth) fail(*where_, "expression in #if nested too deeply");
-        ops_.push_back(Op{kind, &at});
+        ops_.push_back(Op{kind, level, skips, &at});
+        if (skips) ++skipped_;
+    }
+    Op pop() {
+        Op const op = ops_.back();
+        ops_.pop_back();
+        if (op.skips) --skipped_;
+        return op;
+    }
+    Value take() {
+        Value const v = values_.back();
+        values_.pop_back();
+        return v;
     }
 
     static int precedence(std::string_view op) {
@@ -106,20 +190,15 @@ private:
     // Applies the unary operators and the binary ones of at least `level` on top.
     void reduce(int level) {
         while (!ops_.empty()) {
-            Op const op = ops_.back();
-            std::string_view const name = text(*op.at);
-            if (op.kind == Op::Unary) {
-                long long & v = values_.back();
-                v = name == "!" ? !v : name == "~" ? ~v
-                    : name == "-" ? static_cast<long long>(0ull - static_cast<unsigned long long>(v)) : v;
-            } else if (op.kind == Op::Binary && precedence(name) >= level) {
-                long long const b = values_.back();
-                values_.pop_back();
-                values_.back() = apply(name, values_.back(), b, *op.at);
+            if (ops_.back().kind == Op::Unary) {
+                values_.back() = unary(text(*pop().at), values_.back());
+            } else if (ops_.back().kind == Op::Binary && ops_.back().level >= level) {
+                Op const op = pop();
+                Value const right = take();
+                values_.back() = binary(op, values_.back(), right);
             } else {
                 return;
             }
-            ops_.pop_back();
         }
     }
 
@@ -128,60 +207,87 @@ private:
         for (;;) {
             reduce(0);
             if (ops_.empty() || ops_.back().kind != Op::Colon) return;
-            long long const no = values_.back();
-            values_.pop_back();
-            long long const yes = values_.back();
-            values_.pop_back();
-            values_.back() = values_.back() ? yes : no;
-            ops_.pop_back();
+            pop();
+            Value const no = take();
+            Value const yes = take();
+            // Both arms convert to one type, whichever is taken.
+            values_.back() = {values_.back().bits ? yes.bits : no.bits, yes.isUnsigned || no.isUnsigned};
         }
     }
 
-    long long apply(std::string_view op, long long a, long long b, Stored const & at) const {
-        unsigned long long ua = static_cast<unsigned long long>(a), ub = static_cast<unsigned long long>(b);
-        if (op == "||") return (a || b) ? 1 : 0;
-        if (op == "&&") return (a && b) ? 1 : 0;
-        if (op == "|") return a | b;
-        if (op == "^") return a ^ b;
-        if (op == "&") return a & b;
-        if (op == "==") return a == b;
-        if (op == "!=") return a != b;
-        if (op == "<") return a < b;
-        if (op == ">") return a > b;
-        if (op == "<=") return a <= b;
-        if (op == ">=") return a >= b;
-        if (op == "<<") return static_cast<long long>(ua << (ub & 63));
-        if (op == ">>") return a >> (ub & 63);
-        if (op == "+") return static_cast<long long>(ua + ub);
-        if (op == "-") return static_cast<long long>(ua - ub);
-        if (op == "*") return static_cast<long long>(ua * ub);
-        if (b == 0) fail(at, "division by zero in #if");
-        if (a == std::numeric_limits<long long>::min() && b == -1) return op == "/" ? a : 0;
-        return op == "/" ? a / b : a % b;
+    Value binary(Op const & op, Value a, Value b) const {
+        std::string_view const name = text(*op.at);
+        if (name == "&&") return truth(a.bits && b.bits);
+        if (name == "||") return truth(a.bits || b.bits);
+        if (name == "<<" || name == ">>") return shift(a, b, name == "<<");
+        // An unsigned operand makes the operation unsigned.
+        bool const u = a.isUnsigned || b.isUnsigned;
+        std::uintmax_t const x = a.bits, y = b.bits;
+        if (name == "==") return truth(x == y);
+        if (name == "!=") return truth(x != y);
+        if (name == "<") return truth(less(a, b, u));
+        if (name == ">") return truth(less(b, a, u));
+        if (name == "<=") return truth(!less(b, a, u));
+        if (name == ">=") return truth(!less(a, b, u));
+        if (name == "|") return {x | y, u};
+        if (name == "^") return {x ^ y, u};
+        if (name == "&") return {x & y, u};
+        if (name == "+") return {x + y, u};
+        if (name == "-") return {x - y, u};
+        if (name == "*") return {x * y, u};
+        bool const quotient = name == "/";
+        if (y == 0) {
+            if (skipped_ == 0) fail(*op.at, "division by zero in #if");
+            return {0, u};
+        }
+        if (u) return {quotient ? x / y : x % y, true};
+        // The smallest value over -1 wraps, as its negation does.
+        if (b.asSigned() == -1) return {quotient ? 0 - x : 0, false};
+        std::intmax_t const r = quotient ? a.asSigned() / b.asSigned() : a.asSigned() % b.asSigned();
+        return {static_cast<std::uintmax_t>(r), false};
     }
 
-    long long value(Stored const & t) const {
+    // An integer constant: decimal, octal or hex with a C suffix. It is
+    // unsigned with a u, or when it is past the signed range.
+    Value constant(Stored const & t) const {
         std::string_view const word = text(t);
-        if (t.kind == Token::Identifier) return word == "true" ? 1 : 0;
+        if (t.kind == Token::Identifier) return truth(word == "true");
         if (t.kind != Token::Number) fail(t, "unexpected '" + std::string(word) + "' in #if");
-        std::string digits(word);
-        while (!digits.empty() && std::strchr("uUlL", digits.back())) digits.pop_back();
-        char * end = nullptr;
-        long long value = static_cast<long long>(std::strtoull(digits.c_str(), &end, 0));
-        if (digits.empty() || *end != '\0') fail(t, "integer expected in #if, found '" + std::string(word) + "'");
-        return value;
+        unsigned base = 10;
+        size_t i = 0;
+        if (word.size() > 1 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) {
+            base = 16;
+            i = 2;
+        } else if (!word.empty() && word[0] == '0') {
+            base = 8;
+        }
+        size_t const digits = i;
+        std::uintmax_t value = 0;
+        bool tooLarge = false;
+        for (; i < word.size(); ++i) {
+            unsigned const digit = digitValue(word[i]);
+            if (digit >= base) break;
+            tooLarge = tooLarge || value > (std::numeric_limits<std::uintmax_t>::max() - digit) / base;
+            value = value * base + digit;
+        }
+        std::string_view const suffix = word.substr(i);
+        if (i == digits || !integerSuffix(suffix))
+            fail(t, "integer expected in #if, found '" + std::string(word) + "'");
+        if (tooLarge) fail(t, "integer constant too large in #if");
+        return {value, value > kMaxSigned || suffix.find_first_of("uU") != std::string_view::npos};
     }
 
     TokenList const & list_;
     Stored const * where_ = nullptr;
     std::vector<Op> ops_;
-    std::vector<long long> values_;
+    std::vector<Value> values_;
+    size_t skipped_ = 0;   // operators on the stack that skip what follows them
 };
 
 }  // namespace
 
 long long evaluateCondition(TokenList const & list, std::vector<Stored> const & tokens, Stored const & where) {
-    return ConditionParser(list).parse(tokens, where);
+    return ConditionParser(list).parse(tokens, where).asSigned();
 }
 
 }  // namespace effect

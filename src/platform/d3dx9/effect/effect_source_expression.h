@@ -9,8 +9,8 @@ namespace platform {
 namespace d3dx9 {
 namespace effect {
 
-// The value of an #if expression; `where` (the directive's name) places
-// errors about the expression as a whole.
+// The value of an #if expression, an unsigned one read as signed; `where`
+// (the directive's name) places errors about the expression as a whole.
 long long evaluateCondition(TokenList const & list, std::vector<TokenList::Stored> const & tokens,
                             TokenList::Stored const & where);
 
