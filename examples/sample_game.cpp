@@ -21,6 +21,7 @@
 #include <dxerr9.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -32,6 +33,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <tuple>
 
@@ -582,21 +584,81 @@ private:
     CMouse mMouse;
 };
 
+// What follows the data directory on the command line. Its frame count and
+// its size are told apart by their form, so a size may come alone.
+struct CommandLine {
+    std::string dataDir = "examples/data";
+    int frames = -1;  // none given
+    int width = kMinClientWidth, height = kMinClientHeight;
+    bool sized = false;
+    bool debug = false;
+    std::string wrong;  // the argument not understood, and why; empty when all are
+};
+
+// Digits only: no sign, no spaces, nothing after them, and within an int.
+bool parseNumber(std::string_view text, int & value) {
+    if (text.empty() || text.front() < '0' || text.front() > '9') return false;
+    auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+CommandLine parseCommandLine(int argc, char ** argv) {
+    CommandLine line;
+    bool dataDirGiven = false;
+    for (int i = 1; i < argc && line.wrong.empty(); ++i) {
+        std::string const argument = argv[i];
+        std::size_t const x = argument.find('x');
+        int number = 0, width = 0, height = 0;
+        if (argument == "--debug") {
+            line.debug = true;
+        } else if (argument.rfind("--", 0) == 0) {
+            line.wrong = argument + ": not an option of the game";
+        } else if (!dataDirGiven) {
+            line.dataDir = argument;
+            dataDirGiven = true;
+        } else if (parseNumber(argument, number)) {
+            if (line.frames >= 0)
+                line.wrong = argument + ": a second frame count";
+            else if (line.sized)
+                line.wrong = argument + ": the frame count comes before the size";
+            else if (number < 8)
+                line.wrong = argument + ": fewer than 8 frames";
+            else
+                line.frames = number;
+        } else if (x != std::string::npos && parseNumber(std::string_view(argument).substr(0, x), width) &&
+                   parseNumber(std::string_view(argument).substr(x + 1), height)) {
+            if (line.sized) {
+                line.wrong = argument + ": a second size";
+            } else if (width < 64 || height < 64 || width > 4096 || height > 4096) {
+                line.wrong = argument + ": a width or height outside 64 to 4096";
+            } else {
+                line.width = width;
+                line.height = height;
+                line.sized = true;
+            }
+        } else if (argument.find_first_not_of("0123456789") == std::string::npos) {
+            line.wrong = argument + ": more frames than the game counts";
+        } else {
+            line.wrong = argument + ": neither a frame count nor a size WIDTHxHEIGHT";
+        }
+    }
+    return line;
+}
+
 }  // namespace
 
-int main(int argcGiven, char ** argvGiven) {
-    // --debug, anywhere, shows the "debug" channel; the rest are positional.
-    bool debug = false;
-    std::vector<char *> arguments;
-    for (int i = 0; i < argcGiven; ++i) {
-        if (i > 0 && std::string(argvGiven[i]) == "--debug")
-            debug = true;
-        else
-            arguments.push_back(argvGiven[i]);
+int main(int argc, char ** argv) {
+    // Nothing is made before the command line is understood.
+    CommandLine const line = parseCommandLine(argc, argv);
+    if (!line.wrong.empty()) {
+        std::cerr << "sample_game: " << line.wrong << "\n"
+                  << "usage: sample_game [--debug] [data directory] [frames] [WIDTHxHEIGHT]\n"
+                  << "  frames: 8 or more (none given: until the window is closed; headless, 120)\n"
+                  << "  WIDTHxHEIGHT: 64 to 4096 each, raised to at least 640x480 (none given: 640x480)" << std::endl;
+        return 2;
     }
-    int const argc = static_cast<int>(arguments.size());
-    char ** const argv = arguments.data();
-    std::string const dataDir = argc > 1 ? argv[1] : "examples/data";
+    bool const debug = line.debug;
+    std::string const & dataDir = line.dataDir;
     // A person at a display plays in the window; CTest (which marks the
     // programs it runs) and headless runs get the scripted player, unless
     // SAMPLE_GAME_WINDOW=1 asks for the window (the window's own test).
@@ -606,14 +668,8 @@ int main(int argcGiven, char ** argvGiven) {
     bool const windowAsked = window && std::string(window) == "1";
     bool const player = ((x11 && *x11) || (wayland && *wayland)) &&
                         (windowAsked || !std::getenv("DASHBOARD_TEST_FROM_CTEST"));
-    int const frames = argc > 2 ? std::atoi(argv[2]) : (player ? 0 : 120);
-    int width = 640, height = 480;
-    if ((frames < 8 && !(player && argc <= 2)) ||
-        (argc > 3 && (std::sscanf(argv[3], "%dx%d", &width, &height) != 2 || width < 64 || height < 64 ||
-                      width > 4096 || height > 4096))) {
-        std::cerr << "usage: sample_game [--debug] [data directory] [frames, at least 8] [WIDTHxHEIGHT]" << std::endl;
-        return 2;
-    }
+    int const frames = line.frames >= 0 ? line.frames : (player ? 0 : 120);
+    int width = line.width, height = line.height;
     bool const raised = width < kMinClientWidth || height < kMinClientHeight;
     int const askedWidth = width, askedHeight = height;
     width = std::max<int>(width, kMinClientWidth);
