@@ -25,7 +25,7 @@ constexpr int kMaxIncludes = 1024;
 constexpr size_t kMaxExpansionTokens = size_t(1) << 18;
 // Tokens all uses of macros may make together, and the text they may make by
 // # and ##: plain use of macros stays far below these.
-constexpr size_t kMaxMacroTokens = size_t(1) << 23;
+constexpr size_t kMaxMacroTokens = size_t(1) << 22;
 constexpr size_t kMaxMacroText = kMaxEffectSourceBytes;
 // Expansions under way at once: a macro whose body or arguments call further
 // macros nests one deeper. Real effects nest a few levels; the bound keeps

@@ -148,6 +148,25 @@ TEST_F(SourceTest, TextWithoutMacrosIsBoundedOnlyByTheSourceBound) {
         << errors;
 }
 
+// The bound on what macros make holds for each use: plain use of a macro,
+// however often, is never refused; all uses together have a bound of their own.
+TEST_F(SourceTest, MacrosMayBeUsedAnyNumberOfTimesWithinTheBoundOfAllTheyMake) {
+    Released<ID3DXEffect> effect{create("#define ONE 1\nvoid unused() {\n" + repeat("ONE;\n", 300000) + "}\nfloat v = ONE;\n")};
+    ASSERT_NE(effect.get(), nullptr) << errors.substr(0, 300);
+    float v = 0;
+    EXPECT_EQ(effect->GetFloat("v", &v), D3D_OK);
+    EXPECT_EQ(v, 1.0f);
+
+    // Each use of K makes 201,000 tokens that DROP then drops: 25 uses make
+    // more than all uses may, though no use makes too many and none is kept.
+    std::string const many = "#define T" + repeat(" 1", 1000) + "\n#define DROP(x)\n#define K(x) DROP(" +
+                             repeat(" x", 200) + ")\n" + repeat("K(T)\n", 25) + "float v;\n";
+    EXPECT_EQ(create(many), nullptr);
+    EXPECT_NE(errors.find("): error: macro expansion too large: more than 4194304 tokens made by macros in all"),
+              std::string::npos)
+        << errors.substr(0, 300);
+}
+
 // Text an #if leaves out is read only as far as comments and strings decide
 // where its lines end: what it holds need not be tokens.
 TEST_F(SourceTest, TextAnIfLeavesOutIsReadOnlyForItsDirectives) {
