@@ -139,13 +139,24 @@ private:
 
     // Tokens being read: what a macro made (its macro disabled meanwhile), or
     // an argument being expanded, whose end ends that expansion. Its tokens
-    // are its own, or a range of tokens that outlive it.
+    // are its own, or a range of tokens that outlive it. `match` gives, for
+    // each '(', how far on its ')' is (0: none); it is made when a call is
+    // first read in place.
     struct Context {
         std::vector<Stored> own;
+        std::vector<std::int32_t> ownMatch;
         Stored const * tokens = nullptr;
+        std::int32_t const * match = nullptr;
         size_t pos = 0;
         size_t end = 0;
         int macro = -1;   // -1: an argument
+    };
+
+    // An argument as written, in tokens that outlive the call.
+    struct Argument {
+        Stored const * tokens;
+        std::int32_t const * match;
+        size_t size;
     };
 
     // A call whose arguments are being expanded, one at a time, before what
@@ -154,8 +165,9 @@ private:
         int macro = -1;
         Stored at{};
         std::vector<Stored> collected;                 // arguments read from several places
-        std::vector<std::pair<Stored const *, size_t>> args;   // each argument as written
-        std::vector<std::vector<Stored>> expanded;     // and expanded, where used so
+        std::vector<std::int32_t> collectedMatch;
+        std::vector<Argument> args;
+        std::vector<std::vector<Stored>> expanded;     // the arguments expanded, where used so
         std::vector<bool> spaceAfter;                  // an expanded argument ended in an empty expansion after a blank
         std::vector<bool> asWritten;                   // an argument with no macro to expand: used as written
         size_t next = 0;                               // the argument being expanded
@@ -221,6 +233,7 @@ private:
     void paste(std::vector<Stored> & result, Stored const & right, Stored const & at);
     void enter(int m, Stored const & at, std::vector<Stored> && tokens);
     Stored stringize(Stored const * tokens, size_t n, Stored const & at);
+    void matchBrackets(Stored const * tokens, size_t n, std::vector<std::int32_t> & match) const;
     Stored made(Stored const & like, std::string_view value, Token::Kind kind);
     void countMade(Stored const & at, size_t tokens);
     void emit(Stored const & t);

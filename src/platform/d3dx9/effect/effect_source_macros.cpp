@@ -218,30 +218,31 @@ void Preprocessor::call(Input & input, Stored const & name, int m) {
         fail(name, directive ? "directive inside the arguments of macro '" + std::string(text(name)) + "'"
                              : "unterminated call of macro '" + std::string(text(name)) + "'");
     };
-    // A call inside what one macro made is read in place: nested calls cost
-    // no copies of their arguments.
+    // A call inside what one macro made, or inside an argument, is read in
+    // place: nested calls cost no copies of their arguments, and their
+    // brackets are matched once.
     bool inPlace = false;
     if (!contexts_.empty()) {
         Context & top = contexts_.back();
-        size_t depth = 0;
-        size_t begin = top.pos + 1;
-        for (size_t k = top.pos; k < top.end; ++k) {
-            Stored const & t = top.tokens[k];
-            if (t.kind != Token::Punct || t.size != 1) continue;
-            char const ch = text(t)[0];
-            if (ch == '(') {
-                ++depth;
-            } else if (ch == ')' && --depth == 0) {
-                c.args.emplace_back(top.tokens + begin, k - begin);
-                top.pos = k + 1;
-                inPlace = true;
-                break;
-            } else if (ch == ',' && depth == 1) {
-                c.args.emplace_back(top.tokens + begin, k - begin);
-                begin = k + 1;
-            }
+        if (!top.match) {
+            matchBrackets(top.tokens, top.end, top.ownMatch);
+            top.match = top.ownMatch.data();
         }
-        if (!inPlace) c.args.clear();
+        size_t const open = top.pos;
+        if (top.match[open] > 0) {
+            size_t const close = open + static_cast<size_t>(top.match[open]);
+            size_t begin = open + 1;
+            for (size_t k = begin; k <= close; ++k) {
+                if (top.match[k] > 0) {
+                    k += static_cast<size_t>(top.match[k]);
+                } else if (k == close || is(top.tokens[k], ",")) {
+                    c.args.push_back(Argument{top.tokens + begin, top.match + begin, k - begin});
+                    begin = k + 1;
+                }
+            }
+            top.pos = close + 1;
+            inPlace = true;
+        }
     }
     if (!inPlace) {
         Stored t;
@@ -262,10 +263,14 @@ void Preprocessor::call(Input & input, Stored const & name, int m) {
             countMade(name, 1);
         }
         starts.push_back(c.collected.size());
+        // An argument's brackets are balanced: matching them over all
+        // arguments at once pairs none across two.
+        matchBrackets(c.collected.data(), c.collected.size(), c.collectedMatch);
         for (size_t a = 0; a + 1 < starts.size(); ++a)
-            c.args.emplace_back(c.collected.data() + starts[a], starts[a + 1] - starts[a]);
+            c.args.push_back(Argument{c.collected.data() + starts[a], c.collectedMatch.data() + starts[a],
+                                      starts[a + 1] - starts[a]});
     }
-    if (macro.params == 0 && c.args.size() == 1 && c.args[0].second == 0) c.args.clear();
+    if (macro.params == 0 && c.args.size() == 1 && c.args[0].size == 0) c.args.clear();
     if (c.args.size() != macro.params)
         fail(name, "macro '" + std::string(text(name)) + "' expects " + std::to_string(macro.params) + " arguments");
     c.expanded.resize(c.args.size());
@@ -284,8 +289,8 @@ void Preprocessor::nextArgument() {
     Macro const & macro = macros_[static_cast<size_t>(c.macro)];
     for (; c.next < c.args.size(); ++c.next) {
         if (!macro.expandsArg[c.next]) continue;
-        auto const arg = c.args[c.next];
-        bool const expands = std::any_of(arg.first, arg.first + arg.second, [&](Stored const & t) {
+        Argument const arg = c.args[c.next];
+        bool const expands = std::any_of(arg.tokens, arg.tokens + arg.size, [&](Stored const & t) {
             return findMacro(t) >= 0;
         });
         if (!expands) {
@@ -294,8 +299,9 @@ void Preprocessor::nextArgument() {
         }
         if (contexts_.size() >= kMaxMacroNesting) fail(c.at, "macro expansion nested too deeply");
         Context argument;
-        argument.tokens = arg.first;
-        argument.end = arg.second;
+        argument.tokens = arg.tokens;
+        argument.match = arg.match;
+        argument.end = arg.size;
         contexts_.push_back(std::move(argument));
         return;
     }
@@ -329,15 +335,15 @@ void Preprocessor::substitute(Call & c, std::vector<Stored> & result) {
         bool spaceAfter = false;
         int const p = macro.param[k];
         if (macro.functionLike && is(body[k], "#")) {
-            auto const arg = c.args[static_cast<size_t>(macro.param[++k])];
-            single = stringize(arg.first, arg.second, c.at);
+            Argument const arg = c.args[static_cast<size_t>(macro.param[++k])];
+            single = stringize(arg.tokens, arg.size, c.at);
             single.spaceBefore = body[k - 1].spaceBefore;
         } else if (p >= 0) {
             bool const pastesNext = k + 1 < body.size() && macro.pastes[k + 1];
             size_t const a = static_cast<size_t>(p);
             if (pasting || pastesNext || !macro.expandsArg[a] || c.asWritten[a]) {
-                piece = c.args[a].first;
-                n = c.args[a].second;
+                piece = c.args[a].tokens;
+                n = c.args[a].size;
             } else {
                 piece = c.expanded[a].data();
                 n = c.expanded[a].size();
@@ -392,6 +398,23 @@ void Preprocessor::paste(std::vector<Stored> & result, Stored const & right, Sto
     t.place = left.place;
     t.spaceBefore = left.spaceBefore;
     left = t;
+}
+
+// For each '(' of tokens[0, n), how far on the ')' that closes it is; 0 for
+// other tokens and a '(' that none closes.
+void Preprocessor::matchBrackets(Stored const * tokens, size_t n, std::vector<std::int32_t> & match) const {
+    match.assign(n, 0);
+    std::vector<size_t> open;
+    for (size_t i = 0; i < n; ++i) {
+        if (tokens[i].kind != Token::Punct || tokens[i].size != 1) continue;
+        char const c = text(tokens[i])[0];
+        if (c == '(') {
+            open.push_back(i);
+        } else if (c == ')' && !open.empty()) {
+            match[open.back()] = static_cast<std::int32_t>(i - open.back());
+            open.pop_back();
+        }
+    }
 }
 
 // Tokens a macro made, to be read with the macro disabled.
