@@ -1,0 +1,1 @@
+// Lines ended by CR alone.#define ON 1#if ON && !defined(OFF)float lit = ON;#elsefloat unlit;#endif#define F(x) xfloat f = F(2);float4 PS() : COLOR { return lit * f; }technique T { pass P { PixelShader = compile ps_2_0 PS(); } }
