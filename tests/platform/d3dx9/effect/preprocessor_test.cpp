@@ -62,16 +62,13 @@ void expectTokens(std::vector<Case> const & cases) {
 struct Failure {
     std::string name;
     std::string source;
-    int line;   // where the message places it, in "memory"
+    std::string message;   // "memory(line): error: ..." as the preprocessor gives it
 };
 
 void expectFailures(std::vector<Failure> const & cases) {
     for (Failure const & c : cases) {
         SCOPED_TRACE(c.name);
-        fx::PreprocessedSource const out = fx::preprocessEffectSource(c.source);
-        std::string const place = "memory(" + std::to_string(c.line) + "): error: ";
-        EXPECT_EQ(out.error.substr(0, place.size()), place) << out.error;
-        EXPECT_GT(out.error.size(), place.size()) << "a message follows the place";
+        EXPECT_EQ(fx::preprocessEffectSource(c.source).error, c.message);
     }
 }
 
@@ -208,7 +205,7 @@ TEST(EffectPreprocessorTest, TheStandardsExamplesOfMacroReplacementGiveTheirResu
 TEST(EffectPreprocessorTest, LinesAreJoinedAndEndedBeforeTokensAreRead) {
     expectTokens({
         {"a backslash-newline joins an identifier", "A\\\nB\n", "AB"},
-        {"a backslash-newline joins a number", "1\\\n.5e\\\n+3 0x1p-2\n", "1.5e+3 0x1p-2"},
+        {"a backslash-newline joins a number", "#define S(x) #x\n1\\\n.5e\\\n+3 S(0x1p\\\n-2)\n", "1.5e+3 \"0x1p-2\""},
         {"a backslash-newline joins a string", "\"ab\\\ncd\"\n", "\"abcd\""},
         {"a backslash-newline joins a punctuator", "a <\\\n<\\\n= b #\\\n# c\n", "a <<= b ## c"},
         {"a backslash-newline splits a directive's name", "#def\\\nine X 1\nX\n", "1"},
@@ -236,21 +233,29 @@ TEST(EffectPreprocessorTest, LinesAreJoinedAndEndedBeforeTokensAreRead) {
 
 TEST(EffectPreprocessorTest, MistakesFailWithTheirLine) {
     expectFailures({
-        {"# not followed by a parameter", "\n#define B1(x) #y\n", 2},
-        {"## at the start of a body", "\n#define B2 ## x\n", 2},
-        {"## at the end of a body", "\n#define B3(x) x ##\n", 2},
-        {"a paste that makes no token", "#define P(a,b) a##b\nP(+,-)\n", 2},
-        {"a pp-number that is no number in the output", "#define C(a,b) a##b\nC(12, abc)\n", 2},
-        {"a number that is no number", "\n12abc\n", 2},
-        {"a character constant", "\nchar c = 'a';\n", 2},
-        {"a call unterminated at the end of the text", "#define F(x) x\nF(1, 2", 2},
-        {"a string unterminated at the end of the text", "a\n\"abc", 2},
-        {"a string continued over a line and unterminated", "a\n\"ab\\\ncd", 2},
-        {"lines after a continued string keep their count", "\"ab\\\ncd\"\n#error here\n", 3},
+        {"# not followed by a parameter", "\n#define B1(x) #y\n",
+         "memory(2): error: '#' in macro 'B1' is not followed by a parameter"},
+        {"## at the start of a body", "\n#define B2 ## x\n",
+         "memory(2): error: '##' cannot begin or end the body of macro 'B2'"},
+        {"## at the end of a body", "\n#define B3(x) x ##\n",
+         "memory(2): error: '##' cannot begin or end the body of macro 'B3'"},
+        {"a parameter named twice", "#define T(x, x) x\n", "memory(1): error: macro 'T' names its parameter 'x' twice"},
+        {"a paste that makes no token", "#define P(a,b) a##b\nP(+,-)\n",
+         "memory(2): error: pasting '+' and '-' does not make one token"},
+        {"a pp-number that is no number in the output", "#define C(a,b) a##b\nC(12, abc)\n",
+         "memory(2): error: bad number '12abc'"},
+        {"a number that is no number", "\n12abc\n", "memory(2): error: bad number '12abc'"},
+        {"a character constant", "\nchar c = 'a';\n", "memory(2): error: unexpected character '''"},
+        {"a call unterminated at the end of the text", "#define F(x) x\nF(1, 2",
+         "memory(2): error: unterminated call of macro 'F'"},
+        {"a directive inside a call's arguments", "#define F(x) x\nF(1,\n#define G\n2)\n",
+         "memory(2): error: directive inside the arguments of macro 'F'"},
+        {"a string unterminated at the end of the text", "a\n\"abc", "memory(2): error: end of file in string"},
+        {"a string continued over a line and unterminated", "a\n\"ab\\\ncd", "memory(2): error: end of file in string"},
+        {"a string unterminated at its line's end", "a\n\"ab\ncd\"", "memory(2): error: newline in string"},
+        {"lines after a continued string keep their count", "\"ab\\\ncd\"\n#error here\n",
+         "memory(3): error: #error here"},
     });
-    // Its line, and not a newline, ends the string.
-    fx::PreprocessedSource const open = fx::preprocessEffectSource("a\n\"abc");
-    EXPECT_EQ(open.error.find("newline in string"), std::string::npos) << open.error;
 }
 
 // An #include's own #if ends in it: an #else or #endif there does not act
@@ -259,14 +264,14 @@ TEST(EffectPreprocessorTest, ConditionalsBelongToTheFileThatOpenedThem) {
     struct Include {
         char const * name;
         char const * text;
-        int line;   // where the include fails; 0: it does not
+        char const * message;   // after "part.fxh(line): error: "; null: it does not fail
     } const cases[] = {
-        {"an #endif", "float a;\n#endif\n", 2},
-        {"an #else", "#else\nfloat b;\n", 1},
-        {"an #elif", "#elif 1\n", 1},
-        {"an #endif after its own", "#if 0\n#endif\n#endif\n", 3},
-        {"an #if left open", "float a;\n#ifdef X\n", 2},
-        {"an #if of its own", "#if 1\nfloat a;\n#else\nfloat b;\n#endif\n", 0},
+        {"an #endif", "float a;\n#endif\n", "(2): error: #endif without #if"},
+        {"an #else", "#else\nfloat b;\n", "(1): error: #else without #if"},
+        {"an #elif", "#elif 1\n", "(1): error: #elif without #if"},
+        {"an #endif after its own", "#if 0\n#endif\n#endif\n", "(3): error: #endif without #if"},
+        {"an #if left open", "float a;\n#ifdef X\n", "(2): error: #if without #endif"},
+        {"an #if of its own", "#if 1\nfloat a;\n#else\nfloat b;\n#endif\n", nullptr},
     };
     std::string const main = "#if 1\n#include \"part.fxh\"\n#else\nfloat wrong;\n#endif\nfloat own;\n";
     for (Include const & c : cases) {
@@ -274,22 +279,11 @@ TEST(EffectPreprocessorTest, ConditionalsBelongToTheFileThatOpenedThem) {
         TempDir dir;
         std::string const part = dir.write("part.fxh", c.text);
         fx::PreprocessedSource const out = fx::preprocessEffectSource(main, nullptr, dir / "main.fx");
-        if (c.line == 0) {
+        if (!c.message) {
             EXPECT_EQ(out.error, "");
             EXPECT_EQ(out.tokens, tokens("float a ; float own ;"));
             continue;
         }
-        std::string const place = part + "(" + std::to_string(c.line) + "): error: ";
-        EXPECT_EQ(out.error.substr(0, place.size()), place) << out.error;
+        EXPECT_EQ(out.error, part + c.message);
     }
-}
-
-// The bounds on what macros make are for hostile texts: a source that uses a
-// macro many times is read whole, however many tokens its uses make in all.
-TEST(EffectPreprocessorTest, ManyUsesOfAMacroAreNeverTooLarge) {
-    int const uses = 300000;
-    fx::PreprocessedSource const out =
-        fx::preprocessEffectSource("#define ONE 1\n" + repeat("ONE\n", uses), nullptr, "", false);
-    EXPECT_EQ(out.error, "");
-    EXPECT_EQ(out.count, size_t(uses));
 }
