@@ -1044,4 +1044,7 @@ TEST(EffectPreprocessorDifferentialTest, RandomProgramsGiveTheTokensOfTheCPrepro
         made += std::string(f ? ", " : "") + kFeatureNames[f] + " " + std::to_string(features[f]);
     std::printf("[ differential ] programs with %s\n", made.c_str());
     EXPECT_EQ(differences, 0);
+    // A C preprocessor that refuses most programs is not working, and would
+    // leave nothing compared.
+    EXPECT_LT(skipped, count / 4) << "the C preprocessor refused most programs";
 }
