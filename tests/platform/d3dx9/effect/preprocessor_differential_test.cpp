@@ -110,10 +110,11 @@ std::vector<std::string> const kStrings = {"\"s\"", "\"a b\"", "\"x  y\"", "\"q\
                                            "\"n\\n\"", "\"\"", "\"/*no*/\"", "\"// no\""};
 // No # (a line that starts with one is a directive), no round brackets or
 // commas (calls own those) and no %; two punctuators are never written side
-// by side, so none makes a digraph or a trigraph.
+// by side, so none makes a digraph or a trigraph. No `::` either, which is
+// one token in effects and two in C.
 std::vector<std::string> const kPunct = {"+",  "-",  "*",   "/",   "<",   ">",  "<=", ">=", "==", "!=", "&&", "||",
                                          "<<", ">>", "<<=", ">>=", "+=",  "->", ".",  "...", ";", "[",  "]",  "{",
-                                         "}",  "!",  "~",   "^",   "&",   "|",  "?",  ":",  "=",  "::", "++", "--"};
+                                         "}",  "!",  "~",   "^",   "&",   "|",  "?",  ":",  "=",  "++", "--"};
 
 struct Macro {
     std::string name;
@@ -872,6 +873,20 @@ std::string visible(std::string const & text) {
     return out;
 }
 
+// The C preprocessor's output with each note of -fdebug-cpp ("{P:file;...}")
+// made a blank between tokens.
+std::string withoutNotes(std::string const & output) {
+    std::string out;
+    size_t at = 0;
+    for (;;) {
+        size_t const note = output.find("{P:", at);
+        if (note == std::string::npos) return out + output.substr(at);
+        out += output.substr(at, note - at) + " ";
+        size_t const close = output.find('}', note);
+        at = close == std::string::npos ? output.size() : close + 1;
+    }
+}
+
 struct CppRun {
     bool refused = false;
     std::string output;
@@ -897,8 +912,11 @@ public:
         std::string const input = dir_.write("program.c", text);
         std::string const output = dir_ / "output.txt";
         std::string const errors = dir_ / "errors.txt";
+        // -fdebug-cpp puts a note before every token it writes: without
+        // them it may write a number straight after a name that ends an
+        // expansion (`F(x)1.5` comes out `x1.5`), which reads back as one name.
         std::vector<std::string> args = {path_,       "-P",         "-x", "c", "-std=c99", "-undef", "-nostdinc",
-                                         "-pedantic-errors", input};
+                                         "-pedantic-errors", "-fdebug-cpp", input};
         std::vector<char *> argv;
         for (std::string & a : args) argv.push_back(&a[0]);
         argv.push_back(nullptr);
@@ -920,7 +938,7 @@ public:
             run.errors = "cannot run " + path_;
             return run;
         }
-        run.output = readAll(output);
+        run.output = withoutNotes(readAll(output));
         run.errors = readAll(errors);
         run.refused = !WIFEXITED(status) || WEXITSTATUS(status) != 0 || run.errors.find("error:") != std::string::npos;
         return run;
