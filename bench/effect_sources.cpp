@@ -3,15 +3,22 @@
 // #if lines. The baseline is a source of one comment, which the preprocessor
 // reads once without making a token. Besides the time each reports the peak
 // memory of the process while the effect is made ("peak_MiB").
+//
+// Declarations: a source of `float4 vN;` lines, each a parameter of its own,
+// made into an effect, against the preprocessing of the same text alone. The
+// smaller counts show how the time grows with the number of parameters.
 #include <benchmark/benchmark.h>
 #include <d3dx9.h>
 
+#include "platform/testing/d3dx9.h"
 #include "support/headless_device.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace {
@@ -25,6 +32,28 @@ std::string filled(std::string const & head, std::string const & piece, std::str
     out.reserve(kBound);
     for (size_t i = 0; i < count; ++i) out += piece;
     return out + tail;
+}
+
+// `float4 vN;` lines with distinct names, up to count of them or kBound bytes.
+std::string declarations(size_t count) {
+    std::string out;
+    out.reserve(std::min(kBound, count * 16));
+    for (size_t i = 0; i < count; ++i) {
+        std::string const line = "float4 v" + std::to_string(i) + ";\n";
+        if (out.size() + line.size() > kBound) break;
+        out += line;
+    }
+    return out;
+}
+
+// Made once for each count; 0 stands for the 16 MiB source. It comes last: a
+// smaller effect made after it would find the heap it grew, warm and counted
+// in peak_MiB.
+std::string const & declarationSource(int64_t count) {
+    static std::map<int64_t, std::string> made;
+    std::string & text = made[count];
+    if (text.empty()) text = declarations(count ? static_cast<size_t>(count) : SIZE_MAX);
+    return text;
 }
 
 // The resident high-water mark of the process, after resetting it.
@@ -87,3 +116,22 @@ static void BM_EffectSourceIfLines(benchmark::State & state) {
     run(state, filled("", "#if 1\n", ""), false);
 }
 BENCHMARK(BM_EffectSourceIfLines)->Unit(benchmark::kMillisecond);
+
+static void BM_EffectSourceDeclarationsPreprocessed(benchmark::State & state) {
+    std::string const & text = declarationSource(state.range(0));
+    for (auto _ : state) {
+        auto const out = platform::testing::d3dx9::preprocessEffectSource(text, nullptr, "", false);
+        if (!out.error.empty()) state.SkipWithError(out.error.c_str());
+        benchmark::DoNotOptimize(out.count);
+    }
+    state.counters["declarations"] = static_cast<double>(std::count(text.begin(), text.end(), '\n'));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_EffectSourceDeclarationsPreprocessed)->Arg(20000)->Arg(150000)->Arg(0)->Unit(benchmark::kMillisecond);
+
+static void BM_EffectSourceDeclarations(benchmark::State & state) {
+    std::string const & text = declarationSource(state.range(0));
+    run(state, text, true);
+    state.counters["declarations"] = static_cast<double>(std::count(text.begin(), text.end(), '\n'));
+}
+BENCHMARK(BM_EffectSourceDeclarations)->Arg(20000)->Arg(150000)->Arg(0)->Unit(benchmark::kMillisecond);

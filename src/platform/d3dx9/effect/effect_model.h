@@ -4,6 +4,7 @@
 // parameters by the pool).
 #include <d3dx9.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,7 +127,8 @@ struct Model {
     std::vector<std::shared_ptr<Parameter>> parameters;
     std::vector<std::unique_ptr<Technique>> techniques;
     UINT functions = 0;
-    std::vector<SourcePiece> source;
+    // A piece for each declarator of a large effect: grown without copying.
+    std::deque<SourcePiece> source;
 };
 
 // Numbers as a leaf stores them.

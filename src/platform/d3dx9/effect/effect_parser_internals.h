@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -102,7 +104,6 @@ private:
     void declarations(std::vector<std::string> const & mods);
     void function();
     void declarators(TypeSpec const & spec, std::vector<std::string> const & mods, Token const & at);
-    void rememberConstant(Parameter & p);
 
     // ------------------------------------------------------------ values
 
@@ -137,8 +138,16 @@ private:
     Model model_;
     std::map<std::string, std::shared_ptr<StructDef const>> structs_;
     std::map<std::string, TypeSpec> typedefs_;
-    std::map<std::string, std::vector<double>> constants_;
-    std::map<std::string, Parameter const *> knownNames_;
+    // Every variable by name, statics too: the latest of each name, which an
+    // initialiser or a pass that names it reads. Keys view the variables' own
+    // names, which live as long as the parser.
+    struct Known {
+        Parameter const * latest = nullptr;
+        // The latest is a parameter. No variable may take a parameter's name
+        // after it, so this is also whether any parameter has the name.
+        bool parameter = false;
+    };
+    std::unordered_map<std::string_view, Known> knownNames_;
     std::vector<std::unique_ptr<Parameter>> statics_;
     std::string lastRegister_;
     size_t declarationStart_ = 0;

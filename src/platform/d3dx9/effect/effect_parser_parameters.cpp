@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace platform {
 namespace d3dx9 {
@@ -208,16 +209,18 @@ void Parser::declarators(TypeSpec const & spec, std::vector<std::string> const &
             piece.typeName = spec.structDef ? spec.structDef->name : at.text;
             piece.majority = majority;
             piece.reg = lastRegister_;
-            model_.source.push_back(piece);
+            model_.source.push_back(std::move(piece));
         }
         UINT64 budget = kMaxComponents;
         auto p = makeParameter(spec, elements, name, semantic, at, budget);
         annotations(p->annotations);
         if (accept("=")) initializer(*p);
         if (isShared) p->flags |= D3DX_PARAMETER_SHARED;
-        rememberConstant(*p);
-        for (auto const & existing : model_.parameters)
-            if (existing->name == name) error(at, "redefinition of '" + name + "'");
+        // A name is refused only after a parameter's: a static's is the
+        // shader's own, and a parameter may follow it.
+        Known & known = knownNames_[p->name];
+        if (known.parameter) error(at, "redefinition of '" + name + "'");
+        known = {p.get(), !isStatic};
         if (isStatic)
             statics_.push_back(std::move(p));
         else
@@ -229,17 +232,21 @@ void Parser::declarators(TypeSpec const & spec, std::vector<std::string> const &
     }
 }
 
-void Parser::rememberConstant(Parameter & p) {
-    std::vector<Parameter *> leaves;
-    p.collectLeaves(leaves);
-    std::vector<double> values;
-    for (Parameter * leaf : leaves)
-        for (DWORD n : leaf->numbers) values.push_back(loadFloat(leaf->type, n));
-    constants_[p.name] = values;
-    knownNames_[p.name] = &p;
+// ------------------------------------------------------------ values
+
+namespace {
+
+// The numbers of a variable's leaves in declaration order, as an initialiser
+// that names it reads them.
+void appendValues(Parameter const & p, std::vector<double> & out) {
+    if (!p.isLeaf()) {
+        for (auto const & child : p.children) appendValues(*child, out);
+        return;
+    }
+    for (DWORD n : p.numbers) out.push_back(loadFloat(p.type, n));
 }
 
-// ------------------------------------------------------------ values
+}  // namespace
 
 void Parser::initializer(Parameter & p) {
     size_t start = pos_;
@@ -424,10 +431,10 @@ void Parser::primary(std::vector<double> & out, int depth) {
         if (!accept(")")) throw NotConstant();
         return;
     }
-    auto known = constants_.find(std::string(t.text));
-    if (known != constants_.end() && !peek(1).is("(") && !peek(1).is("[") && !peek(1).is(".")) {
+    auto known = knownNames_.find(t.text);
+    if (known != knownNames_.end() && !peek(1).is("(") && !peek(1).is("[") && !peek(1).is(".")) {
         next();
-        out.insert(out.end(), known->second.begin(), known->second.end());
+        appendValues(*known->second.latest, out);
         return;
     }
     throw NotConstant();

@@ -127,7 +127,7 @@ void Parser::fillShaderTokens(Pass & pass) {
         std::string profile = a.profile;
         if (!a.parameter.empty()) {
             auto known = knownNames_.find(a.parameter);
-            if (known != knownNames_.end()) profile = known->second->shaderProfile;
+            if (known != knownNames_.end()) profile = known->second.latest->shaderProfile;
         }
         bool pixel = false;
         DWORD token = 0;

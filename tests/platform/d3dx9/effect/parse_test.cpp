@@ -3,6 +3,8 @@
 #include "support/temp_dir.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 using namespace fxtest;
@@ -350,6 +352,9 @@ TEST_F(ParseTest, SourceThatDoesNotParseLeavesAMessageWithItsLine) {
         {"string s = \"open\n\";\n", "memory(1): error: newline in string"},
         {"float a[0];\n", "memory(1): error: value out of range: '0'"},
         {"float a;\nfloat a;\n", "memory(2): error: redefinition of 'a'"},
+        {"float a, b,\n  a;\n", "memory(1): error: redefinition of 'a'"},   // the line of its type
+        {"float a;\nstatic float a;\n", "memory(2): error: redefinition of 'a'"},
+        {"static float a;\nfloat a;\nconst float a = 1;\n", "memory(3): error: redefinition of 'a'"},
         {"float f(float x) { return x;\n", "memory(1): error: '{' is never closed"},
         {"float $a;\n", "memory(1): error: unexpected character '$'"},
         {"#pragma once\n#frobnicate\n", "memory(2): error: unknown preprocessor directive '#frobnicate'"},
@@ -360,6 +365,52 @@ TEST_F(ParseTest, SourceThatDoesNotParseLeavesAMessageWithItsLine) {
         EXPECT_EQ(lastResult, E_FAIL);
         EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
     }
+}
+
+// A parameter's name is taken for good; nothing else takes one. Names that
+// differ by a character, share a prefix or land in one bucket of a hash table
+// are all distinct.
+TEST_F(ParseTest, OnlyAParameterTakesItsName) {
+    std::string many;
+    std::vector<std::string> names;
+    for (int i = 0; i < 3000; ++i) {
+        names.push_back("v" + std::to_string(i));
+        many += "float4 " + names.back() + ";\n";
+    }
+    // Names share buckets here, as they would in the parser's table.
+    std::unordered_set<std::string_view> table(names.begin(), names.end());
+    size_t shared = 0;
+    for (size_t b = 0; b < table.bucket_count(); ++b) shared += table.bucket_size(b) > 1;
+    ASSERT_GT(shared, 0u);
+
+    Released<ID3DXEffect> effect{create(many)};
+    ASSERT_NE(effect.get(), nullptr) << errors;
+    EXPECT_EQ(parameterNames(effect.get()), names);
+    EXPECT_EQ(create(many + "float v1;\n"), nullptr);
+    EXPECT_NE(errors.find("memory(3001): error: redefinition of 'v1'"), std::string::npos) << errors;
+
+    struct Case {
+        char const * source;
+        std::vector<std::string> parameters;
+    } const cases[] = {
+        {"float a; float A; float a_; float _a;", {"a", "A", "a_", "_a"}},
+        // A static is the shader's own: it may share a name with a static or
+        // a parameter after it, and what reads the name reads the latest.
+        {"static float k = 2; static float k = 3; float k = 5; float x = k;", {"k", "x"}},
+        {"struct S { float k; float x; }; float k; S x;", {"k", "x"}},
+        {"float k < float k = 1; >; float x < float k = 2; >;", {"k", "x"}},
+        {"float k; technique k { pass k {} }", {"k"}},
+    };
+    for (Case const & c : cases) {
+        SCOPED_TRACE(c.source);
+        Released<ID3DXEffect> accepted{create(c.source)};
+        ASSERT_NE(accepted.get(), nullptr) << errors;
+        EXPECT_EQ(parameterNames(accepted.get()), c.parameters);
+    }
+    Released<ID3DXEffect> latest{create(cases[1].source)};
+    float x = 0;
+    EXPECT_EQ(latest->GetFloat("x", &x), D3D_OK);
+    EXPECT_EQ(x, 5.0f);
 }
 
 TEST_F(ParseTest, HostileSourcesFailCleanly) {
