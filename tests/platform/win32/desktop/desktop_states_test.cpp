@@ -65,6 +65,16 @@ std::vector<Mode> modesOn(Display * display) {
             {w, h, D3DFMT_X8R8G8B8, L"D3DFMT_X8R8G8B8"}};
 }
 
+bool sameRect(RECT const & a, RECT const & b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+std::string rectOf(RECT const & r) {
+    std::ostringstream text;
+    text << " " << r.right - r.left << "x" << r.bottom - r.top << " at " << r.left << "," << r.top;
+    return text.str();
+}
+
 // Where a sequence should have left the window: states over its own record.
 struct Model {
     SIZE own = {};    // client size
@@ -197,6 +207,69 @@ protected:
             m.ownAt = m.ownAt.x == kOwnPlaces[0].x && m.ownAt.y == kOwnPlaces[0].y ? kOwnPlaces[1] : kOwnPlaces[0];
             break;
         }
+    }
+
+    // The screen's work area: the window manager's (_NET_WORKAREA, for the
+    // desktop shown), or the whole screen where none says.
+    RECT screenWorkArea() {
+        RECT area = {0, 0, DisplayWidth(display_, DefaultScreen(display_)),
+                     DisplayHeight(display_, DefaultScreen(display_))};
+        std::vector<long> const current = rootCardinals("_NET_CURRENT_DESKTOP");
+        size_t const desktop = current.empty() ? 0 : static_cast<size_t>(current[0]);
+        std::vector<long> const areas = rootCardinals("_NET_WORKAREA");
+        if (areas.size() >= 4 * (desktop + 1)) {
+            long const * a = &areas[4 * desktop];
+            area = {static_cast<LONG>(a[0]), static_cast<LONG>(a[1]), static_cast<LONG>(a[0] + a[2]),
+                    static_cast<LONG>(a[1] + a[3])};
+        }
+        return area;
+    }
+
+    std::vector<long> rootCardinals(char const * name) { return cardinals(DefaultRootWindow(display_), name); }
+
+    std::vector<long> cardinals(::Window w, char const * name) {
+        Atom type;
+        int format;
+        unsigned long count = 0, after = 0;
+        unsigned char * data = nullptr;
+        std::vector<long> values;
+        if (XGetWindowProperty(display_, w, XInternAtom(display_, name, False), 0, 64, False, XA_CARDINAL, &type,
+                               &format, &count, &after, &data) == Success &&
+            data && format == 32)
+            values.assign(reinterpret_cast<long const *>(data), reinterpret_cast<long const *>(data) + count);
+        if (data) XFree(data);
+        return values;
+    }
+
+    // The work area the game's window is given by the layer, as a program
+    // asks for it.
+    static RECT layerWorkArea(HWND hwnd) {
+        MONITORINFO info{};
+        info.cbSize = sizeof(info);
+        GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info);
+        return info.rcWork;
+    }
+
+    // The top-level window on the screen: the menu bar over the client area.
+    RECT topLevelOnScreen() {
+        XWindowAttributes a{};
+        XGetWindowAttributes(display_, topLevel(), &a);
+        POINT const at = rootPosition(topLevel());
+        return {at.x, at.y, at.x + a.width, at.y + a.height};
+    }
+
+    // The rectangle the window's frame covers on the screen: the top-level
+    // window with the decoration a window manager draws round it.
+    RECT frameOnScreen() {
+        RECT frame = topLevelOnScreen();
+        std::vector<long> const extents = cardinals(topLevel(), "_NET_FRAME_EXTENTS");  // left, right, top, bottom
+        if (extents.size() == 4) {
+            frame.left -= static_cast<LONG>(extents[0]);
+            frame.right += static_cast<LONG>(extents[1]);
+            frame.top -= static_cast<LONG>(extents[2]);
+            frame.bottom += static_cast<LONG>(extents[3]);
+        }
+        return frame;
     }
 
     SIZE sizeOf(size_t mode) const {
@@ -332,8 +405,9 @@ private:
         sizesBefore_ = app_.sizes.size();
         expected_.clear();
         if (a == Act::Maximise && test_.maxSize_.cx == 0 && !test_.wm_) {
-            // Without a window manager the test maximises the window to the screen.
-            test_.maxSize_ = {DisplayWidth(display_, 0), DisplayHeight(display_, 0) - menuBar()};
+            // Without a window manager the test maximises the window to the work area.
+            RECT const work = test_.screenWorkArea();
+            test_.maxSize_ = {work.right - work.left, work.bottom - work.top - menuBar()};
         }
         test_.apply(model_, a, &expected_);
         phase_ = Phase::Acting;
@@ -430,9 +504,10 @@ private:
             if (wm) {
                 sendState(true, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
             } else {
+                RECT const work = test_.screenWorkArea();
                 setStateProperty(true);
-                XMoveResizeWindow(display_, top, 0, 0, static_cast<unsigned>(DisplayWidth(display_, 0)),
-                                  static_cast<unsigned>(DisplayHeight(display_, 0)));
+                XMoveResizeWindow(display_, top, work.left, work.top, static_cast<unsigned>(work.right - work.left),
+                                  static_cast<unsigned>(work.bottom - work.top));
                 XFlush(display_);
             }
             break;
@@ -565,6 +640,23 @@ private:
             if (test_.wm_ && !(maxV && maxH)) why << "the window manager does not keep it maximised; ";
             if (test_.maxSize_.cx && !sameSize(screens, test_.maxSize_))
                 why << "maximised at" << sizesOf({screens}) << ", not" << sizesOf({test_.maxSize_}) << "; ";
+            // The frame fills the screen's work area, which is the one the
+            // game is told of, and the client area is all of it but the
+            // frame and the menu bar: the size learnt is no larger nor
+            // smaller.
+            RECT const work = test_.screenWorkArea();
+            RECT const frame = test_.frameOnScreen();
+            RECT const inside = test_.topLevelOnScreen();
+            RECT const told = WindowStates::layerWorkArea(hwnd);
+            if (!sameRect(frame, work))
+                why << "maximised, the frame covers" << rectOf(frame) << ", not the work area" << rectOf(work) << "; ";
+            if (shownAt.x != inside.left || screens.cx != inside.right - inside.left ||
+                shownAt.y + screens.cy != inside.bottom)
+                why << "maximised, the client area is not all the frame's inside" << rectOf(inside)
+                    << " below the menu bar; ";
+            if (!sameRect(told, work))
+                why << "the game is told of the work area" << rectOf(told) << ", the screen's is" << rectOf(work)
+                    << "; ";
             return why.str();
         }
         if (IsZoomed(hwnd)) why << "the game's window is maximised; ";
