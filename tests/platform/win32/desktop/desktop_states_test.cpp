@@ -495,6 +495,10 @@ private:
         switch (act_) {
         case Act::MaximiseInFullScreen:
             // A late answer: the state, and with a window manager its size.
+            // The step is not done before the state has changed: the
+            // layer's undoing of it is what the step watches.
+            XSelectInput(display_, top, PropertyChangeMask);
+            stateAwaited_ = true;
             if (wm)
                 sendState(true, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
             else
@@ -687,14 +691,27 @@ private:
                 expected_ = {test_.maxSize_};
             }
         }
+        if (stateAwaited_ && stateChanged()) stateAwaited_ = false;
         std::string const why = wrong();
-        bool const settled = why.empty() && resets.size() == expected_.size();
+        bool const settled = why.empty() && resets.size() == expected_.size() && !stateAwaited_;
         if (settled) {
             phase_ = Phase::Quiet;
             since_ = now;
             return;
         }
         if (now - since_ > std::chrono::seconds(10)) finish("after " + std::string(nameOf(act_)) + ": " + why);
+    }
+
+    // Whether the top-level window's _NET_WM_STATE changed since the step.
+    bool stateChanged() {
+        ::Window const top = test_.topLevel();
+        Atom const state = XInternAtom(display_, "_NET_WM_STATE", False);
+        bool changed = false;
+        XEvent event;
+        while (XCheckTypedWindowEvent(display_, top, PropertyNotify, &event))
+            changed = changed || event.xproperty.atom == state;
+        if (changed) XSelectInput(display_, top, NoEventMask);
+        return changed;
     }
 
     // A change that came after the step seemed done: a late answer taken for
@@ -771,6 +788,7 @@ private:
     std::vector<SIZE> expected_;
     std::vector<std::string> history_;
     POINT target_ = {};
+    bool stateAwaited_ = false;  // a change of the window manager's state, before the step is done
     Clock::time_point since_ = Clock::now();
 };
 
