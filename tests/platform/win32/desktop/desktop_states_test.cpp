@@ -26,6 +26,7 @@ enum class Act {
     MaximiseInFullScreen,  // by the window manager, as a late answer would; only where a test asks for it
     DialogMode,
     DialogCancel,
+    DialogWindowed,  // a full-screen mode chosen, then Windowed, then OK
     Resize,
     Move
 };
@@ -42,6 +43,7 @@ char const * nameOf(Act a) {
     case Act::MaximiseInFullScreen: return "maximised by the window manager in full screen";
     case Act::DialogMode: return "a mode in the device dialog";
     case Act::DialogCancel: return "the device dialog cancelled";
+    case Act::DialogWindowed: return "a full-screen mode, then windowed, in the device dialog";
     case Act::Resize: return "resize";
     case Act::Move: return "move";
     }
@@ -87,6 +89,25 @@ struct Model {
 
 enum class Start { Normal, Maximised, Fullscreen };
 
+bool isAt(Model const & m, Start s) {
+    if (m.minimised) return false;
+    switch (s) {
+    case Start::Normal: return !m.fullscreen && !m.maximised;
+    case Start::Maximised: return !m.fullscreen && m.maximised;
+    case Start::Fullscreen: return m.fullscreen && !m.maximised;
+    }
+    return true;
+}
+
+// The next step towards the start: the states are left from the top down,
+// and entered from the bottom up.
+Act towards(Model const & m, Start s) {
+    if (m.minimised) return Act::Restore;
+    if (m.fullscreen && (s != Start::Fullscreen || m.maximised)) return Act::AltEnter;
+    if (m.maximised != (s == Start::Maximised)) return m.maximised ? Act::Unmaximise : Act::Maximise;
+    return Act::AltEnter;
+}
+
 class Walker;
 
 // The own sizes and places resizes and moves go through in turn.
@@ -114,32 +135,65 @@ protected:
 
     std::vector<Act> available(Model const & m) const {
         if (m.minimised) return {Act::Restore};
-        if (m.fullscreen) return {Act::AltEnter, Act::AltEnterTwice, Act::Minimise, Act::DialogMode, Act::DialogCancel};
+        if (m.fullscreen)
+            return {Act::AltEnter,   Act::AltEnterTwice, Act::Minimise,
+                    Act::DialogMode, Act::DialogCancel,  Act::DialogWindowed};
         if (m.maximised)
-            return {Act::Unmaximise, Act::Minimise,   Act::AltEnter,     Act::AltEnterTwice,
-                    Act::DialogMode, Act::DialogCancel};
-        return {Act::Maximise,   Act::Minimise,     Act::AltEnter, Act::AltEnterTwice,
-                Act::DialogMode, Act::DialogCancel, Act::Resize,   Act::Move};
+            return {Act::Unmaximise, Act::Minimise,     Act::AltEnter,      Act::AltEnterTwice,
+                    Act::DialogMode, Act::DialogCancel, Act::DialogWindowed};
+        return {Act::Maximise,     Act::Minimise,       Act::AltEnter, Act::AltEnterTwice, Act::DialogMode,
+                Act::DialogCancel, Act::DialogWindowed, Act::Resize,   Act::Move};
     }
 
-    // Every ordered pair of actions from each start.
+    // Every ordered pair of actions from each start. Each pair is taken,
+    // where one can be, from where the one before left the window, choosing
+    // the one that leaves it where most of those still to come start: few
+    // steps go to the starts.
     std::vector<std::vector<Act>> everyPair(std::vector<Start> * starts) {
-        std::vector<std::vector<Act>> pairs;
+        struct Pair {
+            Start start;
+            std::vector<Act> acts;
+        };
+        std::vector<Pair> left;
         for (Start s : {Start::Normal, Start::Maximised, Start::Fullscreen}) {
             Model m;
             m.maximised = s == Start::Maximised;
             m.fullscreen = s == Start::Fullscreen;
             for (Act first : available(m)) {
                 Model after = m;
-                std::vector<SIZE> ignored;
-                apply(after, first, &ignored);
-                for (Act second : available(after)) {
-                    pairs.push_back({first, second});
-                    starts->push_back(s);
-                }
+                play(after, {first});
+                for (Act second : available(after)) left.push_back({s, {first, second}});
             }
         }
+        std::vector<std::vector<Act>> pairs;
+        Model at;
+        while (!left.empty()) {
+            size_t pick = 0;
+            long most = -1;
+            for (size_t i = 0; i < left.size(); ++i) {
+                if (!isAt(at, left[i].start)) continue;
+                Model after = at;
+                play(after, left[i].acts);
+                after.minimised = false;  // the restore on the way to the next
+                long startingThere = 0;
+                for (size_t j = 0; j < left.size(); ++j) startingThere += j != i && isAt(after, left[j].start);
+                if (startingThere > most) {
+                    most = startingThere;
+                    pick = i;
+                }
+            }
+            while (!isAt(at, left[pick].start)) play(at, {towards(at, left[pick].start)});
+            play(at, left[pick].acts);
+            pairs.push_back(left[pick].acts);
+            starts->push_back(left[pick].start);
+            left.erase(left.begin() + static_cast<long>(pick));
+        }
         return pairs;
+    }
+
+    void play(Model & m, std::vector<Act> const & acts) const {
+        std::vector<SIZE> ignored;
+        for (Act a : acts) apply(m, a, &ignored);
     }
 
     std::vector<std::vector<Act>> randomWalks(unsigned seed, int count, int length, std::vector<Start> * starts) {
@@ -151,8 +205,7 @@ protected:
             for (int j = 0; j < length; ++j) {
                 std::vector<Act> const can = available(m);
                 Act const a = can[random() % can.size()];
-                std::vector<SIZE> ignored;
-                apply(m, a, &ignored);
+                play(m, {a});
                 walk.push_back(a);
             }
             walks.push_back(walk);
@@ -198,6 +251,15 @@ protected:
                 resets->push_back(windowed);
                 resets->push_back(mode);
             }
+            break;
+        case Act::DialogWindowed:
+            // Full screen is left for the dialog; the new device is the
+            // window's, at its own size and place. The mode touched stays the
+            // one full screen takes.
+            if (m.fullscreen) resets->push_back(windowed);
+            m.mode = (m.mode + 1) % modes_.size();
+            m.fullscreen = false;
+            resets->push_back(windowed);
             break;
         case Act::Resize:
             m.own = sameSize(m.own, kOwnSizes[0]) ? kOwnSizes[1] : kOwnSizes[0];
@@ -296,7 +358,7 @@ class Walker {
 public:
     Walker(WindowStates & test, DesktopApp & app) : test_(test), app_(app), display_(test.display_) {}
 
-    enum class Phase { Idle, Acting, Waiting, Quiet, Pointing, Done };
+    enum class Phase { Idle, Acting, Waiting, Quiet, Done };
 
     std::vector<std::vector<Act>> sequences;
     std::vector<Start> starts;
@@ -312,7 +374,6 @@ public:
         case Phase::Acting: act(now); break;
         case Phase::Waiting: wait(now); break;
         case Phase::Quiet: quiet(now); break;
-        case Phase::Pointing: point(now); break;
         case Phase::Done: break;
         }
     }
@@ -376,26 +437,8 @@ private:
         finish("");
     }
 
-    bool atStart() const {
-        Start const s = starts[sequence_];
-        if (model_.minimised) return false;
-        switch (s) {
-        case Start::Normal: return !model_.fullscreen && !model_.maximised;
-        case Start::Maximised: return !model_.fullscreen && model_.maximised;
-        case Start::Fullscreen: return model_.fullscreen && !model_.maximised;
-        }
-        return true;
-    }
-
-    // The next step towards the sequence's start: the states are left from
-    // the top down, and entered from the bottom up.
-    Act towardsStart() const {
-        Start const s = starts[sequence_];
-        if (model_.minimised) return Act::Restore;
-        if (model_.fullscreen && (s != Start::Fullscreen || model_.maximised)) return Act::AltEnter;
-        if (model_.maximised != (s == Start::Maximised)) return model_.maximised ? Act::Unmaximise : Act::Maximise;
-        return Act::AltEnter;
-    }
+    bool atStart() const { return isAt(model_, starts[sequence_]); }
+    Act towardsStart() const { return towards(model_, starts[sequence_]); }
 
     void start(Act a) {
         act_ = a;
@@ -471,19 +514,22 @@ private:
         XFlush(display_);
     }
 
-    void dialog(bool confirm) {
-        if (confirm) {
+    // The device dialog, as the person answers it for the step.
+    void dialog(Act a) {
+        if (a == Act::DialogCancel) {
+            t::scriptDialog([](t::DialogUser & user) { user.cancel(); });
+        } else {
             Mode const m = test_.modes_[model_.mode];
             std::wstring const resolution = std::to_wstring(m.width) + L" by " + std::to_wstring(m.height);
             std::wstring const format = m.formatName;
-            t::scriptDialog([format, resolution](t::DialogUser & user) {
+            bool const windowed = a == Act::DialogWindowed;
+            t::scriptDialog([format, resolution, windowed](t::DialogUser & user) {
                 user.click(IDC_FULLSCREEN);
                 user.select(IDC_ADAPTERFORMAT_COMBO, format);
                 user.select(IDC_RESOLUTION_COMBO, resolution);
+                if (windowed) user.click(IDC_WINDOW);
                 user.confirm();
             });
-        } else {
-            t::scriptDialog([](t::DialogUser & user) { user.cancel(); });
         }
         PostMessage(app_.hWnd, WM_COMMAND, kChangeDevice, 0);
     }
@@ -565,8 +611,9 @@ private:
             lastPress_ = now;
             if (++actPart_ < 20) return;
             break;
-        case Act::DialogMode: dialog(true); break;
-        case Act::DialogCancel: dialog(false); break;
+        case Act::DialogMode:
+        case Act::DialogCancel:
+        case Act::DialogWindowed: dialog(act_); break;
         case Act::Resize:
             XResizeWindow(display_, top, static_cast<unsigned>(model_.own.cx),
                           static_cast<unsigned>(model_.own.cy + menuBar()));
@@ -697,6 +744,7 @@ private:
         if (settled) {
             phase_ = Phase::Quiet;
             since_ = now;
+            aimed_ = false;
             return;
         }
         if (now - since_ > std::chrono::seconds(10)) finish("after " + std::string(nameOf(act_)) + ": " + why);
@@ -724,20 +772,32 @@ private:
     }
 
     // The layer has nothing on its way, for long enough that a window
-    // manager's straggler would have come.
+    // manager's straggler would have come. Meanwhile the pointer, put over a
+    // point of the frame once nothing is on its way, reaches the game at
+    // that point.
     void quiet(Clock::time_point now) {
         if (changedSince()) return;
-        if (t::desktop::changing(app_.hWnd)) since_ = now;
+        if (t::desktop::changing(app_.hWnd)) {
+            since_ = now;
+            aimed_ = false;  // again once the change is through
+            return;
+        }
+        if (!model_.minimised) {
+            if (!aimed_) aim(now);
+            if (!reached()) {
+                if (now - aimedAt_ >= std::chrono::seconds(3)) finish(missed());
+                return;
+            }
+        }
         if (now - since_ < std::chrono::milliseconds(300)) return;
         std::vector<SIZE> const resets = resetsSince();
         for (size_t i = 0; i < resets.size(); ++i)
             if (!sameSize(resets[i], expected_[i]))
                 return finish("after " + std::string(nameOf(act_)) + ": resets at other sizes");
-        if (model_.minimised) {
-            phase_ = Phase::Idle;
-            return;
-        }
-        // The pointer over a point of the frame reaches the game at that point.
+        phase_ = Phase::Idle;
+    }
+
+    void aim(Clock::time_point now) {
         XWindowAttributes shown{};
         XGetWindowAttributes(display_, test_.client_, &shown);
         target_ = {static_cast<LONG>(app_.backBufferDesc.Width) * 3 / 4 + static_cast<LONG>(stepsTaken % 7),
@@ -748,18 +808,17 @@ private:
         app_.mouse.clear();
         XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
         XFlush(display_);
-        phase_ = Phase::Pointing;
-        since_ = now;
+        aimed_ = true;
+        aimedAt_ = now;
     }
 
-    void point(Clock::time_point now) {
-        if (changedSince()) return;
+    bool reached() const {
         for (Message const & m : app_.mouse)
-            if (m.message == WM_MOUSEMOVE && xOf(m.lParam) == target_.x && yOf(m.lParam) == target_.y) {
-                phase_ = Phase::Idle;
-                return;
-            }
-        if (now - since_ < std::chrono::seconds(3)) return;
+            if (m.message == WM_MOUSEMOVE && xOf(m.lParam) == target_.x && yOf(m.lParam) == target_.y) return true;
+        return false;
+    }
+
+    std::string missed() {
         std::ostringstream why;
         why << "after " << nameOf(act_) << ": the pointer over " << target_.x << "," << target_.y
             << " of the frame reached the game at";
@@ -771,7 +830,7 @@ private:
         XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rx, &ry, &wx, &wy, &mask);
         why << " (the pointer at " << rx << "," << ry << " over window " << child << ", the game's top level is "
             << test_.topLevel() << ")";
-        finish(why.str());
+        return why.str();
     }
 
     WindowStates & test_;
@@ -788,7 +847,9 @@ private:
     std::vector<SIZE> expected_;
     std::vector<std::string> history_;
     POINT target_ = {};
+    bool aimed_ = false;
     bool stateAwaited_ = false;  // a change of the window manager's state, before the step is done
+    Clock::time_point aimedAt_;
     Clock::time_point since_ = Clock::now();
 };
 
