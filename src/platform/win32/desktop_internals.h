@@ -176,6 +176,13 @@ gboolean onScroll(GtkWidget *, GdkEventScroll * event, gpointer data);
 
 // ---- Monitors (desktop_monitor.cpp) --------------------------------------------
 
+// The monitors the program is told of (their areas, work areas and which is
+// primary) become the display's, as they are now: a window the program
+// maximises, or places by the work area, stays on the screen there is. Taken
+// when a window is made, when the window manager changes a window's state
+// (the work area matters then) and when the display's monitors change.
+void takeMonitors();
+
 // The monitor the toolkit window shows on; while it shows nowhere, the
 // primary monitor (or the first). Null only on a display without monitors.
 GdkMonitor * monitorOf(GtkWidget * window);

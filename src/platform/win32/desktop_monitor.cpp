@@ -1,6 +1,7 @@
 // The monitor the desktop windows are on, as the display has it.
 #include "win32/desktop_internals.h"
 #include "win32/desktop_windows.h"
+#include "win32/monitor_internals.h"
 
 namespace platform {
 namespace win32 {
@@ -24,7 +25,33 @@ GdkMonitor * monitorOfWindows(GdkDisplay * display) {
     return primaryMonitor(display);
 }
 
+RECT rectOf(GdkRectangle const & r) { return {r.x, r.y, r.x + r.width, r.y + r.height}; }
+
+void onMonitorsChanged(GdkScreen *, gpointer) { takeMonitors(); }
+
 }  // namespace
+
+void takeMonitors() {
+    GdkDisplay * display = gdk_display_get_default();
+    if (!display) return;
+    static bool watching = false;
+    if (!watching) {
+        watching = true;
+        g_signal_connect(gdk_display_get_default_screen(display), "monitors-changed", G_CALLBACK(onMonitorsChanged),
+                         nullptr);
+    }
+    GdkMonitor * primary = primaryMonitor(display);
+    std::vector<testing::Monitor> monitors;
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+        GdkMonitor * monitor = gdk_display_get_monitor(display, i);
+        GdkRectangle area = {}, work = {};
+        gdk_monitor_get_geometry(monitor, &area);
+        gdk_monitor_get_workarea(monitor, &work);
+        if (area.width <= 0 || area.height <= 0) continue;
+        monitors.push_back({rectOf(area), rectOf(work), monitor == primary});
+    }
+    if (!monitors.empty()) useMonitors(monitors);
+}
 
 GdkMonitor * monitorOf(GtkWidget * window) {
     GdkDisplay * display = gtk_widget_get_display(window);

@@ -455,6 +455,7 @@ void onStateChanged(HWND hwnd, GdkWindowState state) {
     DesktopWindow * dw = findWindow(hwnd);
     Snapshot s;
     if (!dw || !snapshot(hwnd, &s)) return;
+    takeMonitors();
     bool const iconified = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
     bool const maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
     // Answers to what the layer asked for, and reports on their way there,

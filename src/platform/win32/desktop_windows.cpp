@@ -195,6 +195,7 @@ void windowCreated(HWND hwnd) {
     }
     if (!enabled()) return;
     d.thread = GetCurrentThreadId();
+    takeMonitors();
     auto owned = std::make_unique<DesktopWindow>();
     DesktopWindow & dw = *owned;
     dw.hwnd = hwnd;

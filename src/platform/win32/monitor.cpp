@@ -168,15 +168,17 @@ int monitorCount() {
     return static_cast<int>(l.monitors.size());
 }
 
-}  // namespace win32
-
-namespace testing {
-
-void setMonitors(std::vector<Monitor> const & monitors) {
+void useMonitors(std::vector<testing::Monitor> const & monitors) {
     MonitorList & l = list();
     std::lock_guard<std::mutex> guard(l.lock);
     l.monitors = monitors;
 }
+
+}  // namespace win32
+
+namespace testing {
+
+void setMonitors(std::vector<Monitor> const & monitors) { win32::useMonitors(monitors); }
 
 void resetMonitors() { setMonitors(defaultMonitors()); }
 

@@ -26,6 +26,7 @@ enum class Act {
     MaximiseInFullScreen,  // by the window manager, as a late answer would; only where a test asks for it
     DialogMode,
     DialogCancel,
+    DialogWindowed,  // a full-screen mode chosen, then Windowed, then OK
     Resize,
     Move
 };
@@ -42,6 +43,7 @@ char const * nameOf(Act a) {
     case Act::MaximiseInFullScreen: return "maximised by the window manager in full screen";
     case Act::DialogMode: return "a mode in the device dialog";
     case Act::DialogCancel: return "the device dialog cancelled";
+    case Act::DialogWindowed: return "a full-screen mode, then windowed, in the device dialog";
     case Act::Resize: return "resize";
     case Act::Move: return "move";
     }
@@ -65,6 +67,16 @@ std::vector<Mode> modesOn(Display * display) {
             {w, h, D3DFMT_X8R8G8B8, L"D3DFMT_X8R8G8B8"}};
 }
 
+bool sameRect(RECT const & a, RECT const & b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+std::string rectOf(RECT const & r) {
+    std::ostringstream text;
+    text << " " << r.right - r.left << "x" << r.bottom - r.top << " at " << r.left << "," << r.top;
+    return text.str();
+}
+
 // Where a sequence should have left the window: states over its own record.
 struct Model {
     SIZE own = {};    // client size
@@ -76,6 +88,25 @@ struct Model {
 };
 
 enum class Start { Normal, Maximised, Fullscreen };
+
+bool isAt(Model const & m, Start s) {
+    if (m.minimised) return false;
+    switch (s) {
+    case Start::Normal: return !m.fullscreen && !m.maximised;
+    case Start::Maximised: return !m.fullscreen && m.maximised;
+    case Start::Fullscreen: return m.fullscreen && !m.maximised;
+    }
+    return true;
+}
+
+// The next step towards the start: the states are left from the top down,
+// and entered from the bottom up.
+Act towards(Model const & m, Start s) {
+    if (m.minimised) return Act::Restore;
+    if (m.fullscreen && (s != Start::Fullscreen || m.maximised)) return Act::AltEnter;
+    if (m.maximised != (s == Start::Maximised)) return m.maximised ? Act::Unmaximise : Act::Maximise;
+    return Act::AltEnter;
+}
 
 class Walker;
 
@@ -104,32 +135,65 @@ protected:
 
     std::vector<Act> available(Model const & m) const {
         if (m.minimised) return {Act::Restore};
-        if (m.fullscreen) return {Act::AltEnter, Act::AltEnterTwice, Act::Minimise, Act::DialogMode, Act::DialogCancel};
+        if (m.fullscreen)
+            return {Act::AltEnter,   Act::AltEnterTwice, Act::Minimise,
+                    Act::DialogMode, Act::DialogCancel,  Act::DialogWindowed};
         if (m.maximised)
-            return {Act::Unmaximise, Act::Minimise,   Act::AltEnter,     Act::AltEnterTwice,
-                    Act::DialogMode, Act::DialogCancel};
-        return {Act::Maximise,   Act::Minimise,     Act::AltEnter, Act::AltEnterTwice,
-                Act::DialogMode, Act::DialogCancel, Act::Resize,   Act::Move};
+            return {Act::Unmaximise, Act::Minimise,     Act::AltEnter,      Act::AltEnterTwice,
+                    Act::DialogMode, Act::DialogCancel, Act::DialogWindowed};
+        return {Act::Maximise,     Act::Minimise,       Act::AltEnter, Act::AltEnterTwice, Act::DialogMode,
+                Act::DialogCancel, Act::DialogWindowed, Act::Resize,   Act::Move};
     }
 
-    // Every ordered pair of actions from each start.
+    // Every ordered pair of actions from each start. Each pair is taken,
+    // where one can be, from where the one before left the window, choosing
+    // the one that leaves it where most of those still to come start: few
+    // steps go to the starts.
     std::vector<std::vector<Act>> everyPair(std::vector<Start> * starts) {
-        std::vector<std::vector<Act>> pairs;
+        struct Pair {
+            Start start;
+            std::vector<Act> acts;
+        };
+        std::vector<Pair> left;
         for (Start s : {Start::Normal, Start::Maximised, Start::Fullscreen}) {
             Model m;
             m.maximised = s == Start::Maximised;
             m.fullscreen = s == Start::Fullscreen;
             for (Act first : available(m)) {
                 Model after = m;
-                std::vector<SIZE> ignored;
-                apply(after, first, &ignored);
-                for (Act second : available(after)) {
-                    pairs.push_back({first, second});
-                    starts->push_back(s);
-                }
+                play(after, {first});
+                for (Act second : available(after)) left.push_back({s, {first, second}});
             }
         }
+        std::vector<std::vector<Act>> pairs;
+        Model at;
+        while (!left.empty()) {
+            size_t pick = 0;
+            long most = -1;
+            for (size_t i = 0; i < left.size(); ++i) {
+                if (!isAt(at, left[i].start)) continue;
+                Model after = at;
+                play(after, left[i].acts);
+                after.minimised = false;  // the restore on the way to the next
+                long startingThere = 0;
+                for (size_t j = 0; j < left.size(); ++j) startingThere += j != i && isAt(after, left[j].start);
+                if (startingThere > most) {
+                    most = startingThere;
+                    pick = i;
+                }
+            }
+            while (!isAt(at, left[pick].start)) play(at, {towards(at, left[pick].start)});
+            play(at, left[pick].acts);
+            pairs.push_back(left[pick].acts);
+            starts->push_back(left[pick].start);
+            left.erase(left.begin() + static_cast<long>(pick));
+        }
         return pairs;
+    }
+
+    void play(Model & m, std::vector<Act> const & acts) const {
+        std::vector<SIZE> ignored;
+        for (Act a : acts) apply(m, a, &ignored);
     }
 
     std::vector<std::vector<Act>> randomWalks(unsigned seed, int count, int length, std::vector<Start> * starts) {
@@ -141,8 +205,7 @@ protected:
             for (int j = 0; j < length; ++j) {
                 std::vector<Act> const can = available(m);
                 Act const a = can[random() % can.size()];
-                std::vector<SIZE> ignored;
-                apply(m, a, &ignored);
+                play(m, {a});
                 walk.push_back(a);
             }
             walks.push_back(walk);
@@ -189,6 +252,15 @@ protected:
                 resets->push_back(mode);
             }
             break;
+        case Act::DialogWindowed:
+            // Full screen is left for the dialog; the new device is the
+            // window's, at its own size and place. The mode touched stays the
+            // one full screen takes.
+            if (m.fullscreen) resets->push_back(windowed);
+            m.mode = (m.mode + 1) % modes_.size();
+            m.fullscreen = false;
+            resets->push_back(windowed);
+            break;
         case Act::Resize:
             m.own = sameSize(m.own, kOwnSizes[0]) ? kOwnSizes[1] : kOwnSizes[0];
             resets->push_back(m.own);
@@ -197,6 +269,69 @@ protected:
             m.ownAt = m.ownAt.x == kOwnPlaces[0].x && m.ownAt.y == kOwnPlaces[0].y ? kOwnPlaces[1] : kOwnPlaces[0];
             break;
         }
+    }
+
+    // The screen's work area: the window manager's (_NET_WORKAREA, for the
+    // desktop shown), or the whole screen where none says.
+    RECT screenWorkArea() {
+        RECT area = {0, 0, DisplayWidth(display_, DefaultScreen(display_)),
+                     DisplayHeight(display_, DefaultScreen(display_))};
+        std::vector<long> const current = rootCardinals("_NET_CURRENT_DESKTOP");
+        size_t const desktop = current.empty() ? 0 : static_cast<size_t>(current[0]);
+        std::vector<long> const areas = rootCardinals("_NET_WORKAREA");
+        if (areas.size() >= 4 * (desktop + 1)) {
+            long const * a = &areas[4 * desktop];
+            area = {static_cast<LONG>(a[0]), static_cast<LONG>(a[1]), static_cast<LONG>(a[0] + a[2]),
+                    static_cast<LONG>(a[1] + a[3])};
+        }
+        return area;
+    }
+
+    std::vector<long> rootCardinals(char const * name) { return cardinals(DefaultRootWindow(display_), name); }
+
+    std::vector<long> cardinals(::Window w, char const * name) {
+        Atom type;
+        int format;
+        unsigned long count = 0, after = 0;
+        unsigned char * data = nullptr;
+        std::vector<long> values;
+        if (XGetWindowProperty(display_, w, XInternAtom(display_, name, False), 0, 64, False, XA_CARDINAL, &type,
+                               &format, &count, &after, &data) == Success &&
+            data && format == 32)
+            values.assign(reinterpret_cast<long const *>(data), reinterpret_cast<long const *>(data) + count);
+        if (data) XFree(data);
+        return values;
+    }
+
+    // The work area the game's window is given by the layer, as a program
+    // asks for it.
+    static RECT layerWorkArea(HWND hwnd) {
+        MONITORINFO info{};
+        info.cbSize = sizeof(info);
+        GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info);
+        return info.rcWork;
+    }
+
+    // The top-level window on the screen: the menu bar over the client area.
+    RECT topLevelOnScreen() {
+        XWindowAttributes a{};
+        XGetWindowAttributes(display_, topLevel(), &a);
+        POINT const at = rootPosition(topLevel());
+        return {at.x, at.y, at.x + a.width, at.y + a.height};
+    }
+
+    // The rectangle the window's frame covers on the screen: the top-level
+    // window with the decoration a window manager draws round it.
+    RECT frameOnScreen() {
+        RECT frame = topLevelOnScreen();
+        std::vector<long> const extents = cardinals(topLevel(), "_NET_FRAME_EXTENTS");  // left, right, top, bottom
+        if (extents.size() == 4) {
+            frame.left -= static_cast<LONG>(extents[0]);
+            frame.right += static_cast<LONG>(extents[1]);
+            frame.top -= static_cast<LONG>(extents[2]);
+            frame.bottom += static_cast<LONG>(extents[3]);
+        }
+        return frame;
     }
 
     SIZE sizeOf(size_t mode) const {
@@ -223,7 +358,7 @@ class Walker {
 public:
     Walker(WindowStates & test, DesktopApp & app) : test_(test), app_(app), display_(test.display_) {}
 
-    enum class Phase { Idle, Acting, Waiting, Quiet, Pointing, Done };
+    enum class Phase { Idle, Acting, Waiting, Quiet, Done };
 
     std::vector<std::vector<Act>> sequences;
     std::vector<Start> starts;
@@ -239,7 +374,6 @@ public:
         case Phase::Acting: act(now); break;
         case Phase::Waiting: wait(now); break;
         case Phase::Quiet: quiet(now); break;
-        case Phase::Pointing: point(now); break;
         case Phase::Done: break;
         }
     }
@@ -303,26 +437,8 @@ private:
         finish("");
     }
 
-    bool atStart() const {
-        Start const s = starts[sequence_];
-        if (model_.minimised) return false;
-        switch (s) {
-        case Start::Normal: return !model_.fullscreen && !model_.maximised;
-        case Start::Maximised: return !model_.fullscreen && model_.maximised;
-        case Start::Fullscreen: return model_.fullscreen && !model_.maximised;
-        }
-        return true;
-    }
-
-    // The next step towards the sequence's start: the states are left from
-    // the top down, and entered from the bottom up.
-    Act towardsStart() const {
-        Start const s = starts[sequence_];
-        if (model_.minimised) return Act::Restore;
-        if (model_.fullscreen && (s != Start::Fullscreen || model_.maximised)) return Act::AltEnter;
-        if (model_.maximised != (s == Start::Maximised)) return model_.maximised ? Act::Unmaximise : Act::Maximise;
-        return Act::AltEnter;
-    }
+    bool atStart() const { return isAt(model_, starts[sequence_]); }
+    Act towardsStart() const { return towards(model_, starts[sequence_]); }
 
     void start(Act a) {
         act_ = a;
@@ -332,8 +448,9 @@ private:
         sizesBefore_ = app_.sizes.size();
         expected_.clear();
         if (a == Act::Maximise && test_.maxSize_.cx == 0 && !test_.wm_) {
-            // Without a window manager the test maximises the window to the screen.
-            test_.maxSize_ = {DisplayWidth(display_, 0), DisplayHeight(display_, 0) - menuBar()};
+            // Without a window manager the test maximises the window to the work area.
+            RECT const work = test_.screenWorkArea();
+            test_.maxSize_ = {work.right - work.left, work.bottom - work.top - menuBar()};
         }
         test_.apply(model_, a, &expected_);
         phase_ = Phase::Acting;
@@ -397,19 +514,22 @@ private:
         XFlush(display_);
     }
 
-    void dialog(bool confirm) {
-        if (confirm) {
+    // The device dialog, as the person answers it for the step.
+    void dialog(Act a) {
+        if (a == Act::DialogCancel) {
+            t::scriptDialog([](t::DialogUser & user) { user.cancel(); });
+        } else {
             Mode const m = test_.modes_[model_.mode];
             std::wstring const resolution = std::to_wstring(m.width) + L" by " + std::to_wstring(m.height);
             std::wstring const format = m.formatName;
-            t::scriptDialog([format, resolution](t::DialogUser & user) {
+            bool const windowed = a == Act::DialogWindowed;
+            t::scriptDialog([format, resolution, windowed](t::DialogUser & user) {
                 user.click(IDC_FULLSCREEN);
                 user.select(IDC_ADAPTERFORMAT_COMBO, format);
                 user.select(IDC_RESOLUTION_COMBO, resolution);
+                if (windowed) user.click(IDC_WINDOW);
                 user.confirm();
             });
-        } else {
-            t::scriptDialog([](t::DialogUser & user) { user.cancel(); });
         }
         PostMessage(app_.hWnd, WM_COMMAND, kChangeDevice, 0);
     }
@@ -421,6 +541,10 @@ private:
         switch (act_) {
         case Act::MaximiseInFullScreen:
             // A late answer: the state, and with a window manager its size.
+            // The step is not done before the state has changed: the
+            // layer's undoing of it is what the step watches.
+            XSelectInput(display_, top, PropertyChangeMask);
+            stateAwaited_ = true;
             if (wm)
                 sendState(true, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
             else
@@ -430,9 +554,10 @@ private:
             if (wm) {
                 sendState(true, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
             } else {
+                RECT const work = test_.screenWorkArea();
                 setStateProperty(true);
-                XMoveResizeWindow(display_, top, 0, 0, static_cast<unsigned>(DisplayWidth(display_, 0)),
-                                  static_cast<unsigned>(DisplayHeight(display_, 0)));
+                XMoveResizeWindow(display_, top, work.left, work.top, static_cast<unsigned>(work.right - work.left),
+                                  static_cast<unsigned>(work.bottom - work.top));
                 XFlush(display_);
             }
             break;
@@ -486,8 +611,9 @@ private:
             lastPress_ = now;
             if (++actPart_ < 20) return;
             break;
-        case Act::DialogMode: dialog(true); break;
-        case Act::DialogCancel: dialog(false); break;
+        case Act::DialogMode:
+        case Act::DialogCancel:
+        case Act::DialogWindowed: dialog(act_); break;
         case Act::Resize:
             XResizeWindow(display_, top, static_cast<unsigned>(model_.own.cx),
                           static_cast<unsigned>(model_.own.cy + menuBar()));
@@ -565,6 +691,23 @@ private:
             if (test_.wm_ && !(maxV && maxH)) why << "the window manager does not keep it maximised; ";
             if (test_.maxSize_.cx && !sameSize(screens, test_.maxSize_))
                 why << "maximised at" << sizesOf({screens}) << ", not" << sizesOf({test_.maxSize_}) << "; ";
+            // The frame fills the screen's work area, which is the one the
+            // game is told of, and the client area is all of it but the
+            // frame and the menu bar: the size learnt is no larger nor
+            // smaller.
+            RECT const work = test_.screenWorkArea();
+            RECT const frame = test_.frameOnScreen();
+            RECT const inside = test_.topLevelOnScreen();
+            RECT const told = WindowStates::layerWorkArea(hwnd);
+            if (!sameRect(frame, work))
+                why << "maximised, the frame covers" << rectOf(frame) << ", not the work area" << rectOf(work) << "; ";
+            if (shownAt.x != inside.left || screens.cx != inside.right - inside.left ||
+                shownAt.y + screens.cy != inside.bottom)
+                why << "maximised, the client area is not all the frame's inside" << rectOf(inside)
+                    << " below the menu bar; ";
+            if (!sameRect(told, work))
+                why << "the game is told of the work area" << rectOf(told) << ", the screen's is" << rectOf(work)
+                    << "; ";
             return why.str();
         }
         if (IsZoomed(hwnd)) why << "the game's window is maximised; ";
@@ -595,14 +738,28 @@ private:
                 expected_ = {test_.maxSize_};
             }
         }
+        if (stateAwaited_ && stateChanged()) stateAwaited_ = false;
         std::string const why = wrong();
-        bool const settled = why.empty() && resets.size() == expected_.size();
+        bool const settled = why.empty() && resets.size() == expected_.size() && !stateAwaited_;
         if (settled) {
             phase_ = Phase::Quiet;
             since_ = now;
+            aimed_ = false;
             return;
         }
         if (now - since_ > std::chrono::seconds(10)) finish("after " + std::string(nameOf(act_)) + ": " + why);
+    }
+
+    // Whether the top-level window's _NET_WM_STATE changed since the step.
+    bool stateChanged() {
+        ::Window const top = test_.topLevel();
+        Atom const state = XInternAtom(display_, "_NET_WM_STATE", False);
+        bool changed = false;
+        XEvent event;
+        while (XCheckTypedWindowEvent(display_, top, PropertyNotify, &event))
+            changed = changed || event.xproperty.atom == state;
+        if (changed) XSelectInput(display_, top, NoEventMask);
+        return changed;
     }
 
     // A change that came after the step seemed done: a late answer taken for
@@ -615,20 +772,32 @@ private:
     }
 
     // The layer has nothing on its way, for long enough that a window
-    // manager's straggler would have come.
+    // manager's straggler would have come. Meanwhile the pointer, put over a
+    // point of the frame once nothing is on its way, reaches the game at
+    // that point.
     void quiet(Clock::time_point now) {
         if (changedSince()) return;
-        if (t::desktop::changing(app_.hWnd)) since_ = now;
+        if (t::desktop::changing(app_.hWnd)) {
+            since_ = now;
+            aimed_ = false;  // again once the change is through
+            return;
+        }
+        if (!model_.minimised) {
+            if (!aimed_) aim(now);
+            if (!reached()) {
+                if (now - aimedAt_ >= std::chrono::seconds(3)) finish(missed());
+                return;
+            }
+        }
         if (now - since_ < std::chrono::milliseconds(300)) return;
         std::vector<SIZE> const resets = resetsSince();
         for (size_t i = 0; i < resets.size(); ++i)
             if (!sameSize(resets[i], expected_[i]))
                 return finish("after " + std::string(nameOf(act_)) + ": resets at other sizes");
-        if (model_.minimised) {
-            phase_ = Phase::Idle;
-            return;
-        }
-        // The pointer over a point of the frame reaches the game at that point.
+        phase_ = Phase::Idle;
+    }
+
+    void aim(Clock::time_point now) {
         XWindowAttributes shown{};
         XGetWindowAttributes(display_, test_.client_, &shown);
         target_ = {static_cast<LONG>(app_.backBufferDesc.Width) * 3 / 4 + static_cast<LONG>(stepsTaken % 7),
@@ -639,18 +808,17 @@ private:
         app_.mouse.clear();
         XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
         XFlush(display_);
-        phase_ = Phase::Pointing;
-        since_ = now;
+        aimed_ = true;
+        aimedAt_ = now;
     }
 
-    void point(Clock::time_point now) {
-        if (changedSince()) return;
+    bool reached() const {
         for (Message const & m : app_.mouse)
-            if (m.message == WM_MOUSEMOVE && xOf(m.lParam) == target_.x && yOf(m.lParam) == target_.y) {
-                phase_ = Phase::Idle;
-                return;
-            }
-        if (now - since_ < std::chrono::seconds(3)) return;
+            if (m.message == WM_MOUSEMOVE && xOf(m.lParam) == target_.x && yOf(m.lParam) == target_.y) return true;
+        return false;
+    }
+
+    std::string missed() {
         std::ostringstream why;
         why << "after " << nameOf(act_) << ": the pointer over " << target_.x << "," << target_.y
             << " of the frame reached the game at";
@@ -662,7 +830,7 @@ private:
         XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rx, &ry, &wx, &wy, &mask);
         why << " (the pointer at " << rx << "," << ry << " over window " << child << ", the game's top level is "
             << test_.topLevel() << ")";
-        finish(why.str());
+        return why.str();
     }
 
     WindowStates & test_;
@@ -679,6 +847,9 @@ private:
     std::vector<SIZE> expected_;
     std::vector<std::string> history_;
     POINT target_ = {};
+    bool aimed_ = false;
+    bool stateAwaited_ = false;  // a change of the window manager's state, before the step is done
+    Clock::time_point aimedAt_;
     Clock::time_point since_ = Clock::now();
 };
 
