@@ -121,15 +121,16 @@ protected:
 };
 
 // Each surface of these fits on its own; only the whole chain is too much
-// for an adapter one byte short of it.
+// for an adapter one byte short of it. The smallest still leaves room, one
+// byte short, for a small chain and a 256 x 256 render target.
 TEST_F(VideoMemoryTest, ASwapChainIsCountedWholeAgainstVideoMemoryOnBothBackends) {
     Chain const chains[] = {
-        {"one back buffer", 1024, 1024, 1, D3DFMT_X8R8G8B8, D3DFMT_UNKNOWN, D3DMULTISAMPLE_NONE, 4 * kMiB},
-        {"three back buffers", 1024, 1024, 3, D3DFMT_X8R8G8B8, D3DFMT_UNKNOWN, D3DMULTISAMPLE_NONE, 12 * kMiB},
-        {"a count of none", 1024, 1024, 0, D3DFMT_X8R8G8B8, D3DFMT_UNKNOWN, D3DMULTISAMPLE_NONE, 4 * kMiB},
-        {"a 16-bit depth buffer", 1024, 1024, 1, D3DFMT_X8R8G8B8, D3DFMT_D16, D3DMULTISAMPLE_NONE, 6 * kMiB},
-        {"two samples", 1024, 1024, 2, D3DFMT_X8R8G8B8, D3DFMT_D16, D3DMULTISAMPLE_2_SAMPLES, 20 * kMiB},
-        {"four samples", 1024, 1024, 3, D3DFMT_A8R8G8B8, D3DFMT_D24S8, D3DMULTISAMPLE_4_SAMPLES, 64 * kMiB},
+        {"one back buffer", 512, 512, 1, D3DFMT_X8R8G8B8, D3DFMT_UNKNOWN, D3DMULTISAMPLE_NONE, 1 * kMiB},
+        {"three back buffers", 512, 512, 3, D3DFMT_X8R8G8B8, D3DFMT_UNKNOWN, D3DMULTISAMPLE_NONE, 3 * kMiB},
+        {"a count of none", 512, 512, 0, D3DFMT_X8R8G8B8, D3DFMT_UNKNOWN, D3DMULTISAMPLE_NONE, 1 * kMiB},
+        {"a 16-bit depth buffer", 512, 512, 1, D3DFMT_X8R8G8B8, D3DFMT_D16, D3DMULTISAMPLE_NONE, 3 * kMiB / 2},
+        {"two samples", 512, 512, 2, D3DFMT_X8R8G8B8, D3DFMT_D16, D3DMULTISAMPLE_2_SAMPLES, 5 * kMiB},
+        {"four samples", 512, 512, 3, D3DFMT_A8R8G8B8, D3DFMT_D24S8, D3DMULTISAMPLE_4_SAMPLES, 16 * kMiB},
     };
     // Each surface a whole gigabyte: the chain (4 GiB) is refused on the
     // built-in adapter without being made.
@@ -160,18 +161,18 @@ TEST_F(VideoMemoryTest, AFailedAllocationLeaksNothingAndLeavesNothingCounted) {
     } const cases[] = {
         {"Reset to two back buffers",
          [&](IUnknown **) {
-             D3DPRESENT_PARAMETERS pp = windowedParameters(1024, 1024);
+             D3DPRESENT_PARAMETERS pp = windowedParameters(256, 256);
              pp.BackBufferCount = 2;
              return device->Reset(&pp);
          }},
         {"CreateTexture with a mip chain",
          [&](IUnknown ** made) {
-             return device->CreateTexture(1024, 1024, 0, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+             return device->CreateTexture(256, 256, 0, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
                                           reinterpret_cast<IDirect3DTexture9 **>(made), nullptr);
          }},
         {"CreateDevice with two back buffers",
          [&](IUnknown ** made) {
-             D3DPRESENT_PARAMETERS pp = windowedParameters(1024, 1024);
+             D3DPRESENT_PARAMETERS pp = windowedParameters(256, 256);
              pp.BackBufferCount = 2;
              return d3d->CreateDevice(0, D3DDEVTYPE_HAL, fakeWindow(), D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
                                       reinterpret_cast<IDirect3DDevice9 **>(made));
