@@ -121,15 +121,16 @@ protected:
 };
 
 // Each surface of these fits on its own; only the whole chain is too much
-// for an adapter one byte short of it.
+// for an adapter one byte short of it. The smallest still leaves room, one
+// byte short, for a small chain and a 256 x 256 render target.
 TEST_F(VideoMemoryTest, ASwapChainIsCountedWholeAgainstVideoMemoryOnBothBackends) {
     Chain const chains[] = {
-        {"one back buffer", 1024, 1024, 1, D3DFMT_X8R8G8B8, D3DFMT_UNKNOWN, D3DMULTISAMPLE_NONE, 4 * kMiB},
-        {"three back buffers", 1024, 1024, 3, D3DFMT_X8R8G8B8, D3DFMT_UNKNOWN, D3DMULTISAMPLE_NONE, 12 * kMiB},
-        {"a count of none", 1024, 1024, 0, D3DFMT_X8R8G8B8, D3DFMT_UNKNOWN, D3DMULTISAMPLE_NONE, 4 * kMiB},
-        {"a 16-bit depth buffer", 1024, 1024, 1, D3DFMT_X8R8G8B8, D3DFMT_D16, D3DMULTISAMPLE_NONE, 6 * kMiB},
-        {"two samples", 1024, 1024, 2, D3DFMT_X8R8G8B8, D3DFMT_D16, D3DMULTISAMPLE_2_SAMPLES, 20 * kMiB},
-        {"four samples", 1024, 1024, 3, D3DFMT_A8R8G8B8, D3DFMT_D24S8, D3DMULTISAMPLE_4_SAMPLES, 64 * kMiB},
+        {"one back buffer", 512, 512, 1, D3DFMT_X8R8G8B8, D3DFMT_UNKNOWN, D3DMULTISAMPLE_NONE, 1 * kMiB},
+        {"three back buffers", 512, 512, 3, D3DFMT_X8R8G8B8, D3DFMT_UNKNOWN, D3DMULTISAMPLE_NONE, 3 * kMiB},
+        {"a count of none", 512, 512, 0, D3DFMT_X8R8G8B8, D3DFMT_UNKNOWN, D3DMULTISAMPLE_NONE, 1 * kMiB},
+        {"a 16-bit depth buffer", 512, 512, 1, D3DFMT_X8R8G8B8, D3DFMT_D16, D3DMULTISAMPLE_NONE, 3 * kMiB / 2},
+        {"two samples", 512, 512, 2, D3DFMT_X8R8G8B8, D3DFMT_D16, D3DMULTISAMPLE_2_SAMPLES, 5 * kMiB},
+        {"four samples", 512, 512, 3, D3DFMT_A8R8G8B8, D3DFMT_D24S8, D3DMULTISAMPLE_4_SAMPLES, 16 * kMiB},
     };
     // Each surface a whole gigabyte: the chain (4 GiB) is refused on the
     // built-in adapter without being made.
@@ -160,18 +161,18 @@ TEST_F(VideoMemoryTest, AFailedAllocationLeaksNothingAndLeavesNothingCounted) {
     } const cases[] = {
         {"Reset to two back buffers",
          [&](IUnknown **) {
-             D3DPRESENT_PARAMETERS pp = windowedParameters(1024, 1024);
+             D3DPRESENT_PARAMETERS pp = windowedParameters(256, 256);
              pp.BackBufferCount = 2;
              return device->Reset(&pp);
          }},
         {"CreateTexture with a mip chain",
          [&](IUnknown ** made) {
-             return device->CreateTexture(1024, 1024, 0, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+             return device->CreateTexture(256, 256, 0, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
                                           reinterpret_cast<IDirect3DTexture9 **>(made), nullptr);
          }},
         {"CreateDevice with two back buffers",
          [&](IUnknown ** made) {
-             D3DPRESENT_PARAMETERS pp = windowedParameters(1024, 1024);
+             D3DPRESENT_PARAMETERS pp = windowedParameters(256, 256);
              pp.BackBufferCount = 2;
              return d3d->CreateDevice(0, D3DDEVTYPE_HAL, fakeWindow(), D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
                                       reinterpret_cast<IDirect3DDevice9 **>(made));
@@ -206,22 +207,24 @@ TEST_F(VideoMemoryTest, AFailedAllocationLeaksNothingAndLeavesNothingCounted) {
     EXPECT_EQ(t::liveObjectCount(device), 0u);
 }
 
-// 48 managed 2048 x 2048 textures (768 MiB) fill most of the adapter's
-// gigabyte; a swap chain of two 8192 x 8192 back buffers (512 MiB) then takes
-// its share, and the managed textures give way to it and to whatever the
-// default pool makes after it. They keep their contents throughout, and a
-// Reset still waits for the default pool to be let go.
+// 48 managed 128 x 128 textures (3 MiB) fill most of an adapter of 4 MiB; a
+// swap chain of two 512 x 512 back buffers (2 MiB) then takes its share, and
+// the managed textures give way to it and to whatever the default pool makes
+// after it. They keep their contents throughout, and a Reset still waits for
+// the default pool to be let go.
 TEST_F(VideoMemoryTest, ManagedTexturesGiveWayToTheSwapChainAndTheDefaultPoolOnBothBackends) {
+    constexpr UINT64 kBudget = 4 * kMiB;
     constexpr UINT kTextures = 48;
-    constexpr UINT64 kTextureBytes = 2048ull * 2048 * 4;
+    constexpr UINT kSize = 128;
+    constexpr UINT64 kTextureBytes = kSize * kSize * 4;
     for (t::BackendChoice backend : backendsHere()) {
         SCOPED_TRACE(nameOf(backend));
         t::setBackendChoice(backend);
-        IDirect3DDevice9 * big = deviceWith(0, windowedParameters(64, 64));
+        IDirect3DDevice9 * big = deviceWith(kBudget, windowedParameters(64, 64));
         ASSERT_NE(big, nullptr);
         std::vector<IDirect3DTexture9 *> textures(kTextures, nullptr);
         for (UINT i = 0; i < kTextures; ++i) {
-            ASSERT_EQ(big->CreateTexture(2048, 2048, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &textures[i], nullptr),
+            ASSERT_EQ(big->CreateTexture(kSize, kSize, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &textures[i], nullptr),
                       D3D_OK);
             D3DLOCKED_RECT locked;
             ASSERT_EQ(textures[i]->LockRect(0, &locked, nullptr, 0), D3D_OK);
@@ -229,21 +232,21 @@ TEST_F(VideoMemoryTest, ManagedTexturesGiveWayToTheSwapChainAndTheDefaultPoolOnB
             textures[i]->UnlockRect(0);
         }
         EXPECT_EQ(t::managedVideoBytes(big), kTextures * kTextureBytes);
-        EXPECT_EQ(big->GetAvailableTextureMem(), 1023 * kMiB);   // the small swap chain's 32 KiB rounded away
+        EXPECT_EQ(big->GetAvailableTextureMem(), 3 * kMiB);   // the small swap chain's 32 KiB rounded away
 
-        D3DPRESENT_PARAMETERS pp = windowedParameters(8192, 8192, false);
+        D3DPRESENT_PARAMETERS pp = windowedParameters(512, 512, false);
         pp.BackBufferCount = 2;
         ASSERT_EQ(big->Reset(&pp), D3D_OK);
-        EXPECT_EQ(big->GetAvailableTextureMem(), 512 * kMiB);
-        EXPECT_EQ(t::managedVideoBytes(big), 512 * kMiB);   // the 32 used last
+        EXPECT_EQ(big->GetAvailableTextureMem(), 2 * kMiB);
+        EXPECT_EQ(t::managedVideoBytes(big), 2 * kMiB);   // the 32 used last
         IDirect3DSurface9 * target = nullptr;
         ASSERT_EQ(big->CreateRenderTarget(64, 64, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr),
                   D3D_OK);
-        EXPECT_EQ(big->GetAvailableTextureMem(), 511 * kMiB);
-        EXPECT_EQ(t::managedVideoBytes(big), 512 * kMiB - kTextureBytes);
+        EXPECT_EQ(big->GetAvailableTextureMem(), 1 * kMiB);
+        EXPECT_EQ(t::managedVideoBytes(big), 2 * kMiB - kTextureBytes);
         EXPECT_EQ(big->EvictManagedResources(), D3D_OK);
         EXPECT_EQ(t::managedVideoBytes(big), 0u);
-        EXPECT_EQ(big->GetAvailableTextureMem(), 511 * kMiB);
+        EXPECT_EQ(big->GetAvailableTextureMem(), 1 * kMiB);
         EXPECT_EQ(makeRenderTarget(big), D3D_OK);
 
         // The render target keeps the device from a Reset; managed textures do not.
