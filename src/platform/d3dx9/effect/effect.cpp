@@ -55,16 +55,30 @@ Effect::Effect(IDirect3DDevice9 * device, Model model, EffectPool * pool)
     : device_(device), pool_(pool), model_(std::move(model)) {
     device_->AddRef();
     if (pool_) pool_->AddRef();
+    current_ = model_.techniques.empty() ? nullptr : model_.techniques[0].get();
+}
+
+void Effect::indexHandles() {
+    size_t count = 0;
+    for (auto const & p : model_.parameters) count += countHandles(*p);
+    for (auto const & t : model_.techniques) {
+        ++count;
+        for (auto const & a : t->annotations) count += countHandles(*a);
+        for (auto const & pass : t->passes) {
+            ++count;
+            for (auto const & a : pass->annotations) count += countHandles(*a);
+        }
+    }
+    handles_.reserve(count);
     for (auto & p : model_.parameters) registerHandles(*p);
     for (auto & t : model_.techniques) {
-        handles_[t.get()] = Kind::Technique;
+        handles_.add(t.get(), Kind::Technique);
         for (auto & a : t->annotations) registerHandles(*a);
         for (auto & pass : t->passes) {
-            handles_[pass.get()] = Kind::Pass;
+            handles_.add(pass.get(), Kind::Pass);
             for (auto & a : pass->annotations) registerHandles(*a);
         }
     }
-    current_ = model_.techniques.empty() ? nullptr : model_.techniques[0].get();
 }
 
 Effect::~Effect() {
@@ -77,17 +91,62 @@ Effect::~Effect() {
 }
 
 void Effect::registerHandles(Parameter & p) {
-    handles_[&p] = Kind::Parameter;
+    handles_.add(&p, Kind::Parameter);
     for (auto & child : p.children) registerHandles(*child);
-    for (auto & a : p.annotations) registerHandles(*a);
+    for (auto & a : p.annotations()) registerHandles(*a);
+}
+
+size_t Effect::countHandles(Parameter const & p) {
+    size_t count = 1;
+    for (auto const & child : p.children) count += countHandles(*child);
+    for (auto const & a : p.annotations()) count += countHandles(*a);
+    return count;
 }
 
 // ---------------------------------------------------------------- handles
 
-Parameter * Effect::topLevel(std::string const & name) {
-    for (auto & p : model_.parameters)
-        if (p->name == name) return p.get();
-    return nullptr;
+void Effect::Handles::reserve(size_t count) {
+    // At most three quarters used: a miss probes a few slots of one cache line.
+    size_t size = 16;
+    while (size * 3 < count * 4) size *= 2;
+    slots_.assign(size, 0);
+}
+
+size_t Effect::Handles::slotOf(void const * object) const {
+    // Fibonacci hashing of the address: its low bits are alignment.
+    std::uint64_t const hash = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(object)) *
+                               UINT64_C(0x9E3779B97F4A7C15);
+    return static_cast<size_t>(hash >> 32) & (slots_.size() - 1);
+}
+
+void Effect::Handles::add(void const * object, Kind kind) {
+    static_assert(alignof(Parameter) >= 4 && alignof(Technique) >= 4 && alignof(Pass) >= 4,
+                  "the kind takes an address's two low bits");
+    auto const address = reinterpret_cast<std::uintptr_t>(object);
+    size_t const mask = slots_.size() - 1;
+    size_t i = slotOf(object);
+    while (slots_[i] && (slots_[i] & ~std::uintptr_t(3)) != address) i = (i + 1) & mask;
+    slots_[i] = address | static_cast<std::uintptr_t>(kind);
+}
+
+bool Effect::Handles::find(void const * object, Kind & kind) const {
+    if (slots_.empty()) return false;
+    auto const address = reinterpret_cast<std::uintptr_t>(object);
+    size_t const mask = slots_.size() - 1;
+    for (size_t i = slotOf(object); slots_[i]; i = (i + 1) & mask) {
+        if ((slots_[i] & ~std::uintptr_t(3)) != address) continue;
+        kind = static_cast<Kind>(slots_[i] & 3);
+        return true;
+    }
+    return false;
+}
+
+Parameter * Effect::topLevel(std::string_view name) {
+    // By position: a pool's parameter may stand in a position for the
+    // effect's own, under the same name.
+    size_t const at =
+        model_.parameterNames.find(name, [this](size_t i) -> std::string_view { return model_.parameters[i]->name; });
+    return at == NameIndex::kNone ? nullptr : model_.parameters[at].get();
 }
 
 // "name", "s.member", "array[2]", "s.array[1].member".
@@ -98,7 +157,8 @@ Parameter * Effect::parameterByPath(std::string const & path) {
     size_t i = 0;
     for (;;) {
         size_t end = path.find_first_of(".[", i);
-        std::string name = path.substr(i, end == std::string::npos ? std::string::npos : end - i);
+        std::string_view const name =
+            std::string_view(path).substr(i, end == std::string::npos ? std::string::npos : end - i);
         if (!current) {
             current = topLevel(name);
         } else {
@@ -130,15 +190,15 @@ Parameter * Effect::parameterByPath(std::string const & path) {
 
 Parameter * Effect::parameter(D3DXHANDLE handle) {
     if (!handle) return nullptr;
-    auto found = handles_.find(handle);
-    if (found != handles_.end()) return found->second == Kind::Parameter ? objectOf<Parameter>(handle) : nullptr;
+    Kind kind;
+    if (handles_.find(handle, kind)) return kind == Kind::Parameter ? objectOf<Parameter>(handle) : nullptr;
     return parameterByPath(handle);
 }
 
 Technique * Effect::technique(D3DXHANDLE handle) {
     if (!handle) return nullptr;
-    auto found = handles_.find(handle);
-    if (found != handles_.end()) return found->second == Kind::Technique ? objectOf<Technique>(handle) : nullptr;
+    Kind kind;
+    if (handles_.find(handle, kind)) return kind == Kind::Technique ? objectOf<Technique>(handle) : nullptr;
     for (auto & t : model_.techniques)
         if (t->name == handle) return t.get();
     return nullptr;
@@ -146,25 +206,25 @@ Technique * Effect::technique(D3DXHANDLE handle) {
 
 Pass * Effect::findPass(D3DXHANDLE handle) {
     if (!handle) return nullptr;
-    auto found = handles_.find(handle);
-    if (found != handles_.end()) return found->second == Kind::Pass ? objectOf<Pass>(handle) : nullptr;
+    Kind kind;
+    if (handles_.find(handle, kind)) return kind == Kind::Pass ? objectOf<Pass>(handle) : nullptr;
     if (current_)
         for (auto & pass : current_->passes)
             if (pass->name == handle) return pass.get();
     return nullptr;
 }
 
-std::vector<std::unique_ptr<Parameter>> * Effect::annotationsOf(D3DXHANDLE object) {
+std::vector<std::unique_ptr<Parameter>> const * Effect::annotationsOf(D3DXHANDLE object) {
     if (!object) return nullptr;
-    auto found = handles_.find(object);
-    if (found != handles_.end()) {
-        switch (found->second) {
-        case Kind::Parameter: return &objectOf<Parameter>(object)->annotations;
+    Kind kind;
+    if (handles_.find(object, kind)) {
+        switch (kind) {
+        case Kind::Parameter: return &objectOf<Parameter>(object)->annotations();
         case Kind::Technique: return &objectOf<Technique>(object)->annotations;
         case Kind::Pass: return &objectOf<Pass>(object)->annotations;
         }
     }
-    if (Parameter * p = parameterByPath(object)) return &p->annotations;
+    if (Parameter * p = parameterByPath(object)) return &p->annotations();
     if (Technique * t = technique(object)) return &t->annotations;
     return nullptr;
 }
@@ -182,13 +242,13 @@ HRESULT Effect::GetParameterDesc(D3DXHANDLE handle, D3DXPARAMETER_DESC * desc) {
     Parameter * p = parameter(handle);
     if (!p || !desc) return D3DERR_INVALIDCALL;
     desc->Name = p->name.empty() ? nullptr : p->name.c_str();
-    desc->Semantic = p->semantic.empty() ? nullptr : p->semantic.c_str();
+    desc->Semantic = p->semantic().empty() ? nullptr : p->semantic().c_str();
     desc->Class = p->cls;
     desc->Type = p->type;
     desc->Rows = p->rows;
     desc->Columns = p->columns;
     desc->Elements = p->elements;
-    desc->Annotations = static_cast<UINT>(p->annotations.size());
+    desc->Annotations = static_cast<UINT>(p->annotations().size());
     desc->StructMembers = (p->cls == D3DXPC_STRUCT && !p->elements) ? static_cast<UINT>(p->children.size()) : 0;
     desc->Flags = p->flags;
     desc->Bytes = p->byteSize();
@@ -241,13 +301,13 @@ D3DXHANDLE Effect::GetParameterBySemantic(D3DXHANDLE parent, LPCSTR semantic) {
     if (!semantic) return nullptr;
     if (!parent) {
         for (auto & p : model_.parameters)
-            if (sameNoCase(p->semantic, semantic)) return handleOf(p.get());
+            if (sameNoCase(p->semantic(), semantic)) return handleOf(p.get());
         return nullptr;
     }
     Parameter * p = parameter(parent);
     if (!p || p->cls != D3DXPC_STRUCT || p->elements) return nullptr;
     for (auto & child : p->children)
-        if (sameNoCase(child->semantic, semantic)) return handleOf(child.get());
+        if (sameNoCase(child->semantic(), semantic)) return handleOf(child.get());
     return nullptr;
 }
 
@@ -315,7 +375,7 @@ bool Effect::valid(Technique const & t) {
             if (state.kind != StateKind::VertexShader && state.kind != StateKind::PixelShader) continue;
             std::string profile = a.profile;
             if (!a.parameter.empty())
-                if (Parameter * p = parameterByPath(a.parameter)) profile = p->shaderProfile;
+                if (Parameter * p = parameterByPath(a.parameter)) profile = p->shaderProfile();
             if (!profile.empty() && !profileSupported(device_, profile)) return false;
             // A shader that is not NULL runs only when it compiled to an
             // object the device took (an asm block never does).

@@ -6,9 +6,11 @@
 #include "d3dx9/effect/effect_states.h"
 #include "platform/testing/d3dx9.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -92,6 +94,10 @@ public:
     // Compiles the shaders of every pass from the effect's tokens; false with
     // the compiler's messages when one does not compile.
     bool compileShaders(TokenList const & tokens, std::string & messages);
+    // Makes the table of the handles the effect gives out, which it needs
+    // before any call takes one. A large effect's table is large: made once
+    // the tokens are let go, the two are not held at once.
+    void indexHandles();
 
     // For the tests' control header.
     std::vector<testing::d3dx9::StateAssignment> describe(std::vector<Assignment> const & assignments);
@@ -118,13 +124,30 @@ private:
         IUnknown * object = nullptr;   // texture or shader, one reference held
     };
 
+    // The objects the effect gives out as handles, by address: one for each
+    // node of every parameter, so a large effect has millions. Open
+    // addressing over the address with the kind in its low bits; the
+    // table is sized once, when the effect is made.
+    class Handles {
+    public:
+        void reserve(size_t count);
+        void add(void const * object, Kind kind);
+        // False when the handle is none of the effect's objects.
+        bool find(void const * object, Kind & kind) const;
+
+    private:
+        size_t slotOf(void const * object) const;
+        std::vector<std::uintptr_t> slots_;   // address | kind; 0: empty
+    };
+
     ~Effect();
     void registerHandles(Parameter & p);
+    static size_t countHandles(Parameter const & p);
     Parameter * parameter(D3DXHANDLE handle);
     Parameter * parameterByPath(std::string const & path);
     Technique * technique(D3DXHANDLE handle);
-    std::vector<std::unique_ptr<Parameter>> * annotationsOf(D3DXHANDLE object);
-    Parameter * topLevel(std::string const & name);
+    std::vector<std::unique_ptr<Parameter>> const * annotationsOf(D3DXHANDLE object);
+    Parameter * topLevel(std::string_view name);
     bool valid(Technique const & technique);
 
     // What an assignment's state name, parameter path and constant value
@@ -155,7 +178,7 @@ private:
     IDirect3DDevice9 * device_;
     EffectPool * pool_;
     Model model_;
-    std::unordered_map<void const *, Kind> handles_;
+    Handles handles_;
     Technique * current_ = nullptr;
     bool begun_ = false;
     bool passOpen_ = false;

@@ -69,6 +69,13 @@ HRESULT createEffect(IDirect3DDevice9 * device, std::string text, std::string co
         errorBuffer(messages, errors);
         return E_FAIL;
     }
+    tokens = TokenList();
+    try {
+        made->indexHandles();
+    } catch (std::bad_alloc const &) {
+        made->Release();
+        return E_OUTOFMEMORY;
+    }
     *effect = made;
     return D3D_OK;
 }
@@ -100,7 +107,7 @@ std::vector<StateAssignment> samplerAssignments(ID3DXEffect * effect, D3DXHANDLE
     auto * e = dynamic_cast<platform::d3dx9::effect::Effect *>(effect);
     if (!e) return {};
     auto * p = e->findParameter(sampler);
-    return (p && p->isSampler()) ? e->describe(p->samplerStates) : std::vector<StateAssignment>();
+    return (p && p->isSampler()) ? e->describe(p->samplerStates()) : std::vector<StateAssignment>();
 }
 
 namespace {

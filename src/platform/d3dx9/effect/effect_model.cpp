@@ -3,13 +3,71 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace platform {
 namespace d3dx9 {
 namespace effect {
 
 Parameter::~Parameter() {
+    if (numberCount() > kNumbersInPlace) delete[] numbersApart_;
+}
+
+ParameterDetails::~ParameterDetails() {
     if (texture) texture->Release();
+}
+
+void ParameterList::reserve(size_t count) {
+    if (!list_) list_ = std::make_unique<List>();
+    list_->reserve(count);
+}
+
+void ParameterList::push_back(Item item) {
+    if (!list_) list_ = std::make_unique<List>();
+    list_->push_back(std::move(item));
+}
+
+void Parameter::makeNumbers() {
+    if (numberCount() > kNumbersInPlace) numbersApart_ = new DWORD[numberCount()]();
+}
+
+namespace {
+
+template <typename T>
+T const & none() {
+    static T const empty;
+    return empty;
+}
+
+}  // namespace
+
+std::string const & Parameter::semantic() const { return details_ ? details_->semantic : none<std::string>(); }
+
+std::vector<std::unique_ptr<Parameter>> const & Parameter::annotations() const {
+    return details_ ? details_->annotations : none<std::vector<std::unique_ptr<Parameter>>>();
+}
+
+std::string const & Parameter::string() const { return details_ ? details_->string : none<std::string>(); }
+
+IDirect3DBaseTexture9 * Parameter::texture() const { return details_ ? details_->texture : nullptr; }
+
+std::vector<Assignment> const & Parameter::samplerStates() const {
+    return details_ ? details_->samplerStates : none<std::vector<Assignment>>();
+}
+
+std::string const & Parameter::shaderProfile() const {
+    return details_ ? details_->shaderProfile : none<std::string>();
+}
+
+std::string const & Parameter::shaderEntry() const { return details_ ? details_->shaderEntry : none<std::string>(); }
+
+std::vector<std::string> const & Parameter::shaderArguments() const {
+    return details_ ? details_->shaderArguments : none<std::vector<std::string>>();
+}
+
+ParameterDetails & Parameter::details() {
+    if (!details_) details_ = std::make_unique<ParameterDetails>();
+    return *details_;
 }
 
 UINT Parameter::byteSize() const {
@@ -23,6 +81,8 @@ UINT Parameter::byteSize() const {
 }
 
 void Parameter::setTexture(IDirect3DBaseTexture9 * value) {
+    if (!value && !details_) return;
+    IDirect3DBaseTexture9 *& texture = details().texture;
     if (value) value->AddRef();
     if (texture) texture->Release();
     texture = value;
@@ -45,6 +105,22 @@ bool Parameter::sameLayout(Parameter const & other) const {
         if (!children[i]->sameLayout(*other.children[i])) return false;
     }
     return true;
+}
+
+std::uint32_t NameIndex::hashOf(std::string_view name) {
+    return static_cast<std::uint32_t>(std::hash<std::string_view>()(name));
+}
+
+void NameIndex::grow() {
+    std::vector<Slot> old(slots_.empty() ? 16 : slots_.size() * 2, Slot{0, 0});
+    old.swap(slots_);
+    size_t const mask = slots_.size() - 1;
+    for (Slot const & s : old) {
+        if (!s.position) continue;
+        size_t i = s.hash & mask;
+        while (slots_[i].position) i = (i + 1) & mask;
+        slots_[i] = s;
+    }
 }
 
 DWORD storeFloat(D3DXPARAMETER_TYPE type, float value) {

@@ -4,9 +4,11 @@
 // parameters by the pool).
 #include <d3dx9.h>
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -34,14 +36,56 @@ struct Assignment {
     int line = 0;
 };
 
+struct ParameterDetails;
+
+// A parameter's numbers, as a leaf stores them.
+template <typename T>
+struct NumberSpan {
+    T * first = nullptr;
+    size_t count = 0;
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    T * data() const { return first; }
+    T * begin() const { return first; }
+    T * end() const { return first + count; }
+    T & operator[](size_t i) const { return first[i]; }
+};
+
+// Struct members or array elements, held apart: a leaf, which has none,
+// pays one pointer for them.
+class ParameterList {
+public:
+    using List = std::vector<std::unique_ptr<Parameter>>;
+    using Item = std::unique_ptr<Parameter>;
+
+    size_t size() const { return list_ ? list_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    Item & operator[](size_t i) { return (*list_)[i]; }
+    Item const & operator[](size_t i) const { return (*list_)[i]; }
+    Item * begin() { return list_ ? list_->data() : nullptr; }
+    Item * end() { return list_ ? list_->data() + list_->size() : nullptr; }
+    Item const * begin() const { return list_ ? list_->data() : nullptr; }
+    Item const * end() const { return list_ ? list_->data() + list_->size() : nullptr; }
+    void reserve(size_t count);
+    void push_back(Item item);
+
+private:
+    std::unique_ptr<List> list_;
+};
+
 // One node of a parameter tree: a leaf (scalar, vector, matrix, string,
 // texture, sampler, shader), a struct with members, or an array with
 // elements. Leaves hold their value; the address of a node is its handle.
+// A large effect is mostly plain numeric parameters, so what only some
+// parameters have (a semantic, annotations, a string, texture, sampler or
+// shader value) is kept apart and made when first set.
 struct Parameter {
+    Parameter() = default;
+    Parameter(Parameter const &) = delete;
+    Parameter & operator=(Parameter const &) = delete;
     ~Parameter();
 
     std::string name;
-    std::string semantic;
     D3DXPARAMETER_CLASS cls = D3DXPC_SCALAR;
     D3DXPARAMETER_TYPE type = D3DXPT_VOID;
     UINT rows = 1;
@@ -49,17 +93,7 @@ struct Parameter {
     UINT elements = 0;
     DWORD flags = 0;
     // Struct members, or array elements when elements > 0.
-    std::vector<std::unique_ptr<Parameter>> children;
-    std::vector<std::unique_ptr<Parameter>> annotations;
-
-    // Leaf values: rows * columns 32-bit numbers (BOOL, INT or float) in row order.
-    std::vector<DWORD> numbers;
-    std::string string;
-    IDirect3DBaseTexture9 * texture = nullptr;   // one reference held
-    std::vector<Assignment> samplerStates;
-    std::string shaderProfile;
-    std::string shaderEntry;
-    std::vector<std::string> shaderArguments;
+    ParameterList children;
 
     bool isLeaf() const { return cls != D3DXPC_STRUCT && elements == 0; }
     bool isNumeric() const { return type == D3DXPT_BOOL || type == D3DXPT_INT || type == D3DXPT_FLOAT; }
@@ -69,11 +103,106 @@ struct Parameter {
     UINT componentCount() const { return rows * columns; }
     // Bytes of the whole value as GetValue reads it.
     UINT byteSize() const;
-    void setTexture(IDirect3DBaseTexture9 * value);
     // Leaves in declaration order (the node itself for a leaf).
     void collectLeaves(std::vector<Parameter *> & out);
     // Same type, shape and member names: what a shared parameter must match.
     bool sameLayout(Parameter const & other) const;
+
+    // Leaf values: rows * columns 32-bit numbers (BOOL, INT or float) in row
+    // order, zero until set; none for other nodes. Made once the shape is
+    // set, which then stays as it is.
+    void makeNumbers();
+    NumberSpan<DWORD> numbers() { return {numberData(), numberCount()}; }
+    NumberSpan<DWORD const> numbers() const {
+        return {const_cast<Parameter *>(this)->numberData(), numberCount()};
+    }
+
+    // What only some parameters have; empty values when it was never made.
+    std::string const & semantic() const;
+    std::vector<std::unique_ptr<Parameter>> const & annotations() const;
+    std::string const & string() const;
+    IDirect3DBaseTexture9 * texture() const;
+    std::vector<Assignment> const & samplerStates() const;
+    std::string const & shaderProfile() const;
+    std::string const & shaderEntry() const;
+    std::vector<std::string> const & shaderArguments() const;
+    // The part to change, made on first use.
+    ParameterDetails & details();
+    void setTexture(IDirect3DBaseTexture9 * value);
+
+private:
+    size_t numberCount() const { return isLeaf() && isNumeric() ? componentCount() : 0; }
+    DWORD * numberData() { return numberCount() > kNumbersInPlace ? numbersApart_ : numbersInPlace_; }
+
+    // A vector's numbers are held in place, a matrix's apart.
+    static constexpr size_t kNumbersInPlace = 4;
+    union {
+        DWORD numbersInPlace_[kNumbersInPlace] = {0, 0, 0, 0};
+        DWORD * numbersApart_;
+    };
+    std::unique_ptr<ParameterDetails> details_;
+};
+
+struct ParameterDetails {
+    ParameterDetails() = default;
+    ParameterDetails(ParameterDetails const &) = delete;
+    ParameterDetails & operator=(ParameterDetails const &) = delete;
+    ~ParameterDetails();
+
+    std::string semantic;
+    std::vector<std::unique_ptr<Parameter>> annotations;
+    std::string string;
+    IDirect3DBaseTexture9 * texture = nullptr;   // one reference held
+    std::vector<Assignment> samplerStates;
+    std::string shaderProfile;
+    std::string shaderEntry;
+    std::vector<std::string> shaderArguments;
+};
+
+// Names to positions in a list its owner keeps (the effect's parameters),
+// found by hash. A slot holds the name's hash beside the position, so a
+// lookup reads a name only where the hashes agree, and the table grows
+// without reading names. The owner gives the names: nameOf(position).
+class NameIndex {
+public:
+    static constexpr size_t kNone = ~size_t(0);
+
+    template <typename NameOf>
+    size_t find(std::string_view name, NameOf const & nameOf) const {
+        if (slots_.empty()) return kNone;
+        std::uint32_t const hash = hashOf(name);
+        size_t const mask = slots_.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot const & s = slots_[i];
+            if (!s.position) return kNone;
+            if (s.hash == hash && nameOf(size_t(s.position - 1)) == name) return s.position - 1;
+        }
+    }
+    // Adds a name or moves it to another position.
+    template <typename NameOf>
+    void set(std::string_view name, size_t position, NameOf const & nameOf) {
+        if ((count_ + 1) * 4 > slots_.size() * 3) grow();
+        std::uint32_t const hash = hashOf(name);
+        size_t const mask = slots_.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot & s = slots_[i];
+            if (s.position && !(s.hash == hash && nameOf(size_t(s.position - 1)) == name)) continue;
+            if (!s.position) ++count_;
+            s = {static_cast<std::uint32_t>(position + 1), hash};
+            return;
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint32_t position;   // plus one; 0: empty
+        std::uint32_t hash;
+    };
+    static std::uint32_t hashOf(std::string_view name);
+    void grow();
+
+    std::vector<Slot> slots_;   // a power of two of them, at most three quarters used
+    size_t count_ = 0;
 };
 
 struct EffectShader;
@@ -99,32 +228,47 @@ struct Technique {
 // A piece of the effect's text as its shaders are compiled from it: tokens
 // taken as they are (functions, structs, typedefs, static variables), or one
 // declarator of a parameter, which the compile text declares its own way.
+// A large effect has a piece for each declarator, so a piece names tokens by
+// their index (an effect has fewer than 2^32 of them) rather than copying text.
 struct SourcePiece {
-    enum Kind { Verbatim, Variable, Function };
-    Kind kind = Verbatim;
-    size_t begin = 0;   // tokens [begin, end)
-    size_t end = 0;
-    std::string prefix;   // text before the tokens
-    std::string suffix;   // and after them
-    std::string name;
-    // Variable: its type and shape, `row_major` / `column_major`, an explicit
-    // register ("c4", "s1"), and the type's name for structs and samplers.
-    D3DXPARAMETER_CLASS cls = D3DXPC_SCALAR;
-    D3DXPARAMETER_TYPE type = D3DXPT_VOID;
-    UINT rows = 1;
-    UINT columns = 1;
+    enum Kind : std::uint8_t { Verbatim, Variable, Function };
+    enum Majority : std::uint8_t { NoMajority, RowMajor, ColumnMajor };
+    static constexpr std::uint32_t kNone = ~std::uint32_t(0);
+
+    std::uint32_t begin = 0;   // tokens [begin, end)
+    std::uint32_t end = 0;
+    // The token of its name: a variable's (its first token), a function's.
+    std::uint32_t nameAt = 0;
+    // Variable: the token of its type's name for structs and samplers (kNone:
+    // an unnamed struct), of an explicit register ("c4", "s1"; kNone: none).
+    std::uint32_t typeAt = kNone;
+    std::uint32_t registerAt = kNone;
     UINT elements = 0;
-    std::string typeName;
-    std::string majority;
-    std::string reg;
-    // Function: the tokens of its name, '(' and ')' of its parameter list.
-    size_t nameAt = 0;
-    size_t open = 0;
-    size_t close = 0;
+    // Function: '(' and ')' of its parameter list.
+    std::uint32_t open = 0;
+    std::uint32_t close = 0;
+    Kind kind = Verbatim;
+    // Variable: its type and shape, `row_major` / `column_major`.
+    std::uint8_t cls = D3DXPC_SCALAR;
+    std::uint8_t type = D3DXPT_VOID;
+    std::uint8_t rows = 1;
+    std::uint8_t columns = 1;
+    Majority majority = NoMajority;
+    // Verbatim: "static " written before the tokens, ";" after them.
+    bool staticBefore = false;
+    bool semicolonAfter = false;
+
+    char const * majorityText() const {
+        return majority == RowMajor ? "row_major" : majority == ColumnMajor ? "column_major" : "";
+    }
 };
 
 struct Model {
-    std::vector<std::shared_ptr<Parameter>> parameters;
+    // In blocks: a large effect's list grows without copying.
+    std::deque<std::shared_ptr<Parameter>> parameters;
+    // Positions in parameters by name. An effect pool may put its own
+    // parameter of the same name in a position; the index stays right.
+    NameIndex parameterNames;
     std::vector<std::unique_ptr<Technique>> techniques;
     UINT functions = 0;
     // A piece for each declarator of a large effect: grown without copying.

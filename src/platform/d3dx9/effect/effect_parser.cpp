@@ -43,8 +43,8 @@ void Parser::topLevel() {
     if (t.text == "typedef") {
         typedefDeclaration();
         SourcePiece piece;
-        piece.begin = declarationStart_;
-        piece.end = pos_;
+        piece.begin = static_cast<std::uint32_t>(declarationStart_);
+        piece.end = static_cast<std::uint32_t>(pos_);
         model_.source.push_back(piece);
         return;
     }
@@ -285,7 +285,7 @@ UINT Parser::arraySuffix() {
 
 std::string Parser::semantics() {
     std::string semantic;
-    lastRegister_.clear();
+    lastRegisterAt_ = SourcePiece::kNone;
     while (accept(":")) {
         std::string word = expectIdentifier("a semantic");
         if ((word == "register" || word == "packoffset") && peek().is("(")) {
@@ -294,7 +294,7 @@ std::string Parser::semantics() {
             // register(c4), register(vs, c4): the last name is the register.
             if (word == "register")
                 for (size_t i = open; i < pos_; ++i)
-                    if (tokens_[i].kind == Token::Identifier) lastRegister_ = tokens_[i].text;
+                    if (tokens_[i].kind == Token::Identifier) lastRegisterAt_ = i;
             continue;
         }
         semantic = word;

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -42,6 +41,7 @@ struct StructMember {
 
 struct StructDef {
     std::string name;
+    size_t nameAt = SourcePiece::kNone;   // the token of its name
     std::vector<StructMember> members;
 };
 
@@ -85,7 +85,7 @@ private:
     // Array size of a declarator, 0 when it is none.
     UINT arraySuffix();
     // `: SEMANTIC`, `: register(c0)`; returns the semantic ("" when none)
-    // and leaves the register ("c0") in lastRegister_.
+    // and leaves the register's token ("c0") in lastRegisterAt_.
     std::string semantics();
     // The arguments of a call at its '(' as texts, up to its ')'.
     std::vector<std::string> callArguments();
@@ -93,6 +93,8 @@ private:
 
     // ------------------------------------------------------------ parameters
 
+    void shapeParameter(Parameter & p, TypeSpec const & spec, UINT elements, std::string const & name,
+                        std::string const & semantic, Token const & at, UINT64 & budget);
     std::unique_ptr<Parameter> makeParameter(TypeSpec const & spec, UINT elements, std::string const & name,
                                              std::string const & semantic, Token const & at, UINT64 & budget);
     // Annotations `< type name = value; ... >`.
@@ -103,7 +105,8 @@ private:
     // A declaration that begins with modifiers and a type: parameters or a function.
     void declarations(std::vector<std::string> const & mods);
     void function();
-    void declarators(TypeSpec const & spec, std::vector<std::string> const & mods, Token const & at);
+    // typeAt: the token the type begins with.
+    void declarators(TypeSpec const & spec, std::vector<std::string> const & mods, size_t typeAt);
 
     // ------------------------------------------------------------ values
 
@@ -138,18 +141,15 @@ private:
     Model model_;
     std::map<std::string, std::shared_ptr<StructDef const>> structs_;
     std::map<std::string, TypeSpec> typedefs_;
-    // Every variable by name, statics too: the latest of each name, which an
-    // initialiser or a pass that names it reads. Keys view the variables' own
-    // names, which live as long as the parser.
-    struct Known {
-        Parameter const * latest = nullptr;
-        // The latest is a parameter. No variable may take a parameter's name
-        // after it, so this is also whether any parameter has the name.
-        bool parameter = false;
-    };
-    std::unordered_map<std::string_view, Known> knownNames_;
-    std::vector<std::unique_ptr<Parameter>> statics_;
-    std::string lastRegister_;
+    // The latest variable of a name, statics too, which an initialiser or a
+    // pass that names it reads; null when none. No variable may take a
+    // parameter's name after it, so a parameter of the name is the latest.
+    Parameter const * known(std::string_view name) const;
+    Parameter const * knownParameter(std::string_view name) const;
+    // Statics by name: the latest of each (model_.parameterNames has the parameters).
+    NameIndex staticNames_;
+    std::vector<std::shared_ptr<Parameter>> statics_;
+    size_t lastRegisterAt_ = SourcePiece::kNone;
     size_t declarationStart_ = 0;
 };
 

@@ -13,35 +13,42 @@ namespace effect {
 
 // ------------------------------------------------------------ parameters
 
+void Parser::shapeParameter(Parameter & p, TypeSpec const & spec, UINT elements, std::string const & name,
+                            std::string const & semantic, Token const & at, UINT64 & budget) {
+    if (spec.elements && elements) error(at, "arrays of arrays are not supported");
+    if (budget == 0) error(at, "parameter '" + (name.empty() ? std::string("?") : name) + "' is too large");
+    --budget;   // the node itself
+    p.name = name;
+    if (!semantic.empty()) p.details().semantic = semantic;
+    p.cls = spec.cls;
+    p.type = spec.type;
+    p.rows = spec.rows;
+    p.columns = spec.columns;
+    p.elements = elements ? elements : spec.elements;
+    if (p.elements) {
+        TypeSpec element = spec;
+        element.elements = 0;
+        p.children.reserve(p.elements);
+        for (UINT e = 0; e < p.elements; ++e)
+            p.children.push_back(makeParameter(element, 0, name, semantic, at, budget));
+        return;
+    }
+    if (spec.cls == D3DXPC_STRUCT) {
+        p.children.reserve(spec.structDef->members.size());
+        for (StructMember const & m : spec.structDef->members)
+            p.children.push_back(makeParameter(m.type, 0, m.name, m.semantic, at, budget));
+        return;
+    }
+    UINT64 components = p.isNumeric() ? p.componentCount() : 1;
+    if (components > budget) error(at, "parameter '" + (name.empty() ? std::string("?") : name) + "' is too large");
+    budget -= components;
+    p.makeNumbers();
+}
+
 std::unique_ptr<Parameter> Parser::makeParameter(TypeSpec const & spec, UINT elements, std::string const & name,
                                                  std::string const & semantic, Token const & at, UINT64 & budget) {
     auto p = std::make_unique<Parameter>();
-    p->name = name;
-    p->semantic = semantic;
-    p->cls = spec.cls;
-    p->type = spec.type;
-    p->rows = spec.rows;
-    p->columns = spec.columns;
-    if (spec.elements && elements) error(at, "arrays of arrays are not supported");
-    p->elements = elements ? elements : spec.elements;
-    if (budget == 0) error(at, "parameter '" + (name.empty() ? std::string("?") : name) + "' is too large");
-    --budget;   // the node itself
-    if (p->elements) {
-        TypeSpec element = spec;
-        element.elements = 0;
-        for (UINT e = 0; e < p->elements; ++e)
-            p->children.push_back(makeParameter(element, 0, name, semantic, at, budget));
-        return p;
-    }
-    if (spec.cls == D3DXPC_STRUCT) {
-        for (StructMember const & m : spec.structDef->members)
-            p->children.push_back(makeParameter(m.type, 0, m.name, m.semantic, at, budget));
-        return p;
-    }
-    UINT64 components = p->isNumeric() ? p->componentCount() : 1;
-    if (components > budget) error(at, "parameter '" + (name.empty() ? std::string("?") : name) + "' is too large");
-    budget -= components;
-    if (p->isNumeric()) p->numbers.assign(p->componentCount(), 0);
+    shapeParameter(*p, spec, elements, name, semantic, at, budget);
     return p;
 }
 
@@ -67,7 +74,9 @@ void Parser::annotations(std::vector<std::unique_ptr<Parameter>> & out) {
 }
 
 void Parser::structDefinition(std::vector<std::string> const & mods) {
+    size_t const atIndex = pos_;
     Token const & at = next();   // struct
+    size_t const nameAt = peek().kind == Token::Identifier ? pos_ : SourcePiece::kNone;
     std::string name = peek().kind == Token::Identifier ? std::string(next().text) : std::string();
     if (!peek().is("{")) {
         // `struct Name var;` uses a known struct.
@@ -79,6 +88,7 @@ void Parser::structDefinition(std::vector<std::string> const & mods) {
     next();
     auto def = std::make_shared<StructDef>();
     def->name = name;
+    def->nameAt = nameAt;
     while (!accept("}")) {
         if (atEnd()) expect("}");
         while (peek().kind == Token::Identifier && modifier(std::string(peek().text))) next();
@@ -105,20 +115,20 @@ void Parser::structDefinition(std::vector<std::string> const & mods) {
     if (def->members.empty()) error(at, "struct '" + name + "' has no members");
     if (!name.empty()) structs_[name] = def;
     SourcePiece piece;
-    piece.begin = declarationStart_;
-    piece.end = pos_;
+    piece.begin = static_cast<std::uint32_t>(declarationStart_);
+    piece.end = static_cast<std::uint32_t>(pos_);
     if (accept(";")) {
-        piece.end = pos_;
+        piece.end = static_cast<std::uint32_t>(pos_);
         model_.source.push_back(piece);
         return;
     }
-    piece.suffix = ";";
+    piece.semicolonAfter = true;
     model_.source.push_back(piece);
     TypeSpec spec;
     spec.cls = D3DXPC_STRUCT;
     spec.rows = spec.columns = 0;
     spec.structDef = def;
-    declarators(spec, mods, at);
+    declarators(spec, mods, atIndex);
 }
 
 void Parser::typedefDeclaration() {
@@ -142,6 +152,7 @@ void Parser::typedefDeclaration() {
 }
 
 void Parser::declarations(std::vector<std::string> const & mods) {
+    size_t const atIndex = pos_;
     Token const & at = peek();
     bool isVoid = false;
     TypeSpec spec = parseType(isVoid);
@@ -150,44 +161,46 @@ void Parser::declarations(std::vector<std::string> const & mods) {
         return;
     }
     if (isVoid) error(at, "a variable cannot be void");
-    declarators(spec, mods, at);
+    declarators(spec, mods, atIndex);
 }
 
 void Parser::function() {
     SourcePiece piece;
     piece.kind = SourcePiece::Function;
-    piece.begin = declarationStart_;
-    piece.nameAt = pos_;
-    piece.name = next().text;
-    piece.open = pos_;
+    piece.begin = static_cast<std::uint32_t>(declarationStart_);
+    piece.nameAt = static_cast<std::uint32_t>(pos_);
+    next();
+    piece.open = static_cast<std::uint32_t>(pos_);
     skipGroup();   // parameters
-    piece.close = pos_ - 1;
+    piece.close = static_cast<std::uint32_t>(pos_ - 1);
     semantics();
     if (accept(";")) return;
     if (!peek().is("{")) unexpected(peek());
     skipGroup();
     ++model_.functions;
-    piece.end = pos_;
+    piece.end = static_cast<std::uint32_t>(pos_);
     model_.source.push_back(piece);
 }
 
-void Parser::declarators(TypeSpec const & spec, std::vector<std::string> const & mods, Token const & at) {
+void Parser::declarators(TypeSpec const & spec, std::vector<std::string> const & mods, size_t typeAt) {
+    Token const at = tokens_[typeAt];
     bool isStatic = false, isShared = false, isConst = false;
-    std::string majority;
+    SourcePiece::Majority majority = SourcePiece::NoMajority;
     for (std::string const & m : mods) {
         isStatic = isStatic || m == "static";
         isShared = isShared || m == "shared";
         isConst = isConst || m == "const";
-        if (m == "row_major" || m == "column_major") majority = m;
+        if (m == "row_major") majority = SourcePiece::RowMajor;
+        if (m == "column_major") majority = SourcePiece::ColumnMajor;
     }
     // Constants are the shader's own: their text is compiled as it is.
     bool verbatim = isStatic || isConst;
     size_t verbatimPiece = model_.source.size();
     if (verbatim) {
         SourcePiece piece;
-        piece.begin = declarationStart_;
+        piece.begin = static_cast<std::uint32_t>(declarationStart_);
         // A `const` that is not static would be a register of its own.
-        if (!isStatic) piece.prefix = "static ";
+        piece.staticBefore = !isStatic;
         model_.source.push_back(piece);
     }
     do {
@@ -198,38 +211,55 @@ void Parser::declarators(TypeSpec const & spec, std::vector<std::string> const &
         if (!verbatim) {
             SourcePiece piece;
             piece.kind = SourcePiece::Variable;
-            piece.begin = nameAt;
-            piece.end = nameAt + 1;
-            piece.name = name;
-            piece.cls = spec.cls;
-            piece.type = spec.type;
-            piece.rows = spec.rows;
-            piece.columns = spec.columns;
+            piece.begin = piece.nameAt = static_cast<std::uint32_t>(nameAt);
+            piece.end = static_cast<std::uint32_t>(nameAt + 1);
+            piece.cls = static_cast<std::uint8_t>(spec.cls);
+            piece.type = static_cast<std::uint8_t>(spec.type);
+            piece.rows = static_cast<std::uint8_t>(spec.rows);
+            piece.columns = static_cast<std::uint8_t>(spec.columns);
             piece.elements = elements ? elements : spec.elements;
-            piece.typeName = spec.structDef ? spec.structDef->name : at.text;
+            piece.typeAt = static_cast<std::uint32_t>(spec.structDef ? spec.structDef->nameAt : typeAt);
             piece.majority = majority;
-            piece.reg = lastRegister_;
-            model_.source.push_back(std::move(piece));
+            piece.registerAt = static_cast<std::uint32_t>(lastRegisterAt_);
+            model_.source.push_back(piece);
         }
         UINT64 budget = kMaxComponents;
-        auto p = makeParameter(spec, elements, name, semantic, at, budget);
-        annotations(p->annotations);
+        // A parameter and its count of references in one block.
+        std::shared_ptr<Parameter> p = std::make_shared<Parameter>();
+        shapeParameter(*p, spec, elements, name, semantic, at, budget);
+        if (peek().is("<")) annotations(p->details().annotations);
         if (accept("=")) initializer(*p);
         if (isShared) p->flags |= D3DX_PARAMETER_SHARED;
         // A name is refused only after a parameter's: a static's is the
         // shader's own, and a parameter may follow it.
-        Known & known = knownNames_[p->name];
-        if (known.parameter) error(at, "redefinition of '" + name + "'");
-        known = {p.get(), !isStatic};
-        if (isStatic)
+        if (knownParameter(p->name)) error(at, "redefinition of '" + name + "'");
+        if (isStatic) {
+            staticNames_.set(p->name, statics_.size(),
+                             [this](size_t i) -> std::string_view { return statics_[i]->name; });
             statics_.push_back(std::move(p));
-        else
-            model_.parameters.push_back(std::shared_ptr<Parameter>(std::move(p)));
+        } else {
+            model_.parameterNames.set(p->name, model_.parameters.size(), [this](size_t i) -> std::string_view {
+                return model_.parameters[i]->name;
+            });
+            model_.parameters.push_back(std::move(p));
+        }
     } while (accept(","));
     expect(";");
     if (verbatim) {
-        model_.source[verbatimPiece].end = pos_;
+        model_.source[verbatimPiece].end = static_cast<std::uint32_t>(pos_);
     }
+}
+
+Parameter const * Parser::knownParameter(std::string_view name) const {
+    size_t const at =
+        model_.parameterNames.find(name, [this](size_t i) -> std::string_view { return model_.parameters[i]->name; });
+    return at == NameIndex::kNone ? nullptr : model_.parameters[at].get();
+}
+
+Parameter const * Parser::known(std::string_view name) const {
+    if (Parameter const * p = knownParameter(name)) return p;
+    size_t const at = staticNames_.find(name, [this](size_t i) -> std::string_view { return statics_[i]->name; });
+    return at == NameIndex::kNone ? nullptr : statics_[at].get();
 }
 
 // ------------------------------------------------------------ values
@@ -243,7 +273,7 @@ void appendValues(Parameter const & p, std::vector<double> & out) {
         for (auto const & child : p.children) appendValues(*child, out);
         return;
     }
-    for (DWORD n : p.numbers) out.push_back(loadFloat(p.type, n));
+    for (DWORD n : p.numbers()) out.push_back(loadFloat(p.type, n));
 }
 
 }  // namespace
@@ -252,17 +282,18 @@ void Parser::initializer(Parameter & p) {
     size_t start = pos_;
     if (p.isSampler()) {
         if (!acceptWord("sampler_state")) unexpected(peek());
-        stateBlock(p.samplerStates, true);
+        stateBlock(p.details().samplerStates, true);
         return;
     }
     if (p.isShader()) {
         if (acceptWord("compile")) {
-            p.shaderProfile = expectIdentifier("a shader profile");
-            p.shaderEntry = expectIdentifier("a function name");
-            if (peek().is("(")) p.shaderArguments = callArguments();
+            ParameterDetails & d = p.details();
+            d.shaderProfile = expectIdentifier("a shader profile");
+            d.shaderEntry = expectIdentifier("a function name");
+            if (peek().is("(")) d.shaderArguments = callArguments();
         } else if (acceptWord("asm")) {
             if (!peek().is("{")) unexpected(peek());
-            p.shaderProfile = asmProfile();
+            p.details().shaderProfile = asmProfile();
         } else if (!acceptWord("NULL") && !acceptWord("null")) {
             unexpected(peek());
         }
@@ -270,7 +301,8 @@ void Parser::initializer(Parameter & p) {
     }
     if (p.type == D3DXPT_STRING) {
         if (peek().kind != Token::String) unexpected(peek());
-        while (peek().kind == Token::String) p.string += next().text;
+        std::string & value = p.details().string;
+        while (peek().kind == Token::String) value += next().text;
         return;
     }
     if (p.isTexture()) {
@@ -309,11 +341,11 @@ void Parser::assignValues(Parameter & p, std::vector<double> const & values) {
     std::vector<Parameter *> leaves;
     p.collectLeaves(leaves);
     size_t total = 0;
-    for (Parameter * leaf : leaves) total += leaf->numbers.size();
+    for (Parameter * leaf : leaves) total += leaf->numbers().size();
     bool broadcast = values.size() == 1 && total > 1 && p.isLeaf();
     size_t v = 0;
     for (Parameter * leaf : leaves) {
-        for (DWORD & n : leaf->numbers) {
+        for (DWORD & n : leaf->numbers()) {
             if (v >= values.size()) return;
             n = storeFloat(leaf->type, static_cast<float>(values[v]));
             if (!broadcast) ++v;
@@ -431,10 +463,10 @@ void Parser::primary(std::vector<double> & out, int depth) {
         if (!accept(")")) throw NotConstant();
         return;
     }
-    auto known = knownNames_.find(t.text);
-    if (known != knownNames_.end() && !peek(1).is("(") && !peek(1).is("[") && !peek(1).is(".")) {
+    Parameter const * variable = known(t.text);
+    if (variable && !peek(1).is("(") && !peek(1).is("[") && !peek(1).is(".")) {
         next();
-        appendValues(*known->second.latest, out);
+        appendValues(*variable, out);
         return;
     }
     throw NotConstant();

@@ -83,7 +83,7 @@ void Parser::stateValue(Assignment & a) {
         first = 1;
         last = v.size() - 1;
     }
-    if (last > first && isName(v[first]) && knownNames_.count(std::string(v[first]->text)) &&
+    if (last > first && isName(v[first]) && known(v[first]->text) &&
         (last - first == 1 || (last - first == 4 && v[first + 1]->is("[") && v[first + 3]->is("]")))) {
         a.parameter = v[first]->text;
         if (last - first == 4) a.element = std::atoi(std::string(v[first + 2]->text).c_str());
@@ -126,8 +126,7 @@ void Parser::fillShaderTokens(Pass & pass) {
         if (!vertex && !equalsNoCase(a.state, "PixelShader")) continue;
         std::string profile = a.profile;
         if (!a.parameter.empty()) {
-            auto known = knownNames_.find(a.parameter);
-            if (known != knownNames_.end()) profile = known->second.latest->shaderProfile;
+            if (Parameter const * p = known(a.parameter)) profile = p->shaderProfile();
         }
         bool pixel = false;
         DWORD token = 0;

@@ -53,8 +53,8 @@ bool Effect::resolve(Assignment const & a, KnownState const & known, DWORD & val
             p = (p->elements && static_cast<size_t>(a.element) < p->children.size()) ? p->children[a.element].get()
                                                                                       : nullptr;
         if (!p || !p->isLeaf() || !p->isNumeric()) return false;
-        if (state.isFloat) value = floatBits(loadFloat(p->type, p->numbers[0]));
-        else value = static_cast<DWORD>(loadInt(p->type, p->numbers[0]));
+        if (state.isFloat) value = floatBits(loadFloat(p->type, p->numbers()[0]));
+        else value = static_cast<DWORD>(loadInt(p->type, p->numbers()[0]));
         return true;
     }
     if (a.hasNumber) {
@@ -87,17 +87,17 @@ void Effect::apply(Assignment const & a, bool onlyParameterValues) {
         break;
     case StateKind::Texture:
         if (a.isNull) device_->SetTexture(a.index, nullptr);
-        else if (p && p->isLeaf() && p->isTexture()) device_->SetTexture(a.index, p->texture);
+        else if (p && p->isLeaf() && p->isTexture()) device_->SetTexture(a.index, p->texture());
         break;
     case StateKind::SamplerObject:
         if (!p || !p->isLeaf() || !p->isSampler()) break;
-        for (Assignment const & s : p->samplerStates) {
+        for (Assignment const & s : p->samplerStates()) {
             KnownState const & inner = knownState(s, 0);
             if (!inner.described) continue;
             Parameter * t = inner.parameter;
             if (inner.info.kind == StateKind::Texture) {
                 if (s.isNull) device_->SetTexture(a.index, nullptr);
-                else if (t && t->isLeaf() && t->isTexture()) device_->SetTexture(a.index, t->texture);
+                else if (t && t->isLeaf() && t->isTexture()) device_->SetTexture(a.index, t->texture());
             } else if (inner.info.kind == StateKind::Sampler && resolve(s, inner, value)) {
                 device_->SetSamplerState(a.index, static_cast<D3DSAMPLERSTATETYPE>(inner.info.type), value);
             }
@@ -139,7 +139,7 @@ void Effect::collectKeys(Assignment const & a, DWORD flags, std::vector<StateKey
     case StateKind::SamplerObject: {
         Parameter * p = known.parameter;
         if (!samplers || !p || !p->isLeaf() || !p->isSampler()) break;
-        for (Assignment const & s : p->samplerStates) {
+        for (Assignment const & s : p->samplerStates()) {
             KnownState const & inner = knownState(s, 0);
             if (!inner.described) continue;
             if (inner.info.kind == StateKind::Texture) keys.push_back({StateKind::Texture, a.index, 0});
@@ -158,7 +158,7 @@ void Effect::collectKeys(Assignment const & a, DWORD flags, std::vector<StateKey
 void Effect::collectShaderKeys(EffectShader const * shader, DWORD flags, std::vector<StateKey> & keys) {
     if (!shader || (flags & D3DXFX_DONOTSAVESAMPLERSTATE)) return;
     for (EffectShader::SamplerUse const & use : shader->samplers) {
-        for (Assignment const & s : use.parameter->samplerStates) {
+        for (Assignment const & s : use.parameter->samplerStates()) {
             StateInfo inner;
             if (!describeState(s.state, 0, inner)) continue;
             if (inner.kind == StateKind::Texture) keys.push_back({StateKind::Texture, use.stage, 0});
@@ -268,7 +268,7 @@ void Effect::publishSnapshot() {
         if (p->isShader() || p->isSampler()) continue;
         testing::d3d9::EffectParameterValue value;
         value.name = p->name;
-        value.semantic = p->semantic;
+        value.semantic = p->semantic();
         serialize(*p, value.bytes);
         snapshot->parameters.push_back(std::move(value));
     }
@@ -377,7 +377,7 @@ std::vector<testing::d3dx9::StateAssignment> Effect::describe(std::vector<Assign
             case StateKind::VertexShader:
             case StateKind::PixelShader: {
                 Parameter * p = a.parameter.empty() ? nullptr : parameterByPath(a.parameter);
-                s.applied = a.isNull || !a.entry.empty() || (p && p->isShader() && !p->shaderEntry.empty());
+                s.applied = a.isNull || !a.entry.empty() || (p && p->isShader() && !p->shaderEntry().empty());
                 break;
             }
             }

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <map>
 #include <set>
+#include <string_view>
 
 namespace platform {
 namespace d3dx9 {
@@ -83,16 +84,24 @@ UINT registerCount(Parameter const & p, bool rowMajor) {
     return 1;
 }
 
+// The name of a variable's type as written for structs and samplers; ""
+// for an unnamed struct.
+std::string typeName(TokenList const & tokens, SourcePiece const & v) {
+    return v.typeAt == SourcePiece::kNone ? std::string() : std::string(tokens.textAt(v.typeAt));
+}
+
 // Float types throughout: Direct3D 9's constant registers hold int and bool
 // values as floats, and one register file holds them all.
-std::string typeText(SourcePiece const & v) {
-    if (v.cls == D3DXPC_STRUCT) return v.typeName;
+std::string typeText(TokenList const & tokens, SourcePiece const & v) {
+    if (v.cls == D3DXPC_STRUCT) return typeName(tokens, v);
     if (v.cls == D3DXPC_SCALAR || (v.cls == D3DXPC_VECTOR && v.columns == 1)) return "float";
     if (v.cls == D3DXPC_VECTOR) return "float" + std::to_string(v.columns);
     return "float" + std::to_string(v.rows) + "x" + std::to_string(v.columns);
 }
 
-bool registerNumber(std::string const & reg, char kind, UINT & number) {
+bool registerNumber(TokenList const & tokens, SourcePiece const & v, char kind, UINT & number) {
+    if (v.registerAt == SourcePiece::kNone) return false;
+    std::string const reg(tokens.textAt(v.registerAt));
     if (reg.size() < 2 || std::tolower(static_cast<unsigned char>(reg[0])) != kind) return false;
     for (size_t i = 1; i < reg.size(); ++i)
         if (!std::isdigit(static_cast<unsigned char>(reg[i]))) return false;
@@ -100,7 +109,7 @@ bool registerNumber(std::string const & reg, char kind, UINT & number) {
     return number < 4096;
 }
 
-void identifiersOf(std::string const & text, std::set<std::string> & out) {
+void identifiersOf(std::string const & text, std::set<std::string, std::less<>> & out) {
     std::string word;
     for (size_t i = 0; i <= text.size(); ++i) {
         char c = i < text.size() ? text[i] : ' ';
@@ -152,16 +161,16 @@ bool shaderSource(TokenList const & tokens, Model const & model, std::string con
                   std::vector<std::string> const & arguments, bool pixel, std::string & source,
                   std::string & compileEntry, std::string & error) {
     // Functions by name, and what the entry reaches.
-    std::multimap<std::string, SourcePiece const *> functions;
+    std::multimap<std::string, SourcePiece const *, std::less<>> functions;
     for (SourcePiece const & piece : model.source)
-        if (piece.kind == SourcePiece::Function) functions.insert({piece.name, &piece});
+        if (piece.kind == SourcePiece::Function) functions.insert({std::string(tokens.textAt(piece.nameAt)), &piece});
     auto entryAt = functions.find(entry);
     if (entryAt == functions.end()) {
         error = "error: the entry '" + entry + "' is not a function of the effect\n";
         return false;
     }
     SourcePiece const & entryPiece = *entryAt->second;
-    std::set<std::string> used;
+    std::set<std::string, std::less<>> used;
     for (std::string const & a : arguments) identifiersOf(a, used);
     std::vector<std::string> pending{entry};
     std::set<std::string> visited;
@@ -186,18 +195,20 @@ bool shaderSource(TokenList const & tokens, Model const & model, std::string con
                 if (tokens[i].kind == Token::Identifier) used.emplace(tokens[i].text);
 
     // Registers: explicit ones first, then the rest in declaration order.
-    std::map<std::string, Parameter const *> byName;
-    for (auto const & p : model.parameters) byName[p->name] = p.get();
+    auto nameOf = [&](SourcePiece const & v) { return tokens.textAt(v.nameAt); };
+    auto parameterName = [&](size_t i) -> std::string_view { return model.parameters[i]->name; };
     UINT const limit = pixel ? 224 : 256;
     std::vector<bool> constantTaken(limit, false), samplerTaken(16, false);
     std::map<SourcePiece const *, UINT> assigned;
     auto countOf = [&](SourcePiece const & v) {
-        auto found = byName.find(v.name);
-        return found == byName.end() ? 1u : std::max(1u, registerCount(*found->second, v.majority == "row_major"));
+        size_t const found = model.parameterNames.find(nameOf(v), parameterName);
+        return found == NameIndex::kNone
+                   ? 1u
+                   : std::max(1u, registerCount(*model.parameters[found], v.majority == SourcePiece::RowMajor));
     };
     for (int explicitPass = 1; explicitPass >= 0; --explicitPass) {
         for (SourcePiece const & v : model.source) {
-            if (v.kind != SourcePiece::Variable || !used.count(v.name)) continue;
+            if (v.kind != SourcePiece::Variable || !used.count(nameOf(v))) continue;
             bool sampler = v.type >= D3DXPT_SAMPLER && v.type <= D3DXPT_SAMPLERCUBE;
             bool numeric = v.cls == D3DXPC_STRUCT || v.type == D3DXPT_FLOAT || v.type == D3DXPT_INT ||
                            v.type == D3DXPT_BOOL;
@@ -205,7 +216,7 @@ bool shaderSource(TokenList const & tokens, Model const & model, std::string con
             std::vector<bool> & taken = sampler ? samplerTaken : constantTaken;
             UINT count = sampler ? 1u : countOf(v);
             UINT number = 0;
-            bool given = registerNumber(v.reg, sampler ? 's' : 'c', number);
+            bool given = registerNumber(tokens, v, sampler ? 's' : 'c', number);
             if (explicitPass != (given ? 1 : 0)) continue;
             if (!given) {
                 UINT run = 0;
@@ -216,7 +227,7 @@ bool shaderSource(TokenList const & tokens, Model const & model, std::string con
                 number = number + 1 - count;
             }
             if (number + count > taken.size() || number + count < number) {
-                error = placeOf(tokens[v.begin]) + ": error: '" + v.name + "' does not fit in the " +
+                error = placeOf(tokens[v.begin]) + ": error: '" + std::string(nameOf(v)) + "' does not fit in the " +
                         (sampler ? "samplers" : "constant registers") + " of a " + (pixel ? "pixel" : "vertex") +
                         " shader\n";
                 return false;
@@ -229,31 +240,33 @@ bool shaderSource(TokenList const & tokens, Model const & model, std::string con
     Writer w;
     for (SourcePiece const & piece : model.source) {
         if (piece.kind != SourcePiece::Variable) {
-            if (!piece.prefix.empty() && piece.begin < piece.end) w.at(tokens[piece.begin]);
-            w.text(piece.prefix);
+            if (piece.staticBefore && piece.begin < piece.end) w.at(tokens[piece.begin]);
+            if (piece.staticBefore) w.text("static ");
             w.tokens(tokens, piece.begin, piece.end);
-            w.text(piece.suffix);
+            if (piece.semicolonAfter) w.text(";");
             continue;
         }
         bool sampler = piece.type >= D3DXPT_SAMPLER && piece.type <= D3DXPT_SAMPLERCUBE;
         bool numeric = piece.cls == D3DXPC_STRUCT || piece.type == D3DXPT_FLOAT || piece.type == D3DXPT_INT ||
                        piece.type == D3DXPT_BOOL;
-        if ((!sampler && !numeric) || (piece.cls == D3DXPC_STRUCT && piece.typeName.empty())) continue;
+        if ((!sampler && !numeric) || (piece.cls == D3DXPC_STRUCT && piece.typeAt == SourcePiece::kNone)) continue;
         w.at(tokens[piece.begin]);
+        std::string const name(nameOf(piece));
+        std::string const majority = piece.majorityText();
         auto reg = assigned.find(&piece);
         std::string array = piece.elements ? "[" + std::to_string(piece.elements) + "]" : "";
         if (sampler) {
-            std::string type = piece.typeName;
+            std::string type = typeName(tokens, piece);
             if (type == "sampler" || type == "Sampler") type = "sampler2D";
-            w.text(" " + type + " " + piece.name + array);
+            w.text(" " + type + " " + name + array);
             if (reg != assigned.end()) w.text(" : register(s" + std::to_string(reg->second) + ")");
             w.text(";");
         } else if (reg != assigned.end()) {
-            w.text(" " + piece.majority + " " + typeText(piece) + " " + piece.name + array + " : register(c" +
+            w.text(" " + majority + " " + typeText(tokens, piece) + " " + name + array + " : register(c" +
                    std::to_string(reg->second) + ");");
         } else {
             // Not a register of this shader; declared for code it never calls.
-            w.text(" static " + piece.majority + " " + typeText(piece) + " " + piece.name + array + ";");
+            w.text(" static " + majority + " " + typeText(tokens, piece) + " " + name + array + ";");
         }
     }
 

@@ -40,7 +40,7 @@ bool Effect::compileShaders(TokenList const & tokens, std::string & messages) {
                                 ? p->children[static_cast<size_t>(a.element)].get()
                                 : nullptr;
                     if (!p || !p->isShader()) continue;
-                    request = {p->shaderProfile, p->shaderEntry, p->shaderArguments};
+                    request = {p->shaderProfile(), p->shaderEntry(), p->shaderArguments()};
                 }
                 // asm blocks and NULL compile nothing.
                 if (request.entry.empty()) continue;
@@ -94,7 +94,7 @@ bool Effect::compileShaders(TokenList const & tokens, std::string & messages) {
 }
 
 void Effect::applySampler(Parameter const & sampler, DWORD stage) {
-    for (Assignment const & s : sampler.samplerStates) {
+    for (Assignment const & s : sampler.samplerStates()) {
         KnownState const & known = knownState(s, 0);
         if (!known.described) continue;
         StateInfo const & inner = known.info;
@@ -102,7 +102,7 @@ void Effect::applySampler(Parameter const & sampler, DWORD stage) {
         DWORD value = 0;
         if (inner.kind == StateKind::Texture) {
             if (s.isNull) device_->SetTexture(stage, nullptr);
-            else if (t && t->isLeaf() && t->isTexture()) device_->SetTexture(stage, t->texture);
+            else if (t && t->isLeaf() && t->isTexture()) device_->SetTexture(stage, t->texture());
         } else if (inner.kind == StateKind::Sampler && resolve(s, known, value)) {
             device_->SetSamplerState(stage, static_cast<D3DSAMPLERSTATETYPE>(inner.type), value);
         }
@@ -121,7 +121,7 @@ void Effect::applyShader(EffectShader const & shader) {
         shader::ConstantLeaf const & at = leaf.placement;
         auto value = [&](UINT r, UINT c) {
             size_t i = static_cast<size_t>(r) * p.columns + c;
-            return (r < p.rows && c < p.columns && i < p.numbers.size()) ? loadFloat(p.type, p.numbers[i]) : 0.0f;
+            return (r < p.rows && c < p.columns && i < p.numbers().size()) ? loadFloat(p.type, p.numbers()[i]) : 0.0f;
         };
         auto put = [&](size_t index, float v) {
             if (index < registers.size()) registers[index] = v;

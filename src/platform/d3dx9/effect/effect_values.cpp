@@ -31,7 +31,7 @@ void readMatrix(Parameter const & leaf, D3DXMATRIX & m, bool transpose) {
     std::memset(&m, 0, sizeof(m));
     for (UINT r = 0; r < leaf.rows && r < 4; ++r)
         for (UINT c = 0; c < leaf.columns && c < 4; ++c)
-            (transpose ? m.m[c][r] : m.m[r][c]) = loadFloat(leaf.type, leaf.numbers[r * leaf.columns + c]);
+            (transpose ? m.m[c][r] : m.m[r][c]) = loadFloat(leaf.type, leaf.numbers()[r * leaf.columns + c]);
 }
 
 void serialize(Parameter & p, std::vector<BYTE> & out) {
@@ -40,11 +40,11 @@ void serialize(Parameter & p, std::vector<BYTE> & out) {
     for (Parameter * leaf : leaves) {
         if (leaf->isNumeric()) {
             size_t at = out.size();
-            out.resize(at + leaf->numbers.size() * 4);
-            if (!leaf->numbers.empty()) std::memcpy(out.data() + at, leaf->numbers.data(), leaf->numbers.size() * 4);
+            out.resize(at + leaf->numbers().size() * 4);
+            if (!leaf->numbers().empty()) std::memcpy(out.data() + at, leaf->numbers().data(), leaf->numbers().size() * 4);
         } else {
-            void const * pointer = leaf->isTexture() ? static_cast<void const *>(leaf->texture)
-                                   : leaf->type == D3DXPT_STRING ? static_cast<void const *>(leaf->string.c_str())
+            void const * pointer = leaf->isTexture() ? static_cast<void const *>(leaf->texture())
+                                   : leaf->type == D3DXPT_STRING ? static_cast<void const *>(leaf->string().c_str())
                                                                  : nullptr;
             size_t at = out.size();
             out.resize(at + sizeof(pointer));
@@ -88,17 +88,17 @@ bool numericElements(Parameter * p, std::vector<Parameter *> & out) {
 void writeMatrix(Parameter & leaf, D3DXMATRIX const & m, bool transpose) {
     for (UINT r = 0; r < leaf.rows && r < 4; ++r)
         for (UINT c = 0; c < leaf.columns && c < 4; ++c)
-            leaf.numbers[r * leaf.columns + c] = storeFloat(leaf.type, transpose ? m.m[c][r] : m.m[r][c]);
+            leaf.numbers()[r * leaf.columns + c] = storeFloat(leaf.type, transpose ? m.m[c][r] : m.m[r][c]);
 }
 
 void writeVector(Parameter & leaf, D3DXVECTOR4 const & vector) {
     float const v[4] = {vector.x, vector.y, vector.z, vector.w};
-    for (size_t i = 0; i < leaf.numbers.size() && i < 4; ++i) leaf.numbers[i] = storeFloat(leaf.type, v[i]);
+    for (size_t i = 0; i < leaf.numbers().size() && i < 4; ++i) leaf.numbers()[i] = storeFloat(leaf.type, v[i]);
 }
 
 D3DXVECTOR4 readVector(Parameter const & leaf) {
     float v[4] = {0, 0, 0, 0};
-    for (size_t i = 0; i < leaf.numbers.size() && i < 4; ++i) v[i] = loadFloat(leaf.type, leaf.numbers[i]);
+    for (size_t i = 0; i < leaf.numbers().size() && i < 4; ++i) v[i] = loadFloat(leaf.type, leaf.numbers()[i]);
     return D3DXVECTOR4(v[0], v[1], v[2], v[3]);
 }
 
@@ -111,7 +111,7 @@ HRESULT visitNumbers(Parameter * p, UINT count, Visit visit) {
     UINT i = 0;
     for (Parameter * leaf : leaves) {
         if (!leaf->isNumeric()) return D3DERR_INVALIDCALL;
-        for (DWORD & n : leaf->numbers) {
+        for (DWORD & n : leaf->numbers()) {
             if (i >= count) return D3D_OK;
             visit(*leaf, n, i++);
         }
@@ -132,18 +132,18 @@ HRESULT Effect::SetValue(D3DXHANDLE handle, LPCVOID data, UINT bytes) {
     size_t left = bytes;
     for (Parameter * leaf : leaves) {
         if (leaf->isNumeric()) {
-            size_t count = std::min(leaf->numbers.size(), left / 4);
-            if (count) std::memcpy(leaf->numbers.data(), in, count * 4);
+            size_t count = std::min(leaf->numbers().size(), left / 4);
+            if (count) std::memcpy(leaf->numbers().data(), in, count * 4);
             in += count * 4;
             left -= count * 4;
-            if (count < leaf->numbers.size()) break;
+            if (count < leaf->numbers().size()) break;
             continue;
         }
         if (left < sizeof(void *)) break;
         void * pointer = nullptr;
         std::memcpy(&pointer, in, sizeof(pointer));
         if (leaf->isTexture()) leaf->setTexture(static_cast<IDirect3DBaseTexture9 *>(pointer));
-        else if (leaf->type == D3DXPT_STRING) leaf->string = pointer ? static_cast<char const *>(pointer) : "";
+        else if (leaf->type == D3DXPT_STRING) leaf->details().string = pointer ? static_cast<char const *>(pointer) : "";
         in += sizeof(pointer);
         left -= sizeof(pointer);
     }
@@ -163,42 +163,42 @@ HRESULT Effect::GetValue(D3DXHANDLE handle, LPVOID data, UINT bytes) {
 HRESULT Effect::SetBool(D3DXHANDLE handle, BOOL value) {
     Parameter * leaf = numericLeaf(parameter(handle));
     if (!leaf) return D3DERR_INVALIDCALL;
-    leaf->numbers[0] = storeInt(leaf->type, value ? TRUE : FALSE);
+    leaf->numbers()[0] = storeInt(leaf->type, value ? TRUE : FALSE);
     return D3D_OK;
 }
 
 HRESULT Effect::GetBool(D3DXHANDLE handle, BOOL * value) {
     Parameter * leaf = numericLeaf(parameter(handle));
     if (!leaf || !value) return D3DERR_INVALIDCALL;
-    *value = loadFloat(leaf->type, leaf->numbers[0]) != 0.0f ? TRUE : FALSE;
+    *value = loadFloat(leaf->type, leaf->numbers()[0]) != 0.0f ? TRUE : FALSE;
     return D3D_OK;
 }
 
 HRESULT Effect::SetInt(D3DXHANDLE handle, INT value) {
     Parameter * leaf = numericLeaf(parameter(handle));
     if (!leaf) return D3DERR_INVALIDCALL;
-    leaf->numbers[0] = storeInt(leaf->type, value);
+    leaf->numbers()[0] = storeInt(leaf->type, value);
     return D3D_OK;
 }
 
 HRESULT Effect::GetInt(D3DXHANDLE handle, INT * value) {
     Parameter * leaf = numericLeaf(parameter(handle));
     if (!leaf || !value) return D3DERR_INVALIDCALL;
-    *value = loadInt(leaf->type, leaf->numbers[0]);
+    *value = loadInt(leaf->type, leaf->numbers()[0]);
     return D3D_OK;
 }
 
 HRESULT Effect::SetFloat(D3DXHANDLE handle, FLOAT value) {
     Parameter * leaf = numericLeaf(parameter(handle));
     if (!leaf) return D3DERR_INVALIDCALL;
-    leaf->numbers[0] = storeFloat(leaf->type, value);
+    leaf->numbers()[0] = storeFloat(leaf->type, value);
     return D3D_OK;
 }
 
 HRESULT Effect::GetFloat(D3DXHANDLE handle, FLOAT * value) {
     Parameter * leaf = numericLeaf(parameter(handle));
     if (!leaf || !value) return D3DERR_INVALIDCALL;
-    *value = loadFloat(leaf->type, leaf->numbers[0]);
+    *value = loadFloat(leaf->type, leaf->numbers()[0]);
     return D3D_OK;
 }
 
@@ -293,14 +293,14 @@ HRESULT Effect::GetMatrixTranspose(D3DXHANDLE handle, D3DXMATRIX * matrix) {
 HRESULT Effect::SetString(D3DXHANDLE handle, LPCSTR string) {
     Parameter * p = parameter(handle);
     if (!p || !p->isLeaf() || p->type != D3DXPT_STRING || !string) return D3DERR_INVALIDCALL;
-    p->string = string;
+    p->details().string = string;
     return D3D_OK;
 }
 
 HRESULT Effect::GetString(D3DXHANDLE handle, LPCSTR * string) {
     Parameter * p = parameter(handle);
     if (!p || !p->isLeaf() || p->type != D3DXPT_STRING || !string) return D3DERR_INVALIDCALL;
-    *string = p->string.c_str();
+    *string = p->string().c_str();
     return D3D_OK;
 }
 
@@ -314,8 +314,8 @@ HRESULT Effect::SetTexture(D3DXHANDLE handle, LPDIRECT3DBASETEXTURE9 texture) {
 HRESULT Effect::GetTexture(D3DXHANDLE handle, LPDIRECT3DBASETEXTURE9 * texture) {
     Parameter * p = parameter(handle);
     if (!p || !p->isLeaf() || !p->isTexture() || !texture) return D3DERR_INVALIDCALL;
-    *texture = p->texture;
-    if (p->texture) p->texture->AddRef();
+    *texture = p->texture();
+    if (p->texture()) p->texture()->AddRef();
     return D3D_OK;
 }
 

@@ -386,6 +386,12 @@ TEST_F(ParseTest, OnlyAParameterTakesItsName) {
     Released<ID3DXEffect> effect{create(many)};
     ASSERT_NE(effect.get(), nullptr) << errors;
     EXPECT_EQ(parameterNames(effect.get()), names);
+    // Each name finds its own parameter; names it does not have, none.
+    for (size_t i = 0; i < names.size(); ++i)
+        ASSERT_EQ(effect->GetParameterByName(nullptr, names[i].c_str()), effect->GetParameter(nullptr, UINT(i)))
+            << names[i];
+    for (char const * absent : {"V1", "v3000", "v", "v01", ""})
+        EXPECT_EQ(effect->GetParameterByName(nullptr, absent), nullptr) << absent;
     EXPECT_EQ(create(many + "float v1;\n"), nullptr);
     EXPECT_NE(errors.find("memory(3001): error: redefinition of 'v1'"), std::string::npos) << errors;
 
