@@ -52,7 +52,8 @@ bool isNumber(std::string_view s) {
 // A text line, and the lines after it where a call reads on.
 class Preprocessor::LineInput : public Preprocessor::Input {
 public:
-    explicit LineInput(Lexer & lexer) : lexer_(lexer) {}
+    // `first`, just read from the lexer, comes first.
+    LineInput(Lexer & lexer, Stored const & first) : lexer_(lexer), heldToken_(first), held_(true) {}
 
     bool next(Stored & t, bool acrossLines) override {
         if (held_) {
@@ -89,8 +90,8 @@ private:
     }
 
     Lexer & lexer_;
-    Stored heldToken_{};
-    bool held_ = false;
+    Stored heldToken_;
+    bool held_;
     bool ended_ = false;
     bool directive_ = false;
 };
@@ -104,9 +105,19 @@ int Preprocessor::findMacro(Stored const & t) {
     return found == names_.end() ? -1 : found->second;
 }
 
+// Most text lines use no macro: their tokens go out as they are read, and
+// a scan begins at the first macro's name.
 void Preprocessor::textLine(Lexer & lexer) {
-    LineInput input(lexer);
-    scan(input, &Preprocessor::emit);
+    Stored t{};
+    while (lexer.token(t)) {
+        if (findMacro(t) < 0) {
+            emit(t);
+            continue;
+        }
+        LineInput input(lexer, t);
+        scan(input, &Preprocessor::emit);
+        return;
+    }
 }
 
 // Reads the input to its end, expanding macros, and gives what comes out to
