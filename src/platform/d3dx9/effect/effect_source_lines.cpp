@@ -81,13 +81,17 @@ Lexer::Start Lexer::start() {
     space_ = true;
     blanks();
     if (i_ >= end_) return Start::EndOfText;
-    char const c = all_[i_];
+    char const * const s = all_.data();
+    char const c = s[i_];
     if (c == '\n') {
-        ++i_;
-        ++line_;
+        // A run of empty lines is passed at once.
+        do {
+            ++i_;
+            ++line_;
+        } while (i_ < end_ && s[i_] == '\n');
         return Start::Empty;
     }
-    bool const directive = c == '#' && !(i_ + 1 < end_ && all_[i_ + 1] == '#');
+    bool const directive = c == '#' && !(i_ + 1 < end_ && s[i_ + 1] == '#');
     return directive ? Start::Directive : Start::Text;
 }
 
