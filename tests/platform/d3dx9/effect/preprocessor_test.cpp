@@ -287,3 +287,14 @@ TEST(EffectPreprocessorTest, ConditionalsBelongToTheFileThatOpenedThem) {
         EXPECT_EQ(out.error, part + c.message);
     }
 }
+
+// An include's name is a file's name as written: a backslash in it parts
+// directories, as on the system effects were written for.
+TEST(EffectPreprocessorTest, AnIncludeNamedWithBackslashesIsFound) {
+    TempDir dir;
+    dir.write("shaders/common.fxh", "float common;\n");
+    fx::PreprocessedSource const out =
+        fx::preprocessEffectSource("#include \"shaders\\common.fxh\"\n", nullptr, dir / "main.fx");
+    EXPECT_EQ(out.error, "");
+    EXPECT_EQ(out.tokens, tokens("float common ;"));
+}
