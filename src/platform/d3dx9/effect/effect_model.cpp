@@ -28,7 +28,11 @@ void ParameterList::push_back(Item item) {
 }
 
 void Parameter::makeNumbers() {
-    if (numberCount() > kNumbersInPlace) numbersApart_ = new DWORD[numberCount()]();
+    if (numberCount() > kNumbersInPlace) {
+        numbersApart_ = new DWORD[numberCount()]();
+    } else {
+        for (DWORD & n : numbersInPlace_) n = 0;
+    }
 }
 
 namespace {

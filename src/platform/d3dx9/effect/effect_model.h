@@ -137,8 +137,8 @@ private:
     // A vector's numbers are held in place, a matrix's apart.
     static constexpr size_t kNumbersInPlace = 4;
     union {
-        DWORD numbersInPlace_[kNumbersInPlace] = {0, 0, 0, 0};
-        DWORD * numbersApart_;
+        DWORD numbersInPlace_[kNumbersInPlace];
+        DWORD * numbersApart_ = nullptr;   // until makeNumbers(): a parameter refused as too large frees nothing
     };
     std::unique_ptr<ParameterDetails> details_;
 };
