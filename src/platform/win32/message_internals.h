@@ -9,6 +9,9 @@ namespace win32 {
 // update the keyboard state when they are retrieved. False when the thread
 // has no queue.
 bool postToThread(DWORD threadId, MSG const & msg, bool input, UINT specificKey = 0);
+// Gives the calling thread its queue, as its first window does: messages
+// posted to the window before the thread first reads its queue wait there.
+void makeThreadQueue();
 // Forgets the queued messages of a window that is being destroyed.
 void dropQueuedMessages(HWND window);
 // Sends through the function, converting the text arguments of the text and

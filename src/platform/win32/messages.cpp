@@ -301,6 +301,8 @@ bool postToThread(DWORD threadId, MSG const & msg, bool input, UINT specificKey)
     return true;
 }
 
+void makeThreadQueue() { myQueue(); }
+
 void dropQueuedMessages(HWND window) {
     std::vector<std::shared_ptr<Queue>> all;
     {

@@ -52,6 +52,8 @@ HWND createWindow(CreateArguments const & a) {
     HWND handle;
     DWORD requested = a.style;
     RECT rect;
+    // Other threads may post to the window before this one first reads its queue.
+    platform::win32::makeThreadQueue();
     {
         std::lock_guard<std::mutex> guard(m.lock);
         std::shared_ptr<WindowClass> c = findClass(m, a.className, a.atom);

@@ -1,5 +1,6 @@
 #include "test_window.h"
 
+#include <atomic>
 #include <thread>
 
 using MessageQueue = WindowTest;
@@ -120,6 +121,27 @@ TEST_F(MessageQueue, AnotherThreadWakesAWaitingGetMessage) {
     EXPECT_NE(workerId, thread);
     EXPECT_FALSE(PostThreadMessageA(workerId, WM_APP, 0, 0));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_THREAD_ID));
+}
+
+// A game's ticker thread posts to the window while the game is still
+// starting, before its thread has read a message.
+TEST_F(MessageQueue, AMessagePostedToANewWindowBeforeItsThreadReadsMessagesWaitsForIt) {
+    std::atomic<HWND> made{nullptr};
+    std::atomic<bool> posted{false};
+    MSG got = {};
+    std::thread game([&] {
+        HWND own = create(WS_POPUP);
+        made = own;
+        while (!posted) std::this_thread::yield();
+        if (PeekMessageA(&got, own, 0, 0, PM_REMOVE)) DispatchMessageA(&got);
+        DestroyWindow(own);
+    });
+    while (!made) std::this_thread::yield();
+    EXPECT_TRUE(PostMessageA(made, WM_APP + 7, 7, 0));
+    posted = true;
+    game.join();
+    EXPECT_EQ(got.message, static_cast<UINT>(WM_APP + 7));
+    EXPECT_EQ(got.wParam, 7u);
 }
 
 TEST_F(MessageQueue, DestroyingAWindowTellsItAndItsChildrenInOrderAndDropsItsMessages) {
