@@ -6,6 +6,7 @@
 // them. Without a window manager the test plays its part.
 #include "desktop_app.h"
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <random>
@@ -447,6 +448,7 @@ private:
         resetsBefore_ = app_.restoredAt.size();
         sizesBefore_ = app_.sizes.size();
         expected_.clear();
+        reaims_ = 0;
         if (a == Act::Maximise && test_.maxSize_.cx == 0 && !test_.wm_) {
             // Without a window manager the test maximises the window to the work area.
             RECT const work = test_.screenWorkArea();
@@ -783,6 +785,14 @@ private:
             return;
         }
         if (!model_.minimised) {
+            if (aimed_ && reshapedSinceAimed()) {
+                // The client area changed under the still pointer (a window
+                // manager's late answer, which the layer undid) and the game
+                // read the pointer through the change: it is put again.
+                if (++reaims_ > 3)
+                    return finish("after " + std::string(nameOf(act_)) + ": the client area keeps changing");
+                aimed_ = false;
+            }
             if (!aimed_) aim(now);
             if (!reached()) {
                 if (now - aimedAt_ >= std::chrono::seconds(3)) finish(missed());
@@ -805,11 +815,36 @@ private:
         POINT const at = test_.rootPosition(test_.client_);
         int const x = at.x + static_cast<int>(target_.x * shown.width / static_cast<LONG>(app_.backBufferDesc.Width));
         int const y = at.y + static_cast<int>(target_.y * shown.height / static_cast<LONG>(app_.backBufferDesc.Height));
+        // Over the point already, the pointer would not move: it comes from
+        // beside it, so that the game is told of the point again.
+        ::Window root, child;
+        int rx = 0, ry = 0, wx, wy;
+        unsigned mask;
+        XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rx, &ry, &wx, &wy, &mask);
+        if (rx == x && ry == y) XTestFakeMotionEvent(display_, DefaultScreen(display_), x - 1, y, CurrentTime);
+        XSelectInput(display_, test_.client_, StructureNotifyMask);
+        XSync(display_, False);
+        XEvent event;
+        while (XCheckTypedWindowEvent(display_, test_.client_, ConfigureNotify, &event)) {
+        }
+        aimedShape_ = {shown.x, shown.y, shown.width, shown.height};
         app_.mouse.clear();
         XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
         XFlush(display_);
         aimed_ = true;
         aimedAt_ = now;
+    }
+
+    // Whether the client area took another place in its frame or another
+    // size since the pointer was put over it, for however short a time.
+    bool reshapedSinceAimed() {
+        bool reshaped = false;
+        XEvent event;
+        while (XCheckTypedWindowEvent(display_, test_.client_, ConfigureNotify, &event)) {
+            XConfigureEvent const & c = event.xconfigure;
+            reshaped = reshaped || std::array<int, 4>{c.x, c.y, c.width, c.height} != aimedShape_;
+        }
+        return reshaped;
     }
 
     bool reached() const {
@@ -848,6 +883,8 @@ private:
     std::vector<std::string> history_;
     POINT target_ = {};
     bool aimed_ = false;
+    std::array<int, 4> aimedShape_ = {};  // the client area in its frame, when the pointer was put
+    int reaims_ = 0;
     bool stateAwaited_ = false;  // a change of the window manager's state, before the step is done
     Clock::time_point aimedAt_;
     Clock::time_point since_ = Clock::now();
@@ -865,7 +902,11 @@ bool WindowStates::walk(std::vector<std::vector<Act>> const & sequences, std::ve
     walker.starts = starts;
     // The window first shows at its own size.
     bool shown = false;
-    app.onTick = [&](DesktopApp & a) {
+    // One tick in the queue at a time: posted messages go before the
+    // keyboard's and the pointer's, which a steady stream of ticks would
+    // hold back for as long as a loaded machine takes longer over each.
+    std::atomic<bool> tickQueued{false};
+    auto const tick = [&](DesktopApp & a) {
         if (!shown) {
             XWindowAttributes s{};
             RECT client{};
@@ -877,11 +918,15 @@ bool WindowStates::walk(std::vector<std::vector<Act>> const & sequences, std::ve
         }
         walker.tick();
     };
+    app.onTick = [&](DesktopApp & a) {
+        tick(a);
+        tickQueued = false;
+    };
     std::atomic<bool> running{true};
     HWND const hwnd = app.hWnd;
     std::thread ticker([&] {
         while (running) {
-            PostMessage(hwnd, DesktopApp::kTick, 0, 0);
+            if (!tickQueued.exchange(true)) PostMessage(hwnd, DesktopApp::kTick, 0, 0);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
