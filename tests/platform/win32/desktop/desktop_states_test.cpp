@@ -449,6 +449,7 @@ private:
         sizesBefore_ = app_.sizes.size();
         expected_.clear();
         reaims_ = 0;
+        lateAnswers_ = 0;
         if (a == Act::Maximise && test_.maxSize_.cx == 0 && !test_.wm_) {
             // Without a window manager the test maximises the window to the work area.
             RECT const work = test_.screenWorkArea();
@@ -764,12 +765,24 @@ private:
         return changed;
     }
 
-    // A change that came after the step seemed done: a late answer taken for
-    // the person's doing, say.
-    bool changedSince() {
+    // A change that came after the step seemed done. Another reset is a
+    // late answer taken for the person's doing. A window shown otherwise is
+    // a window manager's late answer, which the layer puts right: it is
+    // waited for as the step was, a few times over.
+    bool changedSince(Clock::time_point now) {
+        std::string const late = "after " + std::string(nameOf(act_)) + ", a moment later: ";
+        if (resetsSince().size() > expected_.size()) {
+            finish(late + "another reset");
+            return true;
+        }
         std::string const why = wrong();
-        if (why.empty() && resetsSince().size() <= expected_.size()) return false;
-        finish("after " + std::string(nameOf(act_)) + ", a moment later: " + (why.empty() ? "another reset" : why));
+        if (why.empty()) return false;
+        if (++lateAnswers_ > 3) {
+            finish(late + why);
+        } else {
+            phase_ = Phase::Waiting;
+            since_ = now;
+        }
         return true;
     }
 
@@ -778,7 +791,7 @@ private:
     // point of the frame once nothing is on its way, reaches the game at
     // that point.
     void quiet(Clock::time_point now) {
-        if (changedSince()) return;
+        if (changedSince(now)) return;
         if (t::desktop::changing(app_.hWnd)) {
             since_ = now;
             aimed_ = false;  // again once the change is through
@@ -885,6 +898,7 @@ private:
     bool aimed_ = false;
     std::array<int, 4> aimedShape_ = {};  // the client area in its frame, when the pointer was put
     int reaims_ = 0;
+    int lateAnswers_ = 0;
     bool stateAwaited_ = false;  // a change of the window manager's state, before the step is done
     Clock::time_point aimedAt_;
     Clock::time_point since_ = Clock::now();
