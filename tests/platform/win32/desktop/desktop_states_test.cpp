@@ -750,7 +750,11 @@ private:
             aimed_ = false;
             return;
         }
-        if (now - since_ > std::chrono::seconds(10)) finish("after " + std::string(nameOf(act_)) + ": " + why);
+        std::string const after =
+            "after " + std::string(nameOf(act_)) + (lateAnswers_ ? " and a late answer" : "") + ": ";
+        // Resets are never taken back.
+        if (resets.size() > expected_.size()) return finish(after + "another reset");
+        if (now - since_ > std::chrono::seconds(10)) finish(after + why);
     }
 
     // Whether the top-level window's _NET_WM_STATE changed since the step.
