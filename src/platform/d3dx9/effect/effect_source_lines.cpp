@@ -131,7 +131,10 @@ void Lexer::skip() {
         }
         ++i_;
         if (c != '"') continue;
-        while (i_ < end_ && s[i_] != '"' && s[i_] != '\n') i_ += (s[i_] == '\\' && i_ + 1 < end_) ? 2 : 1;
+        // As lex() reads a string: a backslash never escapes the line's end,
+        // and a string the line ends is left there.
+        while (i_ < end_ && s[i_] != '"' && s[i_] != '\n')
+            i_ += (s[i_] == '\\' && i_ + 1 < end_ && s[i_ + 1] != '\n') ? 2 : 1;
         if (i_ < end_ && s[i_] == '"') ++i_;
     }
 }
