@@ -124,6 +124,14 @@ public:
                 bool const took = !pop().skips;
                 push(Op::Colon, t, -1, took);
                 operand = true;
+            } else if (punct && word == ",") {
+                // A comma binds loosest, and C allows one only where it is
+                // not evaluated: in a skipped operand, or in the middle of a
+                // ?: that takes the other arm.
+                reduceTernaries();
+                if (skipped_ == 0) fail(t, "comma operator evaluated in #if");
+                push(Op::Comma, t);
+                operand = true;
             } else if (punct && word == ")") {
                 reduceTernaries();
                 if (ops_.empty() || ops_.back().kind != Op::Open) unexpected(t);
@@ -140,7 +148,7 @@ public:
 
 private:
     struct Op {
-        enum Kind { Unary, Binary, Open, Question, Colon } kind;
+        enum Kind { Unary, Binary, Open, Question, Colon, Comma } kind;
         int level;   // a binary operator's precedence
         bool skips;   // what follows it, until it is applied, is not evaluated
         Stored const * at;
@@ -206,6 +214,12 @@ private:
     void reduceTernaries() {
         for (;;) {
             reduce(0);
+            if (!ops_.empty() && ops_.back().kind == Op::Comma) {
+                pop();
+                Value const right = take();
+                values_.back() = right;
+                continue;
+            }
             if (ops_.empty() || ops_.back().kind != Op::Colon) return;
             pop();
             Value const no = take();

@@ -180,6 +180,35 @@ TEST(PreprocessorIf, AndOrAndConditionalLeaveWhatTheySkipUnevaluated) {
     });
 }
 
+// A comma binds loosest and gives its right operand; C allows one only
+// where it is not evaluated.
+TEST(PreprocessorIf, ACommaStandsOnlyWhereItIsNotEvaluated) {
+    expectBranches({
+        {"0 && (1, 2)", false},
+        {"1 || (1, 0)", true},
+        {"0 ? 1, 2 : 3", true},
+        {"0 ? 1, 2 : 0", false},
+        {"1 ? 1 : (0, 0)", true},
+        {"0 && (1, 2, 1/0)", false},
+        {"0 && (0 ? 1 : 2, 3)", false},
+        {"(0 ? (1, 0) : 1) + (1 ? 1 : (1, 2)) == 2", true},
+        {"(0 ? (1, 2u) : -1) > 0", true},   // the comma has its right operand's type
+        {"0 && (1 ? (2, 3) : 4)", false},
+    });
+    expectFailures({
+        {onLine2("1, 2"), "memory(2): error: comma operator evaluated in #if"},
+        {onLine2("(1, 2)"), "memory(2): error: comma operator evaluated in #if"},
+        {onLine2("1 ? 1, 2 : 3"), "memory(2): error: comma operator evaluated in #if"},
+        {onLine2("0 ? 1 : (2, 3)"), "memory(2): error: comma operator evaluated in #if"},
+        {onLine2("0 && 1, 2"), "memory(2): error: comma operator evaluated in #if"},
+        {onLine2("0 ? 1 : 2, 3"), "memory(2): error: comma operator evaluated in #if"},
+        {onLine2("(0 ? 1 : 2, 3)"), "memory(2): error: comma operator evaluated in #if"},
+        {onLine2("0 && (, 1)"), "memory(2): error: unexpected ',' in #if"},
+        {onLine2("0 && (1, )"), "memory(2): error: unexpected ')' in #if"},
+        {onLine2("0 ? 1, 2 3"), "memory(2): error: ':' expected in #if"},
+    });
+}
+
 TEST(PreprocessorIf, OperatorsBindAsInC) {
     expectBranches({
         {"2 + 3 * 4 == 14", true},
@@ -230,7 +259,6 @@ TEST(PreprocessorIf, ErrorsNameTheirLineAndCause) {
         {onLine2("1 )"), "memory(2): error: unexpected ')' in #if"},
         {onLine2("1 2"), "memory(2): error: unexpected '2' in #if"},
         {onLine2("1 : 2"), "memory(2): error: unexpected ':' in #if"},
-        {onLine2("1, 2"), "memory(2): error: unexpected ',' in #if"},
         {onLine2("1 +"), "memory(2): error: #if expression ends early"},
         {onLine2("1 || (0 +)"), "memory(2): error: unexpected ')' in #if"},
         {onLine2(std::string(300, '(') + "1" + std::string(300, ')')),
