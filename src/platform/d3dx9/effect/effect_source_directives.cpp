@@ -102,7 +102,7 @@ void Preprocessor::directive(Lexer & lexer, std::string const & file, int depth,
         // A '#' alone is a directive that does nothing.
         line_.clear();
         if (active()) lexer.rest(line_);
-        if (!line_.empty()) fail(line_[0], "unknown preprocessor directive '#" + std::string(text(line_[0])) + "'");
+        if (!line_.empty()) fail(line_[0], "unknown preprocessor directive '#" + printable(text(line_[0])) + "'");
         if (!active()) lexer.skip();
         return;
     }
@@ -133,7 +133,7 @@ void Preprocessor::directive(Lexer & lexer, std::string const & file, int depth,
     } else if (name == "error") {
         std::string message;
         for (size_t i = 2; i < line.size(); ++i) message += (message.empty() ? "" : " ") + std::string(text(line[i]));
-        fail(nameToken, "#error " + message);
+        fail(nameToken, "#error " + printable(message));
     } else if (name == "pragma" || name == "line") {
         // Nothing to do for a parser that does not compile.
     } else {
@@ -204,13 +204,15 @@ void Preprocessor::include(Stored const & at, std::string const & file, int dept
     } else {
         fail(at, "#include expects \"file\"");
     }
+    // A name is a C string: what a NUL would cut off is not ignored.
+    if (path.find('\0') != std::string::npos) fail(at, "#include file name with a NUL byte");
     if (depth + 1 > kMaxIncludeDepth) fail(at, "#include nested too deeply");
     if (++included_ > kMaxIncludes) fail(at, "too many #include files: more than " + std::to_string(kMaxIncludes));
     std::string const resolved = isAbsolute(path) ? path : directoryOf(file) + path;
     std::string text;
     size_t const allowed = kMaxEffectSourceBytes - bytesRead_;
-    if (!readSourceFile(resolved, text, allowed))
-        fail(at, "cannot open include file '" + path + "'" + sourceFileFailure());
+    bool const found = readSourceFile(resolved, text, allowed);
+    if (!found) fail(at, "cannot open include file '" + printable(path) + "'" + sourceFileFailure());
     if (text.size() > allowed) fail(at, tooMuchSource());
     bytesRead_ += text.size();
     size_t const begin = list_.source_.size();

@@ -165,7 +165,7 @@ private:
             if (op->kind == Op::Open) fail(t, "')' expected in #if");
             if (op->kind == Op::Question) fail(t, "':' expected in #if");
         }
-        fail(t, "unexpected '" + std::string(text(t)) + "' in #if");
+        fail(t, "unexpected '" + printable(text(t)) + "' in #if");
     }
 
     void push(Op::Kind kind, Stored const & at, int level = -1, bool skips = false) {
@@ -266,7 +266,7 @@ private:
     Value constant(Stored const & t) const {
         std::string_view const word = text(t);
         if (t.kind == Token::Identifier) return truth(word == "true");
-        if (t.kind != Token::Number) fail(t, "unexpected '" + std::string(word) + "' in #if");
+        if (t.kind != Token::Number) fail(t, "unexpected '" + printable(word) + "' in #if");
         unsigned base = 10;
         size_t i = 0;
         if (word.size() > 1 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) {
@@ -286,7 +286,7 @@ private:
         }
         std::string_view const suffix = word.substr(i);
         if (i == digits || !integerSuffix(suffix))
-            fail(t, "integer expected in #if, found '" + std::string(word) + "'");
+            fail(t, "integer expected in #if, found '" + printable(word) + "'");
         if (tooLarge) fail(t, "integer constant too large in #if");
         return {value, value > kMaxSigned || suffix.find_first_of("uU") != std::string_view::npos};
     }
@@ -298,7 +298,53 @@ private:
     size_t skipped_ = 0;   // operators on the stack that skip what follows them
 };
 
+// The length of the UTF-8 character at s[i], or 0 where none begins.
+size_t utf8Length(std::string_view s, size_t i) {
+    unsigned char const c = static_cast<unsigned char>(s[i]);
+    size_t n = 0;
+    unsigned char low = 0x80, high = 0xBF;   // the second byte's range
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0) low = 0xA0;   // no overlong form
+        if (c == 0xED) high = 0x9F;   // no surrogate
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0) low = 0x90;
+        if (c == 0xF4) high = 0x8F;   // nothing past U+10FFFF
+    } else {
+        return 0;
+    }
+    if (i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k) {
+        unsigned char const d = static_cast<unsigned char>(s[i + k]);
+        if (d < (k == 1 ? low : 0x80) || d > (k == 1 ? high : 0xBF)) return 0;
+    }
+    return n;
+}
+
 }  // namespace
+
+std::string printable(std::string_view text) {
+    static char const hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        unsigned char const c = static_cast<unsigned char>(text[i]);
+        size_t const n = c >= 0x80 ? utf8Length(text, i) : (c >= 0x20 && c < 0x7F) ? 1 : 0;
+        if (n > 0) {
+            out.append(text.substr(i, n));
+            i += n;
+            continue;
+        }
+        out += "\\x";
+        out += hex[c >> 4];
+        out += hex[c & 15];
+        ++i;
+    }
+    return out;
+}
 
 long long evaluateCondition(TokenList const & list, std::vector<Stored> const & tokens, Stored const & where) {
     return ConditionParser(list).parse(tokens, where).asSigned();

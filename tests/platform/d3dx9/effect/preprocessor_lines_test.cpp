@@ -1,4 +1,5 @@
-// Lines an #if leaves out end where lines that are read would end.
+// Lines an #if leaves out end where lines that are read would end, and
+// messages quote the bytes of a directive printably.
 #include <platform/testing/d3dx9.h>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,29 @@ TEST(PreprocessorLines, ALeftOutStringEndsWhereAReadOneWould) {
         auto const out = preprocessEffectSource(c.source);
         EXPECT_EQ(out.error, c.error);
         EXPECT_EQ(out.tokens, c.tokens);
+    }
+}
+
+// Control bytes and bytes that are no part of a UTF-8 character are written
+// \xNN; UTF-8 text stays as it is.
+TEST(PreprocessorLines, MessagesWriteNonPrintableBytesEscaped) {
+    struct Case {
+        std::string source;
+        std::string error;
+    } const cases[] = {
+        {std::string("#\0\n", 3), "memory(1): error: unknown preprocessor directive '#\\x00'"},
+        {"#\xFF\n", "memory(1): error: unknown preprocessor directive '#\\xFF'"},
+        {"#if \xFF\n#endif\n", "memory(1): error: unexpected '\\xFF' in #if"},
+        {std::string("#if 1 \0\n#endif\n", 15), "memory(1): error: unexpected '\\x00' in #if"},
+        {"#if 1 \x01\n#endif\n", "memory(1): error: unexpected '\\x01' in #if"},
+        {"#error \"a\x7F \xC3\xA9 \xF0\x9F\x98\x80 \xC3 \xE2\x82 \xED\xA0\x80 \xF4\x90\x80\x80 \xC0\xAF\"\n",
+         "memory(1): error: #error \"a\\x7F \xC3\xA9 \xF0\x9F\x98\x80 \\xC3 \\xE2\\x82 \\xED\\xA0\\x80 "
+         "\\xF4\\x90\\x80\\x80 \\xC0\\xAF\""},
+        {"#include \"\x1B[2J.fxh\"\n", "memory(1): error: cannot open include file '\\x1B[2J.fxh'"},
+    };
+    for (Case const & c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(preprocessEffectSource(c.source).error, c.error);
     }
 }
 
