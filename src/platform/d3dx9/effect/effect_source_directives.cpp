@@ -74,6 +74,7 @@ void Preprocessor::processFile(size_t begin, size_t end, std::string const & fil
     // The file is the last text read: what joining freed goes.
     if (end == list_.source_.size()) list_.source_.resize(joined);
     Lexer lexer(list_.source_, false, begin, joined, base, file, std::move(joins));
+    reading_.push_back(&file);
     // The #ifs this file opens are its own to close.
     size_t const opened = conditionals_.size();
     for (;;) {
@@ -92,6 +93,7 @@ void Preprocessor::processFile(size_t begin, size_t end, std::string const & fil
         open.place = conditionals_.back().place;
         fail(open, "#if without #endif");
     }
+    reading_.pop_back();
 }
 
 void Preprocessor::directive(Lexer & lexer, std::string const & file, int depth, size_t opened) {
@@ -190,7 +192,8 @@ void Preprocessor::conditional(Lexer & lexer, Stored const & at, std::string_vie
     c.taken = c.taken || c.active;
 }
 
-void Preprocessor::include(Stored const & at, std::string const & file, int depth) {
+// The including file is the last of reading_.
+void Preprocessor::include(Stored const & at, std::string const &, int depth) {
     std::vector<Stored> const & line = line_;
     std::string path;
     if (line.size() >= 3 && line[2].kind == Token::String) {
@@ -208,10 +211,22 @@ void Preprocessor::include(Stored const & at, std::string const & file, int dept
     if (path.find('\0') != std::string::npos) fail(at, "#include file name with a NUL byte");
     if (depth + 1 > kMaxIncludeDepth) fail(at, "#include nested too deeply");
     if (++included_ > kMaxIncludes) fail(at, "too many #include files: more than " + std::to_string(kMaxIncludes));
-    std::string const resolved = isAbsolute(path) ? path : directoryOf(file) + path;
+    // A relative name is looked for beside the including file, then beside
+    // each file that includes it, out to the effect's own. A name there that
+    // is no regular file ends the search with its error.
+    std::string resolved;
     std::string text;
     size_t const allowed = kMaxEffectSourceBytes - bytesRead_;
-    bool const found = readSourceFile(resolved, text, allowed);
+    bool found = false;
+    std::vector<std::string> tried;
+    for (size_t k = reading_.size(); k-- > 0 && !found;) {
+        std::string directory = isAbsolute(path) ? std::string() : directoryOf(*reading_[k]);
+        if (std::find(tried.begin(), tried.end(), directory) != tried.end()) continue;
+        resolved = directory + path;
+        tried.push_back(std::move(directory));
+        found = readSourceFile(resolved, text, allowed);
+        if (!found && !sourceFileFailure().empty()) break;
+    }
     if (!found) fail(at, "cannot open include file '" + printable(path) + "'" + sourceFileFailure());
     if (text.size() > allowed) fail(at, tooMuchSource());
     bytesRead_ += text.size();

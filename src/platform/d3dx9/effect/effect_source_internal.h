@@ -262,6 +262,7 @@ private:
     size_t madeText_ = 0;
     int included_ = 0;
     size_t bytesRead_ = 0;
+    std::vector<std::string const *> reading_;   // the files being read, the effect's own first
 };
 
 }  // namespace effect
