@@ -44,7 +44,8 @@ TEST_F(IncludeSearch, AnIncludeIsLookedForBesideEachIncluderOutToTheEffect) {
     // that keep their includes in a folder of their own write them.
     std::string const main =
         dir.write("fx/main.fx", "#include \"include\\color_spaces.fxh\"\n#include <lib/mid.fxh>\nfloat own;\n");
-    dir.write("fx/include/color_spaces.fxh", "#include \"include\\quad.fxh\"\nfloat colorSpaces;\n");
+    // Brackets, and a separator written twice, as such tools write them too.
+    dir.write("fx/include/color_spaces.fxh", "#include <include\\\\quad.fxh>\nfloat colorSpaces;\n");
     dir.write("fx/include/quad.fxh", "float quad;\n");
     // The nearest directory wins, then the includer's includer's.
     dir.write("fx/lib/mid.fxh", "#include \"deep/inner.fxh\"\n");
