@@ -270,6 +270,10 @@ void Preprocessor::call(Input & input, Stored const & name, int m) {
                 starts.push_back(c.collected.size());
                 continue;
             }
+            // A name the tokens of a macro being read bring is disabled as
+            // in scan(), though its expansion may have ended before the call does.
+            int const inner = findMacro(t);
+            if (inner >= 0 && macros_[static_cast<size_t>(inner)].active) t.noExpand = 1;
             c.collected.push_back(t);
             countMade(name, 1);
         }
