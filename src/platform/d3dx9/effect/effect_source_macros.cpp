@@ -394,6 +394,9 @@ void Preprocessor::substitute(Call & c, std::vector<Stored> & result) {
     }
     result.erase(std::remove_if(result.begin(), result.end(), [](Stored const & t) { return t.kind == Token::End; }),
                  result.end());
+    // The walk costs what the body holds even where empty arguments make
+    // little of it: what it makes is counted as it is read, the rest here.
+    if (body.size() > result.size()) countMade(c.at, body.size() - result.size());
     if (space) pendingSpace_ = true;
 }
 

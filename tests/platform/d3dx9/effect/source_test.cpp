@@ -185,3 +185,33 @@ TEST_F(SourceTest, TextAnIfLeavesOutIsReadOnlyForItsDirectives) {
     EXPECT_EQ(effect->GetFloat("v", &v), D3D_OK);
     EXPECT_EQ(v, 1.0f);
 }
+
+// A body walked with empty arguments makes nothing, yet costs its length at
+// every use: the walk counts toward the bounds on what macros make, in text
+// and in #if lines alike.
+TEST_F(SourceTest, MacroBodiesWalkedToNothingCountTowardTheBounds) {
+    std::string const xs = "#define F(x)" + repeat(" x", 100000) + "\n";
+    std::string const pastes = "#define P(a) a" + repeat(" ## a", 50000) + "\n";
+    struct Case {
+        char const * name;
+        std::string source;
+        char const * message;
+    } const cases[] = {
+        {"one use of a body longer than a use may make", "#define F(x)" + repeat(" x", 300000) + "\nF()\n",
+         "memory(2): error: macro expansion too large: more than 262144 tokens made by one use of a macro"},
+        {"many uses of a body of parameters", xs + repeat("F()\n", 100),
+         "memory(43): error: macro expansion too large: more than 4194304 tokens made by macros in all"},
+        {"many uses in #if lines", xs + repeat("#if F() 1\n#endif\n", 100),
+         "memory(84): error: macro expansion too large: more than 4194304 tokens made by macros in all"},
+        {"many uses of a body of pastes", pastes + repeat("P()\n", 100),
+         "memory(43): error: macro expansion too large: more than 4194304 tokens made by macros in all"},
+    };
+    for (Case const & c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fx::preprocessEffectSource(c.source, nullptr, "", false).error, c.message);
+    }
+    // Below the bounds the same bodies expand.
+    fx::PreprocessedSource const out = fx::preprocessEffectSource(xs + pastes + "[F() P()] F(1)\n", nullptr, "", false);
+    EXPECT_EQ(out.error, "");
+    EXPECT_EQ(out.count, 2u + 100000u);
+}
