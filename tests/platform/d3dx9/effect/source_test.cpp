@@ -215,3 +215,26 @@ TEST_F(SourceTest, MacroBodiesWalkedToNothingCountTowardTheBounds) {
     EXPECT_EQ(out.error, "");
     EXPECT_EQ(out.count, 2u + 100000u);
 }
+
+// Parameters are found by name however many a macro has and however long its
+// body is.
+TEST_F(SourceTest, MacrosWithManyParametersAreDefinedAndCalled) {
+    auto list = [](char const * prefix, size_t count) {
+        std::string out;
+        for (size_t i = 0; i < count; ++i) out += (i ? "," : "") + std::string(prefix) + std::to_string(i);
+        return out;
+    };
+    std::string const params = list("p", 100000);
+    fx::PreprocessedSource out =
+        fx::preprocessEffectSource("#define F(" + params + ") p99999 p0 p5000\nF(" + list("a", 100000) + ")\n");
+    EXPECT_EQ(out.error, "");
+    EXPECT_EQ(out.tokens, (std::vector<std::string>{"a99999", "a0", "a5000"}));
+
+    EXPECT_EQ(fx::preprocessEffectSource("#define F(" + params + ",p99999) x\n").error,
+              "memory(1): error: macro 'F' names its parameter 'p99999' twice");
+
+    // A body of a million parameters' names, used with empty arguments.
+    std::string const longBody = "#define G(" + list("p", 16000) + ")" + repeat(" p15999", 1000000) + "\n";
+    out = fx::preprocessEffectSource(longBody + "G(" + std::string(15999, ',') + ")\n", nullptr, "", false);
+    EXPECT_EQ(out.error, "memory(2): error: macro expansion too large: more than 262144 tokens made by one use of a macro");
+}
