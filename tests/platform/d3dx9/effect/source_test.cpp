@@ -238,3 +238,17 @@ TEST_F(SourceTest, MacrosWithManyParametersAreDefinedAndCalled) {
     out = fx::preprocessEffectSource(longBody + "G(" + std::string(15999, ',') + ")\n", nullptr, "", false);
     EXPECT_EQ(out.error, "memory(2): error: macro expansion too large: more than 262144 tokens made by one use of a macro");
 }
+
+// A string with escapes in a macro's body, used thousands of times, is
+// unescaped once: 2,100 uses of 1 MiB take no 2 GiB, and a string used after
+// them reads its own text.
+TEST_F(SourceTest, AnEscapedStringInAMacroIsUnescapedOnceForAllItsUses) {
+    std::string const a(size_t(1) << 20, 'a');
+    std::string const b(size_t(1) << 20, 'b');
+    // The parser passes over a texture's initializer and stops at the string after it.
+    std::string const source = "#define SA \"\\n" + a + "\"\n#define SB \"\\n" + b + "\"\ntexture t = " +
+                               repeat("SA\n", 2100) + ";\nSB\n";
+    EXPECT_EQ(create(source), nullptr);
+    std::string const expected = "memory(2104): error: syntax error: unexpected string \"\n" + b + "\"";
+    EXPECT_NE(errors.find(expected), std::string::npos) << errors.substr(0, 120);
+}
