@@ -4,6 +4,11 @@
 // reads once without making a token. Besides the time each reports the peak
 // memory of the process while the effect is made ("peak_MiB").
 //
+// Macros a hostile source may hold, each refused or made in proportion to
+// its size: bodies walked to nothing at every use (in text and in #if
+// lines), defines with many parameters, and a string with escapes that a
+// macro brings thousands of times.
+//
 // Declarations: a source of `float4 vN;` lines, each a parameter of its own,
 // made into an effect, against the preprocessing of the same text alone. The
 // smaller counts show how the time grows with the number of parameters.
@@ -116,6 +121,72 @@ static void BM_EffectSourceIfLines(benchmark::State & state) {
     run(state, filled("", "#if 1\n", ""), false);
 }
 BENCHMARK(BM_EffectSourceIfLines)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+std::string repeated(std::string const & piece, size_t times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+std::string parameterList(size_t count) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i) out += (i ? ",p" : "p") + std::to_string(i);
+    return out;
+}
+
+}  // namespace
+
+static void BM_EffectSourceEmptyUsesOfParameterBodies(benchmark::State & state) {
+    static std::string const text = "#define F(x)" + repeated(" x", 100000) + "\n" + repeated("F()\n", 100000);
+    run(state, text, false);
+}
+BENCHMARK(BM_EffectSourceEmptyUsesOfParameterBodies)->Unit(benchmark::kMillisecond);
+
+static void BM_EffectSourceEmptyUsesInIfLines(benchmark::State & state) {
+    static std::string const text =
+        "#define F(x)" + repeated(" x", 100000) + "\n" + repeated("#if F() 1\n#endif\n", 100000);
+    run(state, text, false);
+}
+BENCHMARK(BM_EffectSourceEmptyUsesInIfLines)->Unit(benchmark::kMillisecond);
+
+static void BM_EffectSourceEmptyUsesOfPasteBodies(benchmark::State & state) {
+    static std::string const text = "#define P(a) a" + repeated(" ## a", 50000) + "\n" + repeated("P()\n", 50000);
+    run(state, text, false);
+}
+BENCHMARK(BM_EffectSourceEmptyUsesOfPasteBodies)->Unit(benchmark::kMillisecond);
+
+static void BM_EffectSourceLongBodyOfManyParameters(benchmark::State & state) {
+    static std::string const text =
+        "#define F(" + parameterList(16000) + ")" + repeated(" p15999", 1000000) + "\nfloat v;\n";
+    run(state, text, true);
+}
+BENCHMARK(BM_EffectSourceLongBodyOfManyParameters)->Unit(benchmark::kMillisecond);
+
+static void BM_EffectSourceParameterList(benchmark::State & state) {
+    static std::string const text = "#define F(" + parameterList(100000) + ") p0\nfloat v;\n";
+    run(state, text, true);
+}
+BENCHMARK(BM_EffectSourceParameterList)->Unit(benchmark::kMillisecond);
+
+// A 1 MiB string with an escape, used 1,024 times; the parser refuses the
+// strings once they are made.
+static void BM_EffectSourceEscapedStringUses(benchmark::State & state) {
+    static std::string const text =
+        "#define S \"\\n" + std::string(size_t(1) << 20, 'a') + "\"\n" + repeated("S\n", 1024);
+    run(state, text, false);
+}
+BENCHMARK(BM_EffectSourceEscapedStringUses)->Unit(benchmark::kMillisecond);
+
+// The same past 2 GiB of unescaped text, then a string of its own.
+static void BM_EffectSourceEscapedStringsPastOffsets(benchmark::State & state) {
+    static std::string const text = "#define SA \"\\n" + std::string(size_t(1) << 20, 'a') + "\"\n#define SB \"\\n" +
+                                    std::string(size_t(1) << 20, 'b') + "\"\n" + repeated("SA\n", 2100) + "SB\n";
+    run(state, text, false);
+}
+BENCHMARK(BM_EffectSourceEscapedStringsPastOffsets)->Unit(benchmark::kMillisecond);
 
 static void BM_EffectSourceDeclarationsPreprocessed(benchmark::State & state) {
     std::string const & text = declarationSource(state.range(0));

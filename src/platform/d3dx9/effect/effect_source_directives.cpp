@@ -241,6 +241,7 @@ void Preprocessor::defineMacro(std::string const & name, Stored const & at, std:
     if (name == "defined") fail(at, "'defined' cannot be a macro's name");
     Macro macro;
     std::vector<std::string_view> params;
+    std::unordered_map<std::string_view, int> paramIndex;   // a define may have many, and a long body
     if (i < line.size() && is(line[i], "(") && !line[i].spaceBefore) {
         macro.functionLike = true;
         auto bad = [&] { fail(at, "bad parameter list of macro '" + name + "'"); };
@@ -251,7 +252,7 @@ void Preprocessor::defineMacro(std::string const & name, Stored const & at, std:
             for (;;) {
                 if (i >= line.size() || line[i].kind != Token::Identifier) bad();
                 std::string_view const param = text(line[i++]);
-                if (std::find(params.begin(), params.end(), param) != params.end())
+                if (!paramIndex.emplace(param, static_cast<int>(params.size())).second)
                     fail(at, "macro '" + name + "' names its parameter '" + std::string(param) + "' twice");
                 params.push_back(param);
                 if (i >= line.size()) bad();
@@ -268,9 +269,9 @@ void Preprocessor::defineMacro(std::string const & name, Stored const & at, std:
     macro.expandsArg.assign(params.size(), false);
     for (size_t k = 0; k < n; ++k) {
         Stored const & b = macro.body[k];
-        if (b.kind == Token::Identifier) {
-            auto found = std::find(params.begin(), params.end(), text(b));
-            if (found != params.end()) macro.param[k] = static_cast<int>(found - params.begin());
+        if (b.kind == Token::Identifier && !paramIndex.empty()) {
+            auto found = paramIndex.find(text(b));
+            if (found != paramIndex.end()) macro.param[k] = found->second;
         }
         macro.pastes[k] = is(b, "##");
     }

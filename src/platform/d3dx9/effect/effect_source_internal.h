@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -235,6 +236,7 @@ private:
     Stored stringize(Stored const * tokens, size_t n, Stored const & at);
     void matchBrackets(Stored const * tokens, size_t n, std::vector<std::int32_t> & match) const;
     Stored made(Stored const & like, std::string_view value, Token::Kind kind);
+    std::uint32_t keep(Stored const & at, std::string_view value);
     void countMade(Stored const & at, size_t tokens);
     void emit(Stored const & t);
     void collect(Stored const & t) { collected_.push_back(t); }
@@ -250,6 +252,8 @@ private:
     std::vector<Stored> line_;
     std::vector<Stored> resolved_;
     std::vector<Stored> collected_;   // what a scan of an #if line makes
+    // Strings with escapes already unescaped: where each token's text went.
+    std::unordered_map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> unescaped_;
     Stored zero_{};
     Stored one_{};
 

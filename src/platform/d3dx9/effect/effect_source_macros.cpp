@@ -270,6 +270,10 @@ void Preprocessor::call(Input & input, Stored const & name, int m) {
                 starts.push_back(c.collected.size());
                 continue;
             }
+            // A name the tokens of a macro being read bring is disabled as
+            // in scan(), though its expansion may have ended before the call does.
+            int const inner = findMacro(t);
+            if (inner >= 0 && macros_[static_cast<size_t>(inner)].active) t.noExpand = 1;
             c.collected.push_back(t);
             countMade(name, 1);
         }
@@ -390,6 +394,9 @@ void Preprocessor::substitute(Call & c, std::vector<Stored> & result) {
     }
     result.erase(std::remove_if(result.begin(), result.end(), [](Stored const & t) { return t.kind == Token::End; }),
                  result.end());
+    // The walk costs what the body holds even where empty arguments make
+    // little of it: what it makes is counted as it is read, the rest here.
+    if (body.size() > result.size()) countMade(c.at, body.size() - result.size());
     if (space) pendingSpace_ = true;
 }
 
@@ -475,12 +482,22 @@ Stored Preprocessor::made(Stored const & like, std::string_view value, Token::Ki
         fail(like, "macro expansion too large: more than " + std::to_string(kMaxMacroText >> 20) +
                        " MiB of text made by macros");
     Stored t = like;
-    t.text = static_cast<std::uint32_t>(list_.made_.size()) | TokenList::kMade;
+    t.text = keep(like, value);
     t.size = static_cast<std::uint32_t>(value.size());
     t.kind = kind;
     t.noExpand = 0;
-    list_.made_ += value;
     return t;
+}
+
+// Text put with the made texts; where it would lie past what an offset can
+// reach, it is refused rather than read as another token's.
+std::uint32_t Preprocessor::keep(Stored const & at, std::string_view value) {
+    if (value.size() >= TokenList::kMade - list_.made_.size())
+        fail(at, "macro expansion too large: more than " + std::to_string(TokenList::kMade >> 20) +
+                     " MiB of text made in all");
+    std::uint32_t const offset = static_cast<std::uint32_t>(list_.made_.size()) | TokenList::kMade;
+    list_.made_ += value;
+    return offset;
 }
 
 void Preprocessor::countMade(Stored const & at, size_t tokens) {
@@ -511,6 +528,11 @@ void Preprocessor::emit(Stored const & t) {
         if (inside.find('\\') == std::string_view::npos) {
             out.text = t.text + 1;
             out.size = static_cast<std::uint32_t>(inside.size());
+        } else if (auto const known = unescaped_.find(t.text); known != unescaped_.end()) {
+            // A string a macro's body holds comes here at every use: it is
+            // unescaped once, so what all uses take is bounded by the source.
+            out.text = known->second.first;
+            out.size = known->second.second;
         } else {
             std::string value;
             for (size_t i = 0; i < inside.size(); ++i) {
@@ -526,9 +548,9 @@ void Preprocessor::emit(Stored const & t) {
                 }
                 value += c;
             }
-            out.text = static_cast<std::uint32_t>(list_.made_.size()) | TokenList::kMade;
+            out.text = keep(t, value);
             out.size = static_cast<std::uint32_t>(value.size());
-            list_.made_ += value;
+            unescaped_.emplace(t.text, std::make_pair(out.text, static_cast<std::uint32_t>(out.size)));
         }
     }
     list_.push(out);

@@ -84,12 +84,15 @@ enum Feature {
     kCommentOrContinuationInDirective,
     kCommentHidesLine,
     kCrLineEnds,
+    kArgumentsPastDisabledMacro,
+    kCommaNotEvaluated,
     kFeatureCount
 };
 char const * const kFeatureNames[kFeatureCount] = {
     "calls over lines", "names made then called", "empty arguments beside ##", "# of spaced arguments",
     "self-reference in arguments", "conditionals", "continuations in tokens", "comments or continuations in directives",
-    "comments hiding a line", "CR or CR LF line ends",
+    "comments hiding a line", "CR or CR LF line ends", "arguments read on past a disabled macro",
+    "commas in #if left unevaluated",
 };
 
 struct Program {
@@ -101,7 +104,8 @@ struct Program {
 // between two programs.
 std::vector<std::string> const kMacroNames = {"CAT", "XCAT", "STR", "XSTR", "ID", "EMPTY", "HASH", "LP",
                                               "SELF", "M1",   "M2",   "M3",  "M4", "M5",    "F1",   "F2",
-                                              "F3",  "F4",   "F5",   "N1",  "N2", "B1",    "B2"};
+                                              "F3",  "F4",   "F5",   "N1",  "N2", "B1",    "B2",
+                                              "RE",  "OPENS"};
 
 std::vector<std::string> const kPlain = {"u", "v", "w", "float4", "t0", "M", "F", "x", "y"};
 std::vector<std::string> const kNumbers = {"0", "1", "2", "7", "12", "1.5", "0x1F", "2e+3", ".5"};
@@ -141,6 +145,17 @@ public:
             if (r_.percent(30)) defineObject("HASH", {{"#"}});
             if (r_.percent(15)) defineObject("LP", {{"("}});
             if (r_.percent(50)) defineObject("SELF", {{"SELF"}, {r_.pick(kPlain)}});
+            // Calls their expansions leave open, which name the macro itself:
+            // the call's arguments go on past the expansion's end, where the
+            // name stays unexpanded.
+            if (r_.percent(40)) {
+                define("RE", {"a"}, {{"a"}, {"("}, {"RE"}});
+                defined_.back().opensCall = true;
+            }
+            if (r_.percent(40)) {
+                defineObject("OPENS", {{"ID"}, {"("}, {"OPENS"}});
+                defined_.back().opensCall = true;
+            }
         }
         // The macros are named first, so bodies may use those defined later.
         int const objects = 2 + r_.below(3);
@@ -245,7 +260,7 @@ private:
         if (library_ && r_.percent(30)) {
             std::vector<Macro const *> functions;
             for (Macro const & m : defined_)
-                if (m.function) functions.push_back(&m);
+                if (m.function && !m.opensCall) functions.push_back(&m);
             if (!functions.empty()) return *functions[size_t(r_.below(int(functions.size())))];
         }
         return plannedFunction();
@@ -356,6 +371,8 @@ private:
             m.opensCall = true;
             body.push_back({m.target});
             body.push_back({"("});
+            // Its own name begins the first argument.
+            if (!find(m.target)->params.empty() && r_.percent(40)) body.push_back({m.name});
         } else if (kind < 33) {
             body.push_back({r_.percent(50) ? "F" : "M"});
             body.push_back({"##"});
@@ -435,7 +452,7 @@ private:
     void pattern(std::vector<Tok> & out) {
         auto some = [&] { return argument(1, true); };
         Macro const & f = plannedFunction();
-        switch (r_.below(library_ ? 13 : 7)) {
+        switch (r_.below(library_ ? 15 : 7)) {
         case 0:
         case 1: {   // a name an expansion makes, then brackets
             std::vector<Macro const *> makers;
@@ -529,6 +546,48 @@ private:
             for (int i = 0; i < depth; ++i) out.push_back({")"});
             return;
         }
+        case 12: {   // RE(f) and the rest of f's call: f ( RE, then the text's
+            if (!isDefined("RE")) break;
+            std::vector<Macro const *> callees;
+            // None that pastes: the bracket that ends the first argument pastes to nothing.
+            auto fits = [](Macro const & m) {
+                return m.function && !m.params.empty() && !m.opensCall &&
+                       std::find(m.pasted.begin(), m.pasted.end(), true) == m.pasted.end();
+            };
+            for (Macro const & m : defined_)
+                if (fits(m)) callees.push_back(&m);
+            for (Macro const & m : planned_)
+                if (fits(m)) callees.push_back(&m);
+            if (callees.empty()) break;
+            Macro const & callee = *callees[size_t(r_.below(int(callees.size())))];
+            p_.features[kArgumentsPastDisabledMacro] = true;
+            out.push_back({"RE"});
+            out.push_back({"("});
+            out.push_back({callee.name});
+            out.push_back({")"});
+            if (r_.percent(70)) {
+                out.push_back({"("});
+                std::vector<Tok> a = some();
+                out.insert(out.end(), a.begin(), a.end());
+                out.push_back({")"});
+            }
+            for (size_t i = 1; i < callee.params.size(); ++i) {
+                out.push_back({","});
+                std::vector<Tok> a = some();
+                out.insert(out.end(), a.begin(), a.end());
+            }
+            out.push_back({")"});
+            return;
+        }
+        case 13: {   // OPENS and the rest of ID's argument
+            if (!isDefined("OPENS")) break;
+            p_.features[kArgumentsPastDisabledMacro] = true;
+            out.push_back({"OPENS"});
+            std::vector<Tok> a = some();
+            out.insert(out.end(), a.begin(), a.end());
+            out.push_back({")"});
+            return;
+        }
         default:   // a function-like name and a bracket with an empty macro or LP between
             out.push_back({f.name});
             out.push_back({isDefined("LP") && r_.percent(50) ? "LP" : "EMPTY"});
@@ -559,6 +618,48 @@ private:
     // --- conditionals ---
 
     void expression(std::vector<Tok> & out, int depth) {
+        if (depth < 3 && r_.percent(6)) {
+            // A comma where it is not evaluated; a ?: with a true condition
+            // evaluates it, which the C preprocessor refuses.
+            p_.features[kCommaNotEvaluated] = true;
+            out.push_back({"("});
+            int const form = r_.below(3);
+            if (form == 2) {
+                if (r_.percent(80))
+                    out.push_back({"0"});
+                else
+                    expression(out, depth + 1);
+                out.push_back({"?"});
+                expression(out, depth + 1);
+                out.push_back({","});
+                expression(out, depth + 1);
+                out.push_back({":"});
+                expression(out, depth + 1);
+            } else {
+                out.push_back({form == 0 ? "0" : "1"});
+                out.push_back({form == 0 ? "&&" : "||"});
+                out.push_back({"("});
+                expression(out, depth + 1);
+                out.push_back({","});
+                expression(out, depth + 1);
+                out.push_back({")"});
+            }
+            out.push_back({")"});
+            return;
+        }
+        if (depth < 3 && isDefined("OPENS") && r_.percent(6)) {
+            // OPENS and the rest of ID's argument: the name read again is 0.
+            p_.features[kArgumentsPastDisabledMacro] = true;
+            out.push_back({"("});
+            out.push_back({"OPENS"});
+            if (r_.percent(50)) {
+                out.push_back({r_.percent(50) ? "+" : "||"});
+                expression(out, depth + 1);
+            }
+            out.push_back({")"});
+            out.push_back({")"});
+            return;
+        }
         int const kind = depth >= 3 ? r_.below(4) : r_.below(10);
         std::vector<std::string> const names = {"N1", "N2", "B1", "B2", "M1", "F1", "u"};
         switch (kind) {

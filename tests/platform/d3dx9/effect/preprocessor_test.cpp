@@ -108,6 +108,14 @@ TEST(EffectPreprocessorTest, MacrosExpandAsInC) {
         {"a name an argument's expansion leaves unexpanded stays so in the body",
          "#define f(x) g(x)\n#define g(x) x\n#define h f(h)\nf(h)\n", "h"},
         {"a function-like macro calling itself", "#define F(x) F(x + 1)\nF(F(0))\n", "F ( F ( 0 + 1 ) + 1 )"},
+        // A call a macro's expansion opens reads its arguments on past the
+        // end of it: the macro's name among them stays unexpanded.
+        {"a macro's name in the arguments of a call it leaves open", "#define f(x) x\n#define g f(g\ng)\n", "g"},
+        {"a macro's name in arguments read on past its end",
+         "#define f(x) [x]\n#define X(a) a(X\nX(f)(0))\n", "[ X ( 0 ) ]"},
+        {"a macro's name in arguments read on past its end, in #if",
+         "#define f(x) x\n#define g f(g\n#define z f(z\n#if g) || z) + 1\nyes\n#endif\n#if g)\nno\n#endif\n",
+         "yes"},
 
         // Pasting.
         {"pasting empty arguments leaves the other operand", "#define C(a,b) [a##b]\nC(,x) C(x,) C(,)\n",

@@ -185,3 +185,70 @@ TEST_F(SourceTest, TextAnIfLeavesOutIsReadOnlyForItsDirectives) {
     EXPECT_EQ(effect->GetFloat("v", &v), D3D_OK);
     EXPECT_EQ(v, 1.0f);
 }
+
+// A body walked with empty arguments makes nothing, yet costs its length at
+// every use: the walk counts toward the bounds on what macros make, in text
+// and in #if lines alike.
+TEST_F(SourceTest, MacroBodiesWalkedToNothingCountTowardTheBounds) {
+    std::string const xs = "#define F(x)" + repeat(" x", 100000) + "\n";
+    std::string const pastes = "#define P(a) a" + repeat(" ## a", 50000) + "\n";
+    struct Case {
+        char const * name;
+        std::string source;
+        char const * message;
+    } const cases[] = {
+        {"one use of a body longer than a use may make", "#define F(x)" + repeat(" x", 300000) + "\nF()\n",
+         "memory(2): error: macro expansion too large: more than 262144 tokens made by one use of a macro"},
+        {"many uses of a body of parameters", xs + repeat("F()\n", 100),
+         "memory(43): error: macro expansion too large: more than 4194304 tokens made by macros in all"},
+        {"many uses in #if lines", xs + repeat("#if F() 1\n#endif\n", 100),
+         "memory(84): error: macro expansion too large: more than 4194304 tokens made by macros in all"},
+        {"many uses of a body of pastes", pastes + repeat("P()\n", 100),
+         "memory(43): error: macro expansion too large: more than 4194304 tokens made by macros in all"},
+    };
+    for (Case const & c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fx::preprocessEffectSource(c.source, nullptr, "", false).error, c.message);
+    }
+    // Below the bounds the same bodies expand.
+    fx::PreprocessedSource const out = fx::preprocessEffectSource(xs + pastes + "[F() P()] F(1)\n", nullptr, "", false);
+    EXPECT_EQ(out.error, "");
+    EXPECT_EQ(out.count, 2u + 100000u);
+}
+
+// Parameters are found by name however many a macro has and however long its
+// body is.
+TEST_F(SourceTest, MacrosWithManyParametersAreDefinedAndCalled) {
+    auto list = [](char const * prefix, size_t count) {
+        std::string out;
+        for (size_t i = 0; i < count; ++i) out += (i ? "," : "") + std::string(prefix) + std::to_string(i);
+        return out;
+    };
+    std::string const params = list("p", 100000);
+    fx::PreprocessedSource out =
+        fx::preprocessEffectSource("#define F(" + params + ") p99999 p0 p5000\nF(" + list("a", 100000) + ")\n");
+    EXPECT_EQ(out.error, "");
+    EXPECT_EQ(out.tokens, (std::vector<std::string>{"a99999", "a0", "a5000"}));
+
+    EXPECT_EQ(fx::preprocessEffectSource("#define F(" + params + ",p99999) x\n").error,
+              "memory(1): error: macro 'F' names its parameter 'p99999' twice");
+
+    // A body of a million parameters' names, used with empty arguments.
+    std::string const longBody = "#define G(" + list("p", 16000) + ")" + repeat(" p15999", 1000000) + "\n";
+    out = fx::preprocessEffectSource(longBody + "G(" + std::string(15999, ',') + ")\n", nullptr, "", false);
+    EXPECT_EQ(out.error, "memory(2): error: macro expansion too large: more than 262144 tokens made by one use of a macro");
+}
+
+// A string with escapes in a macro's body, used thousands of times, is
+// unescaped once: 2,100 uses of 1 MiB take no 2 GiB, and a string used after
+// them reads its own text.
+TEST_F(SourceTest, AnEscapedStringInAMacroIsUnescapedOnceForAllItsUses) {
+    std::string const a(size_t(1) << 20, 'a');
+    std::string const b(size_t(1) << 20, 'b');
+    // The parser passes over a texture's initializer and stops at the string after it.
+    std::string const source = "#define SA \"\\n" + a + "\"\n#define SB \"\\n" + b + "\"\ntexture t = " +
+                               repeat("SA\n", 2100) + ";\nSB\n";
+    EXPECT_EQ(create(source), nullptr);
+    std::string const expected = "memory(2104): error: syntax error: unexpected string \"\n" + b + "\"";
+    EXPECT_NE(errors.find(expected), std::string::npos) << errors.substr(0, 120);
+}
