@@ -31,6 +31,20 @@ set(cases
   "--size 640x480|--size: not an option of the game")
 
 set(failures "")
+# Whether the game refused the argument named, from what it printed and
+# how it ended.
+function(expect_refusal label expected)
+  file(GLOB made "${scratch}/*")
+  if(NOT rc STREQUAL "2" OR NOT out STREQUAL "" OR made
+     OR NOT err MATCHES "^sample_game: ${expected}[^\n]*\nusage: sample_game \\[--debug\\] \\[data directory\\] \\[frames\\] \\[WIDTHxHEIGHT\\]\n")
+    string(SUBSTRING "${out}" 0 200 out)
+    set(failures "${failures}\n'${label}': exit ${rc}, made '${made}'\nstdout: ${out}\nstderr: ${err}" PARENT_SCOPE)
+  endif()
+  if(made)
+    file(REMOVE_RECURSE ${made})
+  endif()
+endfunction()
+
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" fields "${case}")
   list(GET fields 0 line)
@@ -38,16 +52,14 @@ foreach(case IN LISTS cases)
   separate_arguments(arguments UNIX_COMMAND "${line}")
   execute_process(COMMAND ${GAME} ${DATA} ${arguments}
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 10)
-  file(GLOB made "${scratch}/*")
-  if(NOT rc STREQUAL "2" OR NOT out STREQUAL "" OR made
-     OR NOT err MATCHES "^sample_game: ${expected}[^\n]*\nusage: sample_game \\[--debug\\] \\[data directory\\] \\[frames\\] \\[WIDTHxHEIGHT\\]\n")
-    string(SUBSTRING "${out}" 0 200 out)
-    string(APPEND failures "\n'${line}': exit ${rc}, made '${made}'\nstdout: ${out}\nstderr: ${err}")
-  endif()
-  if(made)
-    file(REMOVE_RECURSE ${made})
-  endif()
+  expect_refusal("${line}" "${expected}")
 endforeach()
+# An empty data directory names none: the game would look for its files at
+# the root of the file system. (A list drops empty arguments: each is written out.)
+execute_process(COMMAND ${GAME} "" OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 10)
+expect_refusal("\"\"" "\"\": an empty data directory")
+execute_process(COMMAND ${GAME} --debug "" 300 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 10)
+expect_refusal("--debug \"\" 300" "\"\": an empty data directory")
 if(failures)
   message(FATAL_ERROR "sample_game took arguments it should refuse, or refused them wrongly:${failures}")
 endif()

@@ -613,6 +613,8 @@ CommandLine parseCommandLine(int argc, char ** argv) {
             line.debug = true;
         } else if (argument.rfind("--", 0) == 0) {
             line.wrong = argument + ": not an option of the game";
+        } else if (!dataDirGiven && argument.empty()) {
+            line.wrong = "\"\": an empty data directory";
         } else if (!dataDirGiven) {
             line.dataDir = argument;
             dataDirGiven = true;

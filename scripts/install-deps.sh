@@ -30,8 +30,8 @@ packages=(
   libpng-dev libjpeg-dev
   # dialog boxes and windows on a desktop, and a virtual display for their
   # tests, where XTest plays the person; a window manager the desktop window
-  # tests also run under
-  libgtk-3-dev xvfb libx11-dev libxtst-dev libxfixes-dev openbox
+  # tests also run under; RandR for the display's monitors and their changes
+  libgtk-3-dev xvfb libx11-dev libxtst-dev libxfixes-dev libxrandr-dev openbox
   # effect shaders: HLSL to SPIR-V, SPIR-V to GLSL
   glslang-dev glslang-tools spirv-tools libspirv-cross-c-shared-dev spirv-cross
   # real frames: OpenGL through EGL on Mesa (llvmpipe renders headless),

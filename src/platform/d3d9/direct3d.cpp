@@ -26,8 +26,12 @@ void copyText(char * to, size_t size, std::string const & from) {
 
 }  // namespace
 
-Direct3D::Direct3D(std::vector<testing::d3d9::AdapterDescription> adapters) : adapters_(std::move(adapters)) {
-    for (auto const & adapter : adapters_) currentModes_.push_back(adapter.desktopMode);
+Direct3D::Direct3D(std::vector<testing::d3d9::AdapterDescription> described)
+    : described_(std::move(described)), adapters_(systemAdapters(described_)) {
+    for (auto const & adapter : adapters_) {
+        currentModes_.push_back(adapter.desktopMode);
+        offered_.push_back(adapter.modes);
+    }
     modeHolders_.assign(adapters_.size(), nullptr);
 }
 
@@ -64,6 +68,7 @@ HRESULT Direct3D::GetAdapterIdentifier(UINT adapter, DWORD, D3DADAPTER_IDENTIFIE
 
 UINT Direct3D::GetAdapterModeCount(UINT adapter, D3DFORMAT format) {
     if (adapter >= adapters_.size()) return 0;
+    followDisplay();
     UINT count = 0;
     for (auto const & mode : adapters_[adapter].modes)
         if (mode.Format == format) ++count;
@@ -72,6 +77,7 @@ UINT Direct3D::GetAdapterModeCount(UINT adapter, D3DFORMAT format) {
 
 HRESULT Direct3D::EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT index, D3DDISPLAYMODE * displayMode) {
     if (adapter >= adapters_.size() || !displayMode) return D3DERR_INVALIDCALL;
+    followDisplay();
     UINT n = 0;
     for (auto const & mode : adapters_[adapter].modes) {
         if (mode.Format != format) continue;
@@ -85,6 +91,7 @@ HRESULT Direct3D::EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT index, D
 
 HRESULT Direct3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE * mode) {
     if (adapter >= adapters_.size() || !mode) return D3DERR_INVALIDCALL;
+    followDisplay();
     *mode = currentModes_[adapter];
     return D3D_OK;
 }
@@ -208,6 +215,7 @@ HRESULT Direct3D::completePresentParameters(UINT adapter, D3DDEVTYPE type, HWND 
     if (pp.SwapEffect == D3DSWAPEFFECT_COPY && pp.BackBufferCount > 1) return D3DERR_INVALIDCALL;
     HWND window = pp.hDeviceWindow ? pp.hDeviceWindow : focusWindow;
     if (!window) return D3DERR_INVALIDCALL;
+    followDisplay();
     // A windowed swap chain shows on the desktop, whose mode comes back as a
     // device leaves full screen: not the mode a full-screen device holds now.
     D3DFORMAT desktop = adapters_[adapter].desktopMode.Format;
@@ -233,7 +241,7 @@ HRESULT Direct3D::completePresentParameters(UINT adapter, D3DDEVTYPE type, HWND 
                 (pp.FullScreen_RefreshRateInHz == 0 || pp.FullScreen_RefreshRateInHz == mode.RefreshRate))
                 found = true;
         }
-        if (!found) return D3DERR_INVALIDCALL;
+        if (!found && !fallBackToDisplayMode(adapter, pp)) return D3DERR_INVALIDCALL;
     }
     UINT interval = pp.PresentationInterval;
     if (interval != D3DPRESENT_INTERVAL_DEFAULT && !(caps.PresentationIntervals & interval))
@@ -320,5 +328,5 @@ IDirect3D9 * WINAPI Direct3DCreate9(UINT sdkVersion) {
     using namespace platform;
     if (sdkVersion != D3D_SDK_VERSION) return nullptr;
     if (FAILED(d3d9::scriptedResult(testing::d3d9::Op::Direct3DCreate9))) return nullptr;
-    return new d3d9::Direct3D(d3d9::systemAdapters(testing::d3d9::adapters()));
+    return new d3d9::Direct3D(testing::d3d9::adapters());
 }

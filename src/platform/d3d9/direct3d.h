@@ -11,7 +11,9 @@ class Device;
 
 class Direct3D final : public IDirect3D9 {
 public:
-    explicit Direct3D(std::vector<testing::d3d9::AdapterDescription> adapters);
+    // The adapters as described: the built-in one is taken as this machine
+    // has it (systemAdapters) and follows the display from then on.
+    explicit Direct3D(std::vector<testing::d3d9::AdapterDescription> described);
 
     HRESULT QueryInterface(REFIID riid, void ** object) override;
     ULONG AddRef() override;
@@ -51,9 +53,17 @@ private:
     ~Direct3D() = default;
     bool hasDisplayFormat(UINT adapter, D3DFORMAT format) const;
     bool hasDevice(UINT adapter, D3DDEVTYPE type) const;
+    // The built-in adapters' modes and desktop mode become those of the
+    // display as it is now (system_adapter.cpp).
+    void followDisplay();
+    // A full-screen mode the adapter offered once but the display no longer
+    // has becomes the display's own (false when it never offered it).
+    bool fallBackToDisplayMode(UINT adapter, D3DPRESENT_PARAMETERS & pp) const;
 
     ULONG refs_ = 1;
+    std::vector<testing::d3d9::AdapterDescription> described_;
     std::vector<testing::d3d9::AdapterDescription> adapters_;
+    std::vector<std::vector<D3DDISPLAYMODE>> offered_;  // every mode each adapter has listed
     std::vector<D3DDISPLAYMODE> currentModes_;
     std::vector<Device const *> modeHolders_;   // null: the desktop's mode
 };

@@ -1,12 +1,15 @@
 // The built-in adapter as this machine has it: named after the OpenGL
 // renderer when devices render through OpenGL, and with the modes of the
-// monitor the program's windows are on when there is a desktop.
+// monitor the program's windows are on when there is a desktop, as that
+// monitor is whenever the modes are asked for.
 #include "d3d9/backend.h"
 #include "d3d9/direct3d.h"
+#include "d3d9/formats.h"
 #include "win32/desktop_windows.h"
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <string>
 
 namespace platform {
@@ -46,12 +49,68 @@ void takeMonitorModes(testing::d3d9::AdapterDescription & adapter, UINT width, U
     adapter.desktopMode = {width, height, refresh, D3DFMT_X8R8G8B8};
 }
 
+// Named once, when the first adapters are taken: asking for the display's
+// modes later allocates nothing unless the display changed.
+std::string const & builtInName() {
+    static std::string const * name = new std::string(testing::d3d9::defaultAdapter().description);
+    return *name;
+}
+
+bool builtIn(testing::d3d9::AdapterDescription const & described) { return described.description == builtInName(); }
+
+bool sameMode(D3DDISPLAYMODE const & a, D3DDISPLAYMODE const & b) {
+    return a.Width == b.Width && a.Height == b.Height && a.RefreshRate == b.RefreshRate && a.Format == b.Format;
+}
+
 }  // namespace
 
+void Direct3D::followDisplay() {
+    for (size_t i = 0; i < adapters_.size(); ++i) {
+        UINT width, height, refresh;
+        if (!builtIn(described_[i]) || !win32::desktop::monitorMode(&width, &height, &refresh)) continue;
+        testing::d3d9::AdapterDescription & adapter = adapters_[i];
+        if (sameMode(adapter.desktopMode, {width, height, refresh, adapter.desktopMode.Format})) continue;
+        adapter.modes = described_[i].modes;
+        takeMonitorModes(adapter, width, height, refresh);
+        for (D3DDISPLAYMODE const & mode : adapter.modes)
+            if (std::none_of(offered_[i].begin(), offered_[i].end(),
+                             [&](D3DDISPLAYMODE const & m) { return sameMode(m, mode); }))
+                offered_[i].push_back(mode);
+        // A full-screen device keeps the mode it holds until it gives it back.
+        if (!modeHolders_[i]) currentModes_[i] = adapter.desktopMode;
+    }
+}
+
+// A game may ask for a mode it was offered before the display changed (a
+// smaller screen, another monitor): full screen at the mode the display has
+// now, the same size at its new rate where it still has that, else its own.
+bool Direct3D::fallBackToDisplayMode(UINT adapter, D3DPRESENT_PARAMETERS & pp) const {
+    D3DFORMAT const format = displayFormatOf(pp.BackBufferFormat);
+    std::vector<D3DDISPLAYMODE> const & offered = offered_[adapter];
+    bool const once = std::any_of(offered.begin(), offered.end(), [&](D3DDISPLAYMODE const & m) {
+        return m.Format == format && m.Width == pp.BackBufferWidth && m.Height == pp.BackBufferHeight &&
+               (pp.FullScreen_RefreshRateInHz == 0 || pp.FullScreen_RefreshRateInHz == m.RefreshRate);
+    });
+    if (!once) return false;
+    D3DDISPLAYMODE const * chosen = nullptr;
+    for (D3DDISPLAYMODE const & m : adapters_[adapter].modes) {
+        if (m.Format != format) continue;
+        if (!chosen) chosen = &m;  // the display's own comes first
+        if (m.Width == pp.BackBufferWidth && m.Height == pp.BackBufferHeight) {
+            chosen = &m;
+            break;
+        }
+    }
+    if (!chosen) return false;
+    pp.BackBufferWidth = chosen->Width;
+    pp.BackBufferHeight = chosen->Height;
+    if (pp.FullScreen_RefreshRateInHz != 0) pp.FullScreen_RefreshRateInHz = chosen->RefreshRate;
+    return true;
+}
+
 std::vector<testing::d3d9::AdapterDescription> systemAdapters(std::vector<testing::d3d9::AdapterDescription> adapters) {
-    std::string const builtIn = testing::d3d9::defaultAdapter().description;
     for (auto & adapter : adapters) {
-        if (adapter.description != builtIn) continue;  // a test's own adapter
+        if (!builtIn(adapter)) continue;  // a test's own adapter
         if (wantedBackend() == testing::d3d9::BackendKind::OpenGL && !openGLRendererName().empty())
             adapter.description = openGLRendererName();
         UINT width, height, refresh;

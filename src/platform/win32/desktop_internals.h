@@ -183,11 +183,15 @@ gboolean onScroll(GtkWidget *, GdkEventScroll * event, gpointer data);
 // (the work area matters then) and when the display's monitors change.
 void takeMonitors();
 
-// The monitor the toolkit window shows on; while it shows nowhere, the
-// primary monitor (or the first). Null only on a display without monitors.
-GdkMonitor * monitorOf(GtkWidget * window);
-// Its refresh rate; 60 Hz, the common rate, where the display does not say.
-int refreshMillihertz(GdkMonitor * monitor);
+// The monitor the toolkit window shows on (the one with the most of it, else
+// the nearest); while it shows nowhere, the primary monitor (or the first):
+// its area, zero only on a display without monitors, and its refresh rate
+// (60 Hz, the common rate, where the display does not say).
+struct ShownMonitor {
+    GdkRectangle area = {};
+    int refreshMillihertz = 60000;
+};
+ShownMonitor monitorOf(GtkWidget * window);
 
 // ---- Painting (desktop_present.cpp) --------------------------------------------
 

@@ -98,7 +98,7 @@ namespace {
 void enterFullscreen(DesktopWindow & dw, UINT width, UINT height) {
     GtkWindow * window = GTK_WINDOW(dw.window);
     GdkRectangle monitor = {};
-    if (GdkMonitor * on = monitorOf(dw.window)) gdk_monitor_get_geometry(on, &monitor);
+    monitor = monitorOf(dw.window).area;
     bool const whole = monitor.width == static_cast<int>(width) && monitor.height == static_cast<int>(height);
     if (!dw.fullscreen) {
         Manager & m = manager();
@@ -171,7 +171,7 @@ namespace {
 // a swap interval would.
 void waitForRetrace(DesktopWindow & dw) {
     if (dw.refreshes == 0) return;
-    gint64 const period = 1000000000LL / refreshMillihertz(monitorOf(dw.window));  // microseconds
+    gint64 const period = 1000000000LL / monitorOf(dw.window).refreshMillihertz;  // microseconds
     gint64 const now = g_get_monotonic_time();
     gint64 const until = (now / period + dw.refreshes) * period;
     g_usleep(static_cast<gulong>(until - now));
