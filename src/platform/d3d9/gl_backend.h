@@ -165,6 +165,8 @@ struct Program {
     GLuint name = 0;
     GLint worldViewProj = -1, worldView = -1, viewport = -1, halfPixel = -1, texMatrix = -1, ambient = -1,
           material = -1, fog = -1, tfactor = -1, stageConstant = -1, fogColor = -1, alphaRef = -1;
+    // Generated code for the whole pipeline or a half of it: the fixed pipeline's uniforms.
+    bool fixedUniforms = true;
     // Compiled shaders: the register files.
     GLint vsConstants = -1, psConstants = -1;
     GLint vsCount = 0, psCount = 0;
@@ -247,7 +249,12 @@ private:
 
     // Programs (gl_programs.cpp).
     Program * fixedFunctionProgram(DrawCall const & call, uint8_t const kinds[kStages]);
-    Program * shaderProgram(DrawCall const & call, bool & haveCode);
+    // Both shaders compiled; null when they do not link.
+    Program * shaderProgram(VertexShader & vertexShader, PixelShader & pixelShader);
+    // One compiled shader with the generated other half of the pipeline.
+    Program * mixedProgram(DrawCall const & call, uint8_t const kinds[kStages], Counted & shader,
+                           ShaderCode const & code, bool vertex);
+    void locateShader(Program & program, ShaderCode const & code);
     GLuint link(std::string const & vertex, std::string const & fragment, std::string & log);
     GlShader & shaderObject(Counted & shader);
     void forgetShader(uint32_t id);
@@ -256,7 +263,7 @@ private:
     void applyState(DrawCall const & call);
     void applySampler(unsigned unit, GlTexture & texture, DWORD const * sampler);
     void applyTextures(DeviceState const & state, uint8_t kinds[kStages]);
-    void applyUniforms(Program & program, DeviceState const & state, bool shaders);
+    void applyUniforms(Program & program, DeviceState const & state);
     void applyVertexInput(DrawCall const & call);
     // GL state changed by clears and copies behind the groups' backs.
     void forgetGroups() { groupsKnown_ = false; }
@@ -273,6 +280,18 @@ private:
     Program * lastFixedProgram_ = nullptr;
     // By (vertex shader id << 32 | pixel shader id); a program that did not link has name 0.
     std::unordered_map<uint64_t, Program> shaderPrograms_;
+    // By a compiled shader's id and the generated half's key.
+    struct MixedKey {
+        uint32_t shader;
+        FixedFunctionKey key;
+        bool operator==(MixedKey const & o) const { return shader == o.shader && key == o.key; }
+    };
+    struct MixedKeyHash {
+        size_t operator()(MixedKey const & k) const { return FixedFunctionKeyHash()(k.key) * 31 + k.shader; }
+    };
+    std::unordered_map<MixedKey, Program, MixedKeyHash> mixedPrograms_;
+    MixedKey lastMixedKey_{};
+    Program * lastMixedProgram_ = nullptr;
     uint32_t nextShaderId_ = 1;
     std::vector<Attribute> attributeScratch_, boundAttributes_;
     bool warnedNoShaderCode_ = false;
