@@ -7,7 +7,9 @@
 #include <d3dx9.h>
 #include <windows.h>
 
+#include "d3d9/backend.h"
 #include "d3d9/gl_call_count.h"
+#include "d3d9/resources.h"
 
 #include <cmath>
 #include <string>
@@ -305,6 +307,41 @@ TEST_F(ShaderFixedMix, TheFixedPipelineStandsInOnlyForAShaderWithoutCode) {
     EXPECT_NE(withoutCode.find("without GLSL code"), std::string::npos) << withoutCode;
     EXPECT_EQ(fixed, 0xFF2080C0u);
     EXPECT_EQ(deleted, 1u);
+}
+
+// Code that does not build, alone with the fixed pipeline, fails the draw
+// and says why; it is never drawn as something else.
+TEST_F(ShaderFixedMix, AShaderAloneThatDoesNotLinkFailsTheDraw) {
+    auto broken = std::make_shared<platform::d3d9::ShaderCode>();
+    broken->glsl = "#version 330 core\nvoid main() { this is not glsl }\n";
+    DWORD const vertexTokens[] = {0xFFFE0200, 0x0000FFFF}, pixelTokens[] = {0xFFFF0200, 0x0000FFFF};
+    IDirect3DVertexShader9 * vs = nullptr;
+    IDirect3DPixelShader9 * ps = nullptr;
+    ASSERT_EQ(device->CreateVertexShader(vertexTokens, &vs), D3D_OK);
+    ASSERT_EQ(device->CreatePixelShader(pixelTokens, &ps), D3D_OK);
+    static_cast<platform::d3d9::VertexShader *>(vs)->setCode(broken);
+    static_cast<platform::d3d9::PixelShader *>(ps)->setCode(broken);
+    ASSERT_TRUE(AllocConsole());
+    platform::testing::captureConsoleOutput(true);
+    for (bool vertex : {true, false}) {
+        platform::testing::clearConsoleOutput();
+        device->SetVertexShader(vertex ? vs : nullptr);
+        device->SetPixelShader(vertex ? nullptr : ps);
+        ScreenVertex const v[3] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {9, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                                   {0, 9, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
+        device->SetFVF(kScreenFvf);
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(ScreenVertex)), D3DERR_INVALIDCALL)
+            << (vertex ? "vertex" : "pixel");
+        std::string text = platform::testing::capturedConsoleText();
+        EXPECT_NE(text.find("did not link"), std::string::npos) << text;
+    }
+    platform::testing::captureConsoleOutput(false);
+    platform::testing::clearConsoleOutput();
+    FreeConsole();
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+    vs->Release();
+    ps->Release();
 }
 
 }  // namespace
