@@ -199,6 +199,8 @@ void OpenGLBackend::applyUniforms(Program & program, DeviceState const & state) 
     if (!program.fixedUniforms) {
         if (program.halfPixel >= 0 && !viewportSent)
             glUniform2f(program.halfPixel, 1.0f / vp.Width, -1.0f / vp.Height);
+        // A pixel epilogue's fog and alpha values.
+        if (program.fog >= 0 || program.fogColor >= 0 || program.alphaRef >= 0) applyFixedValues(program, state);
         return;
     }
     if (!viewportSent) {
@@ -229,6 +231,10 @@ void OpenGLBackend::applyUniforms(Program & program, DeviceState const & state) 
         }
     }
 
+    applyFixedValues(program, state);
+}
+
+void OpenGLBackend::applyFixedValues(Program & program, DeviceState const & state) {
     DWORD const * rs = state.renderStates;
     vertexValues_.take({rs[D3DRS_AMBIENT], rs[D3DRS_FOGSTART], rs[D3DRS_FOGEND], rs[D3DRS_FOGDENSITY], state.material});
     if (program.sentVertexValues != vertexValues_.version) {
@@ -341,10 +347,17 @@ HRESULT OpenGLBackend::draw(DrawCall const & call) {
         consoleLine("Direct3D 9 (OpenGL): a shader without GLSL code is drawn with the fixed-function pipeline in "
                     "its place");
     }
+    // After a pixel shader: the alpha test, and fog unless a ps_3_0 shader fogs itself.
+    uint32_t epilogue = 0;
+    if (pixelCode) {
+        auto const & compiled = pixelShader->compiled();
+        bool shaderFogs = compiled && !compiled->function.empty() && ((compiled->function[0] >> 8) & 0xFF) >= 3;
+        epilogue = pixelEpilogueKey(state, shaderFogs);
+    }
     // Code that does not build is an error, never a silent draw of something else.
-    Program * program = vertexCode && pixelCode ? shaderProgram(*vertexShader, *pixelShader)
-                        : vertexCode            ? mixedProgram(call, kinds, *vertexShader, *vertexCode, true)
-                        : pixelCode             ? mixedProgram(call, kinds, *pixelShader, *pixelCode, false)
+    Program * program = vertexCode && pixelCode ? shaderProgram(*vertexShader, *pixelShader, epilogue)
+                        : vertexCode            ? mixedProgram(call, kinds, *vertexShader, *vertexCode, true, 0)
+                        : pixelCode             ? mixedProgram(call, kinds, *pixelShader, *pixelCode, false, epilogue)
                                                 : fixedFunctionProgram(call, kinds);
     if (!program) return D3DERR_INVALIDCALL;
     context_->state.useProgram(program->name);

@@ -39,6 +39,41 @@ enum Flag : uint32_t {
 // Fog factor sources.
 enum Fog : uint32_t { kFogNone = 0, kFogExp = 1, kFogExp2 = 2, kFogLinear = 3, kFogSpecularAlpha = 4 };
 
+// The epilogue's fog: by the interpolated vertex factor, past the table modes.
+constexpr uint32_t kFogVertexFactor = 5;
+
+// The comparison of an enabled alpha test, 0 when every pixel passes.
+uint32_t alphaTestFunc(DWORD const * rs) {
+    DWORD func = rs[D3DRS_ALPHAFUNC];
+    return rs[D3DRS_ALPHATESTENABLE] && func >= D3DCMP_NEVER && func < D3DCMP_ALWAYS ? func : 0;
+}
+
+// A fog factor computed from distance d (a GLSL expression).
+std::string fogFormula(uint32_t mode, std::string const & d) {
+    switch (mode) {
+    case kFogLinear: return "clamp((uFog.y - " + d + ") / (uFog.y - uFog.x), 0.0, 1.0)";
+    case kFogExp: return "clamp(exp(-uFog.z * " + d + "), 0.0, 1.0)";
+    case kFogExp2: return "clamp(exp(-(uFog.z * " + d + ") * (uFog.z * " + d + ")), 0.0, 1.0)";
+    default: return "1.0";
+    }
+}
+
+// The end of the pixel pipeline on colour (a vec4 variable), for the stages
+// and after a pixel shader alike: fog by factor (none when empty), then the
+// alpha test, compared in 8-bit steps as the reference value is.
+std::string fogAndAlphaTest(std::string const & colour, std::string const & factor, uint32_t alphaFunc) {
+    std::string out;
+    if (!factor.empty()) out += "    " + colour + ".rgb = mix(uFogColor.rgb, " + colour + ".rgb, " + factor + ");\n";
+    if (alphaFunc) {
+        static char const * const passes[] = {"true",           "false",          "fxAlpha < uAlphaRef",
+                                              "fxAlpha == uAlphaRef", "fxAlpha <= uAlphaRef", "fxAlpha > uAlphaRef",
+                                              "fxAlpha != uAlphaRef", "fxAlpha >= uAlphaRef"};
+        out += "    float fxAlpha = floor(clamp(" + colour + ".a, 0.0, 1.0) * 255.0 + 0.5);\n";
+        out += std::string("    if (!(") + passes[alphaFunc < D3DCMP_ALWAYS ? alphaFunc : 0] + ")) discard;\n";
+    }
+    return out;
+}
+
 UINT components(BYTE type) {
     switch (type) {
     case D3DDECLTYPE_FLOAT1: return 1;
@@ -81,7 +116,7 @@ void fixedFunctionKey(DeviceState const & state, VertexDeclaration const & decla
         DWORD mode = rs[D3DRS_FOGTABLEMODE] != D3DFOG_NONE ? rs[D3DRS_FOGTABLEMODE] : rs[D3DRS_FOGVERTEXMODE];
         fog = mode == D3DFOG_NONE ? kFogSpecularAlpha : (mode <= D3DFOG_LINEAR ? mode : kFogNone);
     }
-    uint32_t alphaFunc = rs[D3DRS_ALPHATESTENABLE] ? (rs[D3DRS_ALPHAFUNC] & 0xF) : 0;
+    uint32_t alphaFunc = alphaTestFunc(rs);
     uint32_t sources = (rs[D3DRS_DIFFUSEMATERIALSOURCE] & 3) | (rs[D3DRS_AMBIENTMATERIALSOURCE] & 3) << 2 |
                        (rs[D3DRS_SPECULARMATERIALSOURCE] & 3) << 4 | (rs[D3DRS_EMISSIVEMATERIALSOURCE] & 3) << 6;
     bool vertexHalf = halves == FixedHalves::Vertex, pixelHalf = halves == FixedHalves::Pixel;
@@ -288,9 +323,7 @@ FixedFunctionSource fixedFunctionSource(FixedFunctionKey const & key, std::vecto
     }
     v << "    float d = " << ((flags & kRangeFog) && !rhw ? "length(eye.xyz)" : "abs(eye.z)") << ";\n";
     switch (fog) {
-    case kFogLinear: v << "    vFog = clamp((uFog.y - d) / (uFog.y - uFog.x), 0.0, 1.0);\n"; break;
-    case kFogExp: v << "    vFog = clamp(exp(-uFog.z * d), 0.0, 1.0);\n"; break;
-    case kFogExp2: v << "    vFog = clamp(exp(-(uFog.z * d) * (uFog.z * d)), 0.0, 1.0);\n"; break;
+    case kFogLinear: case kFogExp: case kFogExp2: v << "    vFog = " << fogFormula(fog, "d") << ";\n"; break;
     case kFogSpecularAlpha: v << "    vFog = inSpecular.a;\n"; break;
     default: v << "    vFog = 1.0;\n"; break;
     }
@@ -402,17 +435,48 @@ FixedFunctionSource fixedFunctionSource(FixedFunctionKey const & key, std::vecto
         f << "    " << (temp ? "tmp" : "cur") << " = clamp(vec4(" << rgb << ", " << alpha << "), 0.0, 1.0);\n";
     }
     if (flags & kSpecularEnable) f << "    cur.rgb = clamp(cur.rgb + vSpecular.rgb, 0.0, 1.0);\n";
-    if (fog != kFogNone) f << "    cur.rgb = mix(uFogColor.rgb, cur.rgb, vFog);\n";
-    if (alphaFunc) {
-        // Compared in 8-bit steps, as the reference value is.
-        f << "    float a = floor(cur.a * 255.0 + 0.5);\n    float ref = uAlphaRef;\n";
-        static char const * const passes[] = {"true", "false", "a < ref", "a == ref", "a <= ref",
-                                               "a > ref", "a != ref", "a >= ref", "true"};
-        f << "    if (!(" << passes[alphaFunc <= 8 ? alphaFunc : 8] << ")) discard;\n";
-    }
+    f << fogAndAlphaTest("cur", fog != kFogNone ? "vFog" : "", alphaFunc);
     f << "    oColor = cur;\n}\n";
     out.fragment = f.str();
     return out;
+}
+
+uint32_t pixelEpilogueKey(DeviceState const & state, bool shaderFogs) {
+    DWORD const * rs = state.renderStates;
+    uint32_t fog = kFogNone;
+    if (rs[D3DRS_FOGENABLE] && !shaderFogs) {
+        // Table fog per pixel; otherwise the factor the vertices carry.
+        DWORD table = rs[D3DRS_FOGTABLEMODE];
+        fog = table == D3DFOG_NONE ? kFogVertexFactor : (table <= D3DFOG_LINEAR ? table : kFogNone);
+    }
+    return alphaTestFunc(rs) | fog << 8;
+}
+
+bool epilogueReadsVertexFog(uint32_t key) { return (key >> 8) == kFogVertexFactor; }
+
+std::string withPixelEpilogue(std::string glsl, uint32_t key, bool vertexFog) {
+    if (!key) return glsl;
+    // The colour output (COLOR0) and the shader's own main, renamed.
+    std::string const output = "layout(location = 0) out vec4 ", opening = "\nvoid main()\n";
+    size_t at = glsl.find(output), main = glsl.find(opening);
+    if (at == std::string::npos || main == std::string::npos) return glsl;
+    size_t begin = at + output.size(), end = glsl.find(';', begin);
+    if (end == std::string::npos) return glsl;
+    std::string colour = glsl.substr(begin, end - begin);
+    glsl.replace(main, opening.size(), "\nvoid fxShaderMain()\n");
+    uint32_t fog = key >> 8;
+    std::string factor;
+    std::ostringstream e;
+    e << "uniform vec3 uFog;\nuniform vec4 uFogColor;\nuniform float uAlphaRef;\n";
+    if (fog == kFogVertexFactor && vertexFog) {
+        if (!declares(shaderVaryings(glsl, false), "FOG0")) e << "in vec4 fx_FOG0;\n";
+        factor = "clamp(fx_FOG0.x, 0.0, 1.0)";
+    } else if (fog != kFogNone && fog != kFogVertexFactor) {
+        // The eye distance: w, as the fixed pipeline's table fog takes it.
+        factor = fogFormula(fog, "(1.0 / gl_FragCoord.w)");
+    }
+    e << "void main()\n{\n    fxShaderMain();\n" << fogAndAlphaTest(colour, factor, key & 0xFF) << "}\n";
+    return glsl + e.str();
 }
 
 }  // namespace d3d9

@@ -55,6 +55,17 @@ struct FixedFunctionSource {
 FixedFunctionSource fixedFunctionSource(FixedFunctionKey const & key,
                                         std::vector<std::string> const & varyings = {});
 
+// What Direct3D does after a pixel shader, in the shader's program: the
+// alpha test on its colour's alpha and, unless the shader fogs itself
+// (ps_3_0), fog. 0: nothing to do.
+uint32_t pixelEpilogueKey(DeviceState const & state, bool shaderFogs);
+// Whether that fog blends by the interpolated vertex fog factor (`fx_FOG0`).
+bool epilogueReadsVertexFog(uint32_t key);
+// A compiled pixel shader's GLSL with the epilogue run on its colour output
+// after its own main. vertexFog: the stage before writes `fx_FOG0`; without
+// it vertex fog leaves the colour as it is. Unchanged for key 0.
+std::string withPixelEpilogue(std::string glsl, uint32_t key, bool vertexFog);
+
 // The varyings of a compiled shader's GLSL: the semantic of each
 // `in vec4 fx_X;` (pixel) or `out vec4 fx_X;` (vertex) it declares.
 std::vector<std::string> shaderVaryings(std::string const & glsl, bool vertex);

@@ -3,6 +3,7 @@
 #include "d3d9/gl_backend.h"
 #include "d3d9/resources.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -121,7 +122,7 @@ void OpenGLBackend::destroyed(Counted & object) {
 void OpenGLBackend::forgetShader(uint32_t id) {
     context_->makeCurrent();
     for (auto it = shaderPrograms_.begin(); it != shaderPrograms_.end();) {
-        if (static_cast<uint32_t>(it->first >> 32) == id || static_cast<uint32_t>(it->first) == id) {
+        if (it->first.vertex == id || it->first.pixel == id) {
             context_->state.forgetProgram(it->second.name);
             if (it->second.name) glDeleteProgram(it->second.name);
             it = shaderPrograms_.erase(it);
@@ -167,36 +168,46 @@ void OpenGLBackend::locateShader(Program & program, ShaderCode const & code) {
     }
 }
 
-Program * OpenGLBackend::shaderProgram(VertexShader & vertexShader, PixelShader & pixelShader) {
-    uint64_t key = static_cast<uint64_t>(shaderObject(vertexShader).id) << 32 | shaderObject(pixelShader).id;
+Program * OpenGLBackend::shaderProgram(VertexShader & vertexShader, PixelShader & pixelShader, uint32_t epilogue) {
+    PairKey key{shaderObject(vertexShader).id, shaderObject(pixelShader).id, epilogue};
     auto found = shaderPrograms_.find(key);
     if (found != shaderPrograms_.end()) return found->second.name ? &found->second : nullptr;
     Program & program = shaderPrograms_[key];
     ShaderCode const & vertex = *vertexShader.code();
     ShaderCode const & pixel = *pixelShader.code();
+    std::vector<std::string> written = shaderVaryings(vertex.glsl, true);
+    bool vertexFog = std::find(written.begin(), written.end(), "FOG0") != written.end();
     std::string log;
-    program.name = link(vertex.glsl, pixel.glsl, log);
+    program.name = link(vertex.glsl, withPixelEpilogue(pixel.glsl, epilogue, vertexFog), log);
     if (!program.name) {
         consoleLine("Direct3D 9 (OpenGL): a shader program did not link: " + log);
         return nullptr;
     }
     program.fixedUniforms = false;
+    // The epilogue's fog and alpha values.
+    if (epilogue) locate(program, context_->state);
     locateShader(program, vertex);
     locateShader(program, pixel);
     return &program;
 }
 
 Program * OpenGLBackend::mixedProgram(DrawCall const & call, uint8_t const kinds[kStages], Counted & shader,
-                                      ShaderCode const & code, bool vertex) {
-    MixedKey key{shaderObject(shader).id, {}};
+                                      ShaderCode const & code, bool vertex, uint32_t epilogue) {
+    MixedKey key{shaderObject(shader).id, {}, epilogue};
     fixedFunctionKey(call.state, *call.declaration, kinds, key.key, vertex ? FixedHalves::Pixel : FixedHalves::Vertex);
     if (lastMixedProgram_ && key == lastMixedKey_) return lastMixedProgram_;
     auto found = mixedPrograms_.find(key);
     if (found == mixedPrograms_.end()) {
-        FixedFunctionSource source = fixedFunctionSource(key.key, shaderVaryings(code.glsl, vertex));
+        std::vector<std::string> varyings = shaderVaryings(code.glsl, vertex);
+        // Vertex fog after a pixel shader blends by the factor the vertex half computes.
+        bool vertexFog = !vertex && epilogueReadsVertexFog(epilogue);
+        if (vertexFog && std::find(varyings.begin(), varyings.end(), "FOG0") == varyings.end())
+            varyings.push_back("FOG0");
+        FixedFunctionSource source = fixedFunctionSource(key.key, varyings);
         Program program;
         std::string log;
-        program.name = vertex ? link(code.glsl, source.fragment, log) : link(source.vertex, code.glsl, log);
+        program.name = vertex ? link(code.glsl, source.fragment, log)
+                              : link(source.vertex, withPixelEpilogue(code.glsl, epilogue, vertexFog), log);
         found = mixedPrograms_.emplace(key, program).first;
         if (!program.name) {
             consoleLine("Direct3D 9 (OpenGL): a shader program did not link: " + log);

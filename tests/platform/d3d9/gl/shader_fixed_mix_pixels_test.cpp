@@ -12,6 +12,7 @@
 #include "d3d9/resources.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace gltest {
@@ -258,6 +259,170 @@ TEST_P(VertexShaderAlone, FeedsTheTextureStages) {
 
 INSTANTIATE_TEST_SUITE_P(Routes, VertexShaderAlone, ::testing::Values(Route::Effect, Route::Device),
                          [](::testing::TestParamInfo<Route> const & info) { return nameOf(info.param); });
+
+// After a pixel shader, as after the texture stages: the alpha test on the
+// shader's colour alpha, and fog.
+class AfterThePixelShader : public ShaderFixedMix {
+protected:
+    struct Setup {
+        char const * name;
+        char const * vertexProfile;   // null: fixed-function vertex processing
+        char const * pixelProfile;
+    };
+    static constexpr Setup kSetups[] = {
+        {"ps_2_0 alone", nullptr, "ps_2_0"},
+        {"vs_2_0 with ps_2_0", "vs_2_0", "ps_2_0"},
+        {"vs_1_1 with ps_1_1", "vs_1_1", "ps_1_1"},
+    };
+
+    // The pixel shader writes (1, 0.5, 0) with alpha 0.25 on the left half
+    // and 0.75 on the right; the vertex shader puts the position at clip w
+    // and may write a fog factor. passStates: more of the pass.
+    void create(Setup const & setup, float w = 1, char const * fog = nullptr, std::string const & passStates = "") {
+        std::string source =
+            "float4 PS(float2 t : TEXCOORD0) : COLOR { return float4(1, 0.5, 0, t.x < 0.5 ? 0.25 : 0.75); }\n";
+        std::string pass = passStates + std::string(" PixelShader = compile ") + setup.pixelProfile + " PS();";
+        if (setup.vertexProfile) {
+            source += std::string("struct O { float4 p : POSITION; float2 t : TEXCOORD0; ") +
+                      (fog ? "float f : FOG; " : "") +
+                      "};\n"
+                      "O VS(float3 p : POSITION, float2 t : TEXCOORD0) { O o; o.p = float4(p, 1) * " +
+                      std::to_string(w) + "; o.t = t; " + (fog ? std::string("o.f = ") + fog + ";" : "") +
+                      " return o; }\n";
+            pass += std::string(" VertexShader = compile ") + setup.vertexProfile + " VS();";
+        }
+        ShaderFixedMix::create(source + "technique T { pass { " + pass + " } }");
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    }
+
+    // The whole target, at z 0.25 under the default (identity) transforms.
+    void draw(Route route = Route::Effect) {
+        ClipVertex const quad[4] = {
+            {-1, 1, 0.25f, 0, 0}, {1, 1, 0.25f, 1, 0}, {-1, -1, 0.25f, 0, 1}, {1, -1, 0.25f, 1, 1}};
+        drawVia(route, [&] {
+            ASSERT_EQ(device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1), D3D_OK);
+            ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ClipVertex)), D3D_OK);
+        });
+    }
+
+    static constexpr DWORD kClear = 0xFF000080;
+    // The shader's colour on each half: alpha 0.25 and 0.75 in 8 bits.
+    static constexpr DWORD kLeft = 0x40FF8000, kRight = 0xBFFF8000;
+};
+
+constexpr AfterThePixelShader::Setup AfterThePixelShader::kSetups[];
+
+TEST_F(AfterThePixelShader, TheAlphaTestComparesTheShadersAlpha) {
+    struct Case {
+        BOOL enable;
+        D3DCMPFUNC func;
+        DWORD ref;
+        bool left, right;   // drawn
+    } const cases[] = {
+        {FALSE, D3DCMP_NEVER, 0x80, true, true},     {TRUE, D3DCMP_GREATER, 0x80, false, true},
+        {TRUE, D3DCMP_GREATER, 0x20, true, true},    {TRUE, D3DCMP_LESS, 0x80, true, false},
+        {TRUE, D3DCMP_EQUAL, 0x40, true, false},     {TRUE, D3DCMP_NOTEQUAL, 0x40, false, true},
+        {TRUE, D3DCMP_GREATEREQUAL, 0xBF, false, true}, {TRUE, D3DCMP_LESSEQUAL, 0x3F, false, false},
+        {TRUE, D3DCMP_NEVER, 0x00, false, false},    {TRUE, D3DCMP_ALWAYS, 0xFF, true, true},
+    };
+    namespace calls = platform::d3d9::glcalls;
+    for (Setup const & setup : kSetups) {
+        create(setup);
+        calls::clearCounts();
+        calls::setCounting(true);
+        for (Case const & c : cases) {
+            device->SetRenderState(D3DRS_ALPHATESTENABLE, c.enable);
+            device->SetRenderState(D3DRS_ALPHAFUNC, c.func);
+            device->SetRenderState(D3DRS_ALPHAREF, c.ref);
+            clear(kClear);
+            draw();
+            EXPECT_EQ(pixel(10, 30), c.left ? kLeft : kClear) << setup.name << " func " << c.func << " ref " << c.ref;
+            EXPECT_EQ(pixel(50, 30), c.right ? kRight : kClear) << setup.name << " func " << c.func << " ref " << c.ref;
+        }
+        calls::setCounting(false);
+        // One program for each comparison: the reference value is not in the code.
+        EXPECT_EQ(calls::counts()["glLinkProgram"], 8u) << setup.name;
+    }
+}
+
+// Effects set the alpha test in the pass that sets the pixel shader; the
+// device's own shaders from that pass draw alike once the states are set.
+TEST_F(AfterThePixelShader, APassSetsTheAlphaTestForItsShaders) {
+    for (Setup const & setup : kSetups)
+        for (Route route : {Route::Effect, Route::Device}) {
+            create(setup, 1, nullptr, "AlphaTestEnable = true; AlphaFunc = Greater; AlphaRef = 128;");
+            if (route == Route::Device) {
+                device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+                device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+                device->SetRenderState(D3DRS_ALPHAREF, 128);
+            }
+            clear(kClear);
+            draw(route);
+            EXPECT_EQ(pixel(10, 30), kClear) << setup.name << " " << nameOf(route);
+            EXPECT_EQ(pixel(50, 30), kRight) << setup.name << " " << nameOf(route);
+            device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+        }
+}
+
+// Fog blends the shader's colour with the fog colour by the vertices' fog
+// factor (the fixed vertex processing's, or the vertex shader's FOG) or, for
+// table fog, by the pixel's eye distance w.
+TEST_F(AfterThePixelShader, FogBlendsTheShadersColour) {
+    struct Case {
+        Setup setup;
+        DWORD tableMode, vertexMode;
+        float start, end, density;
+        float w;            // the vertex shader's clip w
+        char const * fog;   // the vertex shader's FOG, null: none
+        float factor;       // 1: no fog
+    } const cases[] = {
+        // Linear vertex fog of the fixed vertex processing at eye z 0.25.
+        {kSetups[0], D3DFOG_NONE, D3DFOG_LINEAR, 0, 1, 0, 1, nullptr, 0.75f},
+        // Table fog at w 1.
+        {kSetups[0], D3DFOG_LINEAR, D3DFOG_NONE, 0, 2, 0, 1, nullptr, 0.5f},
+        {kSetups[0], D3DFOG_EXP, D3DFOG_NONE, 0, 0, 0.5f, 1, nullptr, std::exp(-0.5f)},
+        // The vertex shader's factor, whatever the vertex mode.
+        {kSetups[1], D3DFOG_NONE, D3DFOG_NONE, 0, 1, 0, 1, "0.25", 0.25f},
+        {kSetups[1], D3DFOG_NONE, D3DFOG_LINEAR, 0, 1, 0, 1, "0.25", 0.25f},
+        // A vertex shader without FOG leaves the colour unfogged.
+        {kSetups[1], D3DFOG_NONE, D3DFOG_NONE, 0, 1, 0, 1, nullptr, 1},
+        // Table fog at the shader's w 2.
+        {kSetups[1], D3DFOG_LINEAR, D3DFOG_NONE, 0, 4, 0, 2, nullptr, 0.5f},
+        {kSetups[1], D3DFOG_EXP2, D3DFOG_NONE, 0, 0, 0.5f, 2, "0.25", std::exp(-1.0f)},
+        {kSetups[2], D3DFOG_NONE, D3DFOG_NONE, 0, 1, 0, 1, "0.25", 0.25f},
+        {kSetups[2], D3DFOG_LINEAR, D3DFOG_NONE, 0, 4, 0, 2, nullptr, 0.5f},
+    };
+    DWORD const fogColor = 0xFF2040FF;
+    auto bits = [](float f) {
+        DWORD d;
+        std::memcpy(&d, &f, sizeof d);
+        return d;
+    };
+    for (Case const & c : cases) {
+        create(c.setup, c.w, c.fog);
+        device->SetRenderState(D3DRS_FOGENABLE, TRUE);
+        device->SetRenderState(D3DRS_FOGCOLOR, fogColor);
+        device->SetRenderState(D3DRS_FOGTABLEMODE, c.tableMode);
+        device->SetRenderState(D3DRS_FOGVERTEXMODE, c.vertexMode);
+        device->SetRenderState(D3DRS_FOGSTART, bits(c.start));
+        device->SetRenderState(D3DRS_FOGEND, bits(c.end));
+        device->SetRenderState(D3DRS_FOGDENSITY, bits(c.density));
+        clear(kClear);
+        draw();
+        auto of = [&](float shader, int shift) {
+            return c.factor * shader + (1 - c.factor) * channel(fogColor, shift) / 255.0f;
+        };
+        DWORD expected = rgb(of(1, 16), of(0.5f, 8), of(0, 0));
+        for (UINT x : {10u, 50u})
+            EXPECT_TRUE(near(pixel(x, 30), expected, 2, false))
+                << c.setup.name << " table " << c.tableMode << " vertex " << c.vertexMode << " w " << c.w << " at "
+                << x << ": " << std::hex << pixel(x, 30) << " expected " << expected;
+        // Fog leaves alpha alone.
+        EXPECT_EQ(channel(pixel(10, 30), 24), 0x40) << c.setup.name;
+    }
+}
 
 // The console says the fixed pipeline stands in only for a shader that has
 // no GLSL; a program made for one shader is kept for the next draw and goes
