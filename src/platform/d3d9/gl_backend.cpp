@@ -129,6 +129,10 @@ OpenGLBackend::~OpenGLBackend() {
         context_->state.forgetProgram(entry.second.name);
         glDeleteProgram(entry.second.name);
     }
+    for (auto & entry : mixedPrograms_) {
+        context_->state.forgetProgram(entry.second.name);
+        glDeleteProgram(entry.second.name);
+    }
 }
 
 HRESULT OpenGLBackend::check(char const * what) {

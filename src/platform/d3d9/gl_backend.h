@@ -165,6 +165,8 @@ struct Program {
     GLuint name = 0;
     GLint worldViewProj = -1, worldView = -1, viewport = -1, halfPixel = -1, texMatrix = -1, ambient = -1,
           material = -1, fog = -1, tfactor = -1, stageConstant = -1, fogColor = -1, alphaRef = -1;
+    // Generated code for the whole pipeline or a half of it: the fixed pipeline's uniforms.
+    bool fixedUniforms = true;
     // Compiled shaders: the register files.
     GLint vsConstants = -1, psConstants = -1;
     GLint vsCount = 0, psCount = 0;
@@ -247,7 +249,13 @@ private:
 
     // Programs (gl_programs.cpp).
     Program * fixedFunctionProgram(DrawCall const & call, uint8_t const kinds[kStages]);
-    Program * shaderProgram(DrawCall const & call, bool & haveCode);
+    // Both shaders compiled, with the pixel epilogue's key; null when they do not link.
+    Program * shaderProgram(VertexShader & vertexShader, PixelShader & pixelShader, uint32_t epilogue);
+    // One compiled shader with the generated other half of the pipeline
+    // (epilogue: for a pixel shader).
+    Program * mixedProgram(DrawCall const & call, uint8_t const kinds[kStages], Counted & shader,
+                           ShaderCode const & code, bool vertex, uint32_t epilogue);
+    void locateShader(Program & program, ShaderCode const & code);
     GLuint link(std::string const & vertex, std::string const & fragment, std::string & log);
     GlShader & shaderObject(Counted & shader);
     void forgetShader(uint32_t id);
@@ -256,7 +264,9 @@ private:
     void applyState(DrawCall const & call);
     void applySampler(unsigned unit, GlTexture & texture, DWORD const * sampler);
     void applyTextures(DeviceState const & state, uint8_t kinds[kStages]);
-    void applyUniforms(Program & program, DeviceState const & state, bool shaders);
+    void applyUniforms(Program & program, DeviceState const & state);
+    // Fog, material and pixel values: the fixed pipeline's and a pixel epilogue's.
+    void applyFixedValues(Program & program, DeviceState const & state);
     void applyVertexInput(DrawCall const & call);
     // GL state changed by clears and copies behind the groups' backs.
     void forgetGroups() { groupsKnown_ = false; }
@@ -271,8 +281,36 @@ private:
     std::unordered_map<FixedFunctionKey, Program, FixedFunctionKeyHash> programs_;
     FixedFunctionKey lastKey_;
     Program * lastFixedProgram_ = nullptr;
-    // By (vertex shader id << 32 | pixel shader id); a program that did not link has name 0.
-    std::unordered_map<uint64_t, Program> shaderPrograms_;
+    // By the shaders' ids and the pixel epilogue; a program that did not link has name 0.
+    struct PairKey {
+        uint32_t vertex, pixel, epilogue;
+        bool operator==(PairKey const & o) const {
+            return vertex == o.vertex && pixel == o.pixel && epilogue == o.epilogue;
+        }
+    };
+    struct PairKeyHash {
+        size_t operator()(PairKey const & k) const {
+            return (static_cast<size_t>(k.vertex) << 32 | k.pixel) * 31 + k.epilogue;
+        }
+    };
+    std::unordered_map<PairKey, Program, PairKeyHash> shaderPrograms_;
+    // By a compiled shader's id, the generated half's key and the pixel epilogue.
+    struct MixedKey {
+        uint32_t shader;
+        FixedFunctionKey key;
+        uint32_t epilogue;
+        bool operator==(MixedKey const & o) const {
+            return shader == o.shader && epilogue == o.epilogue && key == o.key;
+        }
+    };
+    struct MixedKeyHash {
+        size_t operator()(MixedKey const & k) const {
+            return (FixedFunctionKeyHash()(k.key) * 31 + k.shader) * 31 + k.epilogue;
+        }
+    };
+    std::unordered_map<MixedKey, Program, MixedKeyHash> mixedPrograms_;
+    MixedKey lastMixedKey_{};
+    Program * lastMixedProgram_ = nullptr;
     uint32_t nextShaderId_ = 1;
     std::vector<Attribute> attributeScratch_, boundAttributes_;
     bool warnedNoShaderCode_ = false;

@@ -189,18 +189,18 @@ void sendConstants(GLint location, GLint declared, UINT available, std::vector<f
 
 }  // namespace
 
-void OpenGLBackend::applyUniforms(Program & program, DeviceState const & state, bool shaders) {
+void OpenGLBackend::applyUniforms(Program & program, DeviceState const & state) {
     D3DVIEWPORT9 const & vp = state.viewport;
     viewport_.take(vp);
     bool viewportSent = program.sentViewport == viewport_.version;
     program.sentViewport = viewport_.version;
-    if (shaders) {
-        sendConstants(program.vsConstants, program.vsCount, kVertexShaderConstants, state.vertexConstants,
-                      program.vsSent);
-        sendConstants(program.psConstants, program.psCount, kPixelShaderConstants, state.pixelConstants,
-                      program.psSent);
+    sendConstants(program.vsConstants, program.vsCount, kVertexShaderConstants, state.vertexConstants, program.vsSent);
+    sendConstants(program.psConstants, program.psCount, kPixelShaderConstants, state.pixelConstants, program.psSent);
+    if (!program.fixedUniforms) {
         if (program.halfPixel >= 0 && !viewportSent)
             glUniform2f(program.halfPixel, 1.0f / vp.Width, -1.0f / vp.Height);
+        // A pixel epilogue's fog and alpha values.
+        if (program.fog >= 0 || program.fogColor >= 0 || program.alphaRef >= 0) applyFixedValues(program, state);
         return;
     }
     if (!viewportSent) {
@@ -231,6 +231,10 @@ void OpenGLBackend::applyUniforms(Program & program, DeviceState const & state, 
         }
     }
 
+    applyFixedValues(program, state);
+}
+
+void OpenGLBackend::applyFixedValues(Program & program, DeviceState const & state) {
     DWORD const * rs = state.renderStates;
     vertexValues_.take({rs[D3DRS_AMBIENT], rs[D3DRS_FOGSTART], rs[D3DRS_FOGEND], rs[D3DRS_FOGDENSITY], state.material});
     if (program.sentVertexValues != vertexValues_.version) {
@@ -333,25 +337,31 @@ HRESULT OpenGLBackend::draw(DrawCall const & call) {
     uint8_t kinds[kStages] = {};
     applyTextures(state, kinds);
 
-    Program * program = nullptr;
-    bool shaders = state.vertexShader || state.pixelShader;
-    if (shaders) {
-        bool haveCode = false;
-        program = shaderProgram(call, haveCode);
-        // Code that does not build is an error, never a silent draw of something else.
-        if (haveCode && !program) return D3DERR_INVALIDCALL;
-        if (!program && !warnedNoShaderCode_) {
-            warnedNoShaderCode_ = true;
-            consoleLine("Direct3D 9 (OpenGL): shaders without GLSL code are drawn with the fixed-function pipeline");
-        }
+    // A shader without code is drawn as if unset: its half of the pipeline is the fixed one.
+    auto * vertexShader = static_cast<VertexShader *>(state.vertexShader);
+    auto * pixelShader = static_cast<PixelShader *>(state.pixelShader);
+    ShaderCode const * vertexCode = vertexShader ? vertexShader->code().get() : nullptr;
+    ShaderCode const * pixelCode = pixelShader ? pixelShader->code().get() : nullptr;
+    if (((vertexShader && !vertexCode) || (pixelShader && !pixelCode)) && !warnedNoShaderCode_) {
+        warnedNoShaderCode_ = true;
+        consoleLine("Direct3D 9 (OpenGL): a shader without GLSL code is drawn with the fixed-function pipeline in "
+                    "its place");
     }
-    if (!program) {
-        shaders = false;
-        program = fixedFunctionProgram(call, kinds);
+    // After a pixel shader: the alpha test, and fog unless a ps_3_0 shader fogs itself.
+    uint32_t epilogue = 0;
+    if (pixelCode) {
+        auto const & compiled = pixelShader->compiled();
+        bool shaderFogs = compiled && !compiled->function.empty() && ((compiled->function[0] >> 8) & 0xFF) >= 3;
+        epilogue = pixelEpilogueKey(state, shaderFogs);
     }
+    // Code that does not build is an error, never a silent draw of something else.
+    Program * program = vertexCode && pixelCode ? shaderProgram(*vertexShader, *pixelShader, epilogue)
+                        : vertexCode            ? mixedProgram(call, kinds, *vertexShader, *vertexCode, true, 0)
+                        : pixelCode             ? mixedProgram(call, kinds, *pixelShader, *pixelCode, false, epilogue)
+                                                : fixedFunctionProgram(call, kinds);
     if (!program) return D3DERR_INVALIDCALL;
     context_->state.useProgram(program->name);
-    applyUniforms(*program, state, shaders);
+    applyUniforms(*program, state);
     applyVertexInput(call);
 
     GLenum mode = primitiveMode(call.primitiveType);

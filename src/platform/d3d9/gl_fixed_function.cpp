@@ -39,6 +39,41 @@ enum Flag : uint32_t {
 // Fog factor sources.
 enum Fog : uint32_t { kFogNone = 0, kFogExp = 1, kFogExp2 = 2, kFogLinear = 3, kFogSpecularAlpha = 4 };
 
+// The epilogue's fog: by the interpolated vertex factor, past the table modes.
+constexpr uint32_t kFogVertexFactor = 5;
+
+// The comparison of an enabled alpha test, 0 when every pixel passes.
+uint32_t alphaTestFunc(DWORD const * rs) {
+    DWORD func = rs[D3DRS_ALPHAFUNC];
+    return rs[D3DRS_ALPHATESTENABLE] && func >= D3DCMP_NEVER && func < D3DCMP_ALWAYS ? func : 0;
+}
+
+// A fog factor computed from distance d (a GLSL expression).
+std::string fogFormula(uint32_t mode, std::string const & d) {
+    switch (mode) {
+    case kFogLinear: return "clamp((uFog.y - " + d + ") / (uFog.y - uFog.x), 0.0, 1.0)";
+    case kFogExp: return "clamp(exp(-uFog.z * " + d + "), 0.0, 1.0)";
+    case kFogExp2: return "clamp(exp(-(uFog.z * " + d + ") * (uFog.z * " + d + ")), 0.0, 1.0)";
+    default: return "1.0";
+    }
+}
+
+// The end of the pixel pipeline on colour (a vec4 variable), for the stages
+// and after a pixel shader alike: fog by factor (none when empty), then the
+// alpha test, compared in 8-bit steps as the reference value is.
+std::string fogAndAlphaTest(std::string const & colour, std::string const & factor, uint32_t alphaFunc) {
+    std::string out;
+    if (!factor.empty()) out += "    " + colour + ".rgb = mix(uFogColor.rgb, " + colour + ".rgb, " + factor + ");\n";
+    if (alphaFunc) {
+        static char const * const passes[] = {"true",           "false",          "fxAlpha < uAlphaRef",
+                                              "fxAlpha == uAlphaRef", "fxAlpha <= uAlphaRef", "fxAlpha > uAlphaRef",
+                                              "fxAlpha != uAlphaRef", "fxAlpha >= uAlphaRef"};
+        out += "    float fxAlpha = floor(clamp(" + colour + ".a, 0.0, 1.0) * 255.0 + 0.5);\n";
+        out += std::string("    if (!(") + passes[alphaFunc < D3DCMP_ALWAYS ? alphaFunc : 0] + ")) discard;\n";
+    }
+    return out;
+}
+
 UINT components(BYTE type) {
     switch (type) {
     case D3DDECLTYPE_FLOAT1: return 1;
@@ -58,7 +93,7 @@ size_t FixedFunctionKeyHash::operator()(FixedFunctionKey const & key) const {
 }
 
 void fixedFunctionKey(DeviceState const & state, VertexDeclaration const & declaration,
-                      uint8_t const textureKinds[kStages], FixedFunctionKey & key) {
+                      uint8_t const textureKinds[kStages], FixedFunctionKey & key, FixedHalves halves) {
     DWORD const * rs = state.renderStates;
     uint32_t flags = 0, texSets = 0, texSizes = 0;
     for (D3DVERTEXELEMENT9 const & e : declaration.elements()) {
@@ -81,9 +116,23 @@ void fixedFunctionKey(DeviceState const & state, VertexDeclaration const & decla
         DWORD mode = rs[D3DRS_FOGTABLEMODE] != D3DFOG_NONE ? rs[D3DRS_FOGTABLEMODE] : rs[D3DRS_FOGVERTEXMODE];
         fog = mode == D3DFOG_NONE ? kFogSpecularAlpha : (mode <= D3DFOG_LINEAR ? mode : kFogNone);
     }
-    uint32_t alphaFunc = rs[D3DRS_ALPHATESTENABLE] ? (rs[D3DRS_ALPHAFUNC] & 0xF) : 0;
+    uint32_t alphaFunc = alphaTestFunc(rs);
     uint32_t sources = (rs[D3DRS_DIFFUSEMATERIALSOURCE] & 3) | (rs[D3DRS_AMBIENTMATERIALSOURCE] & 3) << 2 |
                        (rs[D3DRS_SPECULARMATERIALSOURCE] & 3) << 4 | (rs[D3DRS_EMISSIVEMATERIALSOURCE] & 3) << 6;
+    bool vertexHalf = halves == FixedHalves::Vertex, pixelHalf = halves == FixedHalves::Pixel;
+    if (pixelHalf) {
+        // The vertex shader gives colours, coordinates and the fog factor:
+        // nothing of the vertices or of lighting matters.
+        flags &= kSpecularEnable;
+        texSets = texSizes = sources = 0;
+        if (fog != kFogNone) fog = kFogLinear;
+    }
+    if (vertexHalf) {
+        // The pixel shader ends the pipeline: no stages, specular sum or alpha test of ours.
+        flags &= ~kSpecularEnable;
+        alphaFunc = 0;
+    }
+    flags |= static_cast<uint32_t>(halves) << 8;
 
     key.count = 0;
     key.push(flags);
@@ -91,15 +140,27 @@ void fixedFunctionKey(DeviceState const & state, VertexDeclaration const & decla
     key.push(fog | alphaFunc << 8 | sources << 16);
     for (UINT i = 0; i < kStages; ++i) {
         DWORD const * ss = state.stageStates[i];
-        if (ss[D3DTSS_COLOROP] == D3DTOP_DISABLE || ss[D3DTSS_COLOROP] == 0) break;
-        key.push(ss[D3DTSS_COLOROP] | ss[D3DTSS_ALPHAOP] << 8 | uint32_t(textureKinds[i]) << 16 |
-                            uint32_t(ss[D3DTSS_RESULTARG] == D3DTA_TEMP) << 24);
-        key.push(ss[D3DTSS_COLORARG1] | ss[D3DTSS_COLORARG2] << 8 | ss[D3DTSS_COLORARG0] << 16);
-        key.push(ss[D3DTSS_ALPHAARG1] | ss[D3DTSS_ALPHAARG2] << 8 | ss[D3DTSS_ALPHAARG0] << 16);
-        key.push(ss[D3DTSS_TEXCOORDINDEX]);
+        // A pixel shader may read the coordinates of any stage, enabled or not.
+        bool enabled = ss[D3DTSS_COLOROP] != D3DTOP_DISABLE && ss[D3DTSS_COLOROP] != 0;
+        if (!enabled && !vertexHalf) break;
+        if (vertexHalf) {
+            key.push(0);
+            key.push(0);
+            key.push(0);
+        } else {
+            key.push(ss[D3DTSS_COLOROP] | ss[D3DTSS_ALPHAOP] << 8 | uint32_t(textureKinds[i]) << 16 |
+                     uint32_t(ss[D3DTSS_RESULTARG] == D3DTA_TEMP) << 24);
+            key.push(ss[D3DTSS_COLORARG1] | ss[D3DTSS_COLORARG2] << 8 | ss[D3DTSS_COLORARG0] << 16);
+            key.push(ss[D3DTSS_ALPHAARG1] | ss[D3DTSS_ALPHAARG2] << 8 | ss[D3DTSS_ALPHAARG0] << 16);
+        }
+        // After a vertex shader stage n reads its coordinates n, and only the
+        // projection is honoured: by the fourth component it wrote.
+        key.push(pixelHalf ? 0 : ss[D3DTSS_TEXCOORDINDEX]);
         // A count past four is no transform at all.
         DWORD transform = ss[D3DTSS_TEXTURETRANSFORMFLAGS] & (0xFF | D3DTTFF_PROJECTED);
         if ((flags & kRhw) || (transform & 0xFF) > D3DTTFF_COUNT4) transform = D3DTTFF_DISABLE;
+        if (pixelHalf)
+            transform = (ss[D3DTSS_TEXTURETRANSFORMFLAGS] & D3DTTFF_PROJECTED) ? D3DTTFF_PROJECTED | D3DTTFF_COUNT4 : 0;
         key.push(transform);
     }
 }
@@ -164,14 +225,46 @@ std::string operation(DWORD op, std::string const & a0, std::string const & a1, 
 
 }  // namespace
 
-FixedFunctionSource fixedFunctionSource(FixedFunctionKey const & key) {
+std::vector<std::string> shaderVaryings(std::string const & glsl, bool vertex) {
+    std::vector<std::string> out;
+    std::string const prefix = vertex ? "out vec4 fx_" : "in vec4 fx_";
+    for (size_t at = glsl.find(prefix); at != std::string::npos; at = glsl.find(prefix, at + 1)) {
+        if (at > 0 && glsl[at - 1] != '\n') continue;
+        size_t begin = at + prefix.size(), end = glsl.find(';', begin);
+        if (end == std::string::npos) break;
+        out.push_back(glsl.substr(begin, end - begin));
+    }
+    return out;
+}
+
+namespace {
+
+// The fixed pipeline's value for a varying named by semantic, as the
+// generated vertex half holds it; empty when it gives none.
+std::string fixedValueOf(std::string const & semantic) {
+    if (semantic == "COLOR0") return "vDiffuse";
+    if (semantic == "COLOR1") return "vSpecular";
+    if (semantic == "FOG0") return "vec4(vFog, 0.0, 0.0, 1.0)";
+    if (semantic.size() == 9 && semantic.compare(0, 8, "TEXCOORD") == 0 && semantic[8] >= '0' && semantic[8] <= '7')
+        return "vTex" + semantic.substr(8);
+    return "";
+}
+
+bool declares(std::vector<std::string> const & varyings, char const * semantic) {
+    return std::find(varyings.begin(), varyings.end(), semantic) != varyings.end();
+}
+
+}  // namespace
+
+FixedFunctionSource fixedFunctionSource(FixedFunctionKey const & key, std::vector<std::string> const & varyings) {
     uint32_t flags = key.words[0];
+    auto halves = static_cast<FixedHalves>((flags >> 8) & 3);
     uint32_t texSets = key.words[1] & 0xFF, texSizes = key.words[1] >> 8;
     uint32_t fog = key.words[2] & 0xFF, alphaFunc = (key.words[2] >> 8) & 0xF, sources = key.words[2] >> 16;
     UINT stages = static_cast<UINT>((key.count - 3) / 5);
     auto stageWord = [&](UINT stage, UINT i) { return key.words[3 + stage * 5 + i]; };
     bool rhw = flags & kRhw;
-
+    FixedFunctionSource out;
     std::ostringstream v;
     v << "#version 330 core\n"
          "layout(location = 0) in vec4 aPosition;\n";
@@ -187,9 +280,14 @@ FixedFunctionSource fixedFunctionSource(FixedFunctionKey const & key) {
          "uniform mat4 uTexMatrix[8];\n"
          "uniform vec4 uAmbient;\n"
          "uniform vec4 uMaterial[4];\n"   // diffuse, ambient, specular, emissive
-         "uniform vec3 uFog;\n"   // start, end, density
-         "out vec4 vDiffuse;\nout vec4 vSpecular;\nout float vFog;\n";
-    for (UINT i = 0; i < stages; ++i) v << "out vec4 vTex" << i << ";\n";
+         "uniform vec3 uFog;\n";   // start, end, density
+    // Under a pixel shader the values stay here, and the varyings it reads
+    // are given from them at the end.
+    char const * const kept = halves == FixedHalves::Vertex ? "" : "out ";
+    v << kept << "vec4 vDiffuse;\n" << kept << "vec4 vSpecular;\n" << kept << "float vFog;\n";
+    for (UINT i = 0; i < stages; ++i) v << kept << "vec4 vTex" << i << ";\n";
+    if (halves == FixedHalves::Vertex)
+        for (std::string const & name : varyings) v << "out vec4 fx_" << name << ";\n";
     v << "void main() {\n";
     v << "    vec4 inDiffuse = " << ((flags & kDiffuse) ? "aColor0" : "vec4(1.0)") << ";\n";
     v << "    vec4 inSpecular = " << ((flags & kSpecular) ? "aColor1" : "vec4(0.0)") << ";\n";
@@ -225,9 +323,7 @@ FixedFunctionSource fixedFunctionSource(FixedFunctionKey const & key) {
     }
     v << "    float d = " << ((flags & kRangeFog) && !rhw ? "length(eye.xyz)" : "abs(eye.z)") << ";\n";
     switch (fog) {
-    case kFogLinear: v << "    vFog = clamp((uFog.y - d) / (uFog.y - uFog.x), 0.0, 1.0);\n"; break;
-    case kFogExp: v << "    vFog = clamp(exp(-uFog.z * d), 0.0, 1.0);\n"; break;
-    case kFogExp2: v << "    vFog = clamp(exp(-(uFog.z * d) * (uFog.z * d)), 0.0, 1.0);\n"; break;
+    case kFogLinear: case kFogExp: case kFogExp2: v << "    vFog = " << fogFormula(fog, "d") << ";\n"; break;
     case kFogSpecularAlpha: v << "    vFog = inSpecular.a;\n"; break;
     default: v << "    vFog = 1.0;\n"; break;
     }
@@ -253,13 +349,43 @@ FixedFunctionSource fixedFunctionSource(FixedFunctionKey const & key) {
         v << "    vTex" << i << " = " << tc << ";\n";
         if (transform & 0xFF) v << "    vTex" << i << " = uTexMatrix[" << i << "] * vTex" << i << ";\n";
     }
+    if (halves == FixedHalves::Vertex)
+        for (std::string const & name : varyings) {
+            // What the pipeline has no value for reads as zero.
+            std::string value = fixedValueOf(name);
+            v << "    fx_" << name << " = " << (value.empty() ? "vec4(0.0)" : value) << ";\n";
+        }
     v << "}\n";
+    // The pixel half alone has no use for the vertex code it made on the way.
+    if (halves != FixedHalves::Pixel) out.vertex = v.str();
+    if (halves == FixedHalves::Vertex) return out;
 
     std::ostringstream f;
-    f << "#version 330 core\n"
-         "in vec4 vDiffuse;\nin vec4 vSpecular;\nin float vFog;\n";
+    f << "#version 330 core\n";
+    bool afterShader = halves == FixedHalves::Pixel;
+    // After a vertex shader: the varyings it writes; what it leaves out reads
+    // as vertices without colours do, white diffuse and no specular, and
+    // without fog or coordinates.
+    std::ostringstream given;
+    if (afterShader) {
+        auto take = [&](char const * semantic, std::string const & name, std::string const & value,
+                        std::string const & otherwise) {
+            bool written = declares(varyings, semantic);
+            if (written) f << "in vec4 fx_" << semantic << ";\n";
+            given << "    " << name << " = " << (written ? value : otherwise) << ";\n";
+        };
+        take("COLOR0", "vec4 vDiffuse", "clamp(fx_COLOR0, 0.0, 1.0)", "vec4(1.0)");
+        take("COLOR1", "vec4 vSpecular", "clamp(fx_COLOR1, 0.0, 1.0)", "vec4(0.0)");
+        take("FOG0", "float vFog", "clamp(fx_FOG0.x, 0.0, 1.0)", "1.0");
+        for (UINT i = 0; i < stages; ++i) {
+            std::string semantic = "TEXCOORD" + std::to_string(i);
+            take(semantic.c_str(), "vec4 vTex" + std::to_string(i), "fx_" + semantic, "vec4(0.0)");
+        }
+    } else {
+        f << "in vec4 vDiffuse;\nin vec4 vSpecular;\nin float vFog;\n";
+    }
     for (UINT i = 0; i < stages; ++i) {
-        f << "in vec4 vTex" << i << ";\n";
+        if (!afterShader) f << "in vec4 vTex" << i << ";\n";
         uint32_t kind = (stageWord(i, 0) >> 16) & 0xFF;
         if (kind == 1) f << "uniform sampler2D uTex" << i << ";\n";
         if (kind == 2) f << "uniform samplerCube uTex" << i << ";\n";
@@ -267,7 +393,7 @@ FixedFunctionSource fixedFunctionSource(FixedFunctionKey const & key) {
     f << "uniform vec4 uTFactor;\nuniform vec4 uStageConstant[8];\nuniform vec4 uFogColor;\nuniform float uAlphaRef;\n"
          "out vec4 oColor;\n"
          "void main() {\n"
-         "    vec4 cur = vDiffuse;\n    vec4 tmp = vec4(0.0);\n    vec4 t;\n";
+      << given.str() << "    vec4 cur = vDiffuse;\n    vec4 tmp = vec4(0.0);\n    vec4 t;\n";
     for (UINT i = 0; i < stages; ++i) {
         uint32_t w0 = stageWord(i, 0), colorArgs = stageWord(i, 1), alphaArgs = stageWord(i, 2);
         uint32_t transform = stageWord(i, 4);
@@ -309,16 +435,48 @@ FixedFunctionSource fixedFunctionSource(FixedFunctionKey const & key) {
         f << "    " << (temp ? "tmp" : "cur") << " = clamp(vec4(" << rgb << ", " << alpha << "), 0.0, 1.0);\n";
     }
     if (flags & kSpecularEnable) f << "    cur.rgb = clamp(cur.rgb + vSpecular.rgb, 0.0, 1.0);\n";
-    if (fog != kFogNone) f << "    cur.rgb = mix(uFogColor.rgb, cur.rgb, vFog);\n";
-    if (alphaFunc) {
-        // Compared in 8-bit steps, as the reference value is.
-        f << "    float a = floor(cur.a * 255.0 + 0.5);\n    float ref = uAlphaRef;\n";
-        static char const * const passes[] = {"true", "false", "a < ref", "a == ref", "a <= ref",
-                                               "a > ref", "a != ref", "a >= ref", "true"};
-        f << "    if (!(" << passes[alphaFunc <= 8 ? alphaFunc : 8] << ")) discard;\n";
-    }
+    f << fogAndAlphaTest("cur", fog != kFogNone ? "vFog" : "", alphaFunc);
     f << "    oColor = cur;\n}\n";
-    return {v.str(), f.str()};
+    out.fragment = f.str();
+    return out;
+}
+
+uint32_t pixelEpilogueKey(DeviceState const & state, bool shaderFogs) {
+    DWORD const * rs = state.renderStates;
+    uint32_t fog = kFogNone;
+    if (rs[D3DRS_FOGENABLE] && !shaderFogs) {
+        // Table fog per pixel; otherwise the factor the vertices carry.
+        DWORD table = rs[D3DRS_FOGTABLEMODE];
+        fog = table == D3DFOG_NONE ? kFogVertexFactor : (table <= D3DFOG_LINEAR ? table : kFogNone);
+    }
+    return alphaTestFunc(rs) | fog << 8;
+}
+
+bool epilogueReadsVertexFog(uint32_t key) { return (key >> 8) == kFogVertexFactor; }
+
+std::string withPixelEpilogue(std::string glsl, uint32_t key, bool vertexFog) {
+    if (!key) return glsl;
+    // The colour output (COLOR0) and the shader's own main, renamed.
+    std::string const output = "layout(location = 0) out vec4 ", opening = "\nvoid main()\n";
+    size_t at = glsl.find(output), main = glsl.find(opening);
+    if (at == std::string::npos || main == std::string::npos) return glsl;
+    size_t begin = at + output.size(), end = glsl.find(';', begin);
+    if (end == std::string::npos) return glsl;
+    std::string colour = glsl.substr(begin, end - begin);
+    glsl.replace(main, opening.size(), "\nvoid fxShaderMain()\n");
+    uint32_t fog = key >> 8;
+    std::string factor;
+    std::ostringstream e;
+    e << "uniform vec3 uFog;\nuniform vec4 uFogColor;\nuniform float uAlphaRef;\n";
+    if (fog == kFogVertexFactor && vertexFog) {
+        if (!declares(shaderVaryings(glsl, false), "FOG0")) e << "in vec4 fx_FOG0;\n";
+        factor = "clamp(fx_FOG0.x, 0.0, 1.0)";
+    } else if (fog != kFogNone && fog != kFogVertexFactor) {
+        // The eye distance: w, as the fixed pipeline's table fog takes it.
+        factor = fogFormula(fog, "(1.0 / gl_FragCoord.w)");
+    }
+    e << "void main()\n{\n    fxShaderMain();\n" << fogAndAlphaTest(colour, factor, key & 0xFF) << "}\n";
+    return glsl + e.str();
 }
 
 }  // namespace d3d9

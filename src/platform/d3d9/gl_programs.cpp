@@ -3,6 +3,7 @@
 #include "d3d9/gl_backend.h"
 #include "d3d9/resources.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -121,7 +122,7 @@ void OpenGLBackend::destroyed(Counted & object) {
 void OpenGLBackend::forgetShader(uint32_t id) {
     context_->makeCurrent();
     for (auto it = shaderPrograms_.begin(); it != shaderPrograms_.end();) {
-        if (static_cast<uint32_t>(it->first >> 32) == id || static_cast<uint32_t>(it->first) == id) {
+        if (it->first.vertex == id || it->first.pixel == id) {
             context_->state.forgetProgram(it->second.name);
             if (it->second.name) glDeleteProgram(it->second.name);
             it = shaderPrograms_.erase(it);
@@ -129,31 +130,27 @@ void OpenGLBackend::forgetShader(uint32_t id) {
             ++it;
         }
     }
+    for (auto it = mixedPrograms_.begin(); it != mixedPrograms_.end();) {
+        if (it->first.shader == id) {
+            context_->state.forgetProgram(it->second.name);
+            if (it->second.name) glDeleteProgram(it->second.name);
+            if (lastMixedProgram_ == &it->second) lastMixedProgram_ = nullptr;
+            it = mixedPrograms_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
-Program * OpenGLBackend::shaderProgram(DrawCall const & call, bool & haveCode) {
-    auto * vertexShader = static_cast<VertexShader *>(call.state.vertexShader);
-    auto * pixelShader = static_cast<PixelShader *>(call.state.pixelShader);
-    haveCode = vertexShader && pixelShader && vertexShader->code() && pixelShader->code();
-    if (!haveCode) return nullptr;
-    uint64_t key = static_cast<uint64_t>(shaderObject(*vertexShader).id) << 32 | shaderObject(*pixelShader).id;
-    auto found = shaderPrograms_.find(key);
-    if (found != shaderPrograms_.end()) return found->second.name ? &found->second : nullptr;
-    Program & program = shaderPrograms_[key];
-    ShaderCode const & vertex = *vertexShader->code();
-    ShaderCode const & pixel = *pixelShader->code();
-    std::string log;
-    program.name = link(vertex.glsl, pixel.glsl, log);
-    if (!program.name) {
-        consoleLine("Direct3D 9 (OpenGL): a shader program did not link: " + log);
-        return nullptr;
-    }
+// The register files, the vertex shader's half-pixel offset and the samplers of a compiled shader.
+void OpenGLBackend::locateShader(Program & program, ShaderCode const & code) {
     GLuint n = program.name;
     context_->state.useProgram(n);
     program.vsConstants = glGetUniformLocation(n, "VSConstants");
     program.psConstants = glGetUniformLocation(n, "PSConstants");
     // The compiled vertex shader's half-pixel offset (shader/compiler.h).
-    program.halfPixel = glGetUniformLocation(n, "PosFixup");
+    GLint fixup = glGetUniformLocation(n, "PosFixup");
+    if (fixup >= 0) program.halfPixel = fixup;
     // Array sizes: the registers the shader declares.
     GLint count = 0;
     glGetProgramiv(n, GL_ACTIVE_UNIFORMS, &count);
@@ -165,12 +162,64 @@ Program * OpenGLBackend::shaderProgram(DrawCall const & call, bool & haveCode) {
         if (std::strncmp(name, "VSConstants", 11) == 0) program.vsCount = size;
         if (std::strncmp(name, "PSConstants", 11) == 0) program.psCount = size;
     }
-    for (ShaderCode const * code : {&vertex, &pixel})
-        for (auto const & sampler : code->samplers) {
-            GLint at = glGetUniformLocation(n, sampler.first.c_str());
-            if (at >= 0) glUniform1i(at, static_cast<GLint>(sampler.second));
-        }
+    for (auto const & sampler : code.samplers) {
+        GLint at = glGetUniformLocation(n, sampler.first.c_str());
+        if (at >= 0) glUniform1i(at, static_cast<GLint>(sampler.second));
+    }
+}
+
+Program * OpenGLBackend::shaderProgram(VertexShader & vertexShader, PixelShader & pixelShader, uint32_t epilogue) {
+    PairKey key{shaderObject(vertexShader).id, shaderObject(pixelShader).id, epilogue};
+    auto found = shaderPrograms_.find(key);
+    if (found != shaderPrograms_.end()) return found->second.name ? &found->second : nullptr;
+    Program & program = shaderPrograms_[key];
+    ShaderCode const & vertex = *vertexShader.code();
+    ShaderCode const & pixel = *pixelShader.code();
+    std::vector<std::string> written = shaderVaryings(vertex.glsl, true);
+    bool vertexFog = std::find(written.begin(), written.end(), "FOG0") != written.end();
+    std::string log;
+    program.name = link(vertex.glsl, withPixelEpilogue(pixel.glsl, epilogue, vertexFog), log);
+    if (!program.name) {
+        consoleLine("Direct3D 9 (OpenGL): a shader program did not link: " + log);
+        return nullptr;
+    }
+    program.fixedUniforms = false;
+    // The epilogue's fog and alpha values.
+    if (epilogue) locate(program, context_->state);
+    locateShader(program, vertex);
+    locateShader(program, pixel);
     return &program;
+}
+
+Program * OpenGLBackend::mixedProgram(DrawCall const & call, uint8_t const kinds[kStages], Counted & shader,
+                                      ShaderCode const & code, bool vertex, uint32_t epilogue) {
+    MixedKey key{shaderObject(shader).id, {}, epilogue};
+    fixedFunctionKey(call.state, *call.declaration, kinds, key.key, vertex ? FixedHalves::Pixel : FixedHalves::Vertex);
+    if (lastMixedProgram_ && key == lastMixedKey_) return lastMixedProgram_;
+    auto found = mixedPrograms_.find(key);
+    if (found == mixedPrograms_.end()) {
+        std::vector<std::string> varyings = shaderVaryings(code.glsl, vertex);
+        // Vertex fog after a pixel shader blends by the factor the vertex half computes.
+        bool vertexFog = !vertex && epilogueReadsVertexFog(epilogue);
+        if (vertexFog && std::find(varyings.begin(), varyings.end(), "FOG0") == varyings.end())
+            varyings.push_back("FOG0");
+        FixedFunctionSource source = fixedFunctionSource(key.key, varyings);
+        Program program;
+        std::string log;
+        program.name = vertex ? link(code.glsl, source.fragment, log)
+                              : link(source.vertex, withPixelEpilogue(code.glsl, epilogue, vertexFog), log);
+        found = mixedPrograms_.emplace(key, program).first;
+        if (!program.name) {
+            consoleLine("Direct3D 9 (OpenGL): a shader program did not link: " + log);
+        } else {
+            locate(found->second, context_->state);
+            locateShader(found->second, code);
+        }
+    }
+    if (!found->second.name) return nullptr;
+    lastMixedKey_ = key;
+    lastMixedProgram_ = &found->second;
+    return lastMixedProgram_;
 }
 
 }  // namespace d3d9
