@@ -19,7 +19,9 @@ build=build/ci-asan
 cmake -S . -B "$build" "${configure[@]}" -DCORE_SANITIZE=ON -DCORE_FUZZ=ON
 cmake --build "$build" -j "$jobs"
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+# intercept_tls_get_addr=0: LeakSanitizer can take a stray range for a thread's
+# dynamic TLS and crash its own tracer at exit, after every test has passed.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 # CTest shows no output of a skipped test: say here why one could not run.
