@@ -10,13 +10,19 @@
 //   ("crashed") and left out of the in-process benchmarks.
 // - Repeated: each file made again in this process right after it was made
 //   there: what the compile cache leaves.
+// Both count the shader compiles they timed ("shader_compiles").
 // - Baseline: the same files through the effect preprocessor alone.
 //
 // Counters: the median and total time per file in ms (refused files
-// included: refusing is part of making), how many were made, the total as a
+// included: refusing is part of making), the same over the files made alone,
+// how many were made, the total as a
 // multiple of the baseline's total ("x_preprocess"), and the median as a
 // multiple of making a small two-shader effect the same way, first or
 // repeated ("median_x_small").
+//
+// With EFFECT_CORPUS_TABLE set, each of them also writes a line per file to
+// stderr ("first|repeated<TAB>file<TAB>outcome<TAB>ms<TAB>compiles"), to
+// compare the same files between builds that make different sets of them.
 //
 // The device is OpenGL (headless, through EGL) unless PLATFORM_D3D9_BACKEND
 // says otherwise; it falls back to the reference backend when OpenGL cannot
@@ -148,10 +154,18 @@ technique T { pass P { VertexShader = compile vs_2_0 VS(); PixelShader = compile
     effect->Release();
 }
 
+bool tableWanted() {
+    char const * value = std::getenv("EFFECT_CORPUS_TABLE");
+    return value && *value;
+}
+
+char const * outcomeName(bool made) { return made ? "made" : "refused"; }
+
 double secondsOf(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // The child: after the warm-up, a new small effect and then the file, each
-// made once. Prints "made|refused FILE_NS SMALL_NS".
+// made once. Prints "made|refused FILE_NS SMALL_NS COMPILES", COMPILES being
+// the shaders the file's making compiled rather than found in the cache.
 int childMain(char const * file) {
     IDirect3DDevice9 * device = headlessDevice();
     if (!device) return 2;
@@ -159,11 +173,13 @@ int childMain(char const * file) {
     auto start = Clock::now();
     makeSmallEffect(device, 2);
     double small = secondsOf(start);
+    auto const before = platform::testing::d3dx9::shaderCompiles();
     start = Clock::now();
     bool made = make(device, file);
     double seconds = secondsOf(start);
-    std::printf("%s %lld %lld\n", made ? "made" : "refused", static_cast<long long>(seconds * 1e9),
-                static_cast<long long>(small * 1e9));
+    auto const after = platform::testing::d3dx9::shaderCompiles();
+    std::printf("%s %lld %lld %llu\n", made ? "made" : "refused", static_cast<long long>(seconds * 1e9),
+                static_cast<long long>(small * 1e9), after.compiled - before.compiled);
     std::fflush(stdout);
     return 0;
 }
@@ -174,6 +190,7 @@ struct FirstResult {
     Outcome outcome = Outcome::Crashed;
     double seconds = 0;
     double smallSeconds = 0;   // the new small effect before it
+    unsigned long long compiles = 0;
 };
 
 // Runs this program as a child for one file, killing it after kChildSeconds.
@@ -222,9 +239,11 @@ FirstResult firstCreation(std::string const & file) {
     }
     char word[16] = {};
     long long ns = 0, smallNs = 0;
+    unsigned long long compiles = 0;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-        std::sscanf(text.c_str(), "%15s %lld %lld", word, &ns, &smallNs) != 3)
+        std::sscanf(text.c_str(), "%15s %lld %lld %llu", word, &ns, &smallNs, &compiles) != 4)
         return result;
+    result.compiles = compiles;
     result.outcome = std::strcmp(word, "made") == 0 ? Outcome::Made : Outcome::Refused;
     result.seconds = ns * 1e-9;
     result.smallSeconds = smallNs * 1e-9;
@@ -299,14 +318,20 @@ std::string backendLabel() {
     return d3d9::backendOf(device) == d3d9::BackendKind::OpenGL ? "OpenGL" : "reference";
 }
 
-// perFile: seconds per file; baseline: the preprocessor's total over the same
-// files; small: seconds for the small effect made the same way.
-void report(benchmark::State & state, std::vector<double> const & perFile, double baseline, double small,
-            int made) {
+// perFile: seconds per file; madeEach: whether it was made; baseline: the
+// preprocessor's total over the same files; small: seconds for the small
+// effect made the same way.
+void report(benchmark::State & state, std::vector<double> const & perFile, std::vector<char> const & madeEach,
+            double baseline, double small) {
+    std::vector<double> madeOnly;
+    for (size_t i = 0; i < perFile.size(); ++i)
+        if (madeEach[i]) madeOnly.push_back(perFile[i]);
     state.counters["files"] = static_cast<double>(perFile.size());
-    state.counters["made"] = made;
+    state.counters["made"] = static_cast<double>(madeOnly.size());
     state.counters["median_ms"] = median(perFile) * 1e3;
     state.counters["total_ms"] = sum(perFile) * 1e3;
+    state.counters["made_median_ms"] = median(madeOnly) * 1e3;
+    state.counters["made_total_ms"] = sum(madeOnly) * 1e3;
     state.counters["x_preprocess"] = baseline > 0 ? sum(perFile) / baseline : 0;
     state.counters["median_x_small"] = small > 0 ? median(perFile) / small : 0;
 }
@@ -329,16 +354,19 @@ static void BM_CorpusCreateFirst(benchmark::State & state) {
     }
     std::vector<double> perFile, small;
     std::vector<std::string> timed;
-    int made = 0, failed = 0;
+    std::vector<char> madeEach;
+    int failed = 0;
+    double compiles = 0;
     for (size_t i = 0; i < files().size(); ++i) {
         Outcome outcome = runs.front()[i].outcome;
+        compiles += static_cast<double>(runs.front()[i].compiles);
         if (outcome == Outcome::Crashed || outcome == Outcome::Hung) {
             ++failed;
             std::fprintf(stderr, "%s: %s in its process\n", files()[i].c_str(),
                          outcome == Outcome::Hung ? "hung" : "crashed");
             continue;
         }
-        if (outcome == Outcome::Made) ++made;
+        madeEach.push_back(outcome == Outcome::Made);
         std::vector<double> each;
         for (auto const & run : runs) {
             each.push_back(run[i].seconds);
@@ -346,9 +374,13 @@ static void BM_CorpusCreateFirst(benchmark::State & state) {
         }
         perFile.push_back(median(each));
         timed.push_back(files()[i]);
+        if (tableWanted())
+            std::fprintf(stderr, "first\t%s\t%s\t%.3f\t%llu\n", files()[i].c_str(),
+                         outcomeName(outcome == Outcome::Made), perFile.back() * 1e3, runs.front()[i].compiles);
     }
-    report(state, perFile, baselineTotal(timed), median(small), made);
+    report(state, perFile, madeEach, baselineTotal(timed), median(small));
     state.counters["crashed_or_hung"] = failed;
+    state.counters["shader_compiles"] = compiles;
     state.SetLabel(backendLabel());
 }
 BENCHMARK(BM_CorpusCreateFirst)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -379,18 +411,20 @@ static void BM_CorpusCreateRepeated(benchmark::State & state) {
         return;
     }
     makeSmallEffect(device, 1);
-    int made = 0;
+    unsigned long long compiles = 0;
     std::vector<double> perFile(list.size()), small;
+    std::vector<char> madeEach(list.size());
     for (auto _ : state) {
         double total = 0;
-        made = 0;
         for (size_t i = 0; i < list.size(); ++i) {
             // Right after its own first making: more files than the cache
             // holds would otherwise push each other's shaders out.
             make(device, list[i]);
+            auto const before = platform::testing::d3dx9::shaderCompiles().compiled;
             auto start = Clock::now();
-            made += make(device, list[i]);
+            madeEach[i] = make(device, list[i]);
             double seconds = secondsOf(start);
+            compiles += platform::testing::d3dx9::shaderCompiles().compiled - before;
             perFile[i] += seconds;
             total += seconds;
         }
@@ -401,10 +435,17 @@ static void BM_CorpusCreateRepeated(benchmark::State & state) {
         state.SetIterationTime(total);
     }
     for (double & t : perFile) t /= static_cast<double>(state.iterations());
-    report(state, perFile, baselineTotal(list), median(small), made);
+    if (tableWanted())
+        for (size_t i = 0; i < list.size(); ++i)
+            std::fprintf(stderr, "repeated\t%s\t%s\t%.3f\t\n", list[i].c_str(), outcomeName(madeEach[i]),
+                         perFile[i] * 1e3);
+    report(state, perFile, madeEach, baselineTotal(list), median(small));
+    // Compiles per pass over the files while timed: 0 when the cache answered.
+    state.counters["shader_compiles"] = static_cast<double>(compiles) / static_cast<double>(state.iterations());
     state.SetLabel(backendLabel());
 }
-BENCHMARK(BM_CorpusCreateRepeated)->UseManualTime()->Unit(benchmark::kMillisecond);
+// A set number of passes: each is long, and the table is written once.
+BENCHMARK(BM_CorpusCreateRepeated)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char ** argv) {
     // OpenGL, as a game gets it, unless the environment chooses.
