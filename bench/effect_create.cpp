@@ -4,23 +4,23 @@
 // Without files every benchmark here is skipped with a message.
 //
 // - First: each file made once in a process of its own, after a device and a
-//   small effect were made there, so the one-time set-up of the compiler and
-//   the device is left out but no shader of the file was compiled before.
-//   The child measures; a file that ends or hangs its process is counted
-//   ("crashed") and left out of the in-process benchmarks.
+//   small effect were made there: the one-time set-up of the compiler and
+//   the device is left out, and no shader of the file was compiled before
+//   (the compile cache lives as long as its process). The child measures; a
+//   file that ends or hangs its process is counted ("crashed_or_hung") and
+//   left out of the in-process benchmarks.
 // - Repeated: each file made again in this process right after it was made
 //   there: what the compile cache leaves.
-// Both count the shader compiles they timed ("shader_compiles").
 // - Baseline: the same files through the effect preprocessor alone.
 //
 // Counters: the median and total time per file in ms (refused files
 // included: refusing is part of making), the same over the files made alone,
-// how many were made, the total as a
-// multiple of the baseline's total ("x_preprocess"), and the median as a
-// multiple of making a small two-shader effect the same way, first or
-// repeated ("median_x_small").
+// how many were made, the shader compiles timed ("shader_compiles"), the
+// total as a multiple of the baseline's total ("x_preprocess"), and the
+// median as a multiple of making a small two-shader effect the same way,
+// first or repeated ("median_x_small").
 //
-// With EFFECT_CORPUS_TABLE set, each of them also writes a line per file to
+// With EFFECT_CORPUS_TABLE set, First and Repeated also write a line per file to
 // stderr ("first|repeated<TAB>file<TAB>outcome<TAB>ms<TAB>compiles"), to
 // compare the same files between builds that make different sets of them.
 //
@@ -184,7 +184,7 @@ int childMain(char const * file) {
     return 0;
 }
 
-enum class Outcome { Made, Refused, Crashed, Hung };
+enum class Outcome { Made, Refused, Crashed, Hung, NotStarted };
 
 struct FirstResult {
     Outcome outcome = Outcome::Crashed;
@@ -197,6 +197,7 @@ struct FirstResult {
 FirstResult firstCreation(std::string const & file) {
     FirstResult result;
     int out[2];
+    result.outcome = Outcome::NotStarted;
     if (pipe2(out, O_CLOEXEC) != 0) return result;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -230,6 +231,7 @@ FirstResult firstCreation(std::string const & file) {
         text.append(buffer, static_cast<size_t>(n));
     }
     close(out[0]);
+    result.outcome = Outcome::Crashed;
     if (hung) kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -359,6 +361,10 @@ static void BM_CorpusCreateFirst(benchmark::State & state) {
     double compiles = 0;
     for (size_t i = 0; i < files().size(); ++i) {
         Outcome outcome = runs.front()[i].outcome;
+        if (outcome == Outcome::NotStarted) {
+            state.SkipWithError("no child process could be started");
+            return;
+        }
         compiles += static_cast<double>(runs.front()[i].compiles);
         if (outcome == Outcome::Crashed || outcome == Outcome::Hung) {
             ++failed;
@@ -428,10 +434,12 @@ static void BM_CorpusCreateRepeated(benchmark::State & state) {
             perFile[i] += seconds;
             total += seconds;
         }
-        makeSmallEffect(device, 1);
-        auto start = Clock::now();
-        makeSmallEffect(device, 1);
-        small.push_back(secondsOf(start));
+        // The small effect takes a fraction of a millisecond: many samples.
+        for (int k = 0; k < 50; ++k) {
+            auto start = Clock::now();
+            makeSmallEffect(device, 1);
+            small.push_back(secondsOf(start));
+        }
         state.SetIterationTime(total);
     }
     for (double & t : perFile) t /= static_cast<double>(state.iterations());
