@@ -3,6 +3,8 @@
 #include "d3dx9/effect/effect_parser_internals.h"
 #include "d3dx9/effect/effect_states.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace platform {
@@ -83,11 +85,25 @@ void Parser::stateValue(Assignment & a) {
         first = 1;
         last = v.size() - 1;
     }
-    if (last > first && isName(v[first]) && known(v[first]->text) &&
-        (last - first == 1 || (last - first == 4 && v[first + 1]->is("[") && v[first + 3]->is("]")))) {
-        a.parameter = v[first]->text;
-        if (last - first == 4) a.element = std::atoi(std::string(v[first + 2]->text).c_str());
-        return;
+    if (last > first && isName(v[first]) && known(v[first]->text)) {
+        if (last - first == 1) {
+            a.parameter = v[first]->text;
+            return;
+        }
+        // p[index]: the '[' is a group of its own, which must end the value.
+        size_t const open = start + first + 1;
+        if (v[first + 1]->is("[") && v[last - 1]->is("]")) {
+            size_t const save = pos_;
+            pos_ = open;
+            skipGroup();
+            size_t const close = pos_ - 1;
+            pos_ = save;
+            if (close == start + last - 1) {
+                a.parameter = v[first]->text;
+                elementIndex(a, open + 1, close);
+                return;
+            }
+        }
     }
     // A number, or names joined by '|'.
     if ((v.size() == 1 && v[0]->kind == Token::Number) ||
@@ -100,6 +116,81 @@ void Parser::stateValue(Assignment & a) {
     for (size_t i = 0; i < v.size(); ++i) names = names && (i % 2 == 0 ? isName(v[i]) : v[i]->is("|"));
     if (names && v.size() % 2 == 1)
         for (size_t i = 0; i < v.size(); i += 2) a.names.emplace_back(v[i]->text);
+}
+
+void Parser::elementIndex(Assignment & a, size_t begin, size_t end) {
+    size_t const save = pos_;
+    pos_ = begin;
+    std::vector<IndexStep> steps;
+    if (begin == end) unexpected(tokens_[end]);
+    indexSum(steps, 0);
+    if (pos_ != end) unexpected(peek());
+    pos_ = save;
+    bool const variable =
+        std::any_of(steps.begin(), steps.end(), [](IndexStep const & s) { return s.op == IndexStep::Parameter; });
+    if (variable) {
+        a.elementSteps = std::move(steps);
+        return;
+    }
+    double const value = evaluateIndex(steps, [](std::string const &) { return 0.0; });
+    if (!(value >= 0 && value < kMaxElements) || value != std::floor(value))
+        error(tokens_[begin], "index out of range in the value of '" + a.state + "'");
+    a.element = static_cast<int>(value);
+}
+
+void Parser::indexSum(std::vector<IndexStep> & steps, int depth) {
+    enter(depth);
+    indexProduct(steps, depth + 1);
+    while (peek().is("+") || peek().is("-")) {
+        IndexStep::Op const op = next().is("+") ? IndexStep::Add : IndexStep::Subtract;
+        indexProduct(steps, depth + 1);
+        steps.push_back({op, 0.0, {}});
+    }
+}
+
+void Parser::indexProduct(std::vector<IndexStep> & steps, int depth) {
+    indexUnary(steps, depth + 1);
+    while (peek().is("*") || peek().is("/") || peek().is("%")) {
+        Token const op = next();
+        indexUnary(steps, depth + 1);
+        steps.push_back({op.is("*") ? IndexStep::Multiply : op.is("/") ? IndexStep::Divide : IndexStep::Modulo, 0.0, {}});
+    }
+}
+
+void Parser::indexUnary(std::vector<IndexStep> & steps, int depth) {
+    enter(depth);
+    Token const t = peek();
+    if (t.is("-") || t.is("+")) {
+        next();
+        indexUnary(steps, depth + 1);
+        if (t.is("-")) steps.push_back({IndexStep::Negate, 0.0, {}});
+        return;
+    }
+    if (t.is("(")) {
+        next();
+        indexSum(steps, depth + 1);
+        expect(")");
+        return;
+    }
+    if (t.kind == Token::Number) {
+        next();
+        steps.push_back({IndexStep::Number, numberValue(t), {}});
+        return;
+    }
+    if (t.kind != Token::Identifier) unexpected(t);
+    next();
+    if (t.text == "true" || t.text == "false") {
+        steps.push_back({IndexStep::Number, t.text == "true" ? 1.0 : 0.0, {}});
+        return;
+    }
+    std::string const name(t.text);
+    Parameter const * p = known(name);
+    if (!p) error(t, "unknown name '" + name + "' in an index");
+    if (!p->isLeaf() || !p->isNumeric() || p->componentCount() != 1)
+        error(t, "an index takes a number, and '" + name + "' is none");
+    // A parameter is read when the pass begins, a static's value is known now.
+    if (knownParameter(name) == p) steps.push_back({IndexStep::Parameter, 0.0, name});
+    else steps.push_back({IndexStep::Number, static_cast<double>(loadFloat(p->type, p->numbers()[0])), {}});
 }
 
 void Parser::technique() {
@@ -126,7 +217,13 @@ void Parser::fillShaderTokens(Pass & pass) {
         if (!vertex && !equalsNoCase(a.state, "PixelShader")) continue;
         std::string profile = a.profile;
         if (!a.parameter.empty()) {
-            if (Parameter const * p = known(a.parameter)) profile = p->shaderProfile();
+            Parameter const * p = known(a.parameter);
+            // An array's element the pass chooses when it begins: the first until then.
+            if (p && p->elements) {
+                size_t const element = a.element < 0 ? 0 : static_cast<size_t>(a.element);
+                p = element < p->children.size() ? p->children[element].get() : nullptr;
+            }
+            if (p) profile = p->shaderProfile();
         }
         bool pixel = false;
         DWORD token = 0;
