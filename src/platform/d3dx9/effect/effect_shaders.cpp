@@ -52,7 +52,11 @@ bool Effect::compileShaders(TokenList const & tokens, std::string & messages) {
             for (shader::Sampler const & s : compiled->samplers) {
                 Parameter * p = parameterByPath(s.name);
                 if (!p || !p->isSampler()) continue;
-                made->samplers.push_back({p, made->pixel ? s.index : D3DVERTEXTEXTURESAMPLER0 + s.index});
+                DWORD const stage = made->pixel ? s.index : D3DVERTEXTEXTURESAMPLER0 + s.index;
+                // An array's elements take the registers from its own on.
+                if (!p->elements) made->samplers.push_back({p, stage});
+                for (size_t i = 0; i < p->children.size(); ++i)
+                    made->samplers.push_back({p->children[i].get(), stage + static_cast<DWORD>(i)});
             }
             // A device without the profile gets no object; the
             // technique is then not valid on it.

@@ -230,7 +230,8 @@ TEST_F(GrammarTest, AnIndexThatIsNoNumberFailsTheEffect) {
 }
 
 // A sampler array takes a sampler_state block for each element; a pass sets
-// an element, by a constant or by a parameter.
+// an element, by a constant or by a parameter. A shader gives the elements
+// registers one after the other, and each gets its element's texture.
 TEST_F(GrammarTest, SamplerArraysTakeASamplerStateBlockForEachElement) {
     Released<ID3DXEffect> effect{create(R"(
         texture tA;
@@ -240,7 +241,11 @@ TEST_F(GrammarTest, SamplerArraysTakeASamplerStateBlockForEachElement) {
             sampler_state { Texture = <tA>; MagFilter = Point; },
             sampler_state { Texture = (tB); MagFilter = Linear; AddressU = Mirror; },
         };
+        texture tC;
+        sampler Other = sampler_state { Texture = <tC>; };
+        float4 PS(float2 uv : TEXCOORD0) : COLOR { return tex2D(Other, uv) * tex2D(Layers[1], uv) + tex2D(Layers[0], uv); }
         technique T { pass { Sampler[0] = (Layers[1]); Sampler[1] = <Layers[Which]>; } }
+        technique Shaded { pass { PixelShader = compile ps_2_0 PS(); } }
     )")};
     ASSERT_NE(effect.get(), nullptr) << errors;
     ID3DXEffect * e = effect.get();
@@ -268,9 +273,28 @@ TEST_F(GrammarTest, SamplerArraysTakeASamplerStateBlockForEachElement) {
         e->EndPass();
         e->End();
     }
-    device->SetTexture(0, nullptr);
-    device->SetTexture(1, nullptr);
+
+    IDirect3DTexture9 * other = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &other, nullptr), D3D_OK);
+    e->SetTexture("tC", other);
+    auto const samplers = fx::passShaders(e, e->GetPass("Shaded", 0)).pixel.samplers;
+    ASSERT_EQ(samplers.size(), 2u);
+    EXPECT_EQ(samplers[0].name + " s" + std::to_string(samplers[0].index), "Layers s0");
+    EXPECT_EQ(samplers[1].name + " s" + std::to_string(samplers[1].index), "Other s2");
+    ASSERT_EQ(e->SetTechnique("Shaded"), D3D_OK);
+    UINT passes = 0;
+    ASSERT_EQ(e->Begin(&passes, D3DXFX_DONOTSAVESTATE), D3D_OK);
+    ASSERT_EQ(e->BeginPass(0), D3D_OK);
+    EXPECT_EQ(textureAt(device, 0), textures[0]);
+    EXPECT_EQ(textureAt(device, 1), textures[1]);
+    EXPECT_EQ(textureAt(device, 2), other);
+    e->EndPass();
+    e->End();
+
+    for (DWORD stage : {0u, 1u, 2u}) device->SetTexture(stage, nullptr);
     e->SetTexture("tA", nullptr);
     e->SetTexture("tB", nullptr);
+    e->SetTexture("tC", nullptr);
     for (auto * texture : textures) EXPECT_EQ(texture->Release(), 0u);
+    EXPECT_EQ(other->Release(), 0u);
 }
