@@ -202,6 +202,22 @@ TEST_F(GrammarTest, AShaderArrayIsIndexedByParametersWhenThePassBegins) {
     device->GetVertexShader(&after);
     EXPECT_EQ(after, nullptr);
     if (after) after->Release();
+
+    // A NULL element takes the shader away.
+    Released<ID3DXEffect> withNull{create(R"(
+        int Which = 0;
+        float4 VS(float4 p : POSITION) : POSITION { return p; }
+        VertexShader Maybe[2] = { compile vs_2_0 VS(), NULL };
+        technique T { pass { VertexShader = (Maybe[Which]); } }
+    )")};
+    ASSERT_NE(withNull.get(), nullptr) << errors;
+    IDirect3DVertexShader9 * const first = vertexShaderOf(device, withNull.get(), "T");
+    EXPECT_NE(first, nullptr);
+    withNull->SetInt("Which", 1);
+    EXPECT_EQ(vertexShaderOf(device, withNull.get(), "T"), nullptr);
+    withNull->SetInt("Which", 0);
+    EXPECT_EQ(vertexShaderOf(device, withNull.get(), "T"), first);
+    device->SetVertexShader(nullptr);
 }
 
 TEST_F(GrammarTest, AnIndexThatIsNoNumberFailsTheEffect) {

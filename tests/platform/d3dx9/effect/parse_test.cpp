@@ -503,7 +503,12 @@ TEST_F(ParseTest, HostileSourcesFailCleanly) {
     for (int i = 1; i < 40; ++i)
         bomb += "#define A" + std::to_string(i) + " A" + std::to_string(i - 1) + " A" + std::to_string(i - 1) + "\n";
     bomb += "A39\n";
+    std::string const deepIndex = "int i; float4 VS() : POSITION { return 0; }\n"
+                                  "VertexShader v[2] = { compile vs_2_0 VS(), NULL };\n"
+                                  "technique T { pass { VertexShader = (v[" + std::string(5000, '(') + "i" +
+                                  std::string(5000, ')') + "]); } }";
     std::string const sources[] = {
+        deepIndex,
         deepParens,
         deepBraces,
         deepIf,
