@@ -367,6 +367,8 @@ HRESULT Effect::SetTechnique(D3DXHANDLE handle) {
 D3DXHANDLE Effect::GetCurrentTechnique() { return handleOf(current_); }
 
 bool Effect::valid(Technique const & t) {
+    // Arrays of shaders that every element of runs, each looked at once.
+    std::vector<Pass::Choice::Shaders const *> running;
     for (auto const & pass : t.passes) {
         std::string vertexProfile, pixelProfile;
         for (Assignment const & a : pass->assignments) {
@@ -384,10 +386,12 @@ bool Effect::valid(Technique const & t) {
                 (vertex ? vertexProfile : pixelProfile) = profile;
                 return true;
             };
-            if (choice.assignment == &a && p) {
+            if (choice.assignment == &a && p && choice.shaders) {
                 // Any element may be chosen: each must run.
-                for (size_t i = 0; i < p->children.size() && i < choice.shaders.size(); ++i)
-                    if (!runs(p->children[i]->shaderProfile(), choice.shaders[i].get())) return false;
+                if (std::find(running.begin(), running.end(), choice.shaders.get()) != running.end()) continue;
+                for (size_t i = 0; i < p->children.size() && i < choice.shaders->size(); ++i)
+                    if (!runs(p->children[i]->shaderProfile(), (*choice.shaders)[i].get())) return false;
+                running.push_back(choice.shaders.get());
                 continue;
             }
             std::string profile = a.profile;

@@ -264,8 +264,9 @@ struct Pass {
     // assignment, and a shader for each element (null for NULL or asm). The
     // pass chooses when it begins, and the shader above is the one it chose.
     struct Choice {
+        using Shaders = std::vector<std::shared_ptr<EffectShader>>;
         Assignment const * assignment = nullptr;
-        std::vector<std::shared_ptr<EffectShader>> shaders;
+        std::shared_ptr<Shaders const> shaders;   // one list for every pass that chooses from an array
     };
     Choice vertexChoice;
     Choice pixelChoice;

@@ -64,8 +64,8 @@ size_t Effect::choiceIndex(Assignment const & a, size_t count) {
 }
 
 void Effect::choose(Pass::Choice const & choice, std::shared_ptr<EffectShader> & shader) {
-    if (!choice.assignment || choice.shaders.empty()) return;
-    shader = choice.shaders[choiceIndex(*choice.assignment, choice.shaders.size())];
+    if (!choice.assignment || !choice.shaders || choice.shaders->empty()) return;
+    shader = (*choice.shaders)[choiceIndex(*choice.assignment, choice.shaders->size())];
 }
 
 bool Effect::resolve(Assignment const & a, KnownState const & known, DWORD & value) {
@@ -197,13 +197,19 @@ void Effect::collectShaderKeys(EffectShader const * shader, DWORD flags, std::ve
 void Effect::saveStates(DWORD flags) {
     std::vector<StateKey> & keys = keys_;
     keys.clear();
+    // An array many passes choose from is read once.
+    std::vector<Pass::Choice::Shaders const *> arrays;
     for (auto const & pass : current_->passes) {
         for (Assignment const & a : pass->assignments) collectKeys(a, flags, keys);
         collectShaderKeys(pass->vertexShader.get(), flags, keys);
         collectShaderKeys(pass->pixelShader.get(), flags, keys);
         for (Pass::Choice const * choice : {&pass->vertexChoice, &pass->pixelChoice})
-            for (auto const & shader : choice->shaders) collectShaderKeys(shader.get(), flags, keys);
+            if (choice->shaders) arrays.push_back(choice->shaders.get());
     }
+    std::sort(arrays.begin(), arrays.end());
+    arrays.erase(std::unique(arrays.begin(), arrays.end()), arrays.end());
+    for (Pass::Choice::Shaders const * shaders : arrays)
+        for (auto const & shader : *shaders) collectShaderKeys(shader.get(), flags, keys);
     // Each state once, in key order: the order End puts them back in.
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end(),

@@ -25,6 +25,7 @@ struct ShaderRequest {
 
 bool Effect::compileShaders(TokenList const & tokens, std::string & messages) {
     std::map<std::string, std::shared_ptr<EffectShader>> done;
+    std::map<std::pair<Parameter const *, bool>, std::shared_ptr<Pass::Choice::Shaders const>> arrays;
     // The shader a request compiles to in `out`, null for asm blocks and
     // NULL; false with the messages when it does not compile.
     auto shaderFor = [&](ShaderRequest const & request, bool pixel, Pass const & pass,
@@ -92,18 +93,24 @@ bool Effect::compileShaders(TokenList const & tokens, std::string & messages) {
                 if (!a.parameter.empty()) {
                     Parameter * p = parameterByPath(a.parameter);
                     if (p && p->elements && !a.elementSteps.empty()) {
-                        // Chosen by parameters when the pass begins: every element.
+                        // Chosen by parameters when the pass begins: every element,
+                        // in one list for all the passes that choose from the array.
                         Pass::Choice & choice = pixel ? pass->pixelChoice : pass->vertexChoice;
                         choice.assignment = &a;
-                        choice.shaders.assign(p->children.size(), nullptr);
-                        for (size_t i = 0; i < p->children.size(); ++i) {
-                            Parameter const & e = *p->children[i];
-                            if (e.isShader() &&
-                                !shaderFor({e.shaderProfile(), e.shaderEntry(), e.shaderArguments()}, pixel, *pass,
-                                           choice.shaders[i]))
-                                return false;
+                        auto & list = arrays[{p, pixel}];
+                        if (!list) {
+                            auto made = std::make_shared<Pass::Choice::Shaders>(p->children.size());
+                            for (size_t i = 0; i < p->children.size(); ++i) {
+                                Parameter const & e = *p->children[i];
+                                if (e.isShader() &&
+                                    !shaderFor({e.shaderProfile(), e.shaderEntry(), e.shaderArguments()}, pixel,
+                                               *pass, (*made)[i]))
+                                    return false;
+                            }
+                            list = made;
                         }
-                        set = choice.shaders.empty() ? nullptr : choice.shaders[0];
+                        choice.shaders = list;
+                        set = list->empty() ? nullptr : list->front();
                         continue;
                     }
                     p = chosen(a, p);

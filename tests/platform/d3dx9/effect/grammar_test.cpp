@@ -314,3 +314,26 @@ TEST_F(GrammarTest, SamplerArraysTakeASamplerStateBlockForEachElement) {
     for (auto * texture : textures) EXPECT_EQ(texture->Release(), 0u);
     EXPECT_EQ(other->Release(), 0u);
 }
+
+// Passes that choose from one array share its shaders: two thousand passes
+// over an array of 65,536 cost one list, and Begin and validation read it once.
+TEST_F(GrammarTest, PassesChoosingFromOneArrayShareIt) {
+    std::string source = "int i = 1;\nfloat4 VS(float4 p : POSITION) : POSITION { return p; }\n"
+                         "VertexShader v[65536] = { NULL, compile vs_2_0 VS() };\ntechnique T {\n";
+    for (int pass = 0; pass < 2000; ++pass) source += " pass { VertexShader = (v[i]); }\n";
+    Released<ID3DXEffect> effect{create(source + "}\n")};
+    ASSERT_NE(effect.get(), nullptr) << errors;
+    EXPECT_EQ(effect->ValidateTechnique("T"), D3D_OK);
+    UINT passes = 0;
+    ASSERT_EQ(effect->Begin(&passes, 0), D3D_OK);
+    EXPECT_EQ(passes, 2000u);
+    for (UINT pass : {0u, 1999u}) {
+        ASSERT_EQ(effect->BeginPass(pass), D3D_OK);
+        IDirect3DVertexShader9 * bound = nullptr;
+        device->GetVertexShader(&bound);
+        EXPECT_NE(bound, nullptr);
+        if (bound) bound->Release();
+        effect->EndPass();
+    }
+    effect->End();
+}
