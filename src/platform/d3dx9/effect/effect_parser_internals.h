@@ -17,7 +17,9 @@ namespace effect {
 // rather than allocated.
 constexpr UINT64 kMaxComponents = 1u << 18;
 constexpr UINT kMaxElements = 1u << 16;
-constexpr int kMaxNesting = 256;
+// Calls deep the parser reads an initial value (a bracket takes four, a
+// brace one): a thread with a small stack has room for them.
+constexpr int kMaxNesting = 64;
 // Struct types hold structs this deep at most: parameter trees are walked
 // by recursion, and a tree never gets deeper than twice this.
 constexpr int kMaxStructNesting = 64;
@@ -138,9 +140,8 @@ private:
     // The index of `p[index]` in a state value, the tokens [begin, end): a
     // constant element, or the steps of an index that names parameters.
     void elementIndex(Assignment & a, size_t begin, size_t end);
-    void indexSum(std::vector<IndexStep> & steps, int depth);
-    void indexProduct(std::vector<IndexStep> & steps, int depth);
-    void indexUnary(std::vector<IndexStep> & steps, int depth);
+    // A number, or a name of the index.
+    IndexStep indexOperand();
     void technique();
     void fillShaderTokens(Pass & pass);
 

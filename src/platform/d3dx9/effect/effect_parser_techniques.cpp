@@ -121,10 +121,58 @@ void Parser::stateValue(Assignment & a) {
 void Parser::elementIndex(Assignment & a, size_t begin, size_t end) {
     size_t const save = pos_;
     pos_ = begin;
+    // Operators by precedence onto postfix steps, without recursion: '(' and
+    // 'n' (negation) are kept on the stack with the binary ones.
     std::vector<IndexStep> steps;
-    if (begin == end) unexpected(tokens_[end]);
-    indexSum(steps, 0);
-    if (pos_ != end) unexpected(peek());
+    std::vector<char> pending;
+    auto binding = [](char op) { return op == 'n' ? 3 : op == '*' || op == '/' || op == '%' ? 2 : op == '(' ? 0 : 1; };
+    auto emit = [&](char op) {
+        IndexStep::Op const kind = op == 'n'   ? IndexStep::Negate
+                                   : op == '+' ? IndexStep::Add
+                                   : op == '-' ? IndexStep::Subtract
+                                   : op == '*' ? IndexStep::Multiply
+                                   : op == '/' ? IndexStep::Divide
+                                               : IndexStep::Modulo;
+        steps.push_back({kind, 0.0, {}});
+    };
+    bool operand = true;   // what comes next: an operand, or an operator
+    while (pos_ < end) {
+        Token const t = peek();
+        if (operand) {
+            if (t.is("-") || t.is("+") || t.is("(")) {
+                if (!t.is("+")) pending.push_back(t.is("-") ? 'n' : '(');
+                next();
+                continue;
+            }
+            steps.push_back(indexOperand());
+            operand = false;
+            continue;
+        }
+        if (t.is(")")) {
+            while (!pending.empty() && pending.back() != '(') {
+                emit(pending.back());
+                pending.pop_back();
+            }
+            if (pending.empty()) unexpected(t);
+            pending.pop_back();
+            next();
+            continue;
+        }
+        char const op = t.kind == Token::Punct && t.text.size() == 1 ? t.text[0] : '\0';
+        if (op != '+' && op != '-' && op != '*' && op != '/' && op != '%') unexpected(t);
+        while (!pending.empty() && binding(pending.back()) >= binding(op)) {
+            emit(pending.back());
+            pending.pop_back();
+        }
+        pending.push_back(op);
+        next();
+        operand = true;
+    }
+    if (operand) unexpected(tokens_[end]);
+    for (; !pending.empty(); pending.pop_back()) {
+        if (pending.back() == '(') unexpected(tokens_[end]);   // the group of '[' is balanced: never
+        emit(pending.back());
+    }
     pos_ = save;
     bool const variable =
         std::any_of(steps.begin(), steps.end(), [](IndexStep const & s) { return s.op == IndexStep::Parameter; });
@@ -138,59 +186,19 @@ void Parser::elementIndex(Assignment & a, size_t begin, size_t end) {
     a.element = static_cast<int>(value);
 }
 
-void Parser::indexSum(std::vector<IndexStep> & steps, int depth) {
-    enter(depth);
-    indexProduct(steps, depth + 1);
-    while (peek().is("+") || peek().is("-")) {
-        IndexStep::Op const op = next().is("+") ? IndexStep::Add : IndexStep::Subtract;
-        indexProduct(steps, depth + 1);
-        steps.push_back({op, 0.0, {}});
-    }
-}
-
-void Parser::indexProduct(std::vector<IndexStep> & steps, int depth) {
-    indexUnary(steps, depth + 1);
-    while (peek().is("*") || peek().is("/") || peek().is("%")) {
-        Token const op = next();
-        indexUnary(steps, depth + 1);
-        steps.push_back({op.is("*") ? IndexStep::Multiply : op.is("/") ? IndexStep::Divide : IndexStep::Modulo, 0.0, {}});
-    }
-}
-
-void Parser::indexUnary(std::vector<IndexStep> & steps, int depth) {
-    enter(depth);
-    Token const t = peek();
-    if (t.is("-") || t.is("+")) {
-        next();
-        indexUnary(steps, depth + 1);
-        if (t.is("-")) steps.push_back({IndexStep::Negate, 0.0, {}});
-        return;
-    }
-    if (t.is("(")) {
-        next();
-        indexSum(steps, depth + 1);
-        expect(")");
-        return;
-    }
-    if (t.kind == Token::Number) {
-        next();
-        steps.push_back({IndexStep::Number, numberValue(t), {}});
-        return;
-    }
+IndexStep Parser::indexOperand() {
+    Token const t = next();
+    if (t.kind == Token::Number) return {IndexStep::Number, numberValue(t), {}};
     if (t.kind != Token::Identifier) unexpected(t);
-    next();
-    if (t.text == "true" || t.text == "false") {
-        steps.push_back({IndexStep::Number, t.text == "true" ? 1.0 : 0.0, {}});
-        return;
-    }
+    if (t.text == "true" || t.text == "false") return {IndexStep::Number, t.text == "true" ? 1.0 : 0.0, {}};
     std::string const name(t.text);
     Parameter const * p = known(name);
     if (!p) error(t, "unknown name '" + name + "' in an index");
     if (!p->isLeaf() || !p->isNumeric() || p->componentCount() != 1)
         error(t, "an index takes a number, and '" + name + "' is none");
     // A parameter is read when the pass begins, a static's value is known now.
-    if (knownParameter(name) == p) steps.push_back({IndexStep::Parameter, 0.0, name});
-    else steps.push_back({IndexStep::Number, static_cast<double>(loadFloat(p->type, p->numbers()[0])), {}});
+    if (knownParameter(name) == p) return {IndexStep::Parameter, 0.0, name};
+    return {IndexStep::Number, static_cast<double>(loadFloat(p->type, p->numbers()[0])), {}};
 }
 
 void Parser::technique() {

@@ -151,6 +151,7 @@ TEST_F(GrammarTest, AShaderArrayIsIndexedByParametersWhenThePassBegins) {
         technique ByBones { pass { VertexShader = (Skin[Bones]); } }
         technique ByExpression { pass { VertexShader = <Skin[(Bones + 1) * Scale - 1]>; } }
         technique ByStatic { pass { VertexShader = (Skin[Last]); } }
+        technique Bracketed { pass { VertexShader = (Skin[)" + std::string(3000, '(') + "Bones" + std::string(3000, ')') + R"(]); } }
         technique One { pass { VertexShader = compile vs_2_0 VS(1); } }
         technique Two { pass { VertexShader = compile vs_2_0 VS(2); } }
         technique Three { pass { VertexShader = compile vs_2_0 VS(3); } }
@@ -178,6 +179,7 @@ TEST_F(GrammarTest, AShaderArrayIsIndexedByParametersWhenThePassBegins) {
         EXPECT_EQ(vertexShaderOf(device, e, "ByBones"), shaders[c.byBones]);
         EXPECT_EQ(vertexShaderOf(device, e, "ByExpression"), shaders[c.byExpression]);
         EXPECT_EQ(vertexShaderOf(device, e, "ByStatic"), shaders[2]);
+        EXPECT_EQ(vertexShaderOf(device, e, "Bracketed"), shaders[c.byBones]);
     }
     for (char const * technique : {"ByBones", "ByExpression", "ByStatic"})
         EXPECT_EQ(e->ValidateTechnique(technique), D3D_OK) << technique;
@@ -233,6 +235,8 @@ TEST_F(GrammarTest, AnIndexThatIsNoNumberFailsTheEffect) {
         {"VertexShader = (Skin[1 1]);", "memory(4): error: syntax error: unexpected '1'"},
         {"VertexShader = (Skin[-1]);", "memory(4): error: index out of range in the value of 'VertexShader'"},
         {"VertexShader = (Skin[0.5]);", "memory(4): error: index out of range in the value of 'VertexShader'"},
+        {"VertexShader = (Skin[((1)]);", "memory(4): error: syntax error: unexpected ']'"},
+        {"VertexShader = (Skin[1 +]);", "memory(4): error: syntax error: unexpected ']'"},
     };
     for (Case const & c : cases) {
         SCOPED_TRACE(c.pass);

@@ -2,7 +2,10 @@
 #include "EffectFixture.h"
 #include "support/temp_dir.h"
 
+#include <pthread.h>
+
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -24,6 +27,22 @@ std::vector<std::string> parameterNames(ID3DXEffect * effect) {
 }
 
 using ParseTest = EffectTest;
+
+// A game may load effects on a thread of its own, whose stack is smaller
+// than the main thread's.
+void onSmallStack(std::function<void()> const & work) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, size_t(256) << 10), 0);
+    pthread_t thread;
+    auto run = [](void * w) -> void * {
+        (*static_cast<std::function<void()> const *>(w))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()> *>(&work)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
 
 }  // namespace
 
@@ -162,6 +181,26 @@ TEST_F(ParseTest, InitialisersNamingAVariableTakeWhatTheParameterHolds) {
     EXPECT_EQ(m[0]._21, 5.0f);
     EXPECT_EQ(m[0]._31, 9.0f);
     EXPECT_EQ(m[14999]._44, 0.0f);
+}
+
+// An initial value nests 15 brackets or 60 braces deep at most, on a
+// thread with a small stack as well.
+TEST_F(ParseTest, InitialValuesNestAFixedDepthAtMost) {
+    auto brackets = [](int n) { return "float a = " + std::string(n, '(') + "2" + std::string(n, ')') + ";\n"; };
+    auto braces = [](int n) { return "float a = " + std::string(n, '{') + "2" + std::string(n, '}') + ";\n"; };
+    onSmallStack([&] {
+        for (std::string const & within : {brackets(15), braces(60)}) {
+            Released<ID3DXEffect> effect{create(within)};
+            ASSERT_NE(effect.get(), nullptr) << errors;
+            float a = 0;
+            EXPECT_EQ(effect->GetFloat("a", &a), D3D_OK);
+            EXPECT_EQ(a, 2.0f);
+        }
+        for (std::string const & past : {brackets(16), braces(61), brackets(100000)}) {
+            EXPECT_EQ(create(past), nullptr);
+            EXPECT_NE(errors.find("memory(1): error: nested too deeply"), std::string::npos) << errors;
+        }
+    });
 }
 
 // Struct types nest 64 deep at most: the struct that goes deeper fails the
@@ -506,11 +545,11 @@ TEST_F(ParseTest, HostileSourcesFailCleanly) {
     std::string const deepIndex = "int i; float4 VS() : POSITION { return 0; }\n"
                                   "VertexShader v[2] = { compile vs_2_0 VS(), NULL };\n"
                                   "technique T { pass { VertexShader = (v[" + std::string(5000, '(') + "i" +
-                                  std::string(5000, ')') + "]); } }";
+                                  std::string(4999, ')') + "]); } }";
     std::string const sources[] = {
-        deepIndex,
         deepParens,
         deepBraces,
+        deepIndex,
         deepIf,
         bomb,
         "float4x4 huge[1000000];",
@@ -524,12 +563,15 @@ TEST_F(ParseTest, HostileSourcesFailCleanly) {
         "#define F(x",
         "float a = float4(1,",
     };
-    for (std::string const & source : sources) {
-        SCOPED_TRACE(source.substr(0, 40));
-        EXPECT_EQ(create(source), nullptr);
-        EXPECT_EQ(lastResult, E_FAIL);
-        EXPECT_NE(errors.find("error"), std::string::npos);
-    }
+    // On a thread with a small stack as well: nothing recurses past a fixed bound.
+    onSmallStack([&] {
+        for (std::string const & source : sources) {
+            SCOPED_TRACE(source.substr(0, 40));
+            EXPECT_EQ(create(source), nullptr);
+            EXPECT_EQ(lastResult, E_FAIL);
+            EXPECT_NE(errors.find("error"), std::string::npos);
+        }
+    });
 }
 
 // A pass takes the names of device states; a sampler_state block only those of
