@@ -17,6 +17,11 @@ namespace effect {
 // rather than allocated.
 constexpr UINT64 kMaxComponents = 1u << 18;
 constexpr UINT kMaxElements = 1u << 16;
+// All the parameters of an effect (statics and annotations too) together:
+// a node counts 16, a number 1. Up to some 2 million nodes or 32 million
+// numbers, well past what 16 MiB of declarations make.
+constexpr UINT64 kMaxEffectUnits = UINT64(1) << 25;
+constexpr UINT64 kNodeUnits = 16;
 // Calls deep the parser reads an initial value (a bracket takes four, a
 // brace one): a thread with a small stack has room for them.
 constexpr int kMaxNesting = 64;
@@ -162,6 +167,7 @@ private:
     // Statics by name: the latest of each (model_.parameterNames has the parameters).
     NameIndex staticNames_;
     std::vector<std::shared_ptr<Parameter>> statics_;
+    UINT64 effectUnits_ = 0;   // of kMaxEffectUnits
     size_t lastRegisterAt_ = SourcePiece::kNone;
     size_t declarationStart_ = 0;
 };

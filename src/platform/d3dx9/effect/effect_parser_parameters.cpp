@@ -19,6 +19,8 @@ void Parser::shapeParameter(Parameter & p, TypeSpec const & spec, UINT elements,
     if (spec.elements && elements) error(at, "arrays of arrays are not supported");
     if (budget == 0) error(at, "parameter '" + (name.empty() ? std::string("?") : name) + "' is too large");
     --budget;   // the node itself
+    effectUnits_ += kNodeUnits;
+    if (effectUnits_ > kMaxEffectUnits) error(at, "the effect's parameters are too large in all");
     p.name = name;
     if (!semantic.empty()) p.details().semantic = semantic;
     p.cls = spec.cls;
@@ -43,6 +45,8 @@ void Parser::shapeParameter(Parameter & p, TypeSpec const & spec, UINT elements,
     UINT64 components = p.isNumeric() ? p.componentCount() : 1;
     if (components > budget) error(at, "parameter '" + (name.empty() ? std::string("?") : name) + "' is too large");
     budget -= components;
+    effectUnits_ += components;
+    if (effectUnits_ > kMaxEffectUnits) error(at, "the effect's parameters are too large in all");
     p.makeNumbers();
 }
 

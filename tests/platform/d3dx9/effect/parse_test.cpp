@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string_view>
@@ -201,6 +202,19 @@ TEST_F(ParseTest, InitialValuesNestAFixedDepthAtMost) {
             EXPECT_NE(errors.find("memory(1): error: nested too deeply"), std::string::npos) << errors;
         }
     });
+}
+
+// Each parameter is bounded, and so are all of an effect's together: a few
+// kilobytes of large arrays are refused rather than made, naming the line.
+TEST_F(ParseTest, AnEffectsParametersAreBoundedInAll) {
+    std::string source;
+    for (int i = 0; i < 200; ++i) source += "float4x4 a" + std::to_string(i) + "[15000];\n";
+    EXPECT_EQ(create(source), nullptr);
+    EXPECT_EQ(lastResult, E_FAIL);
+    EXPECT_NE(errors.find("error: the effect's parameters are too large in all"), std::string::npos) << errors;
+    int const line = std::atoi(errors.c_str() + errors.find('(') + 1);
+    EXPECT_GT(line, 30);
+    EXPECT_LT(line, 200);
 }
 
 // Struct types nest 64 deep at most: the struct that goes deeper fails the
