@@ -206,3 +206,12 @@ static void BM_EffectSourceDeclarations(benchmark::State & state) {
     state.counters["declarations"] = static_cast<double>(std::count(text.begin(), text.end(), '\n'));
 }
 BENCHMARK(BM_EffectSourceDeclarations)->Arg(20000)->Arg(150000)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// An initialiser that names a large array over and over: `float4x4 a[15000]`
+// (240,000 numbers) named 1,000 times in the list of one float.
+static void BM_EffectSourceArrayNamedInAnInitialiser(benchmark::State & state) {
+    std::string text = "float4x4 a[15000];\nfloat b = {a";
+    for (int i = 1; i < 1000; ++i) text += ",a";
+    run(state, text + "};\n", true);
+}
+BENCHMARK(BM_EffectSourceArrayNamedInAnInitialiser)->Unit(benchmark::kMillisecond);

@@ -367,22 +367,37 @@ HRESULT Effect::SetTechnique(D3DXHANDLE handle) {
 D3DXHANDLE Effect::GetCurrentTechnique() { return handleOf(current_); }
 
 bool Effect::valid(Technique const & t) {
+    // Arrays of shaders that every element of runs, each looked at once.
+    std::vector<Pass::Choice::Shaders const *> running;
     for (auto const & pass : t.passes) {
         std::string vertexProfile, pixelProfile;
         for (Assignment const & a : pass->assignments) {
             StateInfo state;
             if (!describeState(a.state, a.index, state)) continue;
             if (state.kind != StateKind::VertexShader && state.kind != StateKind::PixelShader) continue;
-            std::string profile = a.profile;
-            if (!a.parameter.empty())
-                if (Parameter * p = parameterByPath(a.parameter)) profile = p->shaderProfile();
-            if (!profile.empty() && !profileSupported(device_, profile)) return false;
+            bool const vertex = state.kind == StateKind::VertexShader;
+            Pass::Choice const & choice = vertex ? pass->vertexChoice : pass->pixelChoice;
+            Parameter * p = a.parameter.empty() ? nullptr : parameterByPath(a.parameter);
             // A shader that is not NULL runs only when it compiled to an
             // object the device took (an asm block never does).
-            EffectShader const * shader =
-                (state.kind == StateKind::VertexShader ? pass->vertexShader : pass->pixelShader).get();
-            if (!profile.empty() && (!shader || !shader->object)) return false;
-            (state.kind == StateKind::VertexShader ? vertexProfile : pixelProfile) = profile;
+            auto runs = [&](std::string const & profile, EffectShader const * shader) {
+                if (!profile.empty() && !profileSupported(device_, profile)) return false;
+                if (!profile.empty() && (!shader || !shader->object)) return false;
+                (vertex ? vertexProfile : pixelProfile) = profile;
+                return true;
+            };
+            if (choice.assignment == &a && p && choice.shaders) {
+                // Any element may be chosen: each must run.
+                if (std::find(running.begin(), running.end(), choice.shaders.get()) != running.end()) continue;
+                for (size_t i = 0; i < p->children.size() && i < choice.shaders->size(); ++i)
+                    if (!runs(p->children[i]->shaderProfile(), (*choice.shaders)[i].get())) return false;
+                running.push_back(choice.shaders.get());
+                continue;
+            }
+            std::string profile = a.profile;
+            if (p) p = chosen(a, p);
+            if (p) profile = p->shaderProfile();
+            if (!runs(profile, (vertex ? pass->vertexShader : pass->pixelShader).get())) return false;
         }
         // Version 3.0 shaders run only with each other.
         auto three = [](std::string const & profile) { return profile.size() > 3 && profile[3] == '3'; };

@@ -165,6 +165,13 @@ private:
 
     // State of passes on the device.
     bool resolve(Assignment const & a, KnownState const & state, DWORD & value);
+    // The element of p an assignment names (`p[2]`, `p[Index]`), p itself
+    // when it names no element; null when there is no such element.
+    Parameter * chosen(Assignment const & a, Parameter * p);
+    // Which of `count` elements an index that names parameters picks now:
+    // one past either end picks the end.
+    size_t choiceIndex(Assignment const & a, size_t count);
+    void choose(Pass::Choice const & choice, std::shared_ptr<EffectShader> & shader);
     void apply(Assignment const & a, bool onlyParameterValues);
     void collectKeys(Assignment const & a, DWORD flags, std::vector<StateKey> & keys);
     void collectShaderKeys(EffectShader const * shader, DWORD flags, std::vector<StateKey> & keys);

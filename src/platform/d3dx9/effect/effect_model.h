@@ -4,6 +4,7 @@
 // parameters by the pool).
 #include <d3dx9.h>
 
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -17,6 +18,45 @@ namespace effect {
 
 struct Parameter;
 
+// One step of an array index that names parameters (`vs[Bones - 1]`), in
+// postfix order.
+struct IndexStep {
+    enum Op : std::uint8_t { Number, Parameter, Negate, Add, Subtract, Multiply, Divide, Modulo };
+    Op op = Number;
+    double number = 0.0;
+    std::string parameter;
+};
+
+// The value of index steps, `valueOf(name)` giving a parameter's; a division
+// by zero gives 0.
+template <typename ValueOf>
+double evaluateIndex(std::vector<IndexStep> const & steps, ValueOf const & valueOf) {
+    std::vector<double> stack;
+    for (IndexStep const & s : steps) {
+        if (s.op == IndexStep::Number || s.op == IndexStep::Parameter) {
+            stack.push_back(s.op == IndexStep::Number ? s.number : valueOf(s.parameter));
+            continue;
+        }
+        if (stack.empty()) return 0.0;
+        double const b = stack.back();
+        if (s.op == IndexStep::Negate) {
+            stack.back() = -b;
+            continue;
+        }
+        stack.pop_back();
+        if (stack.empty()) return 0.0;
+        double & a = stack.back();
+        switch (s.op) {
+        case IndexStep::Add: a += b; break;
+        case IndexStep::Subtract: a -= b; break;
+        case IndexStep::Multiply: a *= b; break;
+        case IndexStep::Divide: a = b == 0.0 ? 0.0 : a / b; break;
+        default: a = b == 0.0 ? 0.0 : std::fmod(a, b); break;
+        }
+    }
+    return stack.empty() ? 0.0 : stack.back();
+}
+
 // `State[index] = value;` in a pass or a sampler_state block.
 struct Assignment {
     std::string state;
@@ -24,6 +64,9 @@ struct Assignment {
     std::string text;   // value tokens joined by spaces
     std::string parameter;   // referenced parameter, "" if none
     int element = -1;   // p[element]
+    // p[index] with an index that names parameters: computed whenever the
+    // pass begins, element is then -1.
+    std::vector<IndexStep> elementSteps;
     std::string profile;   // compile target profile, "" if none
     std::string entry;
     std::vector<std::string> arguments;   // compile ... entry(arguments), each as text
@@ -217,6 +260,16 @@ struct Pass {
     // The compiled shaders the pass sets, null when it sets none.
     std::shared_ptr<EffectShader> vertexShader;
     std::shared_ptr<EffectShader> pixelShader;
+    // A shader taken from an array by an index that names parameters: the
+    // assignment, and a shader for each element (null for NULL or asm). The
+    // pass chooses when it begins, and the shader above is the one it chose.
+    struct Choice {
+        using Shaders = std::vector<std::shared_ptr<EffectShader>>;
+        Assignment const * assignment = nullptr;
+        std::shared_ptr<Shaders const> shaders;   // one list for every pass that chooses from an array
+    };
+    Choice vertexChoice;
+    Choice pixelChoice;
 };
 
 struct Technique {

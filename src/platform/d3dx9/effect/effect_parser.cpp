@@ -219,8 +219,8 @@ bool Parser::startsType(Token const & t) const {
 }
 
 UINT Parser::smallInteger(UINT low, UINT high) {
+    // A constant expression: `4`, `(4)`, `N` of `static const int N = 4;`, `MAX + 1`.
     Token const & t = peek();
-    if (t.kind != Token::Number) error(t, "syntax error: number expected, found '" + std::string(t.text) + "'");
     double value = constantScalar();
     if (value < low || value > high || value != std::floor(value))
         error(t, "value out of range: '" + std::string(t.text) + "'");

@@ -17,7 +17,17 @@ namespace effect {
 // rather than allocated.
 constexpr UINT64 kMaxComponents = 1u << 18;
 constexpr UINT kMaxElements = 1u << 16;
-constexpr int kMaxNesting = 256;
+// All the parameters of an effect (statics and annotations too) together:
+// a node counts 16, a number 1. Up to some 2 million nodes or 32 million
+// numbers, well past what 16 MiB of declarations make.
+constexpr UINT64 kMaxEffectUnits = UINT64(1) << 25;
+constexpr UINT64 kNodeUnits = 16;
+// Calls deep the parser reads an initial value (a bracket takes four, a
+// brace one): a thread with a small stack has room for them.
+constexpr int kMaxNesting = 64;
+// Struct types hold structs this deep at most: parameter trees are walked
+// by recursion, and a tree never gets deeper than twice this.
+constexpr int kMaxStructNesting = 64;
 
 // ASCII letters compared without regard to case.
 bool equalsNoCase(std::string const & a, char const * b);
@@ -43,6 +53,7 @@ struct StructDef {
     std::string name;
     size_t nameAt = SourcePiece::kNone;   // the token of its name
     std::vector<StructMember> members;
+    int depth = 1;   // 1 + the deepest struct among its members
 };
 
 // An initialiser that is not a constant (a function call, a variable the
@@ -114,14 +125,16 @@ private:
     // The profile named inside an asm block (its first vs_x_y / ps_x_y).
     std::string asmProfile();
     void assignValues(Parameter & p, std::vector<double> const & values);
-    // A flat list of the numbers of an initialiser: `{...}`, constructors, expressions.
-    void initValues(std::vector<double> & out, int depth);
+    // A flat list of the numbers of an initialiser: `{...}`, constructors,
+    // expressions. Each adds at most `room` numbers (at least 1) to `out`:
+    // the first ones, all a parameter of that many numbers takes.
+    void initValues(std::vector<double> & out, int depth, size_t room);
     double constantScalar();
-    void expression(std::vector<double> & out, int depth);
-    void term(std::vector<double> & out, int depth);
+    void expression(std::vector<double> & out, int depth, size_t room);
+    void term(std::vector<double> & out, int depth, size_t room);
     static void combine(std::vector<double> & left, std::vector<double> const & right, char op);
-    void unary(std::vector<double> & out, int depth);
-    void primary(std::vector<double> & out, int depth);
+    void unary(std::vector<double> & out, int depth, size_t room);
+    void primary(std::vector<double> & out, int depth, size_t room);
     double numberValue(Token const & t) const;
 
     // ------------------------------------------------------------ techniques
@@ -129,6 +142,11 @@ private:
     // `{ State = value; ... }` of a pass or of a sampler_state block.
     void stateBlock(std::vector<Assignment> & out, bool inSampler);
     void stateValue(Assignment & a);
+    // The index of `p[index]` in a state value, the tokens [begin, end): a
+    // constant element, or the steps of an index that names parameters.
+    void elementIndex(Assignment & a, size_t begin, size_t end);
+    // A number, or a name of the index.
+    IndexStep indexOperand();
     void technique();
     void fillShaderTokens(Pass & pass);
 
@@ -149,6 +167,7 @@ private:
     // Statics by name: the latest of each (model_.parameterNames has the parameters).
     NameIndex staticNames_;
     std::vector<std::shared_ptr<Parameter>> statics_;
+    UINT64 effectUnits_ = 0;   // of kMaxEffectUnits
     size_t lastRegisterAt_ = SourcePiece::kNone;
     size_t declarationStart_ = 0;
 };

@@ -2,6 +2,7 @@
 // annotations, and initial values from constant expressions.
 #include "d3dx9/effect/effect_parser_internals.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,8 @@ void Parser::shapeParameter(Parameter & p, TypeSpec const & spec, UINT elements,
     if (spec.elements && elements) error(at, "arrays of arrays are not supported");
     if (budget == 0) error(at, "parameter '" + (name.empty() ? std::string("?") : name) + "' is too large");
     --budget;   // the node itself
+    effectUnits_ += kNodeUnits;
+    if (effectUnits_ > kMaxEffectUnits) error(at, "the effect's parameters are too large in all");
     p.name = name;
     if (!semantic.empty()) p.details().semantic = semantic;
     p.cls = spec.cls;
@@ -42,6 +45,8 @@ void Parser::shapeParameter(Parameter & p, TypeSpec const & spec, UINT elements,
     UINT64 components = p.isNumeric() ? p.componentCount() : 1;
     if (components > budget) error(at, "parameter '" + (name.empty() ? std::string("?") : name) + "' is too large");
     budget -= components;
+    effectUnits_ += components;
+    if (effectUnits_ > kMaxEffectUnits) error(at, "the effect's parameters are too large in all");
     p.makeNumbers();
 }
 
@@ -108,11 +113,14 @@ void Parser::structDefinition(std::vector<std::string> const & mods) {
                 member.type = spec;
             }
             member.semantic = semantics();
+            if (member.type.structDef) def->depth = std::max(def->depth, member.type.structDef->depth + 1);
             def->members.push_back(member);
         } while (accept(","));
         expect(";");
     }
     if (def->members.empty()) error(at, "struct '" + name + "' has no members");
+    if (def->depth > kMaxStructNesting)
+        error(at, "struct '" + name + "' nests structs more than " + std::to_string(kMaxStructNesting) + " deep");
     if (!name.empty()) structs_[name] = def;
     SourcePiece piece;
     piece.begin = static_cast<std::uint32_t>(declarationStart_);
@@ -267,19 +275,52 @@ Parameter const * Parser::known(std::string_view name) const {
 namespace {
 
 // The numbers of a variable's leaves in declaration order, as an initialiser
-// that names it reads them.
-void appendValues(Parameter const & p, std::vector<double> & out) {
+// that names it reads them: at most `room` of them.
+void appendValues(Parameter const & p, std::vector<double> & out, size_t & room) {
     if (!p.isLeaf()) {
-        for (auto const & child : p.children) appendValues(*child, out);
+        for (auto const & child : p.children) {
+            if (room == 0) return;
+            appendValues(*child, out, room);
+        }
         return;
     }
-    for (DWORD n : p.numbers()) out.push_back(loadFloat(p.type, n));
+    for (DWORD n : p.numbers()) {
+        if (room == 0) return;
+        out.push_back(loadFloat(p.type, n));
+        --room;
+    }
+}
+
+// What a list may still add to `out`, which held `before` numbers when it
+// began: at least one, so that an item is still read as a value.
+size_t roomLeft(std::vector<double> const & out, size_t before, size_t room) {
+    size_t const used = out.size() - before;
+    return used < room ? room - used : 1;
 }
 
 }  // namespace
 
 void Parser::initializer(Parameter & p) {
     size_t start = pos_;
+    if (p.isTexture()) {
+        skipToDeclaratorEnd();
+        return;
+    }
+    if (p.elements && (p.isShader() || p.isSampler() || p.type == D3DXPT_STRING)) {
+        // Shaders, samplers and strings: a list with an initialiser for each element.
+        Token const & open = peek();
+        expect("{");
+        size_t element = 0;
+        while (!accept("}")) {
+            if (element == p.children.size()) error(open, "too many initialisers for '" + p.name + "'");
+            initializer(*p.children[element++]);
+            if (!accept(",")) {
+                expect("}");
+                break;
+            }
+        }
+        return;
+    }
     if (p.isSampler()) {
         if (!acceptWord("sampler_state")) unexpected(peek());
         stateBlock(p.details().samplerStates, true);
@@ -300,18 +341,24 @@ void Parser::initializer(Parameter & p) {
         return;
     }
     if (p.type == D3DXPT_STRING) {
+        // ("text"), as a macro that stands for a string is often written.
+        size_t parentheses = 0;
+        while (accept("(")) ++parentheses;
         if (peek().kind != Token::String) unexpected(peek());
         std::string & value = p.details().string;
         while (peek().kind == Token::String) value += next().text;
+        for (; parentheses; --parentheses) expect(")");
         return;
     }
-    if (p.isTexture()) {
-        skipToDeclaratorEnd();
-        return;
-    }
+    // The numbers the parameter holds: an initialiser's further numbers are
+    // not gathered, so naming a large array costs no more than the parameter.
+    std::vector<Parameter *> leaves;
+    p.collectLeaves(leaves);
+    size_t room = 0;
+    for (Parameter * leaf : leaves) room += leaf->numbers().size();
     std::vector<double> values;
     try {
-        initValues(values, 0);
+        initValues(values, 0, std::max<size_t>(room, 1));
         if (!peek().is(",") && !peek().is(";") && !peek().is(">")) throw NotConstant();
     } catch (NotConstant const &) {
         pos_ = start;
@@ -353,25 +400,27 @@ void Parser::assignValues(Parameter & p, std::vector<double> const & values) {
     }
 }
 
-void Parser::initValues(std::vector<double> & out, int depth) {
+void Parser::initValues(std::vector<double> & out, int depth, size_t room) {
     enter(depth);
     if (accept("{")) {
+        size_t const before = out.size();
         if (accept("}")) return;
         do {
             if (peek().is("}")) break;   // trailing comma
-            initValues(out, depth + 1);
+            initValues(out, depth + 1, roomLeft(out, before, room));
         } while (accept(","));
         expect("}");
+        if (out.size() - before > room) out.resize(before + room);
         return;
     }
-    expression(out, depth + 1);
+    expression(out, depth + 1, room);
 }
 
 double Parser::constantScalar() {
     std::vector<double> values;
     size_t start = pos_;
     try {
-        expression(values, 0);
+        expression(values, 0, 2);
     } catch (NotConstant const &) {
         pos_ = start;
         error(peek(), "constant expected");
@@ -380,25 +429,25 @@ double Parser::constantScalar() {
     return values[0];
 }
 
-void Parser::expression(std::vector<double> & out, int depth) {
+void Parser::expression(std::vector<double> & out, int depth, size_t room) {
     enter(depth);
     std::vector<double> left;
-    term(left, depth + 1);
+    term(left, depth + 1, room);
     while (peek().is("+") || peek().is("-")) {
         bool minus = next().text == "-";
         std::vector<double> right;
-        term(right, depth + 1);
+        term(right, depth + 1, room);
         combine(left, right, minus ? '-' : '+');
     }
     out.insert(out.end(), left.begin(), left.end());
 }
 
-void Parser::term(std::vector<double> & out, int depth) {
-    unary(out, depth + 1);
+void Parser::term(std::vector<double> & out, int depth, size_t room) {
+    unary(out, depth + 1, room);
     while (peek().is("*") || peek().is("/")) {
         char op = next().text[0];
         std::vector<double> right;
-        unary(right, depth + 1);
+        unary(right, depth + 1, room);
         combine(out, right, op);
     }
 }
@@ -417,23 +466,23 @@ void Parser::combine(std::vector<double> & left, std::vector<double> const & rig
     }
 }
 
-void Parser::unary(std::vector<double> & out, int depth) {
+void Parser::unary(std::vector<double> & out, int depth, size_t room) {
     enter(depth);
     if (accept("-")) {
         std::vector<double> v;
-        unary(v, depth + 1);
+        unary(v, depth + 1, room);
         for (double & x : v) x = -x;
         out.insert(out.end(), v.begin(), v.end());
         return;
     }
     if (accept("+")) {
-        unary(out, depth + 1);
+        unary(out, depth + 1, room);
         return;
     }
-    primary(out, depth + 1);
+    primary(out, depth + 1, room);
 }
 
-void Parser::primary(std::vector<double> & out, int depth) {
+void Parser::primary(std::vector<double> & out, int depth, size_t room) {
     enter(depth);
     Token const & t = peek();
     if (t.kind == Token::Number) {
@@ -443,7 +492,7 @@ void Parser::primary(std::vector<double> & out, int depth) {
     }
     if (t.is("(")) {
         next();
-        expression(out, depth + 1);
+        expression(out, depth + 1, room);
         if (!accept(")")) throw NotConstant();
         return;
     }
@@ -458,15 +507,17 @@ void Parser::primary(std::vector<double> & out, int depth) {
         next();
         next();
         if (accept(")")) return;
-        do initValues(out, depth + 1);
+        size_t const before = out.size();
+        do initValues(out, depth + 1, roomLeft(out, before, room));
         while (accept(","));
         if (!accept(")")) throw NotConstant();
+        if (out.size() - before > room) out.resize(before + room);
         return;
     }
     Parameter const * variable = known(t.text);
     if (variable && !peek(1).is("(") && !peek(1).is("[") && !peek(1).is(".")) {
         next();
-        appendValues(*variable, out);
+        appendValues(*variable, out, room);
         return;
     }
     throw NotConstant();

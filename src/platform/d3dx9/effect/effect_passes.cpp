@@ -45,13 +45,33 @@ Effect::KnownState const & Effect::knownState(Assignment const & a, UINT index) 
     return known_.emplace(&a, lookUpState(a, index)).first->second;
 }
 
+Parameter * Effect::chosen(Assignment const & a, Parameter * p) {
+    if (!p || (a.element < 0 && a.elementSteps.empty())) return p;
+    if (!p->elements || p->children.empty()) return nullptr;
+    size_t const element =
+        a.elementSteps.empty() ? static_cast<size_t>(a.element) : choiceIndex(a, p->children.size());
+    return element < p->children.size() ? p->children[element].get() : nullptr;
+}
+
+size_t Effect::choiceIndex(Assignment const & a, size_t count) {
+    double const value = evaluateIndex(a.elementSteps, [this](std::string const & name) {
+        Parameter const * p = parameterByPath(name);
+        return p && p->isLeaf() && !p->numbers().empty() ? static_cast<double>(loadFloat(p->type, p->numbers()[0]))
+                                                         : 0.0;
+    });
+    if (!(value > 0) || count == 0) return 0;   // NaN too
+    return value >= static_cast<double>(count - 1) ? count - 1 : static_cast<size_t>(value);
+}
+
+void Effect::choose(Pass::Choice const & choice, std::shared_ptr<EffectShader> & shader) {
+    if (!choice.assignment || !choice.shaders || choice.shaders->empty()) return;
+    shader = (*choice.shaders)[choiceIndex(*choice.assignment, choice.shaders->size())];
+}
+
 bool Effect::resolve(Assignment const & a, KnownState const & known, DWORD & value) {
     StateInfo const & state = known.info;
     if (!a.parameter.empty()) {
-        Parameter * p = known.parameter;
-        if (p && a.element >= 0)
-            p = (p->elements && static_cast<size_t>(a.element) < p->children.size()) ? p->children[a.element].get()
-                                                                                      : nullptr;
+        Parameter * p = chosen(a, known.parameter);
         if (!p || !p->isLeaf() || !p->isNumeric()) return false;
         if (state.isFloat) value = floatBits(loadFloat(p->type, p->numbers()[0]));
         else value = static_cast<DWORD>(loadInt(p->type, p->numbers()[0]));
@@ -72,7 +92,7 @@ void Effect::apply(Assignment const & a, bool onlyParameterValues) {
     if (!known.described) return;
     StateInfo const & state = known.info;
     DWORD value = 0;
-    Parameter * p = known.parameter;
+    Parameter * p = chosen(a, known.parameter);
     switch (state.kind) {
     case StateKind::Render:
         if (resolve(a, known, value)) device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state.type), value);
@@ -138,12 +158,19 @@ void Effect::collectKeys(Assignment const & a, DWORD flags, std::vector<StateKey
         break;
     case StateKind::SamplerObject: {
         Parameter * p = known.parameter;
-        if (!samplers || !p || !p->isLeaf() || !p->isSampler()) break;
-        for (Assignment const & s : p->samplerStates()) {
-            KnownState const & inner = knownState(s, 0);
-            if (!inner.described) continue;
-            if (inner.info.kind == StateKind::Texture) keys.push_back({StateKind::Texture, a.index, 0});
-            if (inner.info.kind == StateKind::Sampler) keys.push_back({StateKind::Sampler, a.index, inner.info.type});
+        if (!samplers || !p) break;
+        // Of an array, what any element sets: the element is chosen later.
+        std::vector<Parameter *> leaves;
+        p->collectLeaves(leaves);
+        for (Parameter const * sampler : leaves) {
+            if (!sampler->isSampler()) continue;
+            for (Assignment const & s : sampler->samplerStates()) {
+                KnownState const & inner = knownState(s, 0);
+                if (!inner.described) continue;
+                if (inner.info.kind == StateKind::Texture) keys.push_back({StateKind::Texture, a.index, 0});
+                if (inner.info.kind == StateKind::Sampler)
+                    keys.push_back({StateKind::Sampler, a.index, inner.info.type});
+            }
         }
         break;
     }
@@ -170,11 +197,19 @@ void Effect::collectShaderKeys(EffectShader const * shader, DWORD flags, std::ve
 void Effect::saveStates(DWORD flags) {
     std::vector<StateKey> & keys = keys_;
     keys.clear();
+    // An array many passes choose from is read once.
+    std::vector<Pass::Choice::Shaders const *> arrays;
     for (auto const & pass : current_->passes) {
         for (Assignment const & a : pass->assignments) collectKeys(a, flags, keys);
         collectShaderKeys(pass->vertexShader.get(), flags, keys);
         collectShaderKeys(pass->pixelShader.get(), flags, keys);
+        for (Pass::Choice const * choice : {&pass->vertexChoice, &pass->pixelChoice})
+            if (choice->shaders) arrays.push_back(choice->shaders.get());
     }
+    std::sort(arrays.begin(), arrays.end());
+    arrays.erase(std::unique(arrays.begin(), arrays.end()), arrays.end());
+    for (Pass::Choice::Shaders const * shaders : arrays)
+        for (auto const & shader : *shaders) collectShaderKeys(shader.get(), flags, keys);
     // Each state once, in key order: the order End puts them back in.
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end(),
@@ -299,10 +334,14 @@ HRESULT Effect::BeginPass(UINT pass) {
     if (!begun_ || passOpen_ || pass >= current_->passes.size()) return D3DERR_INVALIDCALL;
     passOpen_ = true;
     pass_ = pass;
-    Pass const & p = *current_->passes[pass];
+    Pass & p = *current_->passes[pass];
+    choose(p.vertexChoice, p.vertexShader);
+    choose(p.pixelChoice, p.pixelShader);
     for (Assignment const & a : p.assignments) apply(a, false);
     if (p.vertexShader) applyShader(*p.vertexShader);
+    else if (p.vertexChoice.assignment) device_->SetVertexShader(nullptr);
     if (p.pixelShader) applyShader(*p.pixelShader);
+    else if (p.pixelChoice.assignment) device_->SetPixelShader(nullptr);
     publishSnapshot();
     return D3D_OK;
 }
@@ -376,7 +415,7 @@ std::vector<testing::d3dx9::StateAssignment> Effect::describe(std::vector<Assign
             case StateKind::Transform: s.applied = !a.parameter.empty(); break;
             case StateKind::VertexShader:
             case StateKind::PixelShader: {
-                Parameter * p = a.parameter.empty() ? nullptr : parameterByPath(a.parameter);
+                Parameter * p = a.parameter.empty() ? nullptr : chosen(a, parameterByPath(a.parameter));
                 s.applied = a.isNull || !a.entry.empty() || (p && p->isShader() && !p->shaderEntry().empty());
                 break;
             }

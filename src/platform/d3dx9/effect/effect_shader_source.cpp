@@ -214,7 +214,7 @@ bool shaderSource(TokenList const & tokens, Model const & model, std::string con
                            v.type == D3DXPT_BOOL;
             if (!sampler && !numeric) continue;
             std::vector<bool> & taken = sampler ? samplerTaken : constantTaken;
-            UINT count = sampler ? 1u : countOf(v);
+            UINT count = sampler ? std::max(1u, v.elements) : countOf(v);
             UINT number = 0;
             bool given = registerNumber(tokens, v, sampler ? 's' : 'c', number);
             if (explicitPass != (given ? 1 : 0)) continue;

@@ -25,6 +25,62 @@ struct ShaderRequest {
 
 bool Effect::compileShaders(TokenList const & tokens, std::string & messages) {
     std::map<std::string, std::shared_ptr<EffectShader>> done;
+    std::map<std::pair<Parameter const *, bool>, std::shared_ptr<Pass::Choice::Shaders const>> arrays;
+    // The shader a request compiles to in `out`, null for asm blocks and
+    // NULL; false with the messages when it does not compile.
+    auto shaderFor = [&](ShaderRequest const & request, bool pixel, Pass const & pass,
+                         std::shared_ptr<EffectShader> & out) {
+        out = nullptr;
+        if (request.entry.empty()) return true;
+        std::string key = request.profile + '\n' + request.entry;
+        for (std::string const & argument : request.arguments) key += '\n' + argument;
+        auto found = done.find(key);
+        if (found == done.end()) {
+            std::string source, entry, error;
+            if (!shaderSource(tokens, model_, request.entry, request.arguments, pixel, source, entry, error)) {
+                messages += error;
+                return false;
+            }
+            auto compiled = shader::compile(source, entry, request.profile, messages);
+            if (!compiled) return false;
+            auto made = std::make_shared<EffectShader>();
+            made->pixel = compiled->stage == shader::Stage::Pixel;
+            made->compiled = compiled;
+            for (shader::ConstantLeaf const & leaf : compiled->leaves) {
+                Parameter * p = parameterByPath(leaf.path);
+                if (p && p->isLeaf() && p->isNumeric()) made->leaves.push_back({p, leaf});
+            }
+            for (shader::Sampler const & s : compiled->samplers) {
+                Parameter * p = parameterByPath(s.name);
+                if (!p || !p->isSampler()) continue;
+                DWORD const stage = made->pixel ? s.index : D3DVERTEXTEXTURESAMPLER0 + s.index;
+                // An array's elements take the registers from its own on.
+                if (!p->elements) made->samplers.push_back({p, stage});
+                for (size_t i = 0; i < p->children.size(); ++i)
+                    made->samplers.push_back({p->children[i].get(), stage + static_cast<DWORD>(i)});
+            }
+            // A device without the profile gets no object; the
+            // technique is then not valid on it.
+            if (profileSupported(device_, request.profile)) {
+                auto const * function = reinterpret_cast<DWORD const *>(compiled->function.data());
+                if (made->pixel) {
+                    IDirect3DPixelShader9 * object = nullptr;
+                    if (SUCCEEDED(device_->CreatePixelShader(function, &object))) made->object = object;
+                } else {
+                    IDirect3DVertexShader9 * object = nullptr;
+                    if (SUCCEEDED(device_->CreateVertexShader(function, &object))) made->object = object;
+                }
+            }
+            found = done.emplace(key, made).first;
+        }
+        if (found->second->pixel != pixel) {
+            messages += "error: pass '" + pass.name + "' sets a " + (pixel ? "pixel" : "vertex") +
+                        " shader compiled for " + request.profile + "\n";
+            return false;
+        }
+        out = found->second;
+        return true;
+    };
     for (auto & technique : model_.techniques) {
         for (auto & pass : technique->passes) {
             for (Assignment const & a : pass->assignments) {
@@ -32,61 +88,40 @@ bool Effect::compileShaders(TokenList const & tokens, std::string & messages) {
                 if (!describeState(a.state, a.index, state)) continue;
                 if (state.kind != StateKind::VertexShader && state.kind != StateKind::PixelShader) continue;
                 bool pixel = state.kind == StateKind::PixelShader;
+                std::shared_ptr<EffectShader> & set = pixel ? pass->pixelShader : pass->vertexShader;
                 ShaderRequest request{a.profile, a.entry, a.arguments};
                 if (!a.parameter.empty()) {
                     Parameter * p = parameterByPath(a.parameter);
-                    if (p && a.element >= 0)
-                        p = (p->elements && static_cast<size_t>(a.element) < p->children.size())
-                                ? p->children[static_cast<size_t>(a.element)].get()
-                                : nullptr;
+                    if (p && p->elements && !a.elementSteps.empty()) {
+                        // Chosen by parameters when the pass begins: every element,
+                        // in one list for all the passes that choose from the array.
+                        Pass::Choice & choice = pixel ? pass->pixelChoice : pass->vertexChoice;
+                        choice.assignment = &a;
+                        auto & list = arrays[{p, pixel}];
+                        if (!list) {
+                            auto made = std::make_shared<Pass::Choice::Shaders>(p->children.size());
+                            for (size_t i = 0; i < p->children.size(); ++i) {
+                                Parameter const & e = *p->children[i];
+                                if (e.isShader() &&
+                                    !shaderFor({e.shaderProfile(), e.shaderEntry(), e.shaderArguments()}, pixel,
+                                               *pass, (*made)[i]))
+                                    return false;
+                            }
+                            list = made;
+                        }
+                        choice.shaders = list;
+                        set = list->empty() ? nullptr : list->front();
+                        continue;
+                    }
+                    p = chosen(a, p);
                     if (!p || !p->isShader()) continue;
                     request = {p->shaderProfile(), p->shaderEntry(), p->shaderArguments()};
                 }
                 // asm blocks and NULL compile nothing.
                 if (request.entry.empty()) continue;
-                std::string key = request.profile + '\n' + request.entry;
-                for (std::string const & argument : request.arguments) key += '\n' + argument;
-                auto found = done.find(key);
-                if (found == done.end()) {
-                    std::string source, entry, error;
-                    if (!shaderSource(tokens, model_, request.entry, request.arguments, pixel, source, entry, error)) {
-                        messages += error;
-                        return false;
-                    }
-                    auto compiled = shader::compile(source, entry, request.profile, messages);
-                    if (!compiled) return false;
-                    auto made = std::make_shared<EffectShader>();
-                    made->pixel = compiled->stage == shader::Stage::Pixel;
-                    made->compiled = compiled;
-                    for (shader::ConstantLeaf const & leaf : compiled->leaves) {
-                        Parameter * p = parameterByPath(leaf.path);
-                        if (p && p->isLeaf() && p->isNumeric()) made->leaves.push_back({p, leaf});
-                    }
-                    for (shader::Sampler const & s : compiled->samplers) {
-                        Parameter * p = parameterByPath(s.name);
-                        if (!p || !p->isSampler()) continue;
-                        made->samplers.push_back({p, made->pixel ? s.index : D3DVERTEXTEXTURESAMPLER0 + s.index});
-                    }
-                    // A device without the profile gets no object; the
-                    // technique is then not valid on it.
-                    if (profileSupported(device_, request.profile)) {
-                        auto const * function = reinterpret_cast<DWORD const *>(compiled->function.data());
-                        if (made->pixel) {
-                            IDirect3DPixelShader9 * object = nullptr;
-                            if (SUCCEEDED(device_->CreatePixelShader(function, &object))) made->object = object;
-                        } else {
-                            IDirect3DVertexShader9 * object = nullptr;
-                            if (SUCCEEDED(device_->CreateVertexShader(function, &object))) made->object = object;
-                        }
-                    }
-                    found = done.emplace(key, made).first;
-                }
-                if (found->second->pixel != pixel) {
-                    messages += "error: pass '" + pass->name + "' sets a " + (pixel ? "pixel" : "vertex") +
-                                " shader compiled for " + request.profile + "\n";
-                    return false;
-                }
-                (pixel ? pass->pixelShader : pass->vertexShader) = found->second;
+                std::shared_ptr<EffectShader> made;
+                if (!shaderFor(request, pixel, *pass, made)) return false;
+                set = made;
             }
         }
     }

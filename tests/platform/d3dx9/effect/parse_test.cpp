@@ -2,7 +2,11 @@
 #include "EffectFixture.h"
 #include "support/temp_dir.h"
 
+#include <pthread.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -24,6 +28,22 @@ std::vector<std::string> parameterNames(ID3DXEffect * effect) {
 }
 
 using ParseTest = EffectTest;
+
+// A game may load effects on a thread of its own, whose stack is smaller
+// than the main thread's.
+void onSmallStack(std::function<void()> const & work) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, size_t(256) << 10), 0);
+    pthread_t thread;
+    auto run = [](void * w) -> void * {
+        (*static_cast<std::function<void()> const *>(w))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()> *>(&work)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
 
 }  // namespace
 
@@ -118,6 +138,115 @@ TEST_F(ParseTest, InitialisersGiveTheStartingValues) {
     // Not a constant: the value stays zero, the file still loads.
     EXPECT_EQ(lists->GetVector("unknown", &color), D3D_OK);
     EXPECT_EQ(color, D3DXVECTOR4(0, 0, 0, 0));
+}
+
+// An initialiser that names a variable reads as many of its numbers as the
+// parameter takes, whatever it names or how often: a large array named a
+// thousand times costs no more than the parameter.
+TEST_F(ParseTest, InitialisersNamingAVariableTakeWhatTheParameterHolds) {
+    std::string mentions;
+    for (int i = 0; i < 1000; ++i) mentions += i ? ", a" : "a";
+    std::string const source = "float4x4 a[15000] = { 1, 2, 3, 4, 5, 6, 7, 8, 9 };\n"
+                               "static const float2 s = { 10, 20 };\n"
+                               "float b = { " + mentions + " };\n"
+                               "float4x4 big[15000] = { " + mentions + " };\n"
+                               "float4 c = { a, 99 };\n"
+                               "float2 d = { 2 * a, a };\n"
+                               "float4 e = -a + s;\n"
+                               "float4 f[2] = { a, a };\n"
+                               "float3 g = float3(s, a);\n"
+                               "float h = s;\n";
+    Released<ID3DXEffect> effect{create(source)};
+    ASSERT_NE(effect.get(), nullptr) << errors;
+    float b = 0, h = 0;
+    D3DXVECTOR4 c, d, e, g, f[2];
+    EXPECT_EQ(effect->GetFloat("b", &b), D3D_OK);
+    EXPECT_EQ(effect->GetVector("c", &c), D3D_OK);
+    EXPECT_EQ(effect->GetVector("d", &d), D3D_OK);
+    EXPECT_EQ(effect->GetVector("e", &e), D3D_OK);
+    EXPECT_EQ(effect->GetVectorArray("f", f, 2), D3D_OK);
+    EXPECT_EQ(effect->GetVector("g", &g), D3D_OK);
+    EXPECT_EQ(effect->GetFloat("h", &h), D3D_OK);
+    EXPECT_EQ(b, 1.0f);
+    EXPECT_EQ(c, D3DXVECTOR4(1, 2, 3, 4));
+    EXPECT_EQ(d, D3DXVECTOR4(2, 4, 0, 0));
+    EXPECT_EQ(e, D3DXVECTOR4(9, 18, -3, -4));   // -a + s: a float2 adds to the first two
+    EXPECT_EQ(f[0], D3DXVECTOR4(1, 2, 3, 4));
+    EXPECT_EQ(f[1], D3DXVECTOR4(5, 6, 7, 8));
+    EXPECT_EQ(g, D3DXVECTOR4(10, 20, 1, 0));
+    EXPECT_EQ(h, 10.0f);
+    // The whole of a is the start of big; the rest of the list is past its end.
+    D3DXMATRIX m[15000];
+    ASSERT_EQ(effect->GetMatrixArray("big", m, 15000), D3D_OK);
+    EXPECT_EQ(m[0]._11, 1.0f);
+    EXPECT_EQ(m[0]._21, 5.0f);
+    EXPECT_EQ(m[0]._31, 9.0f);
+    EXPECT_EQ(m[14999]._44, 0.0f);
+}
+
+// An initial value nests 15 brackets or 60 braces deep at most, on a
+// thread with a small stack as well.
+TEST_F(ParseTest, InitialValuesNestAFixedDepthAtMost) {
+    auto brackets = [](int n) { return "float a = " + std::string(n, '(') + "2" + std::string(n, ')') + ";\n"; };
+    auto braces = [](int n) { return "float a = " + std::string(n, '{') + "2" + std::string(n, '}') + ";\n"; };
+    onSmallStack([&] {
+        for (std::string const & within : {brackets(15), braces(60)}) {
+            Released<ID3DXEffect> effect{create(within)};
+            ASSERT_NE(effect.get(), nullptr) << errors;
+            float a = 0;
+            EXPECT_EQ(effect->GetFloat("a", &a), D3D_OK);
+            EXPECT_EQ(a, 2.0f);
+        }
+        for (std::string const & past : {brackets(16), braces(61), brackets(100000)}) {
+            EXPECT_EQ(create(past), nullptr);
+            EXPECT_NE(errors.find("memory(1): error: nested too deeply"), std::string::npos) << errors;
+        }
+    });
+}
+
+// Each parameter is bounded, and so are all of an effect's together: a few
+// kilobytes of large arrays are refused rather than made, naming the line.
+TEST_F(ParseTest, AnEffectsParametersAreBoundedInAll) {
+    std::string source;
+    for (int i = 0; i < 200; ++i) source += "float4x4 a" + std::to_string(i) + "[15000];\n";
+    EXPECT_EQ(create(source), nullptr);
+    EXPECT_EQ(lastResult, E_FAIL);
+    EXPECT_NE(errors.find("error: the effect's parameters are too large in all"), std::string::npos) << errors;
+    int const line = std::atoi(errors.c_str() + errors.find('(') + 1);
+    EXPECT_GT(line, 30);
+    EXPECT_LT(line, 200);
+}
+
+// Struct types nest 64 deep at most: the struct that goes deeper fails the
+// effect, however many levels follow it.
+TEST_F(ParseTest, StructTypesNestAFixedDepthAtMost) {
+    auto nested = [](int levels) {
+        std::string source = "struct S0 { float a; };\n";
+        for (int i = 1; i < levels; ++i)
+            source += "struct S" + std::to_string(i) + " { S" + std::to_string(i - 1) + " a; float b; };\n";
+        return source + "S" + std::to_string(levels - 1) + " x;\n";
+    };
+    Released<ID3DXEffect> deepest{create(nested(64))};
+    ASSERT_NE(deepest.get(), nullptr) << errors;
+    std::string path = "x";
+    for (int i = 0; i < 64; ++i) path += ".a";   // down to S0's float
+    EXPECT_EQ(deepest->SetFloat(path.c_str(), 2.5f), D3D_OK);
+    float value = 0;
+    EXPECT_EQ(deepest->GetFloat((path + ".a").c_str(), &value), D3DERR_INVALIDCALL);   // past the deepest
+    EXPECT_EQ(deepest->GetFloat(path.c_str(), &value), D3D_OK);
+    EXPECT_EQ(value, 2.5f);
+
+    for (int levels : {65, 30000}) {
+        SCOPED_TRACE(levels);
+        EXPECT_EQ(create(nested(levels)), nullptr);
+        EXPECT_NE(errors.find("memory(65): error: struct 'S64' nests structs more than 64 deep"), std::string::npos)
+            << errors;
+    }
+    // A member array of a nested struct, and a typedef of one, count as the struct.
+    std::string const viaTypedef = nested(63) + "typedef S62 T[2];\nstruct Top { T t; };\nstruct Over { Top t; };\n";
+    EXPECT_EQ(create(viaTypedef), nullptr);
+    EXPECT_NE(errors.find("memory(67): error: struct 'Over' nests structs more than 64 deep"), std::string::npos)
+        << errors;
 }
 
 TEST_F(ParseTest, AnnotationsBelongToParametersTechniquesAndPasses) {
@@ -427,9 +556,14 @@ TEST_F(ParseTest, HostileSourcesFailCleanly) {
     for (int i = 1; i < 40; ++i)
         bomb += "#define A" + std::to_string(i) + " A" + std::to_string(i - 1) + " A" + std::to_string(i - 1) + "\n";
     bomb += "A39\n";
+    std::string const deepIndex = "int i; float4 VS() : POSITION { return 0; }\n"
+                                  "VertexShader v[2] = { compile vs_2_0 VS(), NULL };\n"
+                                  "technique T { pass { VertexShader = (v[" + std::string(5000, '(') + "i" +
+                                  std::string(4999, ')') + "]); } }";
     std::string const sources[] = {
         deepParens,
         deepBraces,
+        deepIndex,
         deepIf,
         bomb,
         "float4x4 huge[1000000];",
@@ -443,12 +577,15 @@ TEST_F(ParseTest, HostileSourcesFailCleanly) {
         "#define F(x",
         "float a = float4(1,",
     };
-    for (std::string const & source : sources) {
-        SCOPED_TRACE(source.substr(0, 40));
-        EXPECT_EQ(create(source), nullptr);
-        EXPECT_EQ(lastResult, E_FAIL);
-        EXPECT_NE(errors.find("error"), std::string::npos);
-    }
+    // On a thread with a small stack as well: nothing recurses past a fixed bound.
+    onSmallStack([&] {
+        for (std::string const & source : sources) {
+            SCOPED_TRACE(source.substr(0, 40));
+            EXPECT_EQ(create(source), nullptr);
+            EXPECT_EQ(lastResult, E_FAIL);
+            EXPECT_NE(errors.find("error"), std::string::npos);
+        }
+    });
 }
 
 // A pass takes the names of device states; a sampler_state block only those of
