@@ -388,6 +388,10 @@ bool shaderSource(TokenList const & tokens, Model const & model, std::string con
         // A whole array handed to the entry is read from a copy too: the
         // translator cannot pass a constant register array as a value.
         bool passedWhole = v.elements && std::find(arguments.begin(), arguments.end(), name) != arguments.end();
+        for (SourcePiece const * f : code)
+            for (size_t i = f->begin; v.elements && i + 1 < f->end && !passedWhole; ++i)
+                passedWhole = tokens.kindAt(i) == Token::Identifier && tokens.textAt(i) == name &&
+                              tokens.textAt(i - 1) != "." && tokens.textAt(i + 1) != "[";
         if (!assignedTo && !passedWhole) continue;
         late.emplace(name);
         std::string own = rewrittenName(std::string(name));
