@@ -127,8 +127,8 @@ TEST_F(EffectHlslPixelsTest, FormsRealEffectsUseDrawTheirValues) {
          "float4 Tint; float lowest(float3 v) { return min(v.x, min(v.y, v.z)); }\n"
          "float3 spread(float3 v) { float3 o = v; if (lowest(v) > 0) { o = v * 0.5; } return o; }\n"
          "static float3 K = spread(Tint.rgb); static float L = K.x + 0.1;\n"
-         "float4 PS() : COLOR { return float4(K, L); }",
-         "PixelShader = compile ps_2_0 PS();", colorOf(0.1f, 0.2f, 0.3f, 0.2f)},
+         "float4 PS(uniform float3 k) : COLOR { return float4(k, L); }",
+         "PixelShader = compile ps_2_0 PS(K);", colorOf(0.1f, 0.2f, 0.3f, 0.2f)},
         {"matrices with a dimension of 1",
          "float4 Tint; float4 PS() : COLOR {\n"
          "    float1x3 r = { Tint.x, Tint.y, Tint.z }; float3x1 c = { Tint.z, Tint.y, Tint.x };\n"
@@ -138,8 +138,9 @@ TEST_F(EffectHlslPixelsTest, FormsRealEffectsUseDrawTheirValues) {
          "float4 Tint; void brighten() { Tint.g += 0.5; Tint *= 1; }\n"
          "float4 PS() : COLOR { brighten(); Tint.r = 1; return Tint; }",
          "PixelShader = compile ps_2_0 PS();", colorOf(1, 0.9f, 0.6f, 0.8f)},
-        {"a uniform array as a compile argument",
-         "float2 Pairs[2]; float4 PS(uniform float2 p[2], uniform float a) : COLOR { return float4(p[1], p[0].y, a); }",
+        {"a uniform array as a compile argument, and to a function",
+         "float2 Pairs[2]; float first(float2 p[2]) { return p[0].y; }\n"
+         "float4 PS(uniform float2 p[2], uniform float a) : COLOR { return float4(p[1], first(Pairs), a); }",
          "PixelShader = compile ps_2_0 PS(Pairs, 0.5);", colorOf(0.6f, 0.8f, 0.4f, 0.5f)},
         {"flat lists of scalars for arrays of vectors and matrices",
          "static const float4 V[2] = { 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8 };\n"
