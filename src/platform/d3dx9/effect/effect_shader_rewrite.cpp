@@ -291,8 +291,15 @@ void flatLists(ShaderTokens & p) {
     Tokens const & in = p.tokens;
     for (size_t i = 0; i < in.size(); ++i) {
         out.push_back(in[i]);
-        if (!in[i].is("=") || i + 1 >= in.size() || !in[i + 1].is("{") || i < 4 || !in[i - 1].is("]")) continue;
-        size_t open = openingOf(in, i - 1);
+        if (!in[i].is("=") || i + 1 >= in.size() || !in[i + 1].is("{") || i < 4) continue;
+        // The size's ']', before any annotation.
+        size_t bracket = i - 1;
+        if (in[bracket].is(">")) {
+            while (bracket > 0 && !in[bracket].is("<")) --bracket;
+            if (bracket > 0) --bracket;
+        }
+        if (bracket == 0 || !in[bracket].is("]")) continue;
+        size_t open = openingOf(in, bracket);
         if (open == std::string::npos || open < 2 || in[open - 1].kind != Token::Identifier) continue;
         Token const & type = in[open - 2];
         std::string base;
@@ -320,7 +327,7 @@ void flatLists(ShaderTokens & p) {
         // With a size written as a number the count must fill it; without,
         // every item must be a plain number.
         bool fits = true;
-        if (open + 2 == i - 1 && in[open + 1].kind == Token::Number)
+        if (open + 2 == bracket && in[open + 1].kind == Token::Number)
             fits = items.size() == static_cast<size_t>(std::atoi(std::string(in[open + 1].text).c_str())) *
                                        static_cast<size_t>(components);
         else

@@ -143,7 +143,7 @@ TEST_F(EffectHlslPixelsTest, FormsRealEffectsUseDrawTheirValues) {
          "float4 PS(uniform float2 p[2], uniform float a) : COLOR { return float4(p[1], first(Pairs), a); }",
          "PixelShader = compile ps_2_0 PS(Pairs, 0.5);", colorOf(0.6f, 0.8f, 0.4f, 0.5f)},
         {"flat lists of scalars for arrays of vectors and matrices",
-         "static const float4 V[2] = { 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8 };\n"
+         "const float4 V[2] < string UIName = \"table\"; > = { 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8 };\n"
          "static const float2x2 W[2] = { 1, 0, 0, 1, 0.25, 0.5, 0.75, 1 };\n"
          "float4 PS() : COLOR { float4 l[2] = { 1, 0, 0, 1, 0, 1, 0, 1 }; return V[1] * l[1] + float4(W[1][1], W[1][0]) * 0; }",
          "PixelShader = compile ps_2_0 PS();", colorOf(0, 0.6f, 0, 0.8f)},
