@@ -353,6 +353,46 @@ void flatLists(ShaderTokens & p) {
     p.tokens = std::move(out);
 }
 
+// `= (float[4])v;` becomes `= { (float)(v)[0], ... };`: a vector cast to an
+// array initialises it element by element.
+void arrayCasts(ShaderTokens & p) {
+    Tokens out;
+    Tokens const & in = p.tokens;
+    for (size_t i = 0; i < in.size(); ++i) {
+        out.push_back(in[i]);
+        bool cast = in[i].is("=") && i + 6 < in.size() && in[i + 1].is("(") &&
+                    in[i + 2].kind == Token::Identifier && isScalarType(in[i + 2].text) && in[i + 3].is("[") &&
+                    in[i + 4].kind == Token::Number && in[i + 5].is("]") && in[i + 6].is(")");
+        if (!cast) continue;
+        int count = std::atoi(std::string(in[i + 4].text).c_str());
+        size_t end = i + 7;
+        int depth = 0;
+        for (; end < in.size(); ++end) {
+            if (opens(in[end])) ++depth;
+            if (closes(in[end])) --depth;
+            if (depth < 0 || (depth == 0 && (in[end].is(";") || in[end].is(",")))) break;
+        }
+        if (count < 1 || count > 4 || end >= in.size() || depth < 0 || end == i + 7) continue;
+        Token const & at = in[i + 1];
+        out.push_back(p.make(at, Token::Punct, "{"));
+        for (int k = 0; k < count; ++k) {
+            if (k) out.push_back(p.make(at, Token::Punct, ","));
+            out.push_back(p.make(at, Token::Punct, "("));
+            out.push_back(in[i + 2]);
+            out.push_back(p.make(at, Token::Punct, ")"));
+            out.push_back(p.make(at, Token::Punct, "("));
+            out.insert(out.end(), in.begin() + static_cast<long>(i + 7), in.begin() + static_cast<long>(end));
+            out.push_back(p.make(at, Token::Punct, ")"));
+            out.push_back(p.make(at, Token::Punct, "["));
+            out.push_back(p.make(at, Token::Number, std::to_string(k)));
+            out.push_back(p.make(at, Token::Punct, "]"));
+        }
+        out.push_back(p.make(at, Token::Punct, "}"));
+        i = end - 1;
+    }
+    p.tokens = std::move(out);
+}
+
 }  // namespace
 
 void rewriteShaderTokens(ShaderTokens & piece, RewriteNeeds & needs) {
@@ -361,6 +401,7 @@ void rewriteShaderTokens(ShaderTokens & piece, RewriteNeeds & needs) {
     matrixSwizzles(piece);
     constructorAssignments(piece, needs);
     flatLists(piece);
+    arrayCasts(piece);
 }
 
 std::string rewriteHelpers(RewriteNeeds const & needs) {

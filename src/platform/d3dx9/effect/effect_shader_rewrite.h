@@ -2,7 +2,8 @@
 // Shader text the front end reads wrongly, or not at all, written as the
 // same HLSL in forms it takes: matrix swizzles read as values, matrices with
 // a dimension of 1, constructors assigned to, flat lists of scalars for
-// arrays of vectors, and names reserved only by later shader models.
+// arrays of vectors, vectors cast to arrays, and names reserved only by
+// later shader models.
 #include "d3dx9/effect/effect_source.h"
 
 #include <deque>

@@ -147,6 +147,10 @@ TEST_F(EffectHlslPixelsTest, FormsRealEffectsUseDrawTheirValues) {
          "static const float2x2 W[2] = { 1, 0, 0, 1, 0.25, 0.5, 0.75, 1 };\n"
          "float4 PS() : COLOR { float4 l[2] = { 1, 0, 0, 1, 0, 1, 0, 1 }; return V[1] * l[1] + float4(W[1][1], W[1][0]) * 0; }",
          "PixelShader = compile ps_2_0 PS();", colorOf(0, 0.6f, 0, 0.8f)},
+        {"a vector cast to an array",
+         "float4 Tint; float4 PS() : COLOR { float a[4] = (float[4])Tint.wzyx; int n[2] = (int[2])(Tint.xy * 10);\n"
+         "    return float4(a[0], a[3], n[1] / 10.0, n[0] / 10.0); }",
+         "PixelShader = compile ps_2_0 PS();", colorOf(0.8f, 0.2f, 0.4f, 0.2f)},
         {"names later models reserve",
          "float4 Tint; float line; float4 PS() : COLOR { float point = Tint.x; float3 linear = Tint.yzw;\n"
          "    return float4(point, linear.x, line, linear.z); }",
