@@ -188,6 +188,7 @@ void oneDimensionMatrices(ShaderTokens & p) {
 
 // A swizzle of several matrix elements read as a value becomes a vector of
 // the elements: the front end's code for it is wrong, or crashes.
+constexpr size_t kMaxSwizzledBase = 256;
 void matrixSwizzles(ShaderTokens & p) {
     Tokens out;
     Tokens const & in = p.tokens;
@@ -201,9 +202,17 @@ void matrixSwizzles(ShaderTokens & p) {
             out.push_back(in[i]);
             continue;
         }
+        Token const & at = in[i];
+        if (out.size() - start > kMaxSwizzledBase) {
+            // Each element repeats the base: a longer one is refused by
+            // name, which keeps chained swizzles from growing the text.
+            out.push_back(at);
+            out.push_back(p.make(in[i + 1], Token::Identifier, "matrix_swizzle_of_too_long_an_expression"));
+            ++i;
+            continue;
+        }
         Tokens base(out.begin() + static_cast<long>(start), out.end());
         out.resize(start);
-        Token const & at = in[i];
         out.push_back(p.make(at, Token::Identifier, "float" + std::to_string(parts.size())));
         out.push_back(p.make(at, Token::Punct, "("));
         for (size_t k = 0; k < parts.size(); ++k) {

@@ -134,7 +134,16 @@ struct FunctionParameter {
     size_t begin, end;
     std::string name;
     bool isUniform = false;
+    // A parameter without a name gets one after this token (the front end
+    // crashes on an entry's unnamed parameter); npos: it has one.
+    size_t nameAfter = std::string::npos;
 };
+
+bool parameterModifier(std::string_view w) {
+    return w == "in" || w == "out" || w == "inout" || w == "uniform" || w == "const" || w == "row_major" ||
+           w == "column_major" || w == "linear" || w == "centroid" || w == "nointerpolation" ||
+           w == "noperspective" || w == "sample" || w == "precise";
+}
 
 std::vector<FunctionParameter> parametersOf(TokenList const & tokens, SourcePiece const & f) {
     std::vector<FunctionParameter> out;
@@ -147,13 +156,21 @@ std::vector<FunctionParameter> parametersOf(TokenList const & tokens, SourcePiec
         if (!((t.is(",") && depth == 0) || i == f.close)) continue;
         if (i > start) {
             FunctionParameter p{start, i, "", false};
+            int words = 0;
+            size_t last = start;
             for (size_t k = start; k < i; ++k) {
                 Token const & w = tokens[k];
                 if (w.is(":") || w.is("=") || w.is("[")) break;
+                last = k;
                 if (w.kind == Token::Identifier) {
                     if (w.text == "uniform") p.isUniform = true;
+                    if (!parameterModifier(w.text)) ++words;
                     p.name = w.text;
                 }
+            }
+            if (words == 1 && !(i - start == 1 && tokens[start].text == "void")) {
+                p.name = "fx_unnamed" + std::to_string(out.size());
+                p.nameAfter = last;
             }
             if (!(p.end - p.begin == 1 && tokens[p.begin].text == "void")) out.push_back(p);
         }
@@ -427,13 +444,18 @@ bool shaderSource(TokenList const & tokens, Model const & model, std::string con
     std::deque<std::string> made;
     RewriteNeeds needs;
     // Tokens [begin, end) rewritten, after `before` (kept when `keep` says so).
+    // Unnamed parameters' names go after the tokens `named` holds.
+    std::map<size_t, std::string> named;
     auto rewritten = [&](size_t begin, size_t end, std::vector<std::pair<size_t, size_t>> const & before = {},
                          bool (*keep)(Token const &) = nullptr) {
         ShaderTokens piece;
         piece.made = &made;
         auto add = [&](size_t from, size_t to) {
-            for (size_t i = from; i < to && i < tokens.size(); ++i)
+            for (size_t i = from; i < to && i < tokens.size(); ++i) {
                 if (tokens.kindAt(i) != Token::End && (!keep || keep(tokens[i]))) piece.tokens.push_back(tokens[i]);
+                auto name = named.find(i);
+                if (name != named.end()) piece.tokens.push_back(piece.make(tokens[i], Token::Identifier, name->second));
+            }
         };
         for (auto const & range : before) add(range.first, range.second);
         add(begin, end);
@@ -442,6 +464,11 @@ bool shaderSource(TokenList const & tokens, Model const & model, std::string con
     };
     Writer body;
     std::string initialisers;
+    for (SourcePiece const & piece : model.source) {
+        if (piece.kind == SourcePiece::Function && reached.count(&piece))
+            for (FunctionParameter const & p : parametersOf(tokens, piece))
+                if (p.nameAfter != std::string::npos) named[p.nameAfter] = p.name;
+    }
     for (SourcePiece const & piece : model.source) {
         if (!reached.count(&piece)) continue;
         auto d = declarations.find(&piece);

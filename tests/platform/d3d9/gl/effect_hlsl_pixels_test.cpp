@@ -159,6 +159,9 @@ TEST_F(EffectHlslPixelsTest, FormsRealEffectsUseDrawTheirValues) {
          "float4 Tint; float4 PS() : COLOR { float2 a, b; float c; float3 d; float4(a, b) = Tint;\n"
          "    float4(c, d) = Tint.wzyx; return float4(b.y, a.x, d.z, c); }",
          "PixelShader = compile ps_2_0 PS();", colorOf(0.8f, 0.2f, 0.2f, 0.8f)},
+        {"unnamed parameters",
+         "float4 Tint; float4 PS(float2 : TEXCOORD0, uniform float a, float4 : TEXCOORD1) : COLOR { return Tint * a; }",
+         "PixelShader = compile ps_2_0 PS(0.5);", colorOf(0.1f, 0.2f, 0.3f, 0.4f)},
         {"functions and statics the entry never reaches",
          "float4 Tint; float3 never() { return undeclaredThing; } float3 f() { return f(); }\n"
          "static float3 d = -f(); float1x3 odd(float3x3 a, float1x3 b) { return mul(a, b); }\n"

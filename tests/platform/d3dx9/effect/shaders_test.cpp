@@ -349,6 +349,14 @@ TEST_F(ShadersTest, CompileErrorsFailTheEffectWithFileAndLine) {
         EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
     }
 
+    // Matrix swizzles chained on their own results, each repeating the text
+    // before it, fail with a message once, not after growing without end.
+    std::string chained = "float4x4 M;\nfloat4 PS() : COLOR { return M";
+    for (int i = 0; i < 40; ++i) chained += "._m00_m11_m22_m33";
+    chained += "; }\ntechnique T { pass { PixelShader = compile ps_2_0 PS(); } }\n";
+    EXPECT_EQ(create(chained), nullptr);
+    EXPECT_NE(errors.find("memory(2): error:"), std::string::npos) << errors;
+
     TempDir dir;
     std::string path = dir.write("fx/broken.fx", "float4 PS() : COLOR\n{\n    return missing;\n}\n"
                                                  "technique T { pass { PixelShader = compile ps_2_0 PS(); } }\n");
