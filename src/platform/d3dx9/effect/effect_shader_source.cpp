@@ -179,10 +179,6 @@ std::vector<FunctionParameter> parametersOf(TokenList const & tokens, SourcePiec
     return out;
 }
 
-}  // namespace
-
-namespace {
-
 // A declaration of statics and constants cut into its type and declarators.
 struct Declarator {
     size_t begin, end;     // the declarator's tokens
@@ -220,34 +216,35 @@ bool splitDeclaration(TokenList const & tokens, SourcePiece const & piece, size_
     return !out.empty();
 }
 
-// Whether the tokens assign to `name` (not a member of that name): `name`,
-// then indexes and members, then an assignment; or ++ / -- either side.
-bool assignsTo(TokenList const & tokens, size_t begin, size_t end, std::string_view name) {
-    static char const * const ops[] = {"=", "+=", "-=", "*=", "/=", "%=", "<<=", ">>=", "&=", "|=", "^="};
+// Names the tokens assign to (not members of that name): a name, then
+// indexes and members, then an assignment; or ++ / -- either side. And
+// names read whole, not indexed (`whole`).
+void assignedNames(TokenList const & tokens, size_t begin, size_t end, std::set<std::string_view> & assigned,
+                   std::set<std::string_view> & whole) {
+    static char const * const ops[] = {"=", "+=", "-=", "*=", "/=", "%=", "<<=", ">>=", "&=", "|=", "^=", "++", "--"};
     for (size_t i = begin; i < end; ++i) {
-        if (tokens.kindAt(i) != Token::Identifier || tokens.textAt(i) != name) continue;
+        if (tokens.kindAt(i) != Token::Identifier) continue;
         if (i > begin && tokens.textAt(i - 1) == ".") continue;
-        if (i > begin && (tokens.textAt(i - 1) == "++" || tokens.textAt(i - 1) == "--")) return true;
+        std::string_view name = tokens.textAt(i);
+        if (i + 1 < end && tokens.textAt(i + 1) != "[") whole.insert(name);
+        if (i > begin && (tokens.textAt(i - 1) == "++" || tokens.textAt(i - 1) == "--")) {
+            assigned.insert(name);
+            continue;
+        }
         size_t k = i + 1;
         int depth = 0;
         while (k < end) {
             std::string_view t = tokens.textAt(k);
             if (t == "[") ++depth;
             else if (t == "]") --depth;
-            else if (depth == 0 && t == ".") {
-                if (k + 1 < end && tokens.kindAt(k + 1) == Token::Identifier) ++k;
-                else break;
-            } else if (depth == 0) break;
+            else if (depth == 0 && t == "." && k + 1 < end && tokens.kindAt(k + 1) == Token::Identifier) ++k;
+            else if (depth == 0) break;
             ++k;
         }
-        if (k >= end) continue;
-        std::string_view op = tokens.textAt(k);
-        if (tokens.kindAt(k) != Token::Punct) continue;
-        if (op == "++" || op == "--") return true;
+        if (k >= end || tokens.kindAt(k) != Token::Punct) continue;
         for (char const * o : ops)
-            if (op == o) return true;
+            if (tokens.textAt(k) == o) assigned.insert(name);
     }
-    return false;
 }
 
 // The kind a sampler declared without one takes from its use in the code.
@@ -396,20 +393,18 @@ bool shaderSource(TokenList const & tokens, Model const & model, std::string con
     // before the entry).
     std::set<std::string, std::less<>> late;
     std::string starts;
+    std::set<std::string_view> assignedTo, readWhole;
+    for (SourcePiece const * f : code) assignedNames(tokens, f->begin, f->end, assignedTo, readWhole);
     for (SourcePiece const & v : model.source) {
         if (v.kind != SourcePiece::Variable || !assigned.count(&v)) continue;
         if (v.type >= D3DXPT_SAMPLER && v.type <= D3DXPT_SAMPLERCUBE) continue;
         std::string_view name = nameOf(v);
-        bool assignedTo = false;
-        for (SourcePiece const * f : code) assignedTo = assignedTo || assignsTo(tokens, f->begin, f->end, name);
-        // A whole array handed to the entry is read from a copy too: the
-        // translator cannot pass a constant register array as a value.
-        bool passedWhole = v.elements && std::find(arguments.begin(), arguments.end(), name) != arguments.end();
-        for (SourcePiece const * f : code)
-            for (size_t i = f->begin; v.elements && i + 1 < f->end && !passedWhole; ++i)
-                passedWhole = tokens.kindAt(i) == Token::Identifier && tokens.textAt(i) == name &&
-                              tokens.textAt(i - 1) != "." && tokens.textAt(i + 1) != "[";
-        if (!assignedTo && !passedWhole) continue;
+        // A whole array, handed to the entry or to a function, is read from
+        // a copy too: the translator cannot pass constant registers as an
+        // array value.
+        bool passedWhole = v.elements && (readWhole.count(name) ||
+                                          std::find(arguments.begin(), arguments.end(), name) != arguments.end());
+        if (!assignedTo.count(name) && !passedWhole) continue;
         late.emplace(name);
         std::string own = rewrittenName(std::string(name));
         if (!v.elements) starts += " " + own + " = fxu_" + own + ";";
