@@ -37,7 +37,8 @@ bool reservedLater(std::string_view w) {
 }
 
 bool isScalarType(std::string_view w) {
-    return w == "float" || w == "half" || w == "double" || w == "int" || w == "uint" || w == "bool" || w == "dword";
+    return w == "float" || w == "half" || w == "double" || w == "int" || w == "uint" || w == "bool" || w == "dword" ||
+           w == "min16float" || w == "min10float" || w == "min16int" || w == "min12int" || w == "min16uint";
 }
 
 // "float3x1" -> ("float", 3, 1); false for other words.
@@ -157,9 +158,26 @@ void renameReserved(ShaderTokens & p) {
 
 // float1xN and floatNx1 become vectors, float1x1 a scalar: the front end
 // has no such matrices. Their matrix swizzles become vector swizzles.
-void oneDimensionMatrices(ShaderTokens & p) {
+void oneDimensionMatrices(ShaderTokens & p, RewriteNeeds & needs) {
     Tokens & t = p.tokens;
-    std::map<std::string, std::pair<int, int>, std::less<>> names;
+    std::map<std::string, std::pair<int, int>, std::less<>> names = needs.oneDimension;
+    // matrix<float, 1, 3> as float1x3 first.
+    Tokens spelled;
+    for (size_t i = 0; i < t.size(); ++i) {
+        bool generic = t[i].kind == Token::Identifier && t[i].text == "matrix" && i + 6 < t.size() &&
+                       t[i + 1].is("<") && t[i + 2].kind == Token::Identifier && isScalarType(t[i + 2].text) &&
+                       t[i + 3].is(",") && t[i + 4].kind == Token::Number && t[i + 5].is(",") &&
+                       t[i + 6].kind == Token::Number && i + 7 < t.size() && t[i + 7].is(">");
+        if (generic && (t[i + 4].text == "1" || t[i + 6].text == "1") && t[i + 4].text.size() == 1 && t[i + 6].text.size() == 1) {
+            spelled.push_back(p.make(t[i], Token::Identifier,
+                                     std::string(t[i + 2].text) + std::string(t[i + 4].text) + "x" +
+                                         std::string(t[i + 6].text)));
+            i += 7;
+            continue;
+        }
+        spelled.push_back(t[i]);
+    }
+    t = std::move(spelled);
     for (size_t i = 0; i < t.size(); ++i) {
         std::string base;
         int rows = 0, columns = 0;
@@ -169,6 +187,8 @@ void oneDimensionMatrices(ShaderTokens & p) {
         t[i] = p.make(t[i], Token::Identifier, size == 1 ? base : base + std::to_string(size));
         if (i + 1 < t.size() && t[i + 1].kind == Token::Identifier)
             names[std::string(t[i + 1].text)] = {rows, columns};
+        if (p.global && i + 1 < t.size() && t[i + 1].kind == Token::Identifier)
+            needs.oneDimension[std::string(t[i + 1].text)] = {rows, columns};
     }
     if (names.empty()) return;
     std::vector<std::pair<int, int>> parts;
@@ -406,7 +426,7 @@ void arrayCasts(ShaderTokens & p) {
 
 void rewriteShaderTokens(ShaderTokens & piece, RewriteNeeds & needs) {
     renameReserved(piece);
-    oneDimensionMatrices(piece);
+    oneDimensionMatrices(piece, needs);
     matrixSwizzles(piece);
     constructorAssignments(piece, needs);
     flatLists(piece);

@@ -7,6 +7,7 @@
 #include "d3dx9/effect/effect_source.h"
 
 #include <deque>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ namespace effect {
 struct ShaderTokens {
     std::vector<Token> tokens;
     std::deque<std::string> * made = nullptr;
+    bool global = false;   // a declaration outside functions: its names are seen by later pieces
 
     Token make(Token const & at, Token::Kind kind, std::string text);
 };
@@ -27,6 +29,8 @@ struct ShaderTokens {
 // helpers constructors assigned to call (vector size, parts), filled as met.
 struct RewriteNeeds {
     std::set<std::pair<int, int>> splits;
+    // Globals declared as matrices with a dimension of 1: (rows, columns).
+    std::map<std::string, std::pair<int, int>, std::less<>> oneDimension;
 };
 
 // The prefix a reserved name takes; names reported back strip it.

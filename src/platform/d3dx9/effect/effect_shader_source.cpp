@@ -442,9 +442,10 @@ bool shaderSource(TokenList const & tokens, Model const & model, std::string con
     // Unnamed parameters' names go after the tokens `named` holds.
     std::map<size_t, std::string> named;
     auto rewritten = [&](size_t begin, size_t end, std::vector<std::pair<size_t, size_t>> const & before = {},
-                         bool (*keep)(Token const &) = nullptr) {
+                         bool (*keep)(Token const &) = nullptr, bool global = false) {
         ShaderTokens piece;
         piece.made = &made;
+        piece.global = global;
         auto add = [&](size_t from, size_t to) {
             for (size_t i = from; i < to && i < tokens.size(); ++i) {
                 if (tokens.kindAt(i) != Token::End && (!keep || keep(tokens[i]))) piece.tokens.push_back(tokens[i]);
@@ -484,7 +485,7 @@ bool shaderSource(TokenList const & tokens, Model const & model, std::string con
                 if (piece.staticBefore) body.text(" static");
                 auto notConst = [](Token const & t) { return t.text != "const"; };
                 body.run(rewritten(one.begin, late ? one.init - 1 : one.end, {{piece.begin, typeEnd}},
-                                   late ? +notConst : nullptr));
+                                   late ? +notConst : nullptr, true));
                 body.text(";");
                 if (late) {
                     Writer init;
@@ -505,6 +506,14 @@ bool shaderSource(TokenList const & tokens, Model const & model, std::string con
         std::string const majority = piece.majorityText();
         std::string array = piece.elements ? "[" + std::to_string(piece.elements) + "]" : "";
         std::string type = sampler ? typeName(tokens, piece) : typeText(tokens, piece);
+        if (piece.cls == D3DXPC_MATRIX_ROWS || piece.cls == D3DXPC_MATRIX_COLUMNS) {
+            // A matrix with a dimension of 1 is the vector (or scalar) of its numbers.
+            int size = piece.rows * piece.columns;
+            if (piece.rows == 1 || piece.columns == 1) {
+                type = size == 1 ? "float" : "float" + std::to_string(size);
+                needs.oneDimension[name] = {piece.rows, piece.columns};
+            }
+        }
         if (sampler && (type == "sampler" || type == "Sampler")) type = samplerKindOf(tokens, code, nameOf(piece));
         if (piece.cls == D3DXPC_STRUCT) type = rewrittenName(type);
         if (sampler) {

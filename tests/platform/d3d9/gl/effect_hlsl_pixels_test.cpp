@@ -132,8 +132,13 @@ TEST_F(EffectHlslPixelsTest, FormsRealEffectsUseDrawTheirValues) {
         {"matrices with a dimension of 1",
          "float4 Tint; float4 PS() : COLOR {\n"
          "    float1x3 r = { Tint.x, Tint.y, Tint.z }; float3x1 c = { Tint.z, Tint.y, Tint.x };\n"
-         "    float1x1 s = Tint.w; return float4(r._12, c._m00, r._m02 - c._31 + r._11, s._11); }",
+         "    half1x1 s = Tint.w; matrix<float, 1, 2> g = { Tint.w, Tint.x };\n"
+         "    return float4(r._12, c._m00, r._m02 - c._31 + g._12, s._11); }",
          "PixelShader = compile ps_2_0 PS();", colorOf(0.4f, 0.6f, 0.6f, 0.8f)},
+        {"parameters with a dimension of 1",
+         "float1x3 Row; float3x1 Column; float1x1 One; static float1x2 Pair = { 0.5, 0.25 };\n"
+         "float4 PS() : COLOR { return float4(Row._13, Column._21 + Pair._12, One._11, Pair._m00); }",
+         "PixelShader = compile ps_2_0 PS();", colorOf(0.3f, 0.45f, 0.7f, 0.5f)},
         {"a parameter assigned, the shader's own copy",
          "float4 Tint; void brighten() { Tint.g += 0.5; Tint *= 1; }\n"
          "float4 PS() : COLOR { brighten(); Tint.r = 1; return Tint; }",
@@ -176,6 +181,10 @@ TEST_F(EffectHlslPixelsTest, FormsRealEffectsUseDrawTheirValues) {
         D3DXVECTOR4 const pairs[2] = {{0.2f, 0.4f, 0, 0}, {0.6f, 0.8f, 0, 0}};
         effect->SetVectorArray("Pairs", pairs, 2);
         effect->SetFloat("line", 0.35f);
+        float const row[3] = {0.1f, 0.2f, 0.3f}, column[3] = {0.4f, 0.2f, 0.6f}, one = 0.7f;
+        effect->SetFloatArray("Row", row, 3);
+        effect->SetFloatArray("Column", column, 3);
+        effect->SetFloatArray("One", &one, 1);
         DWORD got = draw(effect);
         EXPECT_TRUE(near(got, c.expected, 1)) << std::hex << got << " expected " << c.expected;
         // The shader's assignments never reach the parameter.
