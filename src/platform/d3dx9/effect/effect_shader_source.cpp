@@ -141,8 +141,7 @@ struct FunctionParameter {
 
 bool parameterModifier(std::string_view w) {
     return w == "in" || w == "out" || w == "inout" || w == "uniform" || w == "const" || w == "row_major" ||
-           w == "column_major" || w == "linear" || w == "centroid" || w == "nointerpolation" ||
-           w == "noperspective" || w == "sample" || w == "precise";
+           w == "column_major";
 }
 
 std::vector<FunctionParameter> parametersOf(TokenList const & tokens, SourcePiece const & f) {

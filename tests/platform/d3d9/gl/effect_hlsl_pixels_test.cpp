@@ -157,8 +157,9 @@ TEST_F(EffectHlslPixelsTest, FormsRealEffectsUseDrawTheirValues) {
          "    return float4(a[0], a[3], n[1] / 10.0, n[0] / 10.0); }",
          "PixelShader = compile ps_2_0 PS();", colorOf(0.8f, 0.2f, 0.4f, 0.2f)},
         {"names later models reserve",
-         "float4 Tint; float line; float4 PS() : COLOR { float point = Tint.x; float3 linear = Tint.yzw;\n"
-         "    return float4(point, linear.x, line, linear.z); }",
+         "float4 Tint; float line; float first(float sample, float linear) { return sample; }\n"
+         "float4 PS() : COLOR { float point = Tint.x; float3 linear = Tint.yzw;\n"
+         "    return float4(first(point, 0), linear.x, line, linear.z); }",
          "PixelShader = compile ps_2_0 PS();", colorOf(0.2f, 0.4f, 0.35f, 0.8f)},
         {"a constructor assigned to",
          "float4 Tint; float4 PS() : COLOR { float2 a, b; float c; float3 d; float4(a, b) = Tint;\n"
