@@ -168,7 +168,9 @@ void oneDimensionMatrices(ShaderTokens & p, RewriteNeeds & needs) {
                        t[i + 1].is("<") && t[i + 2].kind == Token::Identifier && isScalarType(t[i + 2].text) &&
                        t[i + 3].is(",") && t[i + 4].kind == Token::Number && t[i + 5].is(",") &&
                        t[i + 6].kind == Token::Number && i + 7 < t.size() && t[i + 7].is(">");
-        if (generic && (t[i + 4].text == "1" || t[i + 6].text == "1") && t[i + 4].text.size() == 1 && t[i + 6].text.size() == 1) {
+        bool oneDimension = generic && (t[i + 4].text == "1" || t[i + 6].text == "1") &&
+                            t[i + 4].text.size() == 1 && t[i + 6].text.size() == 1;
+        if (oneDimension) {
             spelled.push_back(p.make(t[i], Token::Identifier,
                                      std::string(t[i + 2].text) + std::string(t[i + 4].text) + "x" +
                                          std::string(t[i + 6].text)));

@@ -32,7 +32,8 @@ std::string effectPath(std::string const & path) {
         size_t dot = path.find('.', at);
         std::string part = path.substr(at, dot == std::string::npos ? std::string::npos : dot - at);
         if (out.empty() && at == 0 && part.compare(0, 4, "fxu_") == 0) part.erase(0, 4);
-        if (part.compare(0, sizeof kReservedPrefix - 1, kReservedPrefix) == 0) part.erase(0, sizeof kReservedPrefix - 1);
+        size_t const prefix = sizeof kReservedPrefix - 1;
+        if (part.compare(0, prefix, kReservedPrefix) == 0) part.erase(0, prefix);
         out += (at ? "." : "") + part;
         if (dot == std::string::npos) break;
         at = dot + 1;

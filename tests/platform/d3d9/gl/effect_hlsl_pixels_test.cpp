@@ -150,7 +150,8 @@ TEST_F(EffectHlslPixelsTest, FormsRealEffectsUseDrawTheirValues) {
         {"flat lists of scalars for arrays of vectors and matrices",
          "const float4 V[2] < string UIName = \"table\"; > = { 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8 };\n"
          "static const float2x2 W[2] = { 1, 0, 0, 1, 0.25, 0.5, 0.75, 1 };\n"
-         "float4 PS() : COLOR { float4 l[2] = { 1, 0, 0, 1, 0, 1, 0, 1 }; return V[1] * l[1] + float4(W[1][1], W[1][0]) * 0; }",
+         "float4 PS() : COLOR { float4 l[2] = { 1, 0, 0, 1, 0, 1, 0, 1 };\n"
+         "    return V[1] * l[1] + float4(W[1][1], W[1][0]) * 0; }",
          "PixelShader = compile ps_2_0 PS();", colorOf(0, 0.6f, 0, 0.8f)},
         {"a vector cast to an array",
          "float4 Tint; float4 PS() : COLOR { float a[4] = (float[4])Tint.wzyx; int n[2] = (int[2])(Tint.xy * 10);\n"

@@ -14,7 +14,10 @@ namespace {
 class SamplerKindPixelsTest : public GlDeviceTest {};
 
 // A colour of its own for each face.
-DWORD faceColor(int face) { return 0xFF000000u | static_cast<DWORD>(40 * (face + 1)) << 16 | static_cast<DWORD>(200 - 30 * face) << 8 | (face & 1 ? 0xC0u : 0x20u); }
+DWORD faceColor(int face) {
+    return 0xFF000000u | static_cast<DWORD>(40 * (face + 1)) << 16 | static_cast<DWORD>(200 - 30 * face) << 8 |
+           (face & 1 ? 0xC0u : 0x20u);
+}
 
 TEST_F(SamplerKindPixelsTest, TexCubeThroughAKindlessSamplerReadsEachFaceOfTheCubeMap) {
     char const source[] = R"(
