@@ -5,6 +5,10 @@
 // would give them, and a literal given to a uniform parameter is passed by a
 // wrapper entry. #line directives keep the file and line of every token.
 #include "d3dx9/effect/effect_shaders.h"
+#include "d3dx9/effect/effect_shader_rewrite.h"
+
+#include <algorithm>
+#include <deque>
 
 #include <cctype>
 #include <map>
@@ -55,6 +59,9 @@ public:
     void tokens(TokenList const & all, size_t begin, size_t end) {
         for (size_t i = begin; i < end && i < all.size(); ++i)
             if (all[i].kind != Token::End) token(all[i]);
+    }
+    void run(std::vector<Token> const & all) {
+        for (Token const & t : all) token(t);
     }
     void text(std::string const & s) { out_ += s; }
     std::string const & result() const { return out_; }
@@ -127,7 +134,15 @@ struct FunctionParameter {
     size_t begin, end;
     std::string name;
     bool isUniform = false;
+    // A parameter without a name gets one after this token (the front end
+    // crashes on an entry's unnamed parameter); npos: it has one.
+    size_t nameAfter = std::string::npos;
 };
+
+bool parameterModifier(std::string_view w) {
+    return w == "in" || w == "out" || w == "inout" || w == "uniform" || w == "const" || w == "row_major" ||
+           w == "column_major";
+}
 
 std::vector<FunctionParameter> parametersOf(TokenList const & tokens, SourcePiece const & f) {
     std::vector<FunctionParameter> out;
@@ -140,17 +155,124 @@ std::vector<FunctionParameter> parametersOf(TokenList const & tokens, SourcePiec
         if (!((t.is(",") && depth == 0) || i == f.close)) continue;
         if (i > start) {
             FunctionParameter p{start, i, "", false};
+            int words = 0;
+            size_t last = start;
             for (size_t k = start; k < i; ++k) {
                 Token const & w = tokens[k];
                 if (w.is(":") || w.is("=") || w.is("[")) break;
+                last = k;
                 if (w.kind == Token::Identifier) {
                     if (w.text == "uniform") p.isUniform = true;
+                    if (!parameterModifier(w.text)) ++words;
                     p.name = w.text;
                 }
+            }
+            if (words == 1 && !(i - start == 1 && tokens[start].text == "void")) {
+                p.name = "fx_unnamed" + std::to_string(out.size());
+                p.nameAfter = last;
             }
             if (!(p.end - p.begin == 1 && tokens[p.begin].text == "void")) out.push_back(p);
         }
         start = i + 1;
+    }
+    return out;
+}
+
+// A declaration of statics and constants cut into its type and declarators.
+struct Declarator {
+    size_t begin, end;     // the declarator's tokens
+    size_t name;           // its name's token
+    size_t init = 0;       // first token of its initialiser; 0: none
+};
+
+bool splitDeclaration(TokenList const & tokens, SourcePiece const & piece, size_t & typeEnd,
+                      std::vector<Declarator> & out) {
+    size_t end = piece.end;
+    if (end > piece.begin && tokens[end - 1].is(";")) --end;
+    // The first name: the identifier before the first of = , ; [ : at depth 0.
+    typeEnd = piece.begin;
+    for (size_t i = piece.begin; i < end; ++i) {
+        Token const & t = tokens[i];
+        if (t.is("=") || t.is(",") || t.is("[") || t.is(":") || t.is("<")) break;
+        if (t.kind == Token::Identifier) typeEnd = i;
+    }
+    if (typeEnd == piece.begin) return false;
+    size_t from = typeEnd;
+    int depth = 0;
+    Declarator d{from, 0, from};
+    for (size_t i = from; i <= end; ++i) {
+        Token const & t = tokens[i];
+        if (i < end && (t.is("(") || t.is("[") || t.is("{"))) ++depth;
+        if (i < end && (t.is(")") || t.is("]") || t.is("}"))) --depth;
+        if (i < end && depth == 0 && t.is("=") && !d.init) d.init = i + 1;
+        if (i == end || (depth == 0 && t.is(","))) {
+            d.end = i;
+            if (tokens[d.begin].kind != Token::Identifier) return false;
+            out.push_back(d);
+            d = Declarator{i + 1, 0, i + 1};
+        }
+    }
+    return !out.empty();
+}
+
+// Names the tokens assign to (not members of that name): a name, then
+// indexes and members, then an assignment; or ++ / -- either side. And
+// names read whole, not indexed (`whole`).
+void assignedNames(TokenList const & tokens, size_t begin, size_t end, std::set<std::string_view> & assigned,
+                   std::set<std::string_view> & whole) {
+    static char const * const ops[] = {"=", "+=", "-=", "*=", "/=", "%=", "<<=", ">>=", "&=", "|=", "^=", "++", "--"};
+    for (size_t i = begin; i < end; ++i) {
+        if (tokens.kindAt(i) != Token::Identifier) continue;
+        if (i > begin && tokens.textAt(i - 1) == ".") continue;
+        std::string_view name = tokens.textAt(i);
+        if (i + 1 < end && tokens.textAt(i + 1) != "[") whole.insert(name);
+        if (i > begin && (tokens.textAt(i - 1) == "++" || tokens.textAt(i - 1) == "--")) {
+            assigned.insert(name);
+            continue;
+        }
+        size_t k = i + 1;
+        int depth = 0;
+        while (k < end) {
+            std::string_view t = tokens.textAt(k);
+            if (t == "[") ++depth;
+            else if (t == "]") --depth;
+            else if (depth == 0 && t == "." && k + 1 < end && tokens.kindAt(k + 1) == Token::Identifier) ++k;
+            else if (depth == 0) break;
+            ++k;
+        }
+        if (k >= end || tokens.kindAt(k) != Token::Punct) continue;
+        for (char const * o : ops)
+            if (tokens.textAt(k) == o) assigned.insert(name);
+    }
+}
+
+// The kind a sampler declared without one takes from its use in the code.
+std::string samplerKindOf(TokenList const & tokens, std::vector<SourcePiece const *> const & code,
+                          std::string_view name) {
+    for (SourcePiece const * piece : code)
+        for (size_t i = piece->begin; i + 2 < piece->end; ++i) {
+            if (tokens.kindAt(i) != Token::Identifier || tokens.textAt(i + 1) != "(" || tokens.textAt(i + 2) != name)
+                continue;
+            std::string_view f = tokens.textAt(i);
+            if (f.substr(0, 7) == "texCUBE") return "samplerCUBE";
+            if (f.substr(0, 5) == "tex3D") return "sampler3D";
+            if (f.substr(0, 5) == "tex1D") return "sampler1D";
+        }
+    return "sampler2D";
+}
+
+// Words of an argument given to a uniform parameter, with reserved names renamed.
+std::string argumentText(std::string const & text) {
+    std::string out, word;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        char c = i < text.size() ? text[i] : ' ';
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+            word += c;
+            continue;
+        }
+        out += word.empty() || std::isdigit(static_cast<unsigned char>(word[0])) ? word : rewrittenName(word);
+        word.clear();
+        if (i < text.size()) out += c;
     }
     return out;
 }
@@ -160,39 +282,66 @@ std::vector<FunctionParameter> parametersOf(TokenList const & tokens, SourcePiec
 bool shaderSource(TokenList const & tokens, Model const & model, std::string const & entry,
                   std::vector<std::string> const & arguments, bool pixel, std::string & source,
                   std::string & compileEntry, std::string & error) {
-    // Functions by name, and what the entry reaches.
-    std::multimap<std::string, SourcePiece const *, std::less<>> functions;
-    for (SourcePiece const & piece : model.source)
-        if (piece.kind == SourcePiece::Function) functions.insert({std::string(tokens.textAt(piece.nameAt)), &piece});
-    auto entryAt = functions.find(entry);
-    if (entryAt == functions.end()) {
+    // What each piece declares, by name.
+    std::multimap<std::string, SourcePiece const *, std::less<>> declares;
+    std::map<SourcePiece const *, std::pair<size_t, std::vector<Declarator>>> declarations;
+    for (SourcePiece const & piece : model.source) {
+        if (piece.kind != SourcePiece::Verbatim) {
+            declares.insert({std::string(tokens.textAt(piece.nameAt)), &piece});
+            continue;
+        }
+        if (piece.begin + 1 < piece.end && tokens.textAt(piece.begin) == "struct") {
+            if (tokens.kindAt(piece.begin + 1) == Token::Identifier)
+                declares.insert({std::string(tokens.textAt(piece.begin + 1)), &piece});
+            continue;
+        }
+        auto & d = declarations[&piece];
+        if (!splitDeclaration(tokens, piece, d.first, d.second)) {
+            declarations.erase(&piece);
+            // Unknown form: kept whenever anything is.
+            declares.insert({std::string(), &piece});
+            continue;
+        }
+        for (Declarator const & one : d.second) declares.insert({std::string(tokens.textAt(one.name)), &piece});
+    }
+    auto entryAt = declares.equal_range(entry);
+    SourcePiece const * entryPiece = nullptr;
+    for (auto it = entryAt.first; it != entryAt.second; ++it)
+        if (it->second->kind == SourcePiece::Function) entryPiece = it->second;
+    if (!entryPiece) {
         error = "error: the entry '" + entry + "' is not a function of the effect\n";
         return false;
     }
-    SourcePiece const & entryPiece = *entryAt->second;
+
+    // What the entry reaches: names used, the pieces declaring them, theirs.
     std::set<std::string, std::less<>> used;
-    for (std::string const & a : arguments) identifiersOf(a, used);
-    std::vector<std::string> pending{entry};
-    std::set<std::string> visited;
-    while (!pending.empty()) {
-        std::string name = pending.back();
-        pending.pop_back();
-        if (!visited.insert(name).second) continue;
-        auto range = functions.equal_range(name);
-        for (auto it = range.first; it != range.second; ++it)
-            for (size_t i = it->second->begin; i < it->second->end; ++i) {
-                Token const & t = tokens[i];
-                if (t.kind != Token::Identifier) continue;
-                std::string const word(t.text);
-                used.insert(word);
-                if (functions.count(word) && !visited.count(word)) pending.push_back(word);
-            }
+    std::set<SourcePiece const *> reached;
+    std::vector<std::string> pending{entry, std::string()};
+    for (std::string const & a : arguments) {
+        std::set<std::string, std::less<>> words;
+        identifiersOf(a, words);
+        pending.insert(pending.end(), words.begin(), words.end());
     }
-    // Statics and constants may be computed from parameters.
-    for (SourcePiece const & piece : model.source)
-        if (piece.kind == SourcePiece::Verbatim)
+    while (!pending.empty()) {
+        std::string name = std::move(pending.back());
+        pending.pop_back();
+        if (!used.insert(name).second) continue;
+        auto range = declares.equal_range(name);
+        for (auto it = range.first; it != range.second; ++it) {
+            SourcePiece const & piece = *it->second;
+            if (!reached.insert(&piece).second) continue;
+            if (piece.kind == SourcePiece::Variable) {
+                if (piece.typeAt != SourcePiece::kNone) pending.emplace_back(tokens.textAt(piece.typeAt));
+                continue;
+            }
             for (size_t i = piece.begin; i < piece.end; ++i)
-                if (tokens[i].kind == Token::Identifier) used.emplace(tokens[i].text);
+                if (tokens.kindAt(i) == Token::Identifier && !used.count(tokens.textAt(i)))
+                    pending.emplace_back(tokens.textAt(i));
+        }
+    }
+    std::vector<SourcePiece const *> code;
+    for (SourcePiece const & piece : model.source)
+        if (piece.kind == SourcePiece::Function && reached.count(&piece)) code.push_back(&piece);
 
     // Registers: explicit ones first, then the rest in declaration order.
     auto nameOf = [&](SourcePiece const & v) { return tokens.textAt(v.nameAt); };
@@ -208,7 +357,7 @@ bool shaderSource(TokenList const & tokens, Model const & model, std::string con
     };
     for (int explicitPass = 1; explicitPass >= 0; --explicitPass) {
         for (SourcePiece const & v : model.source) {
-            if (v.kind != SourcePiece::Variable || !used.count(nameOf(v))) continue;
+            if (v.kind != SourcePiece::Variable || !reached.count(&v)) continue;
             bool sampler = v.type >= D3DXPT_SAMPLER && v.type <= D3DXPT_SAMPLERCUBE;
             bool numeric = v.cls == D3DXPC_STRUCT || v.type == D3DXPT_FLOAT || v.type == D3DXPT_INT ||
                            v.type == D3DXPT_BOOL;
@@ -237,62 +386,170 @@ bool shaderSource(TokenList const & tokens, Model const & model, std::string con
         }
     }
 
-    Writer w;
+    // Names whose values the entry sets before it runs: parameters the code
+    // assigns to (the shader's own copy), then statics whose initialisers
+    // call functions or read such names (the front end cannot run them
+    // before the entry).
+    std::set<std::string, std::less<>> late;
+    std::string starts;
+    std::set<std::string_view> assignedTo, readWhole;
+    for (SourcePiece const * f : code) assignedNames(tokens, f->begin, f->end, assignedTo, readWhole);
+    for (SourcePiece const & v : model.source) {
+        if (v.kind != SourcePiece::Variable || !assigned.count(&v)) continue;
+        if (v.type >= D3DXPT_SAMPLER && v.type <= D3DXPT_SAMPLERCUBE) continue;
+        std::string_view name = nameOf(v);
+        // A whole array, handed to the entry or to a function, is read from
+        // a copy too: the translator cannot pass constant registers as an
+        // array value.
+        bool passedWhole = v.elements && (readWhole.count(name) ||
+                                          std::find(arguments.begin(), arguments.end(), name) != arguments.end());
+        if (!assignedTo.count(name) && !passedWhole) continue;
+        late.emplace(name);
+        std::string own = rewrittenName(std::string(name));
+        if (!v.elements) starts += " " + own + " = fxu_" + own + ";";
+        for (UINT e = 0; e < v.elements; ++e) {
+            std::string index = "[" + std::to_string(e) + "]";
+            starts += " " + own + index + " = fxu_" + own + index + ";";
+        }
+    }
+    std::set<std::pair<SourcePiece const *, size_t>> moved;
     for (SourcePiece const & piece : model.source) {
+        auto d = declarations.find(&piece);
+        if (d == declarations.end() || !reached.count(&piece)) continue;
+        for (size_t k = 0; k < d->second.second.size(); ++k) {
+            Declarator const & one = d->second.second[k];
+            if (!one.init || tokens.textAt(one.init) == "{") continue;
+            bool move = false;
+            for (size_t i = one.init; i < one.end && !move; ++i) {
+                if (tokens.kindAt(i) != Token::Identifier) continue;
+                std::string_view w = tokens.textAt(i);
+                if (late.count(w)) move = true;
+                auto range = declares.equal_range(w);
+                for (auto it = range.first; it != range.second; ++it)
+                    move = move || (it->second->kind == SourcePiece::Function && tokens.textAt(i + 1) == "(");
+            }
+            if (!move) continue;
+            moved.insert({&piece, k});
+            late.emplace(tokens.textAt(one.name));
+        }
+    }
+
+    Writer w;
+    std::deque<std::string> made;
+    RewriteNeeds needs;
+    // Tokens [begin, end) rewritten, after `before` (kept when `keep` says so).
+    // Unnamed parameters' names go after the tokens `named` holds.
+    std::map<size_t, std::string> named;
+    auto rewritten = [&](size_t begin, size_t end, std::vector<std::pair<size_t, size_t>> const & before = {},
+                         bool (*keep)(Token const &) = nullptr, bool global = false) {
+        ShaderTokens piece;
+        piece.made = &made;
+        piece.global = global;
+        auto add = [&](size_t from, size_t to) {
+            for (size_t i = from; i < to && i < tokens.size(); ++i) {
+                if (tokens.kindAt(i) != Token::End && (!keep || keep(tokens[i]))) piece.tokens.push_back(tokens[i]);
+                auto name = named.find(i);
+                if (name != named.end()) piece.tokens.push_back(piece.make(tokens[i], Token::Identifier, name->second));
+            }
+        };
+        for (auto const & range : before) add(range.first, range.second);
+        add(begin, end);
+        rewriteShaderTokens(piece, needs);
+        return std::move(piece.tokens);
+    };
+    Writer body;
+    std::string initialisers;
+    for (SourcePiece const & piece : model.source) {
+        if (piece.kind == SourcePiece::Function && reached.count(&piece))
+            for (FunctionParameter const & p : parametersOf(tokens, piece))
+                if (p.nameAfter != std::string::npos) named[p.nameAfter] = p.name;
+    }
+    for (SourcePiece const & piece : model.source) {
+        if (!reached.count(&piece)) continue;
+        auto d = declarations.find(&piece);
+        if (piece.kind != SourcePiece::Variable && d == declarations.end()) {
+            if (piece.staticBefore && piece.begin < piece.end) body.at(tokens[piece.begin]);
+            if (piece.staticBefore) body.text("static ");
+            body.run(rewritten(piece.begin, piece.end));
+            if (piece.semicolonAfter) body.text(";");
+            continue;
+        }
         if (piece.kind != SourcePiece::Variable) {
-            if (piece.staticBefore && piece.begin < piece.end) w.at(tokens[piece.begin]);
-            if (piece.staticBefore) w.text("static ");
-            w.tokens(tokens, piece.begin, piece.end);
-            if (piece.semicolonAfter) w.text(";");
+            // Each declarator a declaration of its own; a moved one without
+            // its initialiser (nor const), which the entry runs instead.
+            size_t typeEnd = d->second.first;
+            for (size_t k = 0; k < d->second.second.size(); ++k) {
+                Declarator const & one = d->second.second[k];
+                bool late = moved.count({&piece, k}) != 0;
+                if (piece.staticBefore) body.text(" static");
+                auto notConst = [](Token const & t) { return t.text != "const"; };
+                body.run(rewritten(one.begin, late ? one.init - 1 : one.end, {{piece.begin, typeEnd}},
+                                   late ? +notConst : nullptr, true));
+                body.text(";");
+                if (late) {
+                    Writer init;
+                    init.run(rewritten(one.name, one.end));
+                    initialisers += init.result() + ";";
+                }
+            }
             continue;
         }
         bool sampler = piece.type >= D3DXPT_SAMPLER && piece.type <= D3DXPT_SAMPLERCUBE;
         bool numeric = piece.cls == D3DXPC_STRUCT || piece.type == D3DXPT_FLOAT || piece.type == D3DXPT_INT ||
                        piece.type == D3DXPT_BOOL;
-        if ((!sampler && !numeric) || (piece.cls == D3DXPC_STRUCT && piece.typeAt == SourcePiece::kNone)) continue;
-        w.at(tokens[piece.begin]);
-        std::string const name(nameOf(piece));
-        std::string const majority = piece.majorityText();
         auto reg = assigned.find(&piece);
+        if ((!sampler && !numeric) || reg == assigned.end()) continue;
+        if (piece.cls == D3DXPC_STRUCT && piece.typeAt == SourcePiece::kNone) continue;
+        body.at(tokens[piece.begin]);
+        std::string const name = rewrittenName(std::string(nameOf(piece)));
+        std::string const majority = piece.majorityText();
         std::string array = piece.elements ? "[" + std::to_string(piece.elements) + "]" : "";
+        std::string type = sampler ? typeName(tokens, piece) : typeText(tokens, piece);
+        if (piece.cls == D3DXPC_MATRIX_ROWS || piece.cls == D3DXPC_MATRIX_COLUMNS) {
+            // A matrix with a dimension of 1 is the vector (or scalar) of its numbers.
+            int size = piece.rows * piece.columns;
+            if (piece.rows == 1 || piece.columns == 1) {
+                type = size == 1 ? "float" : "float" + std::to_string(size);
+                needs.oneDimension[name] = {piece.rows, piece.columns};
+            }
+        }
+        if (sampler && (type == "sampler" || type == "Sampler")) type = samplerKindOf(tokens, code, nameOf(piece));
+        if (piece.cls == D3DXPC_STRUCT) type = rewrittenName(type);
         if (sampler) {
-            std::string type = typeName(tokens, piece);
-            if (type == "sampler" || type == "Sampler") type = "sampler2D";
-            w.text(" " + type + " " + name + array);
-            if (reg != assigned.end()) w.text(" : register(s" + std::to_string(reg->second) + ")");
-            w.text(";");
-        } else if (reg != assigned.end()) {
-            w.text(" " + majority + " " + typeText(tokens, piece) + " " + name + array + " : register(c" +
-                   std::to_string(reg->second) + ");");
+            body.text(" " + type + " " + name + array + " : register(s" + std::to_string(reg->second) + ");");
+        } else if (late.count(nameOf(piece))) {
+            body.text(" " + majority + " " + type + " fxu_" + name + array + " : register(c" +
+                      std::to_string(reg->second) + "); static " + majority + " " + type + " " + name + array + ";");
         } else {
-            // Not a register of this shader; declared for code it never calls.
-            w.text(" static " + majority + " " + typeText(tokens, piece) + " " + name + array + ";");
+            body.text(" " + majority + " " + type + " " + name + array + " : register(c" +
+                      std::to_string(reg->second) + ");");
         }
     }
+    starts += initialisers;
 
     compileEntry = entry;
-    std::vector<FunctionParameter> params = parametersOf(tokens, entryPiece);
+    std::vector<FunctionParameter> params = parametersOf(tokens, *entryPiece);
     size_t uniforms = 0;
     for (FunctionParameter const & p : params) uniforms += p.isUniform ? 1 : 0;
     if (uniforms != arguments.size()) {
-        error = placeOf(tokens[entryPiece.nameAt]) + ": error: '" + entry + "' takes " + std::to_string(uniforms) +
+        error = placeOf(tokens[entryPiece->nameAt]) + ": error: '" + entry + "' takes " + std::to_string(uniforms) +
                 " uniform argument" + (uniforms == 1 ? "" : "s") + ", the compile gives " +
                 std::to_string(arguments.size()) + "\n";
         return false;
     }
-    if (uniforms) {
-        // RET entry_fx(varying parameters) : SEMANTIC { return entry(..., literal, ...); }
+    if (uniforms || !starts.empty()) {
+        // RET entry_fx(varying parameters) : SEMANTIC { starts; return entry(..., literal, ...); }
         compileEntry = entry + "_fx";
-        w.at(tokens[entryPiece.begin]);
+        body.at(tokens[entryPiece->begin]);
         bool returns = true;
-        for (size_t i = entryPiece.begin; i < entryPiece.nameAt; ++i) {
-            Token const & t = tokens[i];
-            if (t.kind == Token::Identifier && (t.text == "inline" || t.text == "static" || t.text == "precise"))
-                continue;
+        std::vector<Token> head;
+        for (Token const & t : rewritten(entryPiece->begin, entryPiece->nameAt)) {
+            if (t.kind == Token::Identifier && (t.text == "inline" || t.text == "static")) continue;
             if (t.text == "void") returns = false;
-            w.text(" " + scalarOf(t));
+            head.push_back(t);
         }
-        w.text(" " + compileEntry + "(");
+        body.run(head);
+        body.text(" " + compileEntry + "(");
         std::string call = entry + "(";
         size_t argument = 0;
         bool firstVarying = true;
@@ -300,20 +557,26 @@ bool shaderSource(TokenList const & tokens, Model const & model, std::string con
             FunctionParameter const & p = params[k];
             if (k) call += ", ";
             if (p.isUniform) {
-                call += "(" + arguments[argument++] + ")";
+                std::string const a = argumentText(arguments[argument++]);
+                bool word = !a.empty() && std::all_of(a.begin(), a.end(), [](char c) {
+                    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+                });
+                call += word ? a : "(" + a + ")";
                 continue;
             }
-            call += p.name;
-            if (!firstVarying) w.text(",");
+            call += rewrittenName(p.name);
+            if (!firstVarying) body.text(",");
             firstVarying = false;
-            for (size_t i = p.begin; i < p.end; ++i)
-                w.text(" " + (tokens[i].kind == Token::String ? "\"" + std::string(tokens[i].text) + "\"" : scalarOf(tokens[i])));
+            body.run(rewritten(p.begin, p.end));
         }
-        w.text(")");
-        size_t body = entryPiece.close + 1;
-        while (body < entryPiece.end && !tokens[body].is("{")) w.text(" " + scalarOf(tokens[body++]));
-        w.text(std::string(" { ") + (returns ? "return " : "") + call + "); }\n");
+        body.text(")");
+        size_t open = entryPiece->close + 1;
+        while (open < entryPiece->end && !tokens[open].is("{")) ++open;
+        body.run(rewritten(entryPiece->close + 1, open));
+        body.text(std::string(" {") + starts + " " + (returns ? "return " : "") + call + "); }\n");
     }
+    w.text(rewriteHelpers(needs));
+    w.text(body.result());
     source = w.result();
     return true;
 }

@@ -3,6 +3,7 @@
 // calls (shaders, constant registers, textures and sampler states).
 #include "d3dx9/effect/effect.h"
 #include "d3dx9/effect/effect_failures.h"
+#include "d3dx9/effect/effect_shader_rewrite.h"
 #include "d3dx9/effect/effect_values.h"
 
 #include <map>
@@ -20,6 +21,25 @@ struct ShaderRequest {
     std::string entry;
     std::vector<std::string> arguments;
 };
+
+// A name of the compiled shader as the effect has it: without the prefixes
+// of a parameter's own copy's register ("fxu_") and of a renamed reserved
+// word, at each member.
+std::string effectPath(std::string const & path) {
+    std::string out;
+    size_t at = 0;
+    while (at <= path.size()) {
+        size_t dot = path.find('.', at);
+        std::string part = path.substr(at, dot == std::string::npos ? std::string::npos : dot - at);
+        if (out.empty() && at == 0 && part.compare(0, 4, "fxu_") == 0) part.erase(0, 4);
+        size_t const prefix = sizeof kReservedPrefix - 1;
+        if (part.compare(0, prefix, kReservedPrefix) == 0) part.erase(0, prefix);
+        out += (at ? "." : "") + part;
+        if (dot == std::string::npos) break;
+        at = dot + 1;
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -47,11 +67,11 @@ bool Effect::compileShaders(TokenList const & tokens, std::string & messages) {
             made->pixel = compiled->stage == shader::Stage::Pixel;
             made->compiled = compiled;
             for (shader::ConstantLeaf const & leaf : compiled->leaves) {
-                Parameter * p = parameterByPath(leaf.path);
+                Parameter * p = parameterByPath(effectPath(leaf.path));
                 if (p && p->isLeaf() && p->isNumeric()) made->leaves.push_back({p, leaf});
             }
             for (shader::Sampler const & s : compiled->samplers) {
-                Parameter * p = parameterByPath(s.name);
+                Parameter * p = parameterByPath(effectPath(s.name));
                 if (!p || !p->isSampler()) continue;
                 DWORD const stage = made->pixel ? s.index : D3DVERTEXTEXTURESAMPLER0 + s.index;
                 // An array's elements take the registers from its own on.

@@ -123,6 +123,20 @@ TEST_F(ShadersTest, ConstructsCompileWithTheFrameworksRegisters) {
             technique First { pass { PixelShader = compile ps_2_0 PS1(); } }
             technique Second { pass { PixelShader = compile ps_2_0 PS2(); } })",
          "Second", {}, {"tint c0+1"}, {}, {}, "PSConstants[1]"},
+        {"only what the entry reaches", R"(
+            float4 a; float4 b; float4 c;
+            static float4 fromB = b * 2;
+            float4 never() { return c + undeclaredThing; }
+            float4 PS() : COLOR { return a; }
+            technique T { pass { PixelShader = compile ps_2_0 PS(); } })",
+         "T", {}, {"a c0+1"}, {}, {}, "PSConstants[1]"},
+        {"samplers without a kind take their use's", R"(
+            texture t; texture v;
+            sampler s = sampler_state { Texture = <t>; };
+            sampler w = sampler_state { Texture = <v>; };
+            float4 PS(float3 n : TEXCOORD0) : COLOR { return texCUBE(s, n) + tex3D(w, n); }
+            technique T { pass { PixelShader = compile ps_2_0 PS(); } })",
+         "T", {}, {}, {}, {"s s0", "w s1"}, "uniform samplerCube PSSampler0;\nuniform sampler3D PSSampler1;"},
     };
     for (Case const & c : cases) {
         SCOPED_TRACE(c.name);
@@ -334,6 +348,14 @@ TEST_F(ShadersTest, CompileErrorsFailTheEffectWithFileAndLine) {
         EXPECT_EQ(lastResult, E_FAIL);
         EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
     }
+
+    // Matrix swizzles chained on their own results, each repeating the text
+    // before it, fail with a message once, not after growing without end.
+    std::string chained = "float4x4 M;\nfloat4 PS() : COLOR { return M";
+    for (int i = 0; i < 40; ++i) chained += "._m00_m11_m22_m33";
+    chained += "; }\ntechnique T { pass { PixelShader = compile ps_2_0 PS(); } }\n";
+    EXPECT_EQ(create(chained), nullptr);
+    EXPECT_NE(errors.find("memory(2): error:"), std::string::npos) << errors;
 
     TempDir dir;
     std::string path = dir.write("fx/broken.fx", "float4 PS() : COLOR\n{\n    return missing;\n}\n"
