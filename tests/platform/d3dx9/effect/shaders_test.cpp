@@ -293,11 +293,12 @@ TEST_F(ShadersTest, APoolSharesRegistersValuesBetweenEffects) {
 }
 
 // A shader is compiled once per text and entry: the same effect loaded again
-// and a second pass of the same function come from the cache.
+// and a second pass of the same function come from the cache. Both texts are
+// the test's own, so no other test compiled them first.
 TEST_F(ShadersTest, EachShaderCompilesOnce) {
     std::string const source = R"(
         float4 tint;
-        float4 VS(float4 p : POSITION) : POSITION { return p; }
+        float4 VS(float4 p : POSITION) : POSITION { return p * 0.654321; }
         float4 PS() : COLOR { return tint * 0.123456; }
         technique T { pass { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); }
                       pass { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } })";
