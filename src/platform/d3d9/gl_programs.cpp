@@ -177,7 +177,7 @@ void OpenGLBackend::locateShader(Program & program, ShaderCode const & code) {
         for (auto const & array : arrays)
             if (array.first == sampler.first) elements = array.second;
         GLint const first = static_cast<GLint>(sampler.second);
-        GLint const end = first < 16 ? 16 : static_cast<GLint>(kSamplers);
+        GLint const end = first < static_cast<GLint>(kPixelSamplers) ? kPixelSamplers : static_cast<GLint>(kSamplers);
         std::vector<GLint> units;
         for (GLint i = 0; i < elements && first + i < end; ++i) units.push_back(first + i);
         if (!units.empty()) glUniform1iv(at, static_cast<GLsizei>(units.size()), units.data());

@@ -109,5 +109,28 @@ TEST_F(SamplerArrayPixelsTest, EachElementReadsItsOwnTexture) {
     }
 }
 
+// Pixel shaders have 16 samplers: an array given the last registers reads the
+// textures of stages past the fixed pipeline's eight.
+TEST_F(SamplerArrayPixelsTest, AnArrayPastTheEighthStageReadsItsTextures) {
+    create(R"(
+        texture t0; texture t1;
+        sampler2D High[2] : register(s14) = {
+            sampler_state { Texture = <t0>; MinFilter = Point; MagFilter = Point; },
+            sampler_state { Texture = <t1>; MinFilter = Point; MagFilter = Point; },
+        };
+        struct VS_OUT { float4 pos : POSITION; float2 uv : TEXCOORD0; };
+        VS_OUT VS(float3 p : POSITION, float2 uv : TEXCOORD0) { VS_OUT o; o.pos = float4(p, 1); o.uv = uv; return o; }
+        float4 PS(VS_OUT i) : COLOR { return i.uv.x < 0.5 ? tex2D(High[0], i.uv) : tex2D(High[1], i.uv); }
+        technique T { pass { CullMode = None; ZEnable = false;
+            VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } })");
+    DWORD const c0 = 0xFF806040, c1 = 0x8020A0E0;
+    ASSERT_EQ(effect->SetTexture("t0", texel(c0)), D3D_OK);
+    ASSERT_EQ(effect->SetTexture("t1", texel(c1)), D3D_OK);
+    clear(0xFF000000);
+    drawAcross();
+    EXPECT_TRUE(near(pixel(8, 32), c0, 1)) << std::hex << pixel(8, 32);
+    EXPECT_TRUE(near(pixel(56, 32), c1, 1)) << std::hex << pixel(56, 32);
+}
+
 }  // namespace
 }  // namespace gltest
