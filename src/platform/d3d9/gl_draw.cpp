@@ -157,7 +157,7 @@ void OpenGLBackend::applySampler(unsigned unit, GlTexture & texture, DWORD const
 // Textures of the stages (compiled shaders: of the samplers), and their kinds for the fixed pipeline.
 void OpenGLBackend::applyTextures(DeviceState const & state, uint8_t kinds[kStages]) {
     GlState & gl = context_->state;
-    for (UINT i = 0; i < kStages; ++i) {
+    for (UINT i = 0; i < kPixelSamplers; ++i) {
         IDirect3DBaseTexture9 * key = state.textures[i];
         GlTexture * texture = context_->stageObjects[i];
         if (key != context_->stageKeys[i] || (key && !texture)) {
@@ -171,7 +171,7 @@ void OpenGLBackend::applyTextures(DeviceState const & state, uint8_t kinds[kStag
         }
         gl.bindTexture(i, texture->target, texture->name);
         applySampler(i, *texture, state.samplerStates[i]);
-        kinds[i] = texture->target == GL_TEXTURE_CUBE_MAP ? 2 : 1;
+        if (i < kStages) kinds[i] = texture->target == GL_TEXTURE_CUBE_MAP ? 2 : 1;
     }
 }
 

@@ -151,7 +151,9 @@ void OpenGLBackend::locateShader(Program & program, ShaderCode const & code) {
     // The compiled vertex shader's half-pixel offset (shader/compiler.h).
     GLint fixup = glGetUniformLocation(n, "PosFixup");
     if (fixup >= 0) program.halfPixel = fixup;
-    // Array sizes: the registers the shader declares.
+    // Array sizes: the registers the shader declares, and how many elements
+    // the program keeps of each sampler array.
+    std::vector<std::pair<std::string, GLint>> arrays;
     GLint count = 0;
     glGetProgramiv(n, GL_ACTIVE_UNIFORMS, &count);
     for (GLint i = 0; i < count; ++i) {
@@ -161,10 +163,24 @@ void OpenGLBackend::locateShader(Program & program, ShaderCode const & code) {
         glGetActiveUniform(n, static_cast<GLuint>(i), sizeof(name), nullptr, &size, &type, name);
         if (std::strncmp(name, "VSConstants", 11) == 0) program.vsCount = size;
         if (std::strncmp(name, "PSConstants", 11) == 0) program.psCount = size;
+        size_t length = std::strlen(name);
+        if (size > 1 && length > 3 && std::strcmp(name + length - 3, "[0]") == 0)
+            arrays.emplace_back(std::string(name, length - 3), size);
     }
+    // An array's element i reads the unit after its first's by i, as far
+    // as the stages of its kind go: the pixel ones, or up to the last
+    // vertex one.
     for (auto const & sampler : code.samplers) {
         GLint at = glGetUniformLocation(n, sampler.first.c_str());
-        if (at >= 0) glUniform1i(at, static_cast<GLint>(sampler.second));
+        if (at < 0) continue;
+        GLint elements = 1;
+        for (auto const & array : arrays)
+            if (array.first == sampler.first) elements = array.second;
+        GLint const first = static_cast<GLint>(sampler.second);
+        GLint const end = first < static_cast<GLint>(kPixelSamplers) ? kPixelSamplers : static_cast<GLint>(kSamplers);
+        std::vector<GLint> units;
+        for (GLint i = 0; i < elements && first + i < end; ++i) units.push_back(first + i);
+        if (!units.empty()) glUniform1iv(at, static_cast<GLsizei>(units.size()), units.data());
     }
 }
 

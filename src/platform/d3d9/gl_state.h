@@ -19,7 +19,8 @@ void colorOf(uint32_t argb, float out[4]);
 class GlState {
 public:
     enum Capability { Blend, DepthTest, StencilTest, CullFace, ScissorTest, PolygonOffsetFill, kCapabilities };
-    static constexpr unsigned kUnits = 16;
+    // The 16 stages a pixel shader samples, and the unit uploads use.
+    static constexpr unsigned kUnits = 17;
 
     void enable(Capability capability, bool on);
     void viewport(GLint x, GLint y, GLsizei width, GLsizei height);
