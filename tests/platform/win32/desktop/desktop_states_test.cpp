@@ -455,6 +455,7 @@ private:
         expected_.clear();
         reaims_ = 0;
         lateAnswers_ = 0;
+        resetsSeen_ = 0;
         if (a == Act::Maximise && test_.maxSize_.cx == 0 && !test_.wm_) {
             // Without a window manager the test maximises the window to the work area.
             RECT const work = test_.screenWorkArea();
@@ -632,6 +633,7 @@ private:
             if (!readyForKeys()) return;
             altEnters(1, 0);
             lastPress_ = now;
+            since_ = now;  // each press has its own while to be taken
             if (++actPart_ < 20) return;
             break;
         case Act::DialogMode:
@@ -746,6 +748,12 @@ private:
 
     void wait(Clock::time_point now) {
         std::vector<SIZE> const resets = resetsSince();
+        // Each reset the step brings has its own while to come: a loaded
+        // machine takes long over each of many.
+        if (resets.size() > resetsSeen_ && resets.size() <= expected_.size()) {
+            resetsSeen_ = resets.size();
+            since_ = now;
+        }
         if (act_ == Act::Maximise && test_.maxSize_.cx == 0 && IsZoomed(app_.hWnd) &&
             test_.inWindowManagerState("_NET_WM_STATE_MAXIMIZED_VERT")) {
             // The window manager's maximised size, learnt the first time.
@@ -923,6 +931,7 @@ private:
     std::array<int, 4> aimedShape_ = {};  // the client area in its frame, when the pointer was put
     int reaims_ = 0;
     int lateAnswers_ = 0;
+    size_t resetsSeen_ = 0;
     bool stateAwaited_ = false;  // a change of the window manager's state, before the step is done
     Clock::time_point aimedAt_;
     Clock::time_point since_ = Clock::now();
