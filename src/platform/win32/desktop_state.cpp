@@ -357,16 +357,19 @@ namespace {
 bool laidOut(DesktopWindow & dw) {
     GdkWindow * top = gtk_widget_get_window(dw.window);
     if (!top || !GDK_IS_X11_WINDOW(top)) return true;
-    GtkAllocation area = {};
+    GtkAllocation area = {}, menuBar = {};
     gtk_widget_get_allocation(dw.area, &area);
-    return area.x == 0 && area.y == menuBarHeight(dw) && area.width == gdk_window_get_width(top) &&
+    // A menu bar just shown has no place yet.
+    bool const withMenu = dw.menuBar && gtk_widget_get_visible(dw.menuBar);
+    if (withMenu) gtk_widget_get_allocation(dw.menuBar, &menuBar);
+    if (withMenu && (menuBar.x != 0 || menuBar.y != 0 || menuBar.width != area.width)) return false;
+    return area.x == 0 && area.y == menuBar.height && area.width == gdk_window_get_width(top) &&
            area.y + area.height == gdk_window_get_height(top);
 }
 
-// Where the toolkit has the client area on the screen; false before it is
-// laid out.
+// Where the toolkit has the client area on the screen; false before it is laid out.
 bool shownClient(DesktopWindow & dw, POINT * origin, SIZE * client) {
-    if (!gtk_widget_get_realized(dw.area) || !laidOut(dw)) return false;
+    if (!gtk_widget_get_realized(dw.area)) return false;
     gint x = 0, y = 0;
     gdk_window_get_origin(gtk_widget_get_window(dw.area), &x, &y);
     *origin = {x, y};
@@ -407,6 +410,9 @@ void adopt(HWND hwnd) {
     // A state the program gave the window and the window manager has not
     // yet been asked for: what the toolkit shows is of the state before.
     old = old || dw->iconic.value != iconicWanted(s) || dw->zoomed.value != zoomedWanted(*dw, s);
+    // Maximised, the window has no size but the window manager's: the old
+    // layout's at the maximised place is none of its own.
+    old = old || ((s.style & WS_MAXIMIZE) && !laidOut(*dw));
     if (dw->leastSizeOwed && !dw->awaitedSize.pending && !dw->fullscreen) tellLeastSize(*dw, s);
     if (old || (s.style & WS_MINIMIZE)) return;
     // A full-screen window keeps the mode's size and place. A window manager
@@ -488,7 +494,8 @@ void maximize(HWND hwnd, Snapshot const & s) {
     DesktopWindow * dw = findWindow(hwnd);
     POINT origin;
     SIZE client;
-    bool const shown = dw && (shownClient(*dw, &origin, &client) || toplevelClient(*dw, &origin, &client));
+    bool const shown = dw && ((laidOut(*dw) && shownClient(*dw, &origin, &client)) ||
+                              toplevelClient(*dw, &origin, &client));
     windows::maximizeTo(hwnd, shown ? windowRectOf(s, origin, client) : s.rect);
     if ((dw = findWindow(hwnd)) && dw->inSizeMove) {
         Manager & m = manager();
