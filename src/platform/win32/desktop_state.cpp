@@ -95,6 +95,17 @@ static void expect(DesktopWindow & dw, DesktopWindow::Awaited & awaited, LONG x,
     lookAgainAfterWaiting(dw);
 }
 
+// A state's answer came: the size and place awaited with it may follow the
+// answer, however long the answer took.
+static void awaitFromNow(DesktopWindow & dw) {
+    if (!dw.awaitedSize.pending && !dw.awaitedPlace.pending) return;
+    gint64 const now = g_get_monotonic_time();
+    for (DesktopWindow::Awaited * awaited : {&dw.awaitedSize, &dw.awaitedPlace})
+        if (awaited->pending) awaited->until = std::max(awaited->until, now + kAwaitLimit);
+    dw.flushUntil = std::max(dw.flushUntil, now + 2 * kAwaitLimit);
+    lookAgainAfterWaiting(dw);
+}
+
 void await(DesktopWindow & dw, SIZE client) { expect(dw, dw.awaitedSize, client.cx, client.cy); }
 
 void awaitPlace(DesktopWindow & dw, POINT clientOrigin) { expect(dw, dw.awaitedPlace, clientOrigin.x, clientOrigin.y); }
@@ -166,6 +177,14 @@ bool shownIconified(GtkWidget * window) {
 
 }  // namespace
 
+// The window manager's states of the window that the window's state asks
+// for: never maximised in a full-screen mode.
+static bool iconicWanted(Snapshot const & s) { return (s.style & WS_MINIMIZE) != 0; }
+
+static bool zoomedWanted(DesktopWindow const & dw, Snapshot const & s) {
+    return !dw.fullscreen && ((s.style & WS_MAXIMIZE) || (iconicWanted(s) && s.restoreToMaximized));
+}
+
 bool changing(DesktopWindow & dw) {
     gint64 const now = g_get_monotonic_time();
     bool const states = unanswered(dw.iconic, now) || unanswered(dw.zoomed, now);
@@ -232,8 +251,8 @@ void maximizeOnDesktop(DesktopWindow & dw, Snapshot const & s) {
 
 void askStates(DesktopWindow & dw, Snapshot const & s) {
     GtkWindow * window = GTK_WINDOW(dw.window);
-    bool const minimized = (s.style & WS_MINIMIZE) != 0;
-    bool const zoomed = !dw.fullscreen && ((s.style & WS_MAXIMIZE) || (minimized && s.restoreToMaximized));
+    bool const minimized = iconicWanted(s);
+    bool const zoomed = zoomedWanted(dw, s);
     // Without a window manager nobody answers, but for a window the toolkit
     // shows iconified (unmapped), which it maps again itself.
     bool const managed = windowManagerRuns(dw.window);
@@ -331,6 +350,23 @@ static gboolean onSettled(gpointer data) {
 
 namespace {
 
+// Whether the toolkit has laid the client area out at the toplevel's size,
+// below the menu bar: a window manager's new size reaches the toplevel first,
+// and the client area read before the toolkit lays it out again is the old
+// size at the new place.
+bool laidOut(DesktopWindow & dw) {
+    GdkWindow * top = gtk_widget_get_window(dw.window);
+    if (!top || !GDK_IS_X11_WINDOW(top)) return true;
+    GtkAllocation area = {}, menuBar = {};
+    gtk_widget_get_allocation(dw.area, &area);
+    // A menu bar just shown has no place yet.
+    bool const withMenu = dw.menuBar && gtk_widget_get_visible(dw.menuBar);
+    if (withMenu) gtk_widget_get_allocation(dw.menuBar, &menuBar);
+    if (withMenu && (menuBar.x != 0 || menuBar.y != 0 || menuBar.width != area.width)) return false;
+    return area.x == 0 && area.y == menuBar.height && area.width == gdk_window_get_width(top) &&
+           area.y + area.height == gdk_window_get_height(top);
+}
+
 // Where the toolkit has the client area on the screen; false before it is laid out.
 bool shownClient(DesktopWindow & dw, POINT * origin, SIZE * client) {
     if (!gtk_widget_get_realized(dw.area)) return false;
@@ -339,6 +375,19 @@ bool shownClient(DesktopWindow & dw, POINT * origin, SIZE * client) {
     *origin = {x, y};
     *client = {gtk_widget_get_allocated_width(dw.area), gtk_widget_get_allocated_height(dw.area)};
     return client->cx > 1 || client->cy > 1;
+}
+
+// The client area where the toplevel is now, below the menu bar, whether or
+// not the toolkit has laid it out there.
+bool toplevelClient(DesktopWindow & dw, POINT * origin, SIZE * client) {
+    GdkWindow * top = gtk_widget_get_realized(dw.window) ? gtk_widget_get_window(dw.window) : nullptr;
+    if (!top) return false;
+    gint x = 0, y = 0;
+    gdk_window_get_origin(top, &x, &y);
+    int const menuBar = menuBarHeight(dw);
+    *origin = {x, y + menuBar};
+    *client = {gdk_window_get_width(top), std::max(1, gdk_window_get_height(top) - menuBar)};
+    return true;
 }
 
 RECT windowRectOf(Snapshot const & s, POINT origin, SIZE client) {
@@ -355,9 +404,15 @@ void adopt(HWND hwnd) {
     if (!dw || !shownClient(*dw, &origin, &client)) return;
     // While a state is on its way, the toolkit's sizes are too.
     gint64 const now = g_get_monotonic_time();
-    bool const old = stale(*dw, origin, client) || unanswered(dw->iconic, now) || unanswered(dw->zoomed, now);
+    bool old = stale(*dw, origin, client) || unanswered(dw->iconic, now) || unanswered(dw->zoomed, now);
     Snapshot s;
     if (!snapshot(hwnd, &s)) return;
+    // A state the program gave the window and the window manager has not
+    // yet been asked for: what the toolkit shows is of the state before.
+    old = old || dw->iconic.value != iconicWanted(s) || dw->zoomed.value != zoomedWanted(*dw, s);
+    // Maximised, the window has no size but the window manager's: the old
+    // layout's at the maximised place is none of its own.
+    old = old || ((s.style & WS_MAXIMIZE) && !laidOut(*dw));
     if (dw->leastSizeOwed && !dw->awaitedSize.pending && !dw->fullscreen) tellLeastSize(*dw, s);
     if (old || (s.style & WS_MINIMIZE)) return;
     // A full-screen window keeps the mode's size and place. A window manager
@@ -439,8 +494,9 @@ void maximize(HWND hwnd, Snapshot const & s) {
     DesktopWindow * dw = findWindow(hwnd);
     POINT origin;
     SIZE client;
-    RECT const rect = dw && shownClient(*dw, &origin, &client) ? windowRectOf(s, origin, client) : s.rect;
-    windows::maximizeTo(hwnd, rect);
+    bool const shown = dw && ((laidOut(*dw) && shownClient(*dw, &origin, &client)) ||
+                              toplevelClient(*dw, &origin, &client));
+    windows::maximizeTo(hwnd, shown ? windowRectOf(s, origin, client) : s.rect);
     if ((dw = findWindow(hwnd)) && dw->inSizeMove) {
         Manager & m = manager();
         std::lock_guard<std::mutex> guard(m.lock);
@@ -460,8 +516,10 @@ void onStateChanged(HWND hwnd, GdkWindowState state) {
     bool const maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
     // Answers to what the layer asked for, and reports on their way there,
     // are not the person's doing: the window has that state already.
+    bool const wasAsked = dw->iconic.pending || dw->zoomed.pending;
     bool const minimizedByPerson = !answers(dw->iconic, iconified);
     bool const zoomedByPerson = !answers(dw->zoomed, maximized);
+    if (wasAsked && !dw->iconic.pending && !dw->zoomed.pending) awaitFromNow(*dw);
     // A new state may come with a new size: a full-screen window asks for the
     // mode's again after it.
     dw->modeAsks = 0;

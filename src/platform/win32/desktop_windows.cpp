@@ -48,6 +48,9 @@ void wakeLoop(HWND hwnd) { PostMessageW(hwnd, WM_NULL, 0, 0); }
 namespace {
 
 std::atomic<bool> gShowUnderTest{false};
+// A test's late answers of the window manager: the states held back.
+bool gHoldStates = false;
+std::vector<std::function<void()>> gHeldStates;
 
 // ---- Window events -------------------------------------------------------------
 
@@ -89,8 +92,12 @@ void onAllocated(GtkWidget *, GdkRectangle *, gpointer data) {
 gboolean onWindowState(GtkWidget *, GdkEventWindowState * event, gpointer data) {
     HWND const hwnd = static_cast<DesktopWindow *>(data)->hwnd;
     GdkWindowState const state = event->new_window_state;
-    if (event->changed_mask & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_MAXIMIZED))
-        later([hwnd, state] { onStateChanged(hwnd, state); });
+    if (!(event->changed_mask & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_MAXIMIZED))) return FALSE;
+    auto answer = [hwnd, state] { onStateChanged(hwnd, state); };
+    if (gHoldStates)
+        gHeldStates.push_back(answer);
+    else
+        later(answer);
     return FALSE;
 }
 
@@ -327,6 +334,14 @@ bool changing(HWND hwnd) {
     if (!win32::desktop::onDesktopThread()) return false;
     win32::desktop::DesktopWindow * dw = win32::desktop::findWindow(hwnd);
     return dw && win32::desktop::changing(*dw);
+}
+
+void holdStateAnswers(bool hold) {
+    if (!win32::desktop::onDesktopThread()) return;
+    win32::desktop::gHoldStates = hold;
+    if (hold) return;
+    for (auto & answer : win32::desktop::gHeldStates) win32::desktop::later(answer);
+    win32::desktop::gHeldStates.clear();
 }
 
 }  // namespace desktop

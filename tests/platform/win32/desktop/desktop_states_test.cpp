@@ -25,6 +25,7 @@ enum class Act {
     AltEnterTwice,
     AltEnterTwenty,  // 50 ms apart; only where a test asks for it
     MaximiseInFullScreen,  // by the window manager, as a late answer would; only where a test asks for it
+    AltEnterTwiceAnsweredLate,  // the window manager's answers held back a second; only where a test asks for it
     DialogMode,
     DialogCancel,
     DialogWindowed,  // a full-screen mode chosen, then Windowed, then OK
@@ -42,6 +43,7 @@ char const * nameOf(Act a) {
     case Act::AltEnterTwice: return "Alt+Enter twice";
     case Act::AltEnterTwenty: return "Alt+Enter twenty times";
     case Act::MaximiseInFullScreen: return "maximised by the window manager in full screen";
+    case Act::AltEnterTwiceAnsweredLate: return "Alt+Enter twice, answered late";
     case Act::DialogMode: return "a mode in the device dialog";
     case Act::DialogCancel: return "the device dialog cancelled";
     case Act::DialogWindowed: return "a full-screen mode, then windowed, in the device dialog";
@@ -237,8 +239,9 @@ protected:
             m.fullscreen = !m.fullscreen;
             break;
         case Act::AltEnterTwice:
+        case Act::AltEnterTwiceAnsweredLate:
         case Act::AltEnterTwenty:
-            for (int i = 0; i < (a == Act::AltEnterTwice ? 2 : 20); ++i)
+            for (int i = 0; i < (a == Act::AltEnterTwenty ? 20 : 2); ++i)
                 resets->push_back((m.fullscreen != (i % 2 == 1)) ? windowed : mode);
             break;
         case Act::DialogMode:
@@ -385,6 +388,7 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void finish(std::string const & why) {
+        t::desktop::holdStateAnswers(false);
         if (!why.empty() && failure.empty()) {
             std::ostringstream text;
             text << why << "\n  sequence " << sequence_ + 1 << " of " << sequences.size() << ":";
@@ -425,7 +429,8 @@ private:
                 Act const next = s[inSequence_++];
                 std::vector<Act> const can = test_.available(model_);
                 // Taken where Alt+Enter is.
-                bool const asAltEnter = next == Act::AltEnterTwenty || next == Act::MaximiseInFullScreen;
+                bool const asAltEnter = next == Act::AltEnterTwenty || next == Act::MaximiseInFullScreen ||
+                                        next == Act::AltEnterTwiceAnsweredLate;
                 Act const kind = asAltEnter ? Act::AltEnter : next;
                 if (std::find(can.begin(), can.end(), kind) == can.end())
                     return finish(std::string("the walk cannot ") + nameOf(next) + " from where it is");
@@ -450,6 +455,7 @@ private:
         expected_.clear();
         reaims_ = 0;
         lateAnswers_ = 0;
+        resetsSeen_ = 0;
         if (a == Act::Maximise && test_.maxSize_.cx == 0 && !test_.wm_) {
             // Without a window manager the test maximises the window to the work area.
             RECT const work = test_.screenWorkArea();
@@ -606,12 +612,28 @@ private:
             if (!readyForKeys()) return;
             altEnters(act_ == Act::AltEnter ? 1 : 2, 25);
             break;
+        case Act::AltEnterTwiceAnsweredLate:
+            // The window manager's answers wait till both presses have
+            // reset the device, and for longer than the layer waits for a
+            // size it asked for.
+            if (actPart_ == 0) {
+                if (!readyForKeys()) return;
+                t::desktop::holdStateAnswers(true);
+                altEnters(2, 25);
+                actPart_ = 1;
+                lastPress_ = now;
+                return;
+            }
+            if (resetsSince().size() < 2 || now - lastPress_ < std::chrono::seconds(1)) return;
+            t::desktop::holdStateAnswers(false);
+            break;
         case Act::AltEnterTwenty:
             // One press a tick, 50 ms apart, while the game runs between them.
             if (actPart_ > 0 && now - lastPress_ < std::chrono::milliseconds(50)) return;
             if (!readyForKeys()) return;
             altEnters(1, 0);
             lastPress_ = now;
+            since_ = now;  // each press has its own while to be taken
             if (++actPart_ < 20) return;
             break;
         case Act::DialogMode:
@@ -726,6 +748,12 @@ private:
 
     void wait(Clock::time_point now) {
         std::vector<SIZE> const resets = resetsSince();
+        // Each reset the step brings has its own while to come: a loaded
+        // machine takes long over each of many.
+        if (resets.size() > resetsSeen_ && resets.size() <= expected_.size()) {
+            resetsSeen_ = resets.size();
+            since_ = now;
+        }
         if (act_ == Act::Maximise && test_.maxSize_.cx == 0 && IsZoomed(app_.hWnd) &&
             test_.inWindowManagerState("_NET_WM_STATE_MAXIMIZED_VERT")) {
             // The window manager's maximised size, learnt the first time.
@@ -903,6 +931,7 @@ private:
     std::array<int, 4> aimedShape_ = {};  // the client area in its frame, when the pointer was put
     int reaims_ = 0;
     int lateAnswers_ = 0;
+    size_t resetsSeen_ = 0;
     bool stateAwaited_ = false;  // a change of the window manager's state, before the step is done
     Clock::time_point aimedAt_;
     Clock::time_point since_ = Clock::now();
@@ -983,6 +1012,16 @@ TEST_F(WindowStates, RandomWalksKeepTheRules) {
 TEST_F(WindowStates, AltEnterPressedTwentyTimesQuicklyFromAMaximisedWindowResetsEachTime) {
     std::string failure;
     EXPECT_TRUE(walk({{Act::Maximise, Act::AltEnterTwenty, Act::Unmaximise}}, {Start::Normal}, &failure, 0))
+        << failure;
+}
+
+// The window manager answers late while the window goes full screen and back
+// to maximised: the state it shows on the way, at the full-screen mode's
+// size, is not the window's, and the game resets only at the sizes it keeps.
+TEST_F(WindowStates, AltEnterTwiceFromMaximisedAnsweredLateResetsOnlyAtTheSizesItKeeps) {
+    if (!wm_) GTEST_SKIP() << "only a window manager answers late";
+    std::string failure;
+    EXPECT_TRUE(walk({{Act::Maximise, Act::AltEnterTwiceAnsweredLate, Act::Unmaximise}}, {Start::Normal}, &failure, 0))
         << failure;
 }
 

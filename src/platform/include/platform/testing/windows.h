@@ -124,6 +124,9 @@ unsigned long nativeWindowOf(HWND window);
 // desktop: asked of the window manager and not answered yet, or a drag of
 // its frame not ended.
 bool changing(HWND window);
+// While held, the window manager's answers of the windows' states (minimised,
+// maximised) wait, as a loaded window manager's would; let go, they arrive.
+void holdStateAnswers(bool hold);
 }  // namespace desktop
 
 }  // namespace testing
