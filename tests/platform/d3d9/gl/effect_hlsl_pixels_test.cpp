@@ -1,7 +1,7 @@
 // HLSL forms real effects use, made and drawn on the OpenGL backend: each
 // pixel shader computes a colour from parameters the test sets, and the
 // test computes the same colour itself.
-#include "GlDeviceFixture.h"
+#include "GlEffectFixture.h"
 
 #include <d3dx9.h>
 
@@ -12,51 +12,24 @@
 namespace gltest {
 namespace {
 
-class EffectHlslPixelsTest : public GlDeviceTest {
+class EffectHlslPixelsTest : public GlEffectTest {
 protected:
-    void TearDown() override {
-        if (declaration) declaration->Release();
-        GlDeviceTest::TearDown();
-    }
-
     // Makes `body` with a pass-through vertex shader and `pass`, or fails
     // with the effect's errors.
     ID3DXEffect * create(std::string const & body, std::string const & pass) {
-        std::string source = body +
-                             "\nfloat4 PassVS(float3 p : POSITION) : POSITION { return float4(p, 1); }\n"
-                             "technique T { pass { CullMode = None; ZEnable = false;\n"
-                             "    VertexShader = compile vs_2_0 PassVS(); " +
-                             pass + " } }\n";
-        ID3DXEffect * effect = nullptr;
-        ID3DXBuffer * errors = nullptr;
-        HRESULT hr = D3DXCreateEffect(device, source.data(), static_cast<UINT>(source.size()), nullptr, nullptr, 0,
-                                      nullptr, &effect, &errors);
-        std::string text = errors ? static_cast<char const *>(errors->GetBufferPointer()) : "";
-        if (errors) errors->Release();
-        EXPECT_EQ(hr, D3D_OK) << text;
-        return effect;
+        std::string errors;
+        ID3DXEffect * made = makeEffect(device,
+                                        body +
+                                            "\nfloat4 PassVS(float3 p : POSITION) : POSITION { return float4(p, 1); }\n"
+                                            "technique T { pass { CullMode = None; ZEnable = false;\n"
+                                            "    VertexShader = compile vs_2_0 PassVS(); " +
+                                            pass + " } }\n",
+                                        errors);
+        EXPECT_NE(made, nullptr) << errors;
+        return made;
     }
 
-    // The colour at the centre after the effect draws a full-target quad.
-    DWORD draw(ID3DXEffect * effect) {
-        if (!declaration) {
-            D3DVERTEXELEMENT9 const elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
-                                                  D3DDECL_END()};
-            EXPECT_EQ(device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
-        }
-        float const quad[4][3] = {{-1, 1, 0.5f}, {1, 1, 0.5f}, {-1, -1, 0.5f}, {1, -1, 0.5f}};
-        clear(0xFF000000);
-        UINT passes = 0;
-        EXPECT_EQ(effect->Begin(&passes, 0), D3D_OK);
-        EXPECT_EQ(effect->BeginPass(0), D3D_OK);
-        EXPECT_EQ(device->SetVertexDeclaration(declaration), D3D_OK);
-        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(quad[0])), D3D_OK);
-        EXPECT_EQ(effect->EndPass(), D3D_OK);
-        EXPECT_EQ(effect->End(), D3D_OK);
-        return pixel(kSize / 2, kSize / 2);
-    }
-
-    IDirect3DVertexDeclaration9 * declaration = nullptr;
+    DWORD draw(ID3DXEffect * drawing) { return centreAfterDrawing(drawing); }
 };
 
 DWORD colorOf(float r, float g, float b, float a = 1) {

@@ -1,6 +1,6 @@
 // Effects running their own shaders on the OpenGL backend: each pixel checked
 // against what the test computes on the CPU from the same numbers.
-#include "GlDeviceFixture.h"
+#include "GlEffectFixture.h"
 
 #include <d3dx9.h>
 
@@ -12,36 +12,8 @@
 namespace gltest {
 namespace {
 
-class EffectPixelsTest : public GlDeviceTest {
+class EffectPixelsTest : public GlEffectTest {
 protected:
-    void TearDown() override {
-        if (effect) effect->Release();
-        for (IDirect3DTexture9 * t : textures) t->Release();
-        if (declaration) declaration->Release();
-        GlDeviceTest::TearDown();
-    }
-
-    void create(char const * source) {
-        ID3DXBuffer * errors = nullptr;
-        HRESULT hr = D3DXCreateEffect(device, source, static_cast<UINT>(std::strlen(source)), nullptr, nullptr, 0,
-                                      nullptr, &effect, &errors);
-        std::string text = errors ? static_cast<char const *>(errors->GetBufferPointer()) : "";
-        if (errors) errors->Release();
-        ASSERT_EQ(hr, D3D_OK) << text;
-    }
-
-    IDirect3DTexture9 * solid(DWORD color) {
-        IDirect3DTexture9 * texture = nullptr;
-        EXPECT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
-        D3DLOCKED_RECT locked;
-        EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
-        for (UINT y = 0; y < 4; ++y)
-            std::fill_n(reinterpret_cast<DWORD *>(static_cast<BYTE *>(locked.pBits) + y * locked.Pitch), 4, color);
-        texture->UnlockRect(0);
-        textures.push_back(texture);
-        return texture;
-    }
-
     // Runs every pass of the current technique around draw().
     template <typename Draw>
     void passes(Draw draw) {
@@ -61,9 +33,6 @@ protected:
                 static_cast<LONG>(std::floor((1 - y) * 0.5f * kSize))};
     }
 
-    ID3DXEffect * effect = nullptr;
-    std::vector<IDirect3DTexture9 *> textures;
-    IDirect3DVertexDeclaration9 * declaration = nullptr;
 };
 
 struct SkinnedVertex {

@@ -1,6 +1,6 @@
 // An effect's sampler array on the OpenGL backend: each element reads the
 // texture of its own stage, checked against colours the test adds up itself.
-#include "GlDeviceFixture.h"
+#include "GlEffectFixture.h"
 
 #include <d3dx9.h>
 
@@ -10,36 +10,8 @@
 namespace gltest {
 namespace {
 
-class SamplerArrayPixelsTest : public GlDeviceTest {
+class SamplerArrayPixelsTest : public GlEffectTest {
 protected:
-    void TearDown() override {
-        if (effect) effect->Release();
-        for (IDirect3DTexture9 * t : textures) t->Release();
-        if (declaration) declaration->Release();
-        GlDeviceTest::TearDown();
-    }
-
-    void create(char const * source) {
-        ID3DXBuffer * errors = nullptr;
-        HRESULT hr = D3DXCreateEffect(device, source, static_cast<UINT>(std::strlen(source)), nullptr, nullptr, 0,
-                                      nullptr, &effect, &errors);
-        std::string text = errors ? static_cast<char const *>(errors->GetBufferPointer()) : "";
-        if (errors) errors->Release();
-        ASSERT_EQ(hr, D3D_OK) << text;
-    }
-
-    // A one-texel texture of `color`.
-    IDirect3DTexture9 * texel(DWORD color) {
-        IDirect3DTexture9 * texture = nullptr;
-        EXPECT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
-        D3DLOCKED_RECT locked;
-        EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
-        *static_cast<DWORD *>(locked.pBits) = color;
-        texture->UnlockRect(0);
-        textures.push_back(texture);
-        return texture;
-    }
-
     // A quad over the whole target, u from 0 on the left to 1 on the right.
     void drawAcross() {
         D3DVERTEXELEMENT9 const elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
@@ -68,9 +40,6 @@ protected:
         return out;
     }
 
-    ID3DXEffect * effect = nullptr;
-    std::vector<IDirect3DTexture9 *> textures;
-    IDirect3DVertexDeclaration9 * declaration = nullptr;
 };
 
 // The left half reads the array's first and last elements, the right half its
@@ -95,10 +64,10 @@ TEST_F(SamplerArrayPixelsTest, EachElementReadsItsOwnTexture) {
         technique T { pass { CullMode = None; ZEnable = false;
             VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } })");
     DWORD const c0 = 0x40600000, c1 = 0x30007000, c2 = 0x20000080, other = 0x50101010;
-    ASSERT_EQ(effect->SetTexture("t0", texel(c0)), D3D_OK);
-    ASSERT_EQ(effect->SetTexture("t1", texel(c1)), D3D_OK);
-    ASSERT_EQ(effect->SetTexture("t2", texel(c2)), D3D_OK);
-    ASSERT_EQ(effect->SetTexture("tOther", texel(other)), D3D_OK);
+    ASSERT_EQ(effect->SetTexture("t0", solid(c0, 1, 1)), D3D_OK);
+    ASSERT_EQ(effect->SetTexture("t1", solid(c1, 1, 1)), D3D_OK);
+    ASSERT_EQ(effect->SetTexture("t2", solid(c2, 1, 1)), D3D_OK);
+    ASSERT_EQ(effect->SetTexture("tOther", solid(other, 1, 1)), D3D_OK);
     clear(0xFF000000);
     drawAcross();
 
@@ -124,8 +93,8 @@ TEST_F(SamplerArrayPixelsTest, AnArrayPastTheEighthStageReadsItsTextures) {
         technique T { pass { CullMode = None; ZEnable = false;
             VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } })");
     DWORD const c0 = 0xFF806040, c1 = 0x8020A0E0;
-    ASSERT_EQ(effect->SetTexture("t0", texel(c0)), D3D_OK);
-    ASSERT_EQ(effect->SetTexture("t1", texel(c1)), D3D_OK);
+    ASSERT_EQ(effect->SetTexture("t0", solid(c0, 1, 1)), D3D_OK);
+    ASSERT_EQ(effect->SetTexture("t1", solid(c1, 1, 1)), D3D_OK);
     clear(0xFF000000);
     drawAcross();
     EXPECT_TRUE(near(pixel(8, 32), c0, 1)) << std::hex << pixel(8, 32);

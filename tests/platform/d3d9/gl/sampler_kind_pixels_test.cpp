@@ -1,7 +1,7 @@
 // A sampler declared without a kind takes the kind of its use: texCUBE
 // through it reads the cube map set to it, face by face, while tex2D through
 // another reads its flat texture.
-#include "GlDeviceFixture.h"
+#include "GlEffectFixture.h"
 
 #include <d3dx9.h>
 
@@ -11,7 +11,7 @@
 namespace gltest {
 namespace {
 
-class SamplerKindPixelsTest : public GlDeviceTest {};
+class SamplerKindPixelsTest : public GlEffectTest {};
 
 // A colour of its own for each face.
 DWORD faceColor(int face) {
@@ -31,13 +31,7 @@ TEST_F(SamplerKindPixelsTest, TexCubeThroughAKindlessSamplerReadsEachFaceOfTheCu
             VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 Cube(); } }
         technique Flats { pass { CullMode = None; ZEnable = false;
             VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 Plain(); } })";
-    ID3DXEffect * effect = nullptr;
-    ID3DXBuffer * errors = nullptr;
-    HRESULT hr = D3DXCreateEffect(device, source, static_cast<UINT>(std::strlen(source)), nullptr, nullptr, 0, nullptr,
-                                  &effect, &errors);
-    std::string text = errors ? static_cast<char const *>(errors->GetBufferPointer()) : "";
-    if (errors) errors->Release();
-    ASSERT_EQ(hr, D3D_OK) << text;
+    create(source);
 
     IDirect3DCubeTexture9 * cube = nullptr;
     ASSERT_EQ(device->CreateCubeTexture(4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), D3D_OK);
@@ -49,32 +43,13 @@ TEST_F(SamplerKindPixelsTest, TexCubeThroughAKindlessSamplerReadsEachFaceOfTheCu
                         faceColor(face));
         cube->UnlockRect(static_cast<D3DCUBEMAP_FACES>(face), 0);
     }
-    IDirect3DTexture9 * flat = nullptr;
     DWORD const flatColor = 0xFF3366CC;
-    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &flat, nullptr), D3D_OK);
-    D3DLOCKED_RECT locked;
-    ASSERT_EQ(flat->LockRect(0, &locked, nullptr, 0), D3D_OK);
-    for (UINT y = 0; y < 4; ++y)
-        std::fill_n(reinterpret_cast<DWORD *>(static_cast<BYTE *>(locked.pBits) + y * locked.Pitch), 4, flatColor);
-    flat->UnlockRect(0);
     ASSERT_EQ(effect->SetTexture("Env", cube), D3D_OK);
-    ASSERT_EQ(effect->SetTexture("Flat", flat), D3D_OK);
+    ASSERT_EQ(effect->SetTexture("Flat", solid(flatColor)), D3D_OK);
 
-    IDirect3DVertexDeclaration9 * declaration = nullptr;
-    D3DVERTEXELEMENT9 const elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
-    ASSERT_EQ(device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
-    float const quad[4][3] = {{-1, 1, 0.5f}, {1, 1, 0.5f}, {-1, -1, 0.5f}, {1, -1, 0.5f}};
     auto draw = [&](char const * technique) {
         EXPECT_EQ(effect->SetTechnique(technique), D3D_OK);
-        clear(0xFF000000);
-        UINT passes = 0;
-        EXPECT_EQ(effect->Begin(&passes, 0), D3D_OK);
-        EXPECT_EQ(effect->BeginPass(0), D3D_OK);
-        EXPECT_EQ(device->SetVertexDeclaration(declaration), D3D_OK);
-        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(quad[0])), D3D_OK);
-        EXPECT_EQ(effect->EndPass(), D3D_OK);
-        EXPECT_EQ(effect->End(), D3D_OK);
-        return pixel(kSize / 2, kSize / 2);
+        return centreAfterDrawing(effect);
     };
 
     // +X, -X, +Y, -Y, +Z, -Z: the faces in their order.
@@ -89,9 +64,6 @@ TEST_F(SamplerKindPixelsTest, TexCubeThroughAKindlessSamplerReadsEachFaceOfTheCu
     DWORD got = draw("Flats");
     EXPECT_TRUE(near(got, flatColor, 1)) << std::hex << got;
 
-    declaration->Release();
-    effect->Release();
-    flat->Release();
     cube->Release();
 }
 

@@ -2,7 +2,7 @@
 // over fixed-function vertex processing, a vertex shader feeding the texture
 // stages. Each run through an effect's pass and through the device's own
 // SetVertexShader / SetPixelShader with the pass's function.
-#include "GlDeviceFixture.h"
+#include "GlEffectFixture.h"
 
 #include <d3dx9.h>
 #include <windows.h>
@@ -21,7 +21,7 @@ namespace {
 enum class Route { Effect, Device };
 char const * nameOf(Route r) { return r == Route::Effect ? "effect" : "device"; }
 
-class ShaderFixedMix : public GlDeviceTest {
+class ShaderFixedMix : public GlEffectTest {
 protected:
     void TearDown() override {
         if (device) {
@@ -29,20 +29,7 @@ protected:
             device->SetPixelShader(nullptr);
             device->SetTexture(0, nullptr);
         }
-        if (effect) effect->Release();
-        for (IDirect3DTexture9 * t : textures) t->Release();
-        GlDeviceTest::TearDown();
-    }
-
-    void create(std::string const & source) {
-        if (effect) effect->Release();
-        effect = nullptr;
-        ID3DXBuffer * errors = nullptr;
-        HRESULT hr = D3DXCreateEffect(device, source.c_str(), static_cast<UINT>(source.size()), nullptr, nullptr, 0,
-                                      nullptr, &effect, &errors);
-        std::string text = errors ? static_cast<char const *>(errors->GetBufferPointer()) : "";
-        if (errors) errors->Release();
-        ASSERT_EQ(hr, D3D_OK) << text;
+        GlEffectTest::TearDown();
     }
 
     // Texels left to right in one row, sampled by the nearest texel.
@@ -97,8 +84,6 @@ protected:
         return 0xFF000000u | byte(r) << 16 | byte(g) << 8 | byte(b);
     }
 
-    ID3DXEffect * effect = nullptr;
-    std::vector<IDirect3DTexture9 *> textures;
 };
 
 // Reads the diffuse colour, stage 0's coordinates after its texture transform,
@@ -291,7 +276,7 @@ protected:
                       " return o; }\n";
             pass += std::string(" VertexShader = compile ") + setup.vertexProfile + " VS();";
         }
-        ShaderFixedMix::create(source + "technique T { pass { " + pass + " } }");
+        GlEffectTest::create(source + "technique T { pass { " + pass + " } }");
         device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
         device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
         device->SetRenderState(D3DRS_LIGHTING, FALSE);
