@@ -29,22 +29,6 @@ std::vector<std::string> parameterNames(ID3DXEffect * effect) {
 
 using ParseTest = EffectTest;
 
-// A game may load effects on a thread of its own, whose stack is smaller
-// than the main thread's.
-void onSmallStack(std::function<void()> const & work) {
-    pthread_attr_t attributes;
-    ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, size_t(256) << 10), 0);
-    pthread_t thread;
-    auto run = [](void * w) -> void * {
-        (*static_cast<std::function<void()> const *>(w))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()> *>(&work)), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
-}
-
 }  // namespace
 
 TEST_F(ParseTest, DeclaresParametersTechniquesAndFunctionsButNotStatics) {

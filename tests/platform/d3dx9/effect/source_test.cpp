@@ -57,24 +57,6 @@ Shape const kShapes[] = {
      }},
 };
 
-// A game may load effects on a thread of its own, whose stack is smaller
-// than the main thread's.
-constexpr size_t kSmallStack = 256 << 10;
-
-void onSmallStack(std::function<void()> const & work) {
-    pthread_attr_t attributes;
-    ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, kSmallStack), 0);
-    pthread_t thread;
-    auto run = [](void * w) -> void * {
-        (*static_cast<std::function<void()> const *>(w))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()> *>(&work)), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
-}
-
 }  // namespace
 
 // Macros nesting 2,000 deep expand; 20,000 deep are refused at the line that
