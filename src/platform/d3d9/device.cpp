@@ -73,6 +73,7 @@ testing::d3d9::AdapterDescription const & Device::adapterDescription() const { r
 
 void Device::updateDisplayMode() {
     HWND const window = parameters_.hDeviceWindow ? parameters_.hDeviceWindow : focusWindow_;
+    displayChangesSeen_ = win32::desktop::displayChanges();
     win32::desktop::deviceMode(window, parameters_.Windowed != FALSE, parameters_.BackBufferWidth,
                                parameters_.BackBufferHeight, refreshesOf(parameters_.PresentationInterval));
     if (parameters_.Windowed) {
@@ -367,6 +368,18 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS * pp) {
                                     completed.BackBufferFormat, completed.Windowed}});
 }
 
+void Device::loseModeTheDisplayDropped() {
+    if (parameters_.Windowed || loss_ != Loss::None) return;
+    unsigned const changes = win32::desktop::displayChanges();
+    if (changes == displayChangesSeen_) return;
+    displayChangesSeen_ = changes;
+    D3DDISPLAYMODE const mode{parameters_.BackBufferWidth, parameters_.BackBufferHeight,
+                              parameters_.FullScreen_RefreshRateInHz, displayFormatOf(parameters_.BackBufferFormat)};
+    if (d3d_->displayHas(adapter_, mode)) return;
+    lose();
+    makeResettable();  // the display has its new mode already
+}
+
 HWND Device::presentWindow(HWND override) const {
     if (override) return override;
     return parameters_.hDeviceWindow ? parameters_.hDeviceWindow : focusWindow_;
@@ -382,6 +395,7 @@ HRESULT Device::Present(const RECT * sourceRect, const RECT * destRect, HWND des
     bool parts = sourceRect || destRect || dirtyRegion;
     if (inScene_ || (parts && parameters_.SwapEffect != D3DSWAPEFFECT_COPY))
         return reported({Op::Present, D3DERR_INVALIDCALL, {}});
+    loseModeTheDisplayDropped();
     if (loss_ != Loss::None) return reported({Op::Present, D3DERR_DEVICELOST, {}});
     HRESULT shown = backend_->present(*backBuffers_[0], presentWindow(destWindowOverride));
     if (FAILED(shown)) return reported({Op::Present, shown, {}});

@@ -148,6 +148,10 @@ private:
     ~Device();
     testing::d3d9::AdapterDescription const & adapterDescription() const;
     HWND presentWindow(HWND override) const;
+    // A full-screen mode the display no longer has (a smaller screen, its
+    // monitor split) loses the device: the Reset that follows takes the
+    // mode the display has now.
+    void loseModeTheDisplayDropped();
     // The largest width and height of a surface in video memory: the
     // adapter's limit, and the backend's own.
     UINT maxSurfaceSize();
@@ -253,6 +257,7 @@ private:
     // Rises with each managed resource made and each draw: when resources were last used.
     UINT64 useCount_ = 0;
     Loss loss_ = Loss::None;
+    unsigned displayChangesSeen_ = 0;  // by the full-screen mode
     bool inScene_ = false;
     testing::d3d9::CursorState cursor_;
 };

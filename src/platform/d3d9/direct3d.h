@@ -48,6 +48,9 @@ public:
     // then), not when another device, one that failed to start say, goes.
     void takeDisplayMode(UINT adapter, Device const * holder, D3DDISPLAYMODE const & mode);
     bool giveBackDisplayMode(UINT adapter, Device const * holder);
+    // Whether the display as it is now still has the full-screen mode (at
+    // any rate when its rate is 0).
+    bool displayHas(UINT adapter, D3DDISPLAYMODE const & mode);
 
 private:
     ~Direct3D() = default;

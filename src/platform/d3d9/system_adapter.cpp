@@ -81,6 +81,15 @@ void Direct3D::followDisplay() {
     }
 }
 
+bool Direct3D::displayHas(UINT adapter, D3DDISPLAYMODE const & mode) {
+    if (adapter >= adapters_.size()) return false;
+    followDisplay();
+    return std::any_of(adapters_[adapter].modes.begin(), adapters_[adapter].modes.end(), [&](D3DDISPLAYMODE const & m) {
+        return m.Format == mode.Format && m.Width == mode.Width && m.Height == mode.Height &&
+               (mode.RefreshRate == 0 || m.RefreshRate == mode.RefreshRate);
+    });
+}
+
 // A game may ask for a mode it was offered before the display changed (a
 // smaller screen, another monitor): full screen at the mode the display has
 // now, the same size at its new rate where it still has that, else its own.

@@ -4,6 +4,7 @@
 // display's own notifications say when to read them again.
 #include "win32/desktop_display.h"
 #include "win32/desktop_internals.h"
+#include "win32/desktop_windows.h"
 
 #include <gdk/gdkx.h>
 #include <X11/Xatom.h>
@@ -20,6 +21,7 @@ namespace {
 
 int gRandrEvents = -1;  // the extension's first event number; -1 until watched, 0 without it
 std::atomic<bool> gChangeQueued{false};
+std::atomic<unsigned> gChanges{0};
 
 Display * x11DisplayOf(GdkDisplay * display) {
     return display && GDK_IS_X11_DISPLAY(display) ? gdk_x11_display_get_xdisplay(display) : nullptr;
@@ -97,43 +99,106 @@ LONGLONG areaOf(RECT const & r) {
     return static_cast<LONGLONG>(std::max<LONG>(0, r.right - r.left)) * std::max<LONG>(0, r.bottom - r.top);
 }
 
-// A window part of which is on no monitor comes back onto the work area of
-// the monitor nearest to it, as far as it fits there; its size stays. A
-// maximised, minimised or full-screen window is left to its state.
-void bringBack(HWND hwnd) {
+bool sameRect(RECT const & a, RECT const & b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+LONG distance(RECT const & a, RECT const & b) {
+    return std::max<LONG>({0, a.left - b.right, b.left - a.right}) +
+           std::max<LONG>({0, a.top - b.bottom, b.top - a.bottom});
+}
+
+// The work area of the monitor with the most of the rectangle, else of the
+// nearest one (the first of equals), as the program is told of them.
+bool workAreaFor(RECT const & r, RECT * work) {
+    struct Best {
+        RECT const & r;
+        LONGLONG most = 0;
+        LONG nearest = 0;
+        HMONITOR monitor = nullptr;
+    } best{r};
+    EnumDisplayMonitors(
+        nullptr, nullptr,
+        [](HMONITOR monitor, HDC, LPRECT area, LPARAM data) -> BOOL {
+            auto & b = *reinterpret_cast<Best *>(data);
+            RECT const shared = {std::max(area->left, b.r.left), std::max(area->top, b.r.top),
+                                 std::min(area->right, b.r.right), std::min(area->bottom, b.r.bottom)};
+            LONGLONG const most = areaOf(shared);
+            LONG const nearest = distance(*area, b.r);
+            if (!b.monitor || most > b.most || (b.most == 0 && most == 0 && nearest < b.nearest)) {
+                b.monitor = monitor;
+                b.most = most;
+                b.nearest = nearest;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&best));
+    MONITORINFO info = {};
+    info.cbSize = sizeof(info);
+    if (!best.monitor || !GetMonitorInfoA(best.monitor, &info)) return false;
+    *work = info.rcWork;
+    return work->right > work->left && work->bottom > work->top;
+}
+
+// Without a window manager nothing draws a frame: what shows of a window is
+// its client area with the toolkit's menu bar above it, and that is what
+// must stay on a monitor. A maximised window covers its monitor's work area
+// (its frame off it, as a window manager's maximised size is taken), and
+// the new size reaches the program when the toolkit window has it. A window
+// part of which is on no monitor comes back wholly onto the work area of the
+// monitor with the most of it, moving no further than it must and made
+// smaller where it is larger than that. Minimised and full-screen windows
+// are left to their state: a device's full-screen mode is its own to give up.
+void fitToMonitor(HWND hwnd) {
     DesktopWindow * dw = findWindow(hwnd);
     Snapshot s;
     if (!dw || dw->fullscreen || !snapshot(hwnd, &s)) return;
-    if (!(s.style & WS_VISIBLE) || (s.style & (WS_MINIMIZE | WS_MAXIMIZE | WS_CHILD))) return;
-    RECT const r = s.rect;
-    LONG const width = r.right - r.left, height = r.bottom - r.top;
+    if (!(s.style & WS_VISIBLE) || (s.style & (WS_MINIMIZE | WS_CHILD))) return;
+    LONG const menuBar = menuBarHeight(*dw);
+    RECT const shown = {s.clientOrigin.x, s.clientOrigin.y - menuBar, s.clientOrigin.x + s.client.cx,
+                        s.clientOrigin.y + s.client.cy};
+    LONG const width = shown.right - shown.left, height = shown.bottom - shown.top;
     if (width <= 0 || height <= 0) return;
-    LONGLONG shown = 0;
+    RECT work;
+    if (s.style & WS_MAXIMIZE) {
+        if (!workAreaFor(shown, &work)) return;
+        // Maximised by the program itself, the window's rectangle is the work area.
+        if (sameRect(shown, work) || sameRect(s.rect, work)) return;
+        SIZE const client = {work.right - work.left, std::max<LONG>(1, work.bottom - work.top - menuBar)};
+        moveToplevel(*dw, work.left, work.top);
+        resizeToplevel(*dw, static_cast<int>(client.cx), static_cast<int>(client.cy + menuBar));
+        await(*dw, client);
+        awaitPlace(*dw, {work.left, work.top + menuBar});
+        return;
+    }
+    LONGLONG onMonitors = 0;
     EnumDisplayMonitors(
-        nullptr, &r,
+        nullptr, &shown,
         [](HMONITOR, HDC, LPRECT part, LPARAM data) -> BOOL {
             *reinterpret_cast<LONGLONG *>(data) += areaOf(*part);
             return TRUE;
         },
-        reinterpret_cast<LPARAM>(&shown));
-    if (shown >= areaOf(r)) return;
-    MONITORINFO info = {};
-    info.cbSize = sizeof(info);
-    if (!GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info)) return;
-    RECT const work = info.rcWork;
-    LONG const x = std::max(work.left, std::min(r.left, work.right - width));
-    LONG const y = std::max(work.top, std::min(r.top, work.bottom - height));
-    if (x != r.left || y != r.top) SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        reinterpret_cast<LPARAM>(&onMonitors));
+    if (onMonitors >= areaOf(shown) || !workAreaFor(shown, &work)) return;
+    LONG const cx = std::min(width, work.right - work.left), cy = std::min(height, work.bottom - work.top);
+    LONG const x = std::max(work.left, std::min(shown.left, work.right - cx));
+    LONG const y = std::max(work.top, std::min(shown.top, work.bottom - cy));
+    if (x == shown.left && y == shown.top && cx == width && cy == height) return;
+    windows::Frame const & f = s.frame;
+    RECT const rect = {x - f.left, y + menuBar - f.top, x + cx + f.right, y + cy + f.bottom};
+    UINT const flags = SWP_NOZORDER | SWP_NOACTIVATE | (cx == width && cy == height ? SWP_NOSIZE : 0);
+    SetWindowPos(hwnd, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, flags);
 }
 
 void displayChanged() {
     gChangeQueued = false;
     takeMonitors();
+    ++gChanges;
     GdkDisplay * display = gdk_display_get_default();
     if (!display || windowManagerRuns(display)) return;  // their places are the window manager's to give
     std::vector<HWND> handles;
     for (auto & dw : desktop().windows) handles.push_back(dw->hwnd);
-    for (HWND hwnd : handles) bringBack(hwnd);
+    for (HWND hwnd : handles) fitToMonitor(hwnd);
 }
 
 ::Window gRoot = None;
@@ -156,6 +221,8 @@ GdkFilterReturn onXEvent(GdkXEvent * native, GdkEvent *, gpointer) {
 }
 
 }  // namespace
+
+unsigned displayChanges() { return gChanges.load(); }
 
 bool displayMonitors(GdkDisplay * display, std::vector<DisplayMonitor> * monitors) {
     Display * x = x11DisplayOf(display);

@@ -48,6 +48,11 @@ bool presentPixels(HWND window, void const * bits, UINT pitch, UINT width, UINT 
 // desktop, and on another thread than the windows'.
 bool monitorMode(UINT * width, UINT * height, UINT * refreshHz);
 
+// How many times the display has changed (its size, outputs, monitors or
+// work area) since the program started: a full-screen device looks again at
+// whether its mode is still there when this moves on.
+unsigned displayChanges();
+
 // The toolkit window (a GtkWindow) of a window, for the dialogs it owns.
 void * toolkitWindowOf(HWND window);
 
