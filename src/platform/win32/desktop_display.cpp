@@ -181,6 +181,7 @@ void fitToMonitor(HWND hwnd) {
         reinterpret_cast<LPARAM>(&onMonitors));
     if (onMonitors >= areaOf(shown) || !workAreaFor(shown, &work)) return;
     LONG const cx = std::min(width, work.right - work.left), cy = std::min(height, work.bottom - work.top);
+    if (cy <= menuBar) return;  // no room for a client area below the menu bar
     LONG const x = std::max(work.left, std::min(shown.left, work.right - cx));
     LONG const y = std::max(work.top, std::min(shown.top, work.bottom - cy));
     if (x == shown.left && y == shown.top && cx == width && cy == height) return;
