@@ -6,6 +6,7 @@
 
 #include <X11/extensions/Xrandr.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 
