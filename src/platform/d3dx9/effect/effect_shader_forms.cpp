@@ -4,7 +4,7 @@
 #include "d3dx9/effect/effect_shader_forms.h"
 
 #include <cctype>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -145,7 +145,8 @@ void spellings(ShaderTokens & p) {
 void forScopes(ShaderTokens & p) {
     Tokens const & in = p.tokens;
     std::vector<size_t> const partner = partners(in);
-    std::vector<std::set<std::string_view>> scopes(1);
+    // Per block, the names declared in it and their types' first word.
+    std::vector<std::map<std::string_view, std::string_view>> scopes(1);
     Tokens out;
     out.reserve(in.size());
     auto statementStart = [&](size_t i) {
@@ -164,7 +165,8 @@ void forScopes(ShaderTokens & p) {
             if (statementStart(i) && !statementWord(t.text)) {
                 size_t k = i;
                 while (k + 1 < in.size() && declarationModifier(in[k].text)) ++k;
-                if (k + 1 < in.size() && in[k + 1].kind == Token::Identifier) scopes.back().insert(in[k + 1].text);
+                if (k + 1 < in.size() && in[k + 1].kind == Token::Identifier)
+                    scopes.back().insert({in[k + 1].text, in[k].text});
             }
             out.push_back(t);
             continue;
@@ -191,18 +193,26 @@ void forScopes(ShaderTokens & p) {
         }
         // The declarators' names: the first word of each, split at commas of its level.
         std::vector<std::string_view> names;
-        bool fresh = false;
+        bool fresh = false, retyped = false;
+        std::string_view const type = in[open + 1].text;
         for (size_t k = open + 2; k < semicolon; ++k) {
             if (k == open + 2 || in[k - 1].is(",")) {
                 if (in[k].kind != Token::Identifier) continue;
                 names.push_back(in[k].text);
-                fresh = fresh || !scopes.back().count(in[k].text);
+                auto known = scopes.back().find(in[k].text);
+                fresh = fresh || known == scopes.back().end();
+                retyped = retyped || (known != scopes.back().end() && known->second != type);
             }
             if (opens(in[k]) && partner[k] != kNoPartner) k = partner[k];
         }
+        if (retyped) {
+            // Declared before with another type: the loop keeps its own.
+            out.push_back(t);
+            continue;
+        }
         Tokens hoisted(in.begin() + static_cast<long>(fresh ? open + 1 : open + 2),
                        in.begin() + static_cast<long>(semicolon + 1));
-        for (std::string_view n : names) scopes.back().insert(n);
+        for (std::string_view n : names) scopes.back().insert({n, type});
         out.insert(out.end() - static_cast<long>(i - start), hoisted.begin(), hoisted.end());
         out.push_back(t);
         out.push_back(in[open]);

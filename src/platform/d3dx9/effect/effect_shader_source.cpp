@@ -297,19 +297,23 @@ public:
                     uses_.push_back({f, open.back().callee, open.back().index, t});
                 }
             }
-            auto & own = parameters_[f];
-            for (FunctionParameter const & p : parametersOf(tokens, *f))
-                own.push_back(kindlessSampler(typeWordOf(tokens, p)) ? p.name : std::string());
+            std::vector<FunctionParameter> const params = parametersOf(tokens, *f);
+            for (size_t k = 0; k < params.size(); ++k)
+                if (kindlessSampler(typeWordOf(tokens, params[k]))) {
+                    parameters_[f].push_back({params[k].name, k});
+                    kindless_ = true;
+                }
         }
         // A parameter passed on takes the kind of the one it is passed to;
         // a few rounds reach through the calls real shaders nest.
-        for (int round = 0; round < 16; ++round) {
+        for (int round = 0; round < 16 && kindless_; ++round) {
             bool changed = false;
             for (Use const & u : uses_) {
-                auto const & own = parameters_[u.in];
-                for (size_t k = 0; k < own.size(); ++k) {
-                    if (own[k].empty() || own[k] != u.argument) continue;
-                    std::string & kind = kinds_[{std::string(tokens.textAt(u.in->nameAt)), k}];
+                auto own = parameters_.find(u.in);
+                if (own == parameters_.end()) continue;
+                for (auto const & named : own->second) {
+                    if (named.first != u.argument) continue;
+                    std::string & kind = kinds_[{std::string(tokens.textAt(u.in->nameAt)), named.second}];
                     std::string const found = kindOfCall(u.callee, u.index);
                     if (kind.empty() && !found.empty()) {
                         kind = found;
@@ -334,7 +338,10 @@ public:
     // The type parameter `k` of `f` takes, "" when it has a kind of its own.
     std::string parameter(SourcePiece const & f, size_t k) const {
         auto own = parameters_.find(&f);
-        if (own == parameters_.end() || k >= own->second.size() || own->second[k].empty()) return {};
+        if (own == parameters_.end()) return {};
+        bool listed = false;
+        for (auto const & named : own->second) listed = listed || named.second == k;
+        if (!listed) return {};
         auto kind = kinds_.find({std::string(tokens_.textAt(f.nameAt)), k});
         return kind == kinds_.end() || kind->second.empty() ? "sampler2D" : kind->second;
     }
@@ -359,14 +366,16 @@ private:
     bool isParameterOf(SourcePiece const * f, std::string_view name) const {
         auto own = parameters_.find(f);
         if (own == parameters_.end()) return false;
-        for (std::string const & p : own->second)
-            if (p == name) return true;
+        for (auto const & named : own->second)
+            if (named.first == name) return true;
         return false;
     }
 
     TokenList const & tokens_;
     std::vector<Use> uses_;
-    std::map<SourcePiece const *, std::vector<std::string>> parameters_;   // kind-less ones named, others ""
+    // Each function's kind-less sampler parameters: name and place.
+    std::map<SourcePiece const *, std::vector<std::pair<std::string, size_t>>> parameters_;
+    bool kindless_ = false;
     std::map<std::pair<std::string, size_t>, std::string> kinds_;
 };
 
@@ -726,6 +735,12 @@ bool shaderSource(TokenList const & tokens, Model const & model, std::string con
     std::vector<FunctionParameter> params = parametersOf(tokens, *entryPiece);
     size_t uniforms = 0;
     for (FunctionParameter const & p : params) uniforms += p.isUniform ? 1 : 0;
+    if (uniforms != arguments.size() && definitions > 1) {
+        error = placeOf(tokens[entryPiece->nameAt]) + ": error: no overload of '" + entry + "' takes " +
+                std::to_string(arguments.size()) + " uniform argument" + (arguments.size() == 1 ? "" : "s") +
+                ", as the compile gives\n";
+        return false;
+    }
     if (uniforms != arguments.size()) {
         error = placeOf(tokens[entryPiece->nameAt]) + ": error: '" + entry + "' takes " + std::to_string(uniforms) +
                 " uniform argument" + (uniforms == 1 ? "" : "s") + ", the compile gives " +

@@ -182,6 +182,24 @@ TEST_F(HlslFormsPixelsTest, Declarations) {
          "float4 Tint; float4 PS() : COLOR { float3 t = (float3)Tint; float2 h = (float2)0.5; float4 o = 0;\n"
          "    o.xz = h * t.xy; o.yw = Tint.ar; o.y = (int)1.75 / 4.0; return o; }",
          kPs2, colorOf(0.1f, 0.25f, 0.2f, 0.2f)},
+        {"a static global the shader changes, and a static const array read in a loop",
+         "static float Count = 0.125; static const float W[3] = {0.25, 0.125, 0.0625};\n"
+         "void bump() { Count += 0.125; }\n"
+         "float4 PS() : COLOR { bump(); float s = 0; for (int i = 0; i < 3; i++) s += W[i]; return float4(Count, s, 0, 1); }",
+         kPs2, colorOf(0.25f, 0.4375f, 0, 1)},
+        {"nested structs, an array of structs, a struct with an array",
+         "struct Inner { float2 v; }; struct Outer { Inner in2[2]; float k[2]; };\n"
+         "float4 PS() : COLOR { Outer o; o.in2[0].v = float2(0.25, 0.5); o.in2[1].v = o.in2[0].v * 2;\n"
+         "    o.k[0] = 0.125; o.k[1] = o.k[0] * 2; return float4(o.in2[1].v.x, o.in2[0].v.y, o.k[0], o.k[1]); }",
+         kPs2, colorOf(0.5f, 0.5f, 0.125f, 0.25f)},
+        {"matrix constructors and a matrix times a scalar",
+         "float4 PS() : COLOR { float2x2 a = float2x2(1, 2, 3, 4); float2x2 b = float2x2(float2(0.5, 0.5), float2(0.25, 0.25));\n"
+         "    float2x2 c = a * 0.125 + b * 0; return float4(c[0][0], c[0][1], c[1][0], c[1][1]) + float4(b[1], b[0]) * 0; }",
+         kPs2, colorOf(0.125f, 0.25f, 0.375f, 0.5f)},
+        {"true, false and a scalar spread over a vector",
+         "float4 PS() : COLOR { float4 v = 0.5; bool t = true; bool f = false; v.y = t ? 0.25 : 0; v.z = f ? 1 : 0.75;\n"
+         "    return v; }",
+         kPs2, colorOf(0.5f, 0.25f, 0.75f, 0.5f)},
         {"matrix elements, rows and truncation",
          "float4x4 M; float4 PS() : COLOR { float3x3 t = (float3x3)M;\n"
          "    return float4(M[1][2], M._m21, M._34, t[2].z); }",
@@ -274,6 +292,12 @@ TEST_F(HlslFormsPixelsTest, Statements) {
          "    for (int i = 0; i < 3; i++) { s += 0.1; }\n"
          "    return float4(s, i / 8.0, 0, 1); }",
          kPs2, colorOf(0.5f, 0.375f, 0, 1)},
+        {"a for variable declared again with another type",
+         "float4 PS() : COLOR { float s = 0;\n"
+         "    for (int i = 0; i < 2; i++) s += 0.1;\n"
+         "    for (float i = 0.5; i < 1; i += 0.25) s += 0.1;\n"
+         "    return float4(s, 0, 0, 1); }",
+         kPs2, colorOf(0.4f, 0, 0, 1)},
         {"for variables in nested blocks and in a loop's body",
          "float4 PS() : COLOR { float s = 0;\n"
          "    if (s == 0) for (int i = 0; i < 2; i++) s += 0.125;\n"
@@ -342,6 +366,15 @@ TEST_F(HlslFormsPixelsTest, Intrinsics) {
          "    return float4(determinant(a), transpose(M)[0][1], mul((float3x3)M, float3(1, 0, 0)).z,\n"
          "    lit(0.5, 0.5, 2).z); }",
          kPs2, colorOf(0.5f, m.m[1][0], m.m[2][0], 0.25f)},
+        {"sinh, cosh, tanh, dst",
+         "float4 PS() : COLOR { float4 d = dst(float4(0, 0.5, 0.25, 0), float4(0, 1, 0, 0.75));\n"
+         "    return float4(cosh(0) * 0.5 + sinh(0) + tanh(0), d.y, d.z, d.w * d.x); }",
+         kPs2, colorOf(0.5f, 0.5f, 0.25f, 0.75f)},
+        {"D3DCOLORtoUBYTE4 in a vertex shader",
+         "float4 Tint; void VS(float3 p : POSITION, out float4 pos : POSITION, out float4 c : COLOR0) {\n"
+         "    pos = float4(p, 1); int4 b = D3DCOLORtoUBYTE4(Tint); c = b / 255.0; }\n"
+         "float4 PS(float4 c : COLOR0) : COLOR { return c; }",
+         kOwn2, colorOf(0.6f, 0.4f, 0.2f, 0.8f)},
         {"modf, ldexp, frexp",
          "float4 PS() : COLOR { float ip; float f = modf(1.25, ip); float e; float n = frexp(4, e);\n"
          "    return float4(f, ldexp(0.25, 1), ip * 0.5, n * e / 3 * 0.5 + 0.25); }",
@@ -359,6 +392,14 @@ TEST_F(HlslFormsPixelsTest, Intrinsics) {
          "float4 PS() : COLOR { return (tex2Dlod(S, float4(0.5, 0.5, 0, 0)) + tex2Dgrad(S, 0.5, 0, 0)\n"
          "    + tex2D(S, float2(0.5, 0.5), float2(0, 0), float2(0, 0))) / 3; }",
          kPs3, kTexColor},
+        {"texCUBElod and texCUBEbias",
+         "texture Env; samplerCUBE E = sampler_state { Texture = <Env>; };\n"
+         "float4 PS() : COLOR { return (texCUBElod(E, float4(0, 1, 0, 0)) + texCUBEbias(E, float4(1, 0, 0, 0))) / 2; }",
+         kPs3, kEnvColor},
+        {"a sampler given to an entry's uniform parameter",
+         "texture Tex; sampler2D S = sampler_state { Texture = <Tex>; };\n"
+         "float4 PS(uniform sampler2D s) : COLOR { return tex2D(s, float2(0.5, 0.5)); }",
+         "VertexShader = compile vs_2_0 PassVS(); PixelShader = compile ps_2_0 PS(S);", kTexColor},
         {"texCUBE through a samplerCUBE",
          "texture Env; samplerCUBE E = sampler_state { Texture = <Env>; };\n"
          "float4 PS() : COLOR { return texCUBE(E, float3(0.3, 1, 0.2)); }",
@@ -368,6 +409,13 @@ TEST_F(HlslFormsPixelsTest, Intrinsics) {
          "float4 read(sampler2D s, float2 uv) { return tex2D(s, uv); }\n"
          "float4 PS() : COLOR { return read(S, float2(0.5, 0.5)); }",
          kPs2, kTexColor},
+        {"a kind-less sampler passed through two functions to texCUBE, and one read by tex2D",
+         "texture Env; texture Tex; sampler E = sampler_state { Texture = <Env>; };\n"
+         "sampler S = sampler_state { Texture = <Tex>; };\n"
+         "float4 sky(sampler s, float3 d) { return texCUBE(s, d); } float4 far(sampler s) { return sky(s, float3(1, 0, 0)); }\n"
+         "float4 flat(sampler s) { return tex2D(s, float2(0.5, 0.5)); }\n"
+         "float4 PS() : COLOR { return float4(far(E).rg, flat(S).ba); }",
+         kPs2, colorOf(0.6f, 0.4f, 0.6f, 1)},
         {"a kind-less sampler passed to a function that samples a cube",
          "texture Env; sampler E = sampler_state { Texture = <Env>; };\n"
          "float4 sky(sampler s, float3 d) { return texCUBE(s, d); }\n"
@@ -418,6 +466,11 @@ TEST_F(HlslFormsPixelsTest, InputsOutputsAndProfiles) {
          kOwn2, colorOf(0.2f, 0.4f, 0.6f, 0.8f)},
         {"a depth output", "float4 Tint; float4 PS(out float d : DEPTH) : COLOR { d = 0.5; return Tint; }", kPs2,
          colorOf(0.2f, 0.4f, 0.6f, 0.8f)},
+        {"a uniform matrix argument of a vertex entry",
+         "float4x4 M; float4 Tint;\n"
+         "float4 VS(float3 p : POSITION, uniform float4x4 m) : POSITION { return float4(p, 1) + m[3] * 0; }\n"
+         "float4 PS() : COLOR { return Tint; }",
+         "VertexShader = compile vs_2_0 VS(M); PixelShader = compile ps_2_0 PS();", colorOf(0.2f, 0.4f, 0.6f, 0.8f)},
         {"a world-view-projection transform",
          "float4x4 WorldViewProj : WORLDVIEWPROJECTION = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};\n"
          "float4 Tint; float4 VS(float3 p : POSITION) : POSITION { return mul(float4(p, 1), WorldViewProj); }\n"
@@ -438,6 +491,21 @@ TEST_F(HlslFormsPixelsTest, InputsOutputsAndProfiles) {
          colorOf(0.2f, 0.4f, 0.6f, 0.8f)},
     };
     check(forms, sizeof forms / sizeof forms[0]);
+}
+
+// An overloaded entry no overload of which takes the compile's arguments is
+// refused at the entry, saying so.
+TEST_F(HlslFormsPixelsTest, AnOverloadedEntryNoOverloadFitsIsRefusedWithItsPlace) {
+    std::string errors;
+    ID3DXEffect * made = makeEffect(device,
+                                    "float4 PS(uniform float a) : COLOR { return a; }\n"
+                                    "float4 PS() : COLOR { return 0; }\n"
+                                    "technique T { pass { PixelShader = compile ps_2_0 PS(1, 2); } }\n",
+                                    errors);
+    EXPECT_EQ(made, nullptr);
+    if (made) made->Release();
+    EXPECT_NE(errors.find("memory(2): error: no overload of 'PS' takes 2 uniform arguments"), std::string::npos)
+        << errors;
 }
 
 }  // namespace
