@@ -122,6 +122,11 @@ TEST_F(HlslFormsPixelsTest, Declarations) {
          "extern float4 Tint; uniform float Scale = 0.5; shared float4 Other = {0.1, 0.1, 0.1, 0.1};\n"
          "float4 PS() : COLOR { return Tint * Scale + Other; }",
          kPs2, colorOf(0.2f, 0.3f, 0.4f, 0.5f)},
+        {"a parameter initialised by a constructor, a sampler with its register",
+         "float4 Start = float4(0.1, 0.2, 0.3, 0.4); texture Tex;\n"
+         "sampler2D S : register(s3) = sampler_state { Texture = <Tex>; };\n"
+         "float4 PS() : COLOR { return Start + tex2D(S, float2(0.5, 0.5)) * 0.5; }",
+         kPs2, colorOf(0.2f, 0.4f, 0.6f, 0.9f)},
         {"static const and const globals",
          "static const float3 K = {0.1, 0.2, 0.3}; const float A = 0.5;\n"
          "float4 PS() : COLOR { return float4(K, A); }",
@@ -449,6 +454,11 @@ TEST_F(HlslFormsPixelsTest, InputsOutputsAndProfiles) {
          "    pos = float4(p, 1); c = Tint; }\n"
          "float4 PS(float4 c : COLOR0) : COLOR { return c; }",
          kOwn2, colorOf(0.2f, 0.4f, 0.6f, 0.8f)},
+        {"struct parameters in and out of a vertex entry",
+         "float4 Tint; struct In { float3 p : POSITION; }; struct Out { float4 pos : POSITION; float4 c : TEXCOORD2; };\n"
+         "void VS(in In i, out Out o) { o.pos = float4(i.p, 1); o.c = Tint.wzyx; }\n"
+         "float4 PS(Out o) : COLOR { return o.c; }",
+         kOwn2, colorOf(0.8f, 0.6f, 0.4f, 0.2f)},
         {"semantics in lower case and with indexes",
          "float4 Tint; void VS(float3 p : position, out float4 pos : POSITION0, out float4 c : color1,\n"
          "    out float2 t : texcoord7) { pos = float4(p, 1); c = Tint; t = float2(0.5, 0.25); }\n"
