@@ -256,6 +256,12 @@ void assignedNames(TokenList const & tokens, size_t begin, size_t end, std::set<
     }
 }
 
+// Words a statement or an expression starts with that name no type.
+bool statementStarter(std::string_view w) {
+    return w == "return" || w == "else" || w == "do" || w == "case" || w == "if" || w == "while" || w == "for" ||
+           w == "switch" || w == "in" || w == "out" || w == "inout";
+}
+
 // The type word of a parameter: its first word that is no modifier.
 std::string_view typeWordOf(TokenList const & tokens, FunctionParameter const & p) {
     for (size_t k = p.begin; k < p.end; ++k)
@@ -507,6 +513,20 @@ bool shaderSource(TokenList const & tokens, Model const & model, std::string con
     std::vector<SourcePiece const *> code;
     for (SourcePiece const & piece : model.source)
         if (piece.kind == SourcePiece::Function && reached.count(&piece)) code.push_back(&piece);
+    // HLSL has no functions inside functions (the front end takes them, and
+    // fails on them as entries): a type, a name and '(' in a body declare one.
+    for (SourcePiece const * f : code) {
+        size_t body = f->close + 1;
+        while (body < f->end && !tokens[body].is("{")) ++body;
+        for (size_t i = body + 2; i + 1 < f->end; ++i) {
+            if (tokens.textAt(i + 1) != "(" || tokens.kindAt(i) != Token::Identifier ||
+                tokens.kindAt(i - 1) != Token::Identifier || statementStarter(tokens.textAt(i - 1)))
+                continue;
+            error = placeOf(tokens[i]) + ": error: '" + std::string(tokens.textAt(i)) +
+                    "' is declared inside the function '" + std::string(tokens.textAt(f->nameAt)) + "'\n";
+            return false;
+        }
+    }
 
     // Registers: explicit ones first, then the rest in declaration order.
     auto nameOf = [&](SourcePiece const & v) { return tokens.textAt(v.nameAt); };

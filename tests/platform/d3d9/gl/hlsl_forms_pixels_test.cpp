@@ -503,19 +503,31 @@ TEST_F(HlslFormsPixelsTest, InputsOutputsAndProfiles) {
     check(forms, sizeof forms / sizeof forms[0]);
 }
 
-// An overloaded entry no overload of which takes the compile's arguments is
-// refused at the entry, saying so.
-TEST_F(HlslFormsPixelsTest, AnOverloadedEntryNoOverloadFitsIsRefusedWithItsPlace) {
-    std::string errors;
-    ID3DXEffect * made = makeEffect(device,
-                                    "float4 PS(uniform float a) : COLOR { return a; }\n"
-                                    "float4 PS() : COLOR { return 0; }\n"
-                                    "technique T { pass { PixelShader = compile ps_2_0 PS(1, 2); } }\n",
-                                    errors);
-    EXPECT_EQ(made, nullptr);
-    if (made) made->Release();
-    EXPECT_NE(errors.find("memory(2): error: no overload of 'PS' takes 2 uniform arguments"), std::string::npos)
-        << errors;
+// Forms HLSL does not have are refused where they stand, saying why: an
+// overloaded entry none of whose overloads takes the compile's arguments, a
+// function declared inside another (the front end took it as the entry and
+// ended the process).
+TEST_F(HlslFormsPixelsTest, FormsHlslLacksAreRefusedWithTheirPlace) {
+    struct Refusal {
+        char const * source;
+        char const * message;
+    } const refusals[] = {
+        {"float4 PS(uniform float a) : COLOR { return a; }\n"
+         "float4 PS() : COLOR { return 0; }\n"
+         "technique T { pass { PixelShader = compile ps_2_0 PS(1, 2); } }\n",
+         "memory(2): error: no overload of 'PS' takes 2 uniform arguments"},
+        {"float4 PS() : COLOR { float4 o = 0;\n"
+         "    float4 PS(float4) { return 1; } return o; }\n"
+         "technique T { pass { PixelShader = compile ps_2_0 PS(); } }\n",
+         "memory(2): error: 'PS' is declared inside the function 'PS'"},
+    };
+    for (Refusal const & r : refusals) {
+        std::string errors;
+        ID3DXEffect * made = makeEffect(device, r.source, errors);
+        EXPECT_EQ(made, nullptr);
+        if (made) made->Release();
+        EXPECT_NE(errors.find(r.message), std::string::npos) << errors;
+    }
 }
 
 }  // namespace
