@@ -176,6 +176,10 @@ TEST_F(HlslFormsPixelsTest, Declarations) {
          "    MATRIX i = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; Matrix j = i; FLOAT2 p = {a, d / 4.0};\n"
          "    return float4(mul(w, j).xy, p); }",
          kPs2, colorOf(0.2f, 0.4f, 0.5f, 0.5f)},
+        {"type names in other letter cases for parameters and casts",
+         "float4 Tint; float2 scaled(VECTOR v, Float2 k, DWORD n) { return v.xy * k * n; }\n"
+         "float4 PS() : COLOR { return float4(scaled(Tint, float2(0.5, 0.25), 2), (FLOAT2)Tint.zw); }",
+         kPs2, colorOf(0.2f, 0.2f, 0.6f, 0.8f)},
         {"scalar types: int, uint, dword, half, double, bool",
          "float4 PS() : COLOR { int n = 3; bool b = n > 2; uint u = 2; dword d = 1; half h = 0.5; double x = 0.25;\n"
          "    return float4(b ? 0.5 : 0, u / 4.0, h * d, x); }",
