@@ -5,6 +5,7 @@
 // would give them, and a literal given to a uniform parameter is passed by a
 // wrapper entry. #line directives keep the file and line of every token.
 #include "d3dx9/effect/effect_shaders.h"
+#include "d3dx9/effect/effect_shader_forms.h"
 #include "d3dx9/effect/effect_shader_rewrite.h"
 
 #include <algorithm>
@@ -141,18 +142,23 @@ struct FunctionParameter {
 
 bool parameterModifier(std::string_view w) {
     return w == "in" || w == "out" || w == "inout" || w == "uniform" || w == "const" || w == "row_major" ||
-           w == "column_major";
+           w == "column_major" || w == "centroid" || w == "linear" || w == "noperspective" ||
+           w == "nointerpolation";
 }
 
 std::vector<FunctionParameter> parametersOf(TokenList const & tokens, SourcePiece const & f) {
     std::vector<FunctionParameter> out;
     size_t start = f.open + 1;
-    int depth = 0;
+    int depth = 0, angles = 0;
     for (size_t i = f.open + 1; i <= f.close; ++i) {
         Token const & t = tokens[i];
+        // vector<float, 2> and matrix<float, 2, 3>: their commas part no parameters.
+        if (t.is("<") && i > 0 && tokens.kindAt(i - 1) == Token::Identifier && genericTypeWord(tokens.textAt(i - 1)))
+            ++angles;
+        if (t.is(">") && angles > 0) --angles;
         if (t.is("(") || t.is("[") || t.is("{")) ++depth;
         if ((t.is(")") || t.is("]") || t.is("}")) && i < f.close) --depth;
-        if (!((t.is(",") && depth == 0) || i == f.close)) continue;
+        if (!((t.is(",") && depth == 0 && angles == 0) || i == f.close)) continue;
         if (i > start) {
             FunctionParameter p{start, i, "", false};
             int words = 0;
@@ -160,6 +166,10 @@ std::vector<FunctionParameter> parametersOf(TokenList const & tokens, SourcePiec
             for (size_t k = start; k < i; ++k) {
                 Token const & w = tokens[k];
                 if (w.is(":") || w.is("=") || w.is("[")) break;
+                if (w.is("<")) {
+                    while (k < i && !tokens[k].is(">")) ++k;
+                    continue;
+                }
                 last = k;
                 if (w.kind == Token::Identifier) {
                     if (w.text == "uniform") p.isUniform = true;
@@ -246,19 +256,158 @@ void assignedNames(TokenList const & tokens, size_t begin, size_t end, std::set<
     }
 }
 
-// The kind a sampler declared without one takes from its use in the code.
-std::string samplerKindOf(TokenList const & tokens, std::vector<SourcePiece const *> const & code,
-                          std::string_view name) {
-    for (SourcePiece const * piece : code)
-        for (size_t i = piece->begin; i + 2 < piece->end; ++i) {
-            if (tokens.kindAt(i) != Token::Identifier || tokens.textAt(i + 1) != "(" || tokens.textAt(i + 2) != name)
-                continue;
-            std::string_view f = tokens.textAt(i);
-            if (f.substr(0, 7) == "texCUBE") return "samplerCUBE";
-            if (f.substr(0, 5) == "tex3D") return "sampler3D";
-            if (f.substr(0, 5) == "tex1D") return "sampler1D";
+// Words a statement or an expression starts with that name no type.
+bool statementStarter(std::string_view w) {
+    return w == "return" || w == "else" || w == "do" || w == "case" || w == "if" || w == "while" || w == "for" ||
+           w == "switch" || w == "in" || w == "out" || w == "inout";
+}
+
+// The type word of a parameter: its first word that is no modifier.
+std::string_view typeWordOf(TokenList const & tokens, FunctionParameter const & p) {
+    for (size_t k = p.begin; k < p.end; ++k)
+        if (tokens.kindAt(k) == Token::Identifier && !parameterModifier(tokens.textAt(k))) return tokens.textAt(k);
+    return {};
+}
+
+bool kindlessSampler(std::string_view type) {
+    return type == "sampler" || type == "Sampler" || type == "SamplerState";
+}
+
+// Kinds of samplers declared without one, from their use: a name read by
+// texCUBE is a cube, by tex3D a volume, by tex1D one-dimensional; a name
+// passed to a function takes the kind that function's parameter takes.
+class SamplerKinds {
+public:
+    SamplerKinds(TokenList const & tokens, std::vector<SourcePiece const *> const & code) : tokens_(tokens) {
+        // Every name passed whole to a call, with the callee and its place;
+        // brackets matched with a stack in one pass.
+        for (SourcePiece const * f : code) {
+            struct Open {
+                std::string_view callee;
+                size_t index;
+            };
+            std::vector<Open> open;
+            for (size_t i = f->open; i < f->end; ++i) {
+                std::string_view t = tokens.textAt(i);
+                Token::Kind kind = tokens.kindAt(i);
+                if (kind == Token::Punct && (t == "(" || t == "[" || t == "{")) {
+                    bool call = t == "(" && i > 0 && tokens.kindAt(i - 1) == Token::Identifier;
+                    open.push_back({call ? tokens.textAt(i - 1) : std::string_view(), 0});
+                } else if (kind == Token::Punct && (t == ")" || t == "]" || t == "}")) {
+                    if (!open.empty()) open.pop_back();
+                } else if (kind == Token::Punct && t == "," && !open.empty()) {
+                    ++open.back().index;
+                } else if (kind == Token::Identifier && !open.empty() && !open.back().callee.empty() &&
+                           (tokens.textAt(i - 1) == "(" || tokens.textAt(i - 1) == ",") &&
+                           (tokens.textAt(i + 1) == ")" || tokens.textAt(i + 1) == ",")) {
+                    uses_.push_back({f, open.back().callee, open.back().index, t});
+                }
+            }
+            std::vector<FunctionParameter> const params = parametersOf(tokens, *f);
+            for (size_t k = 0; k < params.size(); ++k)
+                if (kindlessSampler(typeWordOf(tokens, params[k]))) {
+                    parameters_[f].push_back({params[k].name, k});
+                    kindless_ = true;
+                }
         }
-    return "sampler2D";
+        // A parameter passed on takes the kind of the one it is passed to;
+        // a few rounds reach through the calls real shaders nest.
+        for (int round = 0; round < 16 && kindless_; ++round) {
+            bool changed = false;
+            for (Use const & u : uses_) {
+                auto own = parameters_.find(u.in);
+                if (own == parameters_.end()) continue;
+                for (auto const & named : own->second) {
+                    if (named.first != u.argument) continue;
+                    std::string & kind = kinds_[{std::string(tokens.textAt(u.in->nameAt)), named.second}];
+                    std::string const found = kindOfCall(u.callee, u.index);
+                    if (kind.empty() && !found.empty()) {
+                        kind = found;
+                        changed = true;
+                    }
+                }
+            }
+            if (!changed) break;
+        }
+    }
+
+    // The kind of a global sampler named `name`.
+    std::string global(std::string_view name) const {
+        for (Use const & u : uses_)
+            if (u.argument == name && !isParameterOf(u.in, name)) {
+                std::string kind = kindOfCall(u.callee, u.index);
+                if (!kind.empty()) return kind;
+            }
+        return "sampler2D";
+    }
+
+    // The type parameter `k` of `f` takes, "" when it has a kind of its own.
+    std::string parameter(SourcePiece const & f, size_t k) const {
+        auto own = parameters_.find(&f);
+        if (own == parameters_.end()) return {};
+        bool listed = false;
+        for (auto const & named : own->second) listed = listed || named.second == k;
+        if (!listed) return {};
+        auto kind = kinds_.find({std::string(tokens_.textAt(f.nameAt)), k});
+        return kind == kinds_.end() || kind->second.empty() ? "sampler2D" : kind->second;
+    }
+
+private:
+    struct Use {
+        SourcePiece const * in;
+        std::string_view callee;
+        size_t index;
+        std::string_view argument;
+    };
+
+    std::string kindOfCall(std::string_view callee, size_t index) const {
+        if (callee.substr(0, 7) == "texCUBE") return index == 0 ? "samplerCUBE" : "";
+        if (callee.substr(0, 5) == "tex3D") return index == 0 ? "sampler3D" : "";
+        if (callee.substr(0, 5) == "tex1D") return index == 0 ? "sampler1D" : "";
+        if (callee.substr(0, 5) == "tex2D") return index == 0 ? "sampler2D" : "";
+        auto kind = kinds_.find({std::string(callee), index});
+        return kind == kinds_.end() ? std::string() : kind->second;
+    }
+
+    bool isParameterOf(SourcePiece const * f, std::string_view name) const {
+        auto own = parameters_.find(f);
+        if (own == parameters_.end()) return false;
+        for (auto const & named : own->second)
+            if (named.first == name) return true;
+        return false;
+    }
+
+    TokenList const & tokens_;
+    std::vector<Use> uses_;
+    // Each function's kind-less sampler parameters: name and place.
+    std::map<SourcePiece const *, std::vector<std::pair<std::string, size_t>>> parameters_;
+    bool kindless_ = false;
+    std::map<std::pair<std::string, size_t>, std::string> kinds_;
+};
+
+// Whether an argument of a compile matches a uniform parameter's type word:
+// a constructor of that type, a parameter of that shape, or a literal number
+// of that kind.
+bool argumentFits(Model const & model, std::string const & argument, std::string_view type) {
+    size_t const open = argument.find('(');
+    if (open != std::string::npos) return open > 0 && argument.compare(0, open, type) == 0;
+    bool const number = !argument.empty() && argument.find_first_not_of("0123456789.eEfh+-") == std::string::npos;
+    if (number) {
+        bool const integer = argument.find_first_not_of("0123456789+-") == std::string::npos;
+        return integer ? type == "int" || type == "uint" || type == "dword" || type == "bool"
+                       : type == "float" || type == "half" || type == "double";
+    }
+    size_t const found = model.parameterNames.find(argument, [&](size_t i) -> std::string_view {
+        return model.parameters[i]->name;
+    });
+    if (found == NameIndex::kNone) return false;
+    Parameter const & p = *model.parameters[found];
+    std::string base = p.type == D3DXPT_BOOL ? "bool" : p.type == D3DXPT_INT ? "int" : "float";
+    std::string shape = base;
+    if (p.cls == D3DXPC_VECTOR) shape += std::to_string(p.columns);
+    if (p.cls == D3DXPC_MATRIX_ROWS || p.cls == D3DXPC_MATRIX_COLUMNS)
+        shape += std::to_string(p.rows) + "x" + std::to_string(p.columns);
+    return type == shape;
 }
 
 // Words of an argument given to a uniform parameter, with reserved names renamed.
@@ -304,10 +453,32 @@ bool shaderSource(TokenList const & tokens, Model const & model, std::string con
         }
         for (Declarator const & one : d.second) declares.insert({std::string(tokens.textAt(one.name)), &piece});
     }
+    // The entry: of its overloads with a body, the one whose uniform
+    // parameters the compile's arguments fit best (their count first, then
+    // their types); the last declared on a tie, as without overloads.
     auto entryAt = declares.equal_range(entry);
     SourcePiece const * entryPiece = nullptr;
-    for (auto it = entryAt.first; it != entryAt.second; ++it)
-        if (it->second->kind == SourcePiece::Function) entryPiece = it->second;
+    size_t definitions = 0;
+    int best = -1;
+    for (auto it = entryAt.first; it != entryAt.second; ++it) {
+        SourcePiece const & f = *it->second;
+        if (f.kind != SourcePiece::Function) continue;
+        if (f.close + 1 < f.end && !tokens[f.close + 1].is(";")) ++definitions;
+        else if (f.close + 1 < f.end) continue;   // a prototype
+        int score = 0;
+        size_t argument = 0;
+        for (FunctionParameter const & p : parametersOf(tokens, f)) {
+            if (!p.isUniform) continue;
+            if (argument < arguments.size() && argumentFits(model, arguments[argument], typeWordOf(tokens, p)))
+                ++score;
+            ++argument;
+        }
+        if (argument == arguments.size()) score += 1000;
+        if (score >= best) {
+            best = score;
+            entryPiece = &f;
+        }
+    }
     if (!entryPiece) {
         error = "error: the entry '" + entry + "' is not a function of the effect\n";
         return false;
@@ -342,6 +513,20 @@ bool shaderSource(TokenList const & tokens, Model const & model, std::string con
     std::vector<SourcePiece const *> code;
     for (SourcePiece const & piece : model.source)
         if (piece.kind == SourcePiece::Function && reached.count(&piece)) code.push_back(&piece);
+    // HLSL has no functions inside functions (the front end takes them, and
+    // fails on them as entries): a type, a name and '(' in a body declare one.
+    for (SourcePiece const * f : code) {
+        size_t body = f->close + 1;
+        while (body < f->end && !tokens[body].is("{")) ++body;
+        for (size_t i = body + 2; i + 1 < f->end; ++i) {
+            if (tokens.textAt(i + 1) != "(" || tokens.kindAt(i) != Token::Identifier ||
+                tokens.kindAt(i - 1) != Token::Identifier || statementStarter(tokens.textAt(i - 1)))
+                continue;
+            error = placeOf(tokens[i]) + ": error: '" + std::string(tokens.textAt(i)) +
+                    "' is declared inside the function '" + std::string(tokens.textAt(f->nameAt)) + "'\n";
+            return false;
+        }
+    }
 
     // Registers: explicit ones first, then the rest in declaration order.
     auto nameOf = [&](SourcePiece const & v) { return tokens.textAt(v.nameAt); };
@@ -437,9 +622,13 @@ bool shaderSource(TokenList const & tokens, Model const & model, std::string con
     Writer w;
     std::deque<std::string> made;
     RewriteNeeds needs;
+    FormNeeds formNeeds;
     // Tokens [begin, end) rewritten, after `before` (kept when `keep` says so).
     // Unnamed parameters' names go after the tokens `named` holds.
     std::map<size_t, std::string> named;
+    // Tokens written as other text: kind-less sampler parameters as the kind their use needs.
+    std::map<size_t, std::string> retyped;
+    SamplerKinds const samplerKinds(tokens, code);
     auto rewritten = [&](size_t begin, size_t end, std::vector<std::pair<size_t, size_t>> const & before = {},
                          bool (*keep)(Token const &) = nullptr, bool global = false) {
         ShaderTokens piece;
@@ -447,26 +636,61 @@ bool shaderSource(TokenList const & tokens, Model const & model, std::string con
         piece.global = global;
         auto add = [&](size_t from, size_t to) {
             for (size_t i = from; i < to && i < tokens.size(); ++i) {
-                if (tokens.kindAt(i) != Token::End && (!keep || keep(tokens[i]))) piece.tokens.push_back(tokens[i]);
+                auto other = retyped.find(i);
+                if (other != retyped.end()) piece.tokens.push_back(piece.make(tokens[i], Token::Identifier, other->second));
+                else if (tokens.kindAt(i) != Token::End && (!keep || keep(tokens[i]))) piece.tokens.push_back(tokens[i]);
                 auto name = named.find(i);
                 if (name != named.end()) piece.tokens.push_back(piece.make(tokens[i], Token::Identifier, name->second));
             }
         };
         for (auto const & range : before) add(range.first, range.second);
         add(begin, end);
+        rewriteForms(piece, formNeeds);
         rewriteShaderTokens(piece, needs);
         return std::move(piece.tokens);
     };
     Writer body;
     std::string initialisers;
     for (SourcePiece const & piece : model.source) {
-        if (piece.kind == SourcePiece::Function && reached.count(&piece))
-            for (FunctionParameter const & p : parametersOf(tokens, piece))
-                if (p.nameAfter != std::string::npos) named[p.nameAfter] = p.name;
+        if (piece.kind != SourcePiece::Function || !reached.count(&piece)) continue;
+        std::vector<FunctionParameter> const params = parametersOf(tokens, piece);
+        for (size_t k = 0; k < params.size(); ++k) {
+            FunctionParameter const & p = params[k];
+            if (p.nameAfter != std::string::npos) named[p.nameAfter] = p.name;
+            std::string const kind = samplerKinds.parameter(piece, k);
+            for (size_t i = p.begin; i < p.end && !kind.empty(); ++i)
+                if (tokens.kindAt(i) == Token::Identifier && !parameterModifier(tokens.textAt(i))) {
+                    retyped[i] = kind;
+                    break;
+                }
+        }
     }
+    // Functions called before their definition (their prototype came
+    // first) are declared before the function calling them.
+    std::multimap<std::string_view, SourcePiece const *> functionsNamed;
+    for (SourcePiece const * f : code) functionsNamed.insert({tokens.textAt(f->nameAt), f});
+    std::set<std::string_view> declaredFunctions;
+    auto declareCalled = [&](SourcePiece const & caller) {
+        declaredFunctions.insert(tokens.textAt(caller.nameAt));
+        for (size_t i = caller.close + 1; i + 1 < caller.end; ++i) {
+            if (tokens.kindAt(i) != Token::Identifier || tokens.textAt(i + 1) != "(") continue;
+            std::string_view name = tokens.textAt(i);
+            auto range = functionsNamed.equal_range(name);
+            if (range.first == range.second || !declaredFunctions.insert(name).second) continue;
+            for (auto it = range.first; it != range.second; ++it) {
+                SourcePiece const & f = *it->second;
+                size_t open = f.close + 1;
+                while (open < f.end && !tokens[open].is("{")) ++open;
+                if (f.staticBefore) body.text(" static");
+                body.run(rewritten(f.begin, open));
+                body.text(";");
+            }
+        }
+    };
     for (SourcePiece const & piece : model.source) {
         if (!reached.count(&piece)) continue;
         auto d = declarations.find(&piece);
+        if (piece.kind == SourcePiece::Function) declareCalled(piece);
         if (piece.kind != SourcePiece::Variable && d == declarations.end()) {
             if (piece.staticBefore && piece.begin < piece.end) body.at(tokens[piece.begin]);
             if (piece.staticBefore) body.text("static ");
@@ -513,7 +737,7 @@ bool shaderSource(TokenList const & tokens, Model const & model, std::string con
                 needs.oneDimension[name] = {piece.rows, piece.columns};
             }
         }
-        if (sampler && (type == "sampler" || type == "Sampler")) type = samplerKindOf(tokens, code, nameOf(piece));
+        if (sampler && kindlessSampler(type)) type = samplerKinds.global(nameOf(piece));
         if (piece.cls == D3DXPC_STRUCT) type = rewrittenName(type);
         if (sampler) {
             body.text(" " + type + " " + name + array + " : register(s" + std::to_string(reg->second) + ");");
@@ -531,13 +755,21 @@ bool shaderSource(TokenList const & tokens, Model const & model, std::string con
     std::vector<FunctionParameter> params = parametersOf(tokens, *entryPiece);
     size_t uniforms = 0;
     for (FunctionParameter const & p : params) uniforms += p.isUniform ? 1 : 0;
+    if (uniforms != arguments.size() && definitions > 1) {
+        error = placeOf(tokens[entryPiece->nameAt]) + ": error: no overload of '" + entry + "' takes " +
+                std::to_string(arguments.size()) + " uniform argument" + (arguments.size() == 1 ? "" : "s") +
+                ", as the compile gives\n";
+        return false;
+    }
     if (uniforms != arguments.size()) {
         error = placeOf(tokens[entryPiece->nameAt]) + ": error: '" + entry + "' takes " + std::to_string(uniforms) +
                 " uniform argument" + (uniforms == 1 ? "" : "s") + ", the compile gives " +
                 std::to_string(arguments.size()) + "\n";
         return false;
     }
-    if (uniforms || !starts.empty()) {
+    // An overloaded entry is compiled through a wrapper of its own name,
+    // whose call the front end resolves among the overloads.
+    if (uniforms || !starts.empty() || definitions > 1) {
         // RET entry_fx(varying parameters) : SEMANTIC { starts; return entry(..., literal, ...); }
         compileEntry = entry + "_fx";
         body.at(tokens[entryPiece->begin]);
@@ -576,6 +808,7 @@ bool shaderSource(TokenList const & tokens, Model const & model, std::string con
         body.text(std::string(" {") + starts + " " + (returns ? "return " : "") + call + "); }\n");
     }
     w.text(rewriteHelpers(needs));
+    w.text(formHelpers(formNeeds));
     w.text(body.result());
     source = w.result();
     return true;
