@@ -1,0 +1,71 @@
+// Matrix swizzles HLSL refuses, refused with the file and line before the
+// shader compiler sees them; the swizzles it takes still compile.
+#include "EffectFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace fxtest {
+namespace {
+
+using ShaderRewriteTest = EffectTest;
+
+std::string pixelEffect(std::string const & body) {
+    return body + "\ntechnique T { pass { PixelShader = compile ps_2_0 PS(); } }\n";
+}
+
+TEST_F(ShaderRewriteTest, SwizzlesHlslRefusesOnMatricesFailWithFileAndLine) {
+    struct Case {
+        char const * name;
+        char const * body;
+        char const * message;
+    } const cases[] = {
+        {"a name before a zero-based swizzle",
+         "float4x4 M;\nfloat4 PS() : COLOR { float3 x = M.c_m30_m31_m32; return float4(x, 1); }",
+         "memory(2): error: invalid subscript 'c_m30_m31_m32'"},
+        {"a vector's name", "float4x4 M;\nfloat4 PS() : COLOR\n{\n    return M.c;\n}", "memory(4): error: invalid subscript 'c'"},
+        {"both forms in one", "float4x4 M;\nfloat4 PS() : COLOR { return M._m00_11.xyxy; }",
+         "memory(2): error: invalid subscript '_m00_11'"},
+        {"five elements", "float4x4 M;\nfloat4 PS() : COLOR { return M._11_12_13_14_21.x; }",
+         "memory(2): error: invalid subscript '_11_12_13_14_21'"},
+        {"past the rows", "float3x4 M;\nfloat4 PS() : COLOR { return M._m30; }", "memory(2): error: invalid subscript '_m30'"},
+        {"past the columns, one-based", "float4x2 M;\nfloat4 PS() : COLOR { return M._13; }",
+         "memory(2): error: invalid subscript '_13'"},
+        {"zero in a one-based swizzle", "float4x4 M;\nfloat4 PS() : COLOR { return M._10; }",
+         "memory(2): error: invalid subscript '_10'"},
+        {"written to", "float4x4 M;\nfloat4 PS() : COLOR { float4x4 l = M; l.c = 1; return l[0]; }",
+         "memory(2): error: invalid subscript 'c'"},
+        {"a local", "float4 PS() : COLOR\n{\n    float2x2 l = 0;\n    return l.x;\n}", "memory(4): error: invalid subscript 'x'"},
+        {"a function's parameter", "float4 f(matrix m) { return m.c_m30_m31_m32.xyzz; }\nfloat4 PS() : COLOR { return f(0); }",
+         "memory(1): error: invalid subscript 'c_m30_m31_m32'"},
+        {"a static", "static float4x4 S = 0;\nfloat4 PS() : COLOR { return S.c; }", "memory(2): error: invalid subscript 'c'"},
+    };
+    for (Case const & c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(create(pixelEffect(c.body)), nullptr);
+        EXPECT_EQ(lastResult, E_FAIL);
+        EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+    }
+}
+
+// Swizzles HLSL takes, and names that are no matrix where a matrix of the
+// same name is seen elsewhere.
+TEST_F(ShaderRewriteTest, SwizzlesHlslTakesCompile) {
+    char const * const bodies[] = {
+        "float4x4 M;\nfloat4 PS() : COLOR { return float4(M._m00_m11_m22, M._44) + M._11_12_13_14 + M._m33.xxxx; }",
+        "float3x2 M;\nfloat4 PS() : COLOR { return float4(M._m21_m01, M._32_11); }",
+        "float4x4 M;\nfloat4 PS() : COLOR { float4 M = 1; return M.xyzw; }",
+        "float4x4 M;\nstruct S { float4 c; };\nfloat4 PS() : COLOR { S s; s.c = 1; return s.c + M._m00; }",
+        "float4 PS() : COLOR { float4 r = 0; { float2x2 M = 1; r.x = M._m11; } { float4 M = 2; r += M.x; } return r; }",
+        "float4x4 M;\nfloat4 f(float4 M) { return M.wzyx; }\nfloat4 PS() : COLOR { return M._m00 + f(M._m00_m01_m02_m03); }",
+    };
+    for (char const * body : bodies) {
+        SCOPED_TRACE(body);
+        Released<ID3DXEffect> effect{create(pixelEffect(body))};
+        EXPECT_NE(effect.get(), nullptr) << errors;
+    }
+}
+
+}  // namespace
+}  // namespace fxtest
