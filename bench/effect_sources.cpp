@@ -249,19 +249,29 @@ std::string const & once(benchmark::State const & state, Make make) {
 }
 
 // Records whether the effect was made ("made": 1 or 0) instead of expecting
-// one or the other: a bound may refuse what is made today.
+// one or the other, with the start of the message as the label: a bound may
+// refuse what is made today.
 void runEither(benchmark::State & state, std::string const & text) {
     double peak = 0;
     bool made = false;
+    std::string message;
     for (auto _ : state) {
         resetPeak();
         ID3DXEffect * effect = nullptr;
+        ID3DXBuffer * errors = nullptr;
         HRESULT const hr = D3DXCreateEffect(headlessDevice(), text.data(), static_cast<UINT>(text.size()), nullptr,
-                                            nullptr, 0, nullptr, &effect, nullptr);
+                                            nullptr, 0, nullptr, &effect, &errors);
         made = SUCCEEDED(hr);
+        if (errors) {
+            message = static_cast<char const *>(errors->GetBufferPointer());
+            errors->Release();
+        }
         if (effect) effect->Release();
         peak = std::max(peak, peakMiB());
     }
+    message = message.substr(0, std::min(message.find('\n'), size_t(100)));
+    std::replace(message.begin(), message.end(), ',', ';');   // the label stays one field of a CSV line
+    state.SetLabel(message);
     state.counters["peak_MiB"] = peak;
     state.counters["made"] = made ? 1 : 0;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
@@ -319,7 +329,7 @@ BENCHMARK(BM_ShaderNestedSwizzles)->Arg(64 * kKiB)->Arg(kMiB)->Unit(benchmark::k
 static void BM_ShaderNestedArrayCasts(benchmark::State & state) {
     runEither(state, once(state, [](size_t bytes) {
                   return pixelEffect("float4 V;\nfloat4 PS() : COLOR { float c[4] = (float[4])(" +
-                                     nest("c = (float[4])(", "V", "))", bytes) + "); return c[0]; }");
+                                     nest("c = (float[4])(", "V", ")", bytes) + "); return c[0]; }");
               }));
 }
 BENCHMARK(BM_ShaderNestedArrayCasts)->Arg(64 * kKiB)->Arg(kMiB + 100 * kKiB)->Unit(benchmark::kMillisecond);

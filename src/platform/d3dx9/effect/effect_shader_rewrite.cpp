@@ -665,17 +665,17 @@ void rewriteShaderTokens(ShaderTokens & piece, RewriteNeeds & needs) {
         piece.tokens.clear();
         return;
     }
+    // The compile refuses a piece nested too deeply, with that message.
+    if (deepestOf(piece.tokens) > shader::kMaxBrackets) return;
     size_t const before = needs.tokens;
     if (tooLong(piece, needs)) return;
     renameReserved(piece);
-    if (deepestOf(piece.tokens) <= shader::kMaxBrackets) {
-        checkMatrixSwizzles(piece, needs);
-        oneDimensionMatrices(piece, needs);
-        matrixSwizzles(piece);
-        constructorAssignments(piece, needs);
-        flatLists(piece);
-        arrayCasts(piece);
-    }
+    checkMatrixSwizzles(piece, needs);
+    oneDimensionMatrices(piece, needs);
+    matrixSwizzles(piece);
+    constructorAssignments(piece, needs);
+    flatLists(piece);
+    arrayCasts(piece);
     // The rewrites may lengthen it: counted again as it is now.
     needs.tokens = before;
     tooLong(piece, needs);

@@ -1,5 +1,6 @@
 // Matrix swizzles HLSL refuses, refused with the file and line before the
-// shader compiler sees them; the swizzles it takes still compile.
+// shader compiler sees them; the swizzles it takes still compile. Shader
+// code past the bound in tokens is refused before it is compiled.
 #include "EffectFixture.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,21 @@ TEST_F(ShaderRewriteTest, SwizzlesHlslTakesCompile) {
         Released<ID3DXEffect> effect{create(pixelEffect(body))};
         EXPECT_NE(effect.get(), nullptr) << errors;
     }
+}
+
+// Shader code past the bound, as written or as the rewrites make it, fails
+// with the line of the function that passes it.
+TEST_F(ShaderRewriteTest, ShaderCodePastTheBoundFailsWithItsLine) {
+    std::string written = "float4 Tint;\nfloat4 f(float4 a) { return a; }\nfloat4 PS() : COLOR\n{\n float4 a = 0;\n";
+    for (int i = 0; i < 30000; ++i) written += " a += Tint.x;";
+    EXPECT_EQ(create(pixelEffect(written + " return f(a);\n}")), nullptr);
+    EXPECT_NE(errors.find("memory(3): error: the shader's code passes 131072 tokens"), std::string::npos) << errors;
+
+    // 5,000 swizzles of four elements: 45,000 tokens written, four times as many rewritten.
+    std::string rewritten = "float4x4 M;\nfloat4 PS() : COLOR {\n float4 a = 0;\n";
+    for (int i = 0; i < 5000; ++i) rewritten += " a += M._m00_m11_m22_m33;";
+    EXPECT_EQ(create(pixelEffect(rewritten + " return a;\n}")), nullptr);
+    EXPECT_NE(errors.find("memory(2): error: the shader's code passes 131072 tokens"), std::string::npos) << errors;
 }
 
 }  // namespace
