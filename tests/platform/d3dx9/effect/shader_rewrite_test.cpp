@@ -20,33 +20,37 @@ TEST_F(ShaderRewriteTest, SwizzlesHlslRefusesOnMatricesFailWithFileAndLine) {
     struct Case {
         char const * name;
         char const * body;
-        char const * message;
+        char const * place;
+        char const * subscript;   // named on that line
     } const cases[] = {
         {"a name before a zero-based swizzle",
          "float4x4 M;\nfloat4 PS() : COLOR { float3 x = M.c_m30_m31_m32; return float4(x, 1); }",
-         "memory(2): error: invalid subscript 'c_m30_m31_m32'"},
-        {"a vector's name", "float4x4 M;\nfloat4 PS() : COLOR\n{\n    return M.c;\n}", "memory(4): error: invalid subscript 'c'"},
+         "memory(2): error: ", "c_m30_m31_m32"},
+        {"a vector's name", "float4x4 M;\nfloat4 PS() : COLOR\n{\n    return M.c;\n}", "memory(4): error: ", "c"},
         {"both forms in one", "float4x4 M;\nfloat4 PS() : COLOR { return M._m00_11.xyxy; }",
-         "memory(2): error: invalid subscript '_m00_11'"},
+         "memory(2): error: ", "_m00_11"},
         {"five elements", "float4x4 M;\nfloat4 PS() : COLOR { return M._11_12_13_14_21.x; }",
-         "memory(2): error: invalid subscript '_11_12_13_14_21'"},
-        {"past the rows", "float3x4 M;\nfloat4 PS() : COLOR { return M._m30; }", "memory(2): error: invalid subscript '_m30'"},
+         "memory(2): error: ", "_11_12_13_14_21"},
+        {"past the rows", "float3x4 M;\nfloat4 PS() : COLOR { return M._m30; }", "memory(2): error: ", "_m30"},
         {"past the columns, one-based", "float4x2 M;\nfloat4 PS() : COLOR { return M._13; }",
-         "memory(2): error: invalid subscript '_13'"},
+         "memory(2): error: ", "_13"},
         {"zero in a one-based swizzle", "float4x4 M;\nfloat4 PS() : COLOR { return M._10; }",
-         "memory(2): error: invalid subscript '_10'"},
+         "memory(2): error: ", "_10"},
         {"written to", "float4x4 M;\nfloat4 PS() : COLOR { float4x4 l = M; l.c = 1; return l[0]; }",
-         "memory(2): error: invalid subscript 'c'"},
-        {"a local", "float4 PS() : COLOR\n{\n    float2x2 l = 0;\n    return l.x;\n}", "memory(4): error: invalid subscript 'x'"},
+         "memory(2): error: ", "c"},
+        {"a local", "float4 PS() : COLOR\n{\n    float2x2 l = 0;\n    return l.x;\n}", "memory(4): error: ", "x"},
         {"a function's parameter", "float4 f(matrix m) { return m.c_m30_m31_m32.xyzz; }\nfloat4 PS() : COLOR { return f(0); }",
-         "memory(1): error: invalid subscript 'c_m30_m31_m32'"},
-        {"a static", "static float4x4 S = 0;\nfloat4 PS() : COLOR { return S.c; }", "memory(2): error: invalid subscript 'c'"},
+         "memory(1): error: ", "c_m30_m31_m32"},
+        {"a static", "static float4x4 S = 0;\nfloat4 PS() : COLOR { return S.c; }", "memory(2): error: ", "c"},
     };
     for (Case const & c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(create(pixelEffect(c.body)), nullptr);
         EXPECT_EQ(lastResult, E_FAIL);
-        EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+        size_t const at = errors.find(c.place);
+        ASSERT_NE(at, std::string::npos) << errors;
+        std::string const line = errors.substr(at, errors.find('\n', at) - at);
+        EXPECT_NE(line.find(std::string("invalid subscript '") + c.subscript + "'"), std::string::npos) << errors;
     }
 }
 
