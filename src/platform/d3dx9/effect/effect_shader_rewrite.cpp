@@ -644,7 +644,8 @@ int deepestOf(Tokens const & t) {
     return deepest;
 }
 
-// A piece past the bound is refused whole, before any rewrite.
+// Counts the piece; one that takes the shader past the bound is dropped,
+// and the first such gives the message.
 bool tooLong(ShaderTokens & piece, RewriteNeeds & needs) {
     needs.tokens += piece.tokens.size();
     if (needs.tokens <= kMaxShaderTokens) return false;
