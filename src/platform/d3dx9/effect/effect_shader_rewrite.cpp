@@ -2,9 +2,13 @@
 // tokens alone, without types: what it changes is recognisable by its form.
 #include "d3dx9/effect/effect_shader_rewrite.h"
 
+#include "shader/depth.h"
+
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <map>
+#include <string_view>
 
 namespace platform {
 namespace d3dx9 {
@@ -94,60 +98,124 @@ bool isAssignment(Token const & t) {
 bool opens(Token const & t) { return t.is("(") || t.is("[") || t.is("{"); }
 bool closes(Token const & t) { return t.is(")") || t.is("]") || t.is("}"); }
 
-// The bracket matching the one at `close`, scanning back; npos when none.
-size_t openingOf(Tokens const & t, size_t close) {
-    int depth = 0;
-    for (size_t i = close + 1; i-- > 0;) {
-        if (closes(t[i])) ++depth;
-        if (opens(t[i]) && --depth == 0) return i;
-    }
-    return std::string::npos;
+constexpr size_t kNone = std::string::npos;
+
+// A token whose text is a literal: made often, it needs no string of its own.
+Token fixed(Token const & at, Token::Kind kind, std::string_view text) {
+    Token t = at;
+    t.kind = kind;
+    t.text = text;
+    return t;
 }
 
-// The bracket matching the one at `open`, scanning on; npos when none.
-size_t closingOf(Tokens const & t, size_t open) {
-    int depth = 0;
-    for (size_t i = open; i < t.size(); ++i) {
-        if (opens(t[i])) ++depth;
-        if (closes(t[i]) && --depth == 0) return i;
-    }
-    return std::string::npos;
+std::string_view digit(int n) {
+    static char const digits[] = "0123456789";
+    return std::string_view(digits + n, 1);
 }
+
+std::string_view floatType(size_t n) {
+    static char const * const names[] = {"float", "float", "float2", "float3", "float4"};
+    return names[n < 5 ? n : 0];
+}
+
+// The partner of every bracket, matched by depth whatever their kinds (as
+// the front end's error is what tells them apart); kNone for other tokens
+// and brackets without one.
+std::vector<size_t> partnersOf(Tokens const & t) {
+    std::vector<size_t> partner(t.size(), kNone);
+    std::vector<size_t> open;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (opens(t[i])) {
+            open.push_back(i);
+        } else if (closes(t[i]) && !open.empty()) {
+            partner[i] = open.back();
+            partner[open.back()] = i;
+            open.pop_back();
+        }
+    }
+    return partner;
+}
+
+// For each token, the first at its own level from it on that is a ';' (or
+// a ',' with `commas`) or closes the level; t.size() when none.
+std::vector<size_t> stopsOf(Tokens const & t, std::vector<size_t> const & partner, bool commas) {
+    size_t const n = t.size();
+    std::vector<size_t> stop(n + 1, n);
+    for (size_t k = n; k-- > 0;) {
+        if (t[k].is(";") || (commas && t[k].is(",")) || closes(t[k]))
+            stop[k] = k;
+        else if (opens(t[k]))
+            stop[k] = partner[k] == kNone ? n : stop[partner[k] + 1];
+        else
+            stop[k] = stop[k + 1];
+    }
+    return stop;
+}
+
+// Tokens being written, with the opening bracket of each closing one.
+struct Written {
+    Tokens t;
+    std::vector<size_t> opener;
+    std::vector<size_t> open;
+
+    void push(Token const & x) {
+        size_t const i = t.size();
+        t.push_back(x);
+        opener.push_back(kNone);
+        if (opens(x)) {
+            open.push_back(i);
+        } else if (closes(x) && !open.empty()) {
+            opener[i] = open.back();
+            open.pop_back();
+        }
+    }
+    // Back to `n` tokens; what is cut holds no bracket left open.
+    void cut(size_t n) {
+        t.resize(n);
+        opener.resize(n);
+        while (!open.empty() && open.back() >= n) open.pop_back();
+    }
+};
 
 bool statementWord(std::string_view w) {
     return w == "return" || w == "if" || w == "while" || w == "for" || w == "switch" || w == "else" || w == "do" ||
            w == "case";
 }
 
-// Where the postfix expression ending before `end` starts; npos when the
-// tokens there are no such expression.
-size_t postfixStart(Tokens const & t, size_t end) {
+// Where the postfix expression ending at the end of `w` starts: kNone when
+// the tokens there are no such expression, kFar when it starts more than
+// `limit` tokens back (the walk stops there).
+constexpr size_t kFar = kNone - 1;
+size_t postfixStart(Written const & w, size_t limit) {
+    Tokens const & t = w.t;
+    size_t const end = t.size();
     size_t j = end;
     while (j > 0) {
+        if (end - j > limit) return kFar;
         Token const & last = t[j - 1];
         if (last.is("]")) {
-            size_t open = openingOf(t, j - 1);
-            if (open == std::string::npos) return std::string::npos;
+            size_t open = w.opener[j - 1];
+            if (open == kNone) return kNone;
             j = open;
             continue;
         }
         if (last.is(")")) {
-            size_t open = openingOf(t, j - 1);
-            if (open == std::string::npos) return std::string::npos;
+            size_t open = w.opener[j - 1];
+            if (open == kNone) return kNone;
             j = open;
             if (j > 0 && t[j - 1].kind == Token::Identifier && !statementWord(t[j - 1].text)) --j;
         } else if (last.kind == Token::Identifier && !statementWord(last.text)) {
             --j;
         } else {
-            return std::string::npos;
+            return kNone;
         }
         if (j > 0 && t[j - 1].is(".")) {
             --j;
             continue;
         }
-        return j;
+        return end - j > limit ? kFar : j;
     }
-    return std::string::npos;
+    return kNone;
 }
 
 void renameReserved(ShaderTokens & p) {
@@ -156,13 +224,130 @@ void renameReserved(ShaderTokens & p) {
             t = p.make(t, Token::Identifier, kReservedPrefix + std::string(t.text));
 }
 
+// "_m30_m31" or "_41_42" as HLSL takes them on a matrix of `rows` by
+// `columns`: one to four elements, all zero-based or all one-based, each
+// within the matrix.
+bool validMatrixSwizzle(std::string_view w, int rows, int columns) {
+    std::vector<std::pair<int, int>> parts;
+    if (!matrixSwizzle(w, parts)) return false;
+    bool const zeroBased = w.size() > 1 && w[1] == 'm';
+    size_t const each = zeroBased ? 4 : 3;
+    if (w.size() != parts.size() * each) return false;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        if ((w[k * each + 1] == 'm') != zeroBased) return false;
+        if (parts[k].first >= rows || parts[k].second >= columns) return false;
+    }
+    return true;
+}
+
+bool declarationEnd(Token const & t) {
+    return t.is(";") || t.is(",") || t.is("=") || t.is("[") || t.is(")") || t.is(":");
+}
+
+bool notAType(std::string_view w) {
+    return statementWord(w) || w == "in" || w == "out" || w == "inout" || w == "uniform" || w == "static" ||
+           w == "const" || w == "extern" || w == "volatile" || w == "shared" || w == "row_major" ||
+           w == "column_major" || w == "typedef" || w == "struct" || w == "inline" || w == "break" ||
+           w == "continue" || w == "discard" || w == "true" || w == "false";
+}
+
+// A member chosen of a matrix by name must be a matrix swizzle HLSL takes:
+// the front end takes others (`M.c`, `M.c_m30_m31_m32`) and makes wrong
+// code of them, which may crash the optimiser after it. Names are known as
+// matrices from their declarations (globals from `needs`), within the
+// braces they are declared in.
+void checkMatrixSwizzles(ShaderTokens & p, RewriteNeeds & needs) {
+    Tokens & t = p.tokens;
+    struct Known {
+        int rows = 0, columns = 0;   // 0: declared, not a matrix
+    };
+    std::map<std::string_view, std::vector<std::pair<int, Known>>> local;
+    std::vector<std::pair<int, std::string_view>> declared;   // (depth, name), in order
+    int depth = 0;
+    bool dropped = false;
+    auto declare = [&](std::string_view name, int rows, int columns) {
+        local[name].push_back({depth, Known{rows, columns}});
+        declared.push_back({depth, name});
+        if (p.global && depth == 0 && rows > 1 && columns > 1) needs.matrices[std::string(name)] = {rows, columns};
+    };
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i].is("{")) ++depth;
+        if (t[i].is("}")) {
+            depth = std::max(depth - 1, 0);
+            while (!declared.empty() && declared.back().first > depth) {
+                auto & list = local[declared.back().second];
+                list.pop_back();
+                declared.pop_back();
+            }
+        }
+        if (t[i].kind != Token::Identifier) continue;
+        // A declaration: a type, then a name that a declarator's end follows.
+        std::string base;
+        int rows = 0, columns = 0;
+        size_t name = i + 1;
+        bool matrix = matrixType(t[i].text, base, rows, columns);
+        if (!matrix && t[i].text == "matrix") {
+            matrix = true;
+            rows = columns = 4;
+            if (i + 7 < t.size() && t[i + 1].is("<") && t[i + 3].is(",") && t[i + 4].kind == Token::Number &&
+                t[i + 5].is(",") && t[i + 6].kind == Token::Number && t[i + 7].is(">") &&
+                t[i + 4].text.size() == 1 && t[i + 6].text.size() == 1) {
+                rows = t[i + 4].text[0] - '0';
+                columns = t[i + 6].text[0] - '0';
+                name = i + 8;
+            }
+        }
+        bool declaration = name + 1 < t.size() && t[name].kind == Token::Identifier && declarationEnd(t[name + 1]) &&
+                           (matrix || !notAType(t[i].text)) && (i == 0 || !t[i - 1].is("."));
+        if (declaration) {
+            bool array = t[name + 1].is("[");
+            bool square = matrix && !array && rows > 1 && rows < 5 && columns > 1 && columns < 5;
+            declare(t[name].text, square ? rows : 0, square ? columns : 0);
+            i = name;
+            continue;
+        }
+        // A use: a name not itself a member, then '.', then the member.
+        if (i + 2 >= t.size() || !t[i + 1].is(".") || t[i + 2].kind != Token::Identifier) continue;
+        if (i > 0 && t[i - 1].is(".")) continue;
+        Known known;
+        auto found = local.find(t[i].text);
+        if (found != local.end() && !found->second.empty()) {
+            known = found->second.back().second;
+        } else {
+            auto global = needs.matrices.find(t[i].text);
+            if (global != needs.matrices.end()) known = Known{global->second.first, global->second.second};
+        }
+        if (!known.rows) continue;
+        std::string_view member = t[i + 2].text;
+        if (validMatrixSwizzle(member, known.rows, known.columns)) continue;
+        if (needs.error.empty()) {
+            std::string const where = t[i + 2].file.empty() ? std::string("memory") : std::string(t[i + 2].file);
+            needs.error = where + "(" + std::to_string(t[i + 2].line) + "): error: invalid subscript '" +
+                          std::string(member) + "' of '" + std::string(t[i].text) + "': a float" +
+                          std::to_string(known.rows) + "x" + std::to_string(known.columns) +
+                          " takes one to four of _m00.._m" + std::to_string(known.rows - 1) +
+                          std::to_string(known.columns - 1) + " or of _11.._" + std::to_string(known.rows) +
+                          std::to_string(known.columns) + ", not both\n";
+        }
+        // What reaches the front end is a name it refuses, not the swizzle.
+        t[i] = p.make(t[i], Token::Identifier,
+                      "invalid_subscript_" + std::string(member) + "_of_" + std::string(t[i].text));
+        t[i + 1].kind = t[i + 2].kind = Token::End;   // dropped below
+        dropped = true;
+        i += 2;
+    }
+    if (dropped) t.erase(std::remove_if(t.begin(), t.end(), [](Token const & x) { return x.kind == Token::End; }),
+                         t.end());
+}
+
 // float1xN and floatNx1 become vectors, float1x1 a scalar: the front end
 // has no such matrices. Their matrix swizzles become vector swizzles.
 void oneDimensionMatrices(ShaderTokens & p, RewriteNeeds & needs) {
     Tokens & t = p.tokens;
-    std::map<std::string, std::pair<int, int>, std::less<>> names = needs.oneDimension;
-    // matrix<float, 1, 3> as float1x3 first.
-    Tokens spelled;
+    // This piece's own names; the globals' are looked up in `needs`.
+    std::map<std::string, std::pair<int, int>, std::less<>> names;
+    // matrix<float, 1, 3> as float1x3 first, in place: the spelling is shorter.
+    size_t kept = 0;
     for (size_t i = 0; i < t.size(); ++i) {
         bool generic = t[i].kind == Token::Identifier && t[i].text == "matrix" && i + 6 < t.size() &&
                        t[i + 1].is("<") && t[i + 2].kind == Token::Identifier && isScalarType(t[i + 2].text) &&
@@ -171,33 +356,38 @@ void oneDimensionMatrices(ShaderTokens & p, RewriteNeeds & needs) {
         bool oneDimension = generic && (t[i + 4].text == "1" || t[i + 6].text == "1") &&
                             t[i + 4].text.size() == 1 && t[i + 6].text.size() == 1;
         if (oneDimension) {
-            spelled.push_back(p.make(t[i], Token::Identifier,
-                                     std::string(t[i + 2].text) + std::string(t[i + 4].text) + "x" +
-                                         std::string(t[i + 6].text)));
+            t[kept++] = p.make(t[i], Token::Identifier,
+                               std::string(t[i + 2].text) + std::string(t[i + 4].text) + "x" +
+                                   std::string(t[i + 6].text));
             i += 7;
             continue;
         }
-        spelled.push_back(t[i]);
+        t[kept++] = t[i];
     }
-    t = std::move(spelled);
+    t.resize(kept);
     for (size_t i = 0; i < t.size(); ++i) {
         std::string base;
         int rows = 0, columns = 0;
         if (t[i].kind != Token::Identifier || !matrixType(t[i].text, base, rows, columns)) continue;
         if (rows != 1 && columns != 1) continue;
         int size = rows * columns;
-        t[i] = p.make(t[i], Token::Identifier, size == 1 ? base : base + std::to_string(size));
+        t[i] = size == 1 ? fixed(t[i], Token::Identifier, t[i].text.substr(0, t[i].text.size() - 3))
+                         : p.make(t[i], Token::Identifier, base + std::to_string(size));
         if (i + 1 < t.size() && t[i + 1].kind == Token::Identifier)
             names[std::string(t[i + 1].text)] = {rows, columns};
         if (p.global && i + 1 < t.size() && t[i + 1].kind == Token::Identifier)
             needs.oneDimension[std::string(t[i + 1].text)] = {rows, columns};
     }
-    if (names.empty()) return;
+    if (names.empty() && needs.oneDimension.empty()) return;
     std::vector<std::pair<int, int>> parts;
     for (size_t i = 2; i < t.size(); ++i) {
         if (t[i].kind != Token::Identifier || !t[i - 1].is(".") || t[i - 2].kind != Token::Identifier) continue;
         auto found = names.find(t[i - 2].text);
-        if (found == names.end() || !matrixSwizzle(t[i].text, parts)) continue;
+        if (found == names.end()) {
+            found = needs.oneDimension.find(t[i - 2].text);
+            if (found == needs.oneDimension.end()) continue;
+        }
+        if (!matrixSwizzle(t[i].text, parts)) continue;
         std::string swizzle;
         for (auto const & rc : parts) {
             int index = found->second.first == 1 ? rc.second : rc.first;
@@ -212,53 +402,69 @@ void oneDimensionMatrices(ShaderTokens & p, RewriteNeeds & needs) {
 // the elements: the front end's code for it is wrong, or crashes.
 constexpr size_t kMaxSwizzledBase = 256;
 void matrixSwizzles(ShaderTokens & p) {
-    Tokens out;
     Tokens const & in = p.tokens;
     std::vector<std::pair<int, int>> parts;
+    size_t first = 0;
+    while (first + 1 < in.size() && !(in[first].is(".") && in[first + 1].kind == Token::Identifier &&
+                                      matrixSwizzle(in[first + 1].text, parts) && parts.size() > 1))
+        ++first;
+    if (first + 1 >= in.size()) return;
+    Written out;
+    out.t.reserve(in.size() + in.size() / 4);
+    out.opener.reserve(in.size() + in.size() / 4);
+    Tokens base;
     for (size_t i = 0; i < in.size(); ++i) {
         bool rewrite = in[i].is(".") && i + 1 < in.size() && in[i + 1].kind == Token::Identifier &&
                        matrixSwizzle(in[i + 1].text, parts) && parts.size() > 1 &&
                        !(i + 2 < in.size() && isAssignment(in[i + 2]));
-        size_t start = rewrite ? postfixStart(out, out.size()) : std::string::npos;
-        if (start == std::string::npos) {
-            out.push_back(in[i]);
+        size_t start = rewrite ? postfixStart(out, kMaxSwizzledBase) : kNone;
+        if (start == kNone) {
+            out.push(in[i]);
             continue;
         }
         Token const & at = in[i];
-        if (out.size() - start > kMaxSwizzledBase) {
+        if (start == kFar) {
             // Each element repeats the base: a longer one is refused by
             // name, which keeps chained swizzles from growing the text.
-            out.push_back(at);
-            out.push_back(p.make(in[i + 1], Token::Identifier, "matrix_swizzle_of_too_long_an_expression"));
+            out.push(at);
+            out.push(fixed(in[i + 1], Token::Identifier, "matrix_swizzle_of_too_long_an_expression"));
             ++i;
             continue;
         }
-        Tokens base(out.begin() + static_cast<long>(start), out.end());
-        out.resize(start);
-        out.push_back(p.make(at, Token::Identifier, "float" + std::to_string(parts.size())));
-        out.push_back(p.make(at, Token::Punct, "("));
+        base.assign(out.t.begin() + static_cast<long>(start), out.t.end());
+        out.cut(start);
+        out.push(fixed(at, Token::Identifier, floatType(parts.size())));
+        out.push(fixed(at, Token::Punct, "("));
         for (size_t k = 0; k < parts.size(); ++k) {
-            if (k) out.push_back(p.make(at, Token::Punct, ","));
-            out.push_back(p.make(at, Token::Punct, "("));
-            out.insert(out.end(), base.begin(), base.end());
-            out.push_back(p.make(at, Token::Punct, ")"));
+            if (k) out.push(fixed(at, Token::Punct, ","));
+            out.push(fixed(at, Token::Punct, "("));
+            for (Token const & b : base) out.push(b);
+            out.push(fixed(at, Token::Punct, ")"));
             for (int index : {parts[k].first, parts[k].second}) {
-                out.push_back(p.make(at, Token::Punct, "["));
-                out.push_back(p.make(at, Token::Number, std::to_string(index)));
-                out.push_back(p.make(at, Token::Punct, "]"));
+                out.push(fixed(at, Token::Punct, "["));
+                out.push(fixed(at, Token::Number, digit(index)));
+                out.push(fixed(at, Token::Punct, "]"));
             }
         }
-        out.push_back(p.make(at, Token::Punct, ")"));
+        out.push(fixed(at, Token::Punct, ")"));
         ++i;   // the swizzle
     }
-    p.tokens = std::move(out);
+    p.tokens = std::move(out.t);
 }
 
 // `float4(a, b) = e;` becomes `fxl_split4(e, a, b);`, a helper whose
 // overloads take the parts' sizes.
 void constructorAssignments(ShaderTokens & p, RewriteNeeds & needs) {
-    Tokens out;
     Tokens const & in = p.tokens;
+    bool any = false;
+    for (size_t i = 0; i + 1 < in.size() && !any; ++i)
+        any = in[i + 1].is("(") && in[i].kind == Token::Identifier && vectorSize(in[i].text) >= 2;
+    if (!any) return;
+    Tokens out;
+    std::vector<size_t> const partner = partnersOf(in);
+    std::vector<size_t> const stop = stopsOf(in, partner, false);
+    out.reserve(in.size());
+    std::vector<std::pair<size_t, size_t>> args;
     for (size_t i = 0; i < in.size(); ++i) {
         int size = in[i].kind == Token::Identifier ? vectorSize(in[i].text) : 0;
         bool atStatement = out.empty() || out.back().is(";") || out.back().is("{") || out.back().is("}") ||
@@ -267,30 +473,25 @@ void constructorAssignments(ShaderTokens & p, RewriteNeeds & needs) {
             out.push_back(in[i]);
             continue;
         }
-        size_t close = closingOf(in, i + 1);
-        if (close == std::string::npos || close + 1 >= in.size() || !in[close + 1].is("=")) {
+        size_t close = partner[i + 1];
+        if (close == kNone || close + 1 >= in.size() || !in[close + 1].is("=")) {
             out.push_back(in[i]);
             continue;
         }
         // The parts, split at the commas of the parentheses' own level.
-        std::vector<std::pair<size_t, size_t>> args;
+        args.clear();
         size_t from = i + 2;
-        int depth = 0;
-        for (size_t k = i + 2; k <= close; ++k) {
-            if (k < close && opens(in[k])) ++depth;
-            if (k < close && closes(in[k])) --depth;
-            if ((depth == 0 && in[k].is(",")) || k == close) {
+        for (size_t k = i + 2; k <= close && args.size() <= static_cast<size_t>(size); ++k) {
+            if (k < close && opens(in[k]) && partner[k] != kNone && partner[k] < close) {
+                k = partner[k];
+                continue;
+            }
+            if (in[k].is(",") || k == close) {
                 args.push_back({from, k});
                 from = k + 1;
             }
         }
-        size_t end = close + 2;
-        depth = 0;
-        for (; end < in.size(); ++end) {
-            if (opens(in[end])) ++depth;
-            if (closes(in[end])) --depth;
-            if (depth < 0 || (depth == 0 && in[end].is(";"))) break;
-        }
+        size_t end = close + 2 <= in.size() ? stop[close + 2] : in.size();
         if (args.size() < 2 || static_cast<int>(args.size()) > size || end >= in.size() || !in[end].is(";")) {
             out.push_back(in[i]);
             continue;
@@ -298,13 +499,13 @@ void constructorAssignments(ShaderTokens & p, RewriteNeeds & needs) {
         Token const & at = in[i];
         needs.splits.insert({size, static_cast<int>(args.size())});
         out.push_back(p.make(at, Token::Identifier, "fxl_split" + std::to_string(size)));
-        out.push_back(p.make(at, Token::Punct, "("));
+        out.push_back(fixed(at, Token::Punct, "("));
         out.insert(out.end(), in.begin() + static_cast<long>(close + 2), in.begin() + static_cast<long>(end));
         for (auto const & a : args) {
-            out.push_back(p.make(at, Token::Punct, ","));
+            out.push_back(fixed(at, Token::Punct, ","));
             out.insert(out.end(), in.begin() + static_cast<long>(a.first), in.begin() + static_cast<long>(a.second));
         }
-        out.push_back(p.make(at, Token::Punct, ")"));
+        out.push_back(fixed(at, Token::Punct, ")"));
         i = end - 1;   // the ';' follows
     }
     p.tokens = std::move(out);
@@ -318,38 +519,45 @@ bool plainNumber(Tokens const & t, size_t from, size_t to) {
 // `float4 t[2] = {1, 2, ..., 8}` becomes `{float4(1, 2, 3, 4), ...}`: a flat
 // list of scalars fills the elements in order.
 void flatLists(ShaderTokens & p) {
-    Tokens out;
     Tokens const & in = p.tokens;
+    bool any = false;
+    for (size_t i = 0; i + 1 < in.size() && !any; ++i) any = in[i].is("=") && in[i + 1].is("{");
+    if (!any) return;
+    Tokens out;
+    std::vector<size_t> const partner = partnersOf(in);
+    out.reserve(in.size());
+    size_t lastLess = kNone;   // the last '<' after the first token
+    std::vector<std::pair<size_t, size_t>> items;
     for (size_t i = 0; i < in.size(); ++i) {
         out.push_back(in[i]);
+        if (i > 0 && in[i].is("<")) lastLess = i;
         if (!in[i].is("=") || i + 1 >= in.size() || !in[i + 1].is("{") || i < 4) continue;
         // The size's ']', before any annotation.
         size_t bracket = i - 1;
         if (in[bracket].is(">")) {
-            while (bracket > 0 && !in[bracket].is("<")) --bracket;
-            if (bracket > 0) --bracket;
+            if (lastLess == kNone || lastLess >= bracket) continue;
+            bracket = lastLess - 1;
         }
         if (bracket == 0 || !in[bracket].is("]")) continue;
-        size_t open = openingOf(in, bracket);
-        if (open == std::string::npos || open < 2 || in[open - 1].kind != Token::Identifier) continue;
+        size_t open = partner[bracket];
+        if (open == kNone || open < 2 || in[open - 1].kind != Token::Identifier) continue;
         Token const & type = in[open - 2];
         std::string base;
         int rows = 0, columns = 0, components = vectorSize(type.text);
         if (!components && matrixType(type.text, base, rows, columns)) components = rows * columns;
         if (components < 2 || type.kind != Token::Identifier) continue;
-        size_t close = closingOf(in, i + 1);
-        if (close == std::string::npos) continue;
-        std::vector<std::pair<size_t, size_t>> items;
+        size_t close = partner[i + 1];
+        if (close == kNone) continue;
+        items.clear();
         size_t from = i + 2;
-        int depth = 0;
         bool nested = false;
-        for (size_t k = i + 2; k <= close; ++k) {
+        for (size_t k = i + 2; k <= close && !nested; ++k) {
             if (k < close && opens(in[k])) {
-                nested = nested || in[k].is("{");
-                ++depth;
+                nested = in[k].is("{");
+                if (partner[k] != kNone && partner[k] < close) k = partner[k];
+                continue;
             }
-            if (k < close && closes(in[k])) --depth;
-            if ((depth == 0 && in[k].is(",")) || k == close) {
+            if (in[k].is(",") || k == close) {
                 if (k > from) items.push_back({from, k});
                 from = k + 1;
             }
@@ -368,15 +576,15 @@ void flatLists(ShaderTokens & p) {
         for (size_t k = 0; k < items.size(); ++k) {
             Token const & at = in[items[k].first];
             if (k % components == 0) {
-                if (k) out.push_back(p.make(at, Token::Punct, ","));
+                if (k) out.push_back(fixed(at, Token::Punct, ","));
                 out.push_back(type);
-                out.push_back(p.make(at, Token::Punct, "("));
+                out.push_back(fixed(at, Token::Punct, "("));
             } else {
-                out.push_back(p.make(at, Token::Punct, ","));
+                out.push_back(fixed(at, Token::Punct, ","));
             }
             out.insert(out.end(), in.begin() + static_cast<long>(items[k].first),
                        in.begin() + static_cast<long>(items[k].second));
-            if (k % components == static_cast<size_t>(components) - 1) out.push_back(p.make(at, Token::Punct, ")"));
+            if (k % components == static_cast<size_t>(components) - 1) out.push_back(fixed(at, Token::Punct, ")"));
         }
         out.push_back(in[close]);
         i = close;
@@ -386,53 +594,92 @@ void flatLists(ShaderTokens & p) {
 
 // `= (float[4])v;` becomes `= { (float)(v)[0], ... };`: a vector cast to an
 // array initialises it element by element.
+bool arrayCastAt(Tokens const & in, size_t i) {
+    return in[i].is("=") && i + 6 < in.size() && in[i + 1].is("(") && in[i + 2].kind == Token::Identifier &&
+           isScalarType(in[i + 2].text) && in[i + 3].is("[") && in[i + 4].kind == Token::Number &&
+           in[i + 5].is("]") && in[i + 6].is(")");
+}
+
 void arrayCasts(ShaderTokens & p) {
-    Tokens out;
     Tokens const & in = p.tokens;
+    bool any = false;
+    for (size_t i = 0; i < in.size() && !any; ++i) any = arrayCastAt(in, i);
+    if (!any) return;
+    Tokens out;
+    std::vector<size_t> const stop = stopsOf(in, partnersOf(in), true);
+    out.reserve(in.size());
     for (size_t i = 0; i < in.size(); ++i) {
         out.push_back(in[i]);
-        bool cast = in[i].is("=") && i + 6 < in.size() && in[i + 1].is("(") &&
-                    in[i + 2].kind == Token::Identifier && isScalarType(in[i + 2].text) && in[i + 3].is("[") &&
-                    in[i + 4].kind == Token::Number && in[i + 5].is("]") && in[i + 6].is(")");
-        if (!cast) continue;
+        if (!arrayCastAt(in, i)) continue;
         int count = std::atoi(std::string(in[i + 4].text).c_str());
-        size_t end = i + 7;
-        int depth = 0;
-        for (; end < in.size(); ++end) {
-            if (opens(in[end])) ++depth;
-            if (closes(in[end])) --depth;
-            if (depth < 0 || (depth == 0 && (in[end].is(";") || in[end].is(",")))) break;
-        }
-        if (count < 1 || count > 4 || end >= in.size() || depth < 0 || end == i + 7) continue;
+        size_t end = i + 7 < in.size() ? stop[i + 7] : in.size();
+        if (count < 1 || count > 4 || end >= in.size() || closes(in[end]) || end == i + 7) continue;
         Token const & at = in[i + 1];
-        out.push_back(p.make(at, Token::Punct, "{"));
+        out.push_back(fixed(at, Token::Punct, "{"));
         for (int k = 0; k < count; ++k) {
-            if (k) out.push_back(p.make(at, Token::Punct, ","));
-            out.push_back(p.make(at, Token::Punct, "("));
+            if (k) out.push_back(fixed(at, Token::Punct, ","));
+            out.push_back(fixed(at, Token::Punct, "("));
             out.push_back(in[i + 2]);
-            out.push_back(p.make(at, Token::Punct, ")"));
-            out.push_back(p.make(at, Token::Punct, "("));
+            out.push_back(fixed(at, Token::Punct, ")"));
+            out.push_back(fixed(at, Token::Punct, "("));
             out.insert(out.end(), in.begin() + static_cast<long>(i + 7), in.begin() + static_cast<long>(end));
-            out.push_back(p.make(at, Token::Punct, ")"));
-            out.push_back(p.make(at, Token::Punct, "["));
-            out.push_back(p.make(at, Token::Number, std::to_string(k)));
-            out.push_back(p.make(at, Token::Punct, "]"));
+            out.push_back(fixed(at, Token::Punct, ")"));
+            out.push_back(fixed(at, Token::Punct, "["));
+            out.push_back(fixed(at, Token::Number, digit(k)));
+            out.push_back(fixed(at, Token::Punct, "]"));
         }
-        out.push_back(p.make(at, Token::Punct, "}"));
+        out.push_back(fixed(at, Token::Punct, "}"));
         i = end - 1;
     }
     p.tokens = std::move(out);
 }
 
+// The most brackets open at once.
+int deepestOf(Tokens const & t) {
+    int depth = 0, deepest = 0;
+    for (Token const & x : t) {
+        if (opens(x)) deepest = std::max(deepest, ++depth);
+        if (closes(x) && depth > 0) --depth;
+    }
+    return deepest;
+}
+
+// Counts the piece; one that takes the shader past the bound is dropped,
+// and the first such gives the message.
+bool tooLong(ShaderTokens & piece, RewriteNeeds & needs) {
+    needs.tokens += piece.tokens.size();
+    if (needs.tokens <= kMaxShaderTokens) return false;
+    if (needs.error.empty() && !piece.tokens.empty()) {
+        Token const & at = piece.tokens.front();
+        needs.error = (at.file.empty() ? std::string("memory") : std::string(at.file)) + "(" +
+                      std::to_string(at.line) + "): error: the shader's code passes " +
+                      std::to_string(kMaxShaderTokens) + " tokens\n";
+    }
+    piece.tokens.clear();
+    return true;
+}
+
 }  // namespace
 
 void rewriteShaderTokens(ShaderTokens & piece, RewriteNeeds & needs) {
+    if (needs.tokens > kMaxShaderTokens) {   // refused already
+        piece.tokens.clear();
+        return;
+    }
+    // The compile refuses a piece nested too deeply, with that message.
+    if (deepestOf(piece.tokens) > shader::kMaxBrackets) return;
+    size_t const before = needs.tokens;
+    if (tooLong(piece, needs)) return;
     renameReserved(piece);
+    checkMatrixSwizzles(piece, needs);
     oneDimensionMatrices(piece, needs);
     matrixSwizzles(piece);
     constructorAssignments(piece, needs);
     flatLists(piece);
     arrayCasts(piece);
+    // The rewrites may lengthen it: counted again as it is now.
+    needs.tokens = before;
+    tooLong(piece, needs);
 }
 
 std::string rewriteHelpers(RewriteNeeds const & needs) {
