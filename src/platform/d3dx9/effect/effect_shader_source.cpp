@@ -231,6 +231,19 @@ bool splitDeclaration(TokenList const & tokens, SourcePiece const & piece, size_
 void assignedNames(TokenList const & tokens, size_t begin, size_t end, std::set<std::string_view> & assigned,
                    std::set<std::string_view> & whole) {
     static char const * const ops[] = {"=", "+=", "-=", "*=", "/=", "%=", "<<=", ">>=", "&=", "|=", "^=", "++", "--"};
+    // The ']' of each '[', matched once: indices nested in indices are
+    // passed over in one step.
+    std::vector<size_t> closing(end > begin ? end - begin : 0, end);
+    std::vector<size_t> open;
+    for (size_t i = begin; i < end; ++i) {
+        std::string_view t = tokens.textAt(i);
+        if (t == "[") {
+            open.push_back(i);
+        } else if (t == "]" && !open.empty()) {
+            closing[open.back() - begin] = i;
+            open.pop_back();
+        }
+    }
     for (size_t i = begin; i < end; ++i) {
         if (tokens.kindAt(i) != Token::Identifier) continue;
         if (i > begin && tokens.textAt(i - 1) == ".") continue;
@@ -240,14 +253,13 @@ void assignedNames(TokenList const & tokens, size_t begin, size_t end, std::set<
             assigned.insert(name);
             continue;
         }
+        // What follows the name's indices and members.
         size_t k = i + 1;
-        int depth = 0;
         while (k < end) {
             std::string_view t = tokens.textAt(k);
-            if (t == "[") ++depth;
-            else if (t == "]") --depth;
-            else if (depth == 0 && t == "." && k + 1 < end && tokens.kindAt(k + 1) == Token::Identifier) ++k;
-            else if (depth == 0) break;
+            if (t == "[") k = closing[k - begin];
+            else if (t == "." && k + 1 < end && tokens.kindAt(k + 1) == Token::Identifier) ++k;
+            else break;
             ++k;
         }
         if (k >= end || tokens.kindAt(k) != Token::Punct) continue;
@@ -635,12 +647,16 @@ bool shaderSource(TokenList const & tokens, Model const & model, std::string con
         piece.made = &made;
         piece.global = global;
         auto add = [&](size_t from, size_t to) {
-            for (size_t i = from; i < to && i < tokens.size(); ++i) {
+            to = std::min(to, tokens.size());
+            if (from < to) piece.tokens.reserve(piece.tokens.size() + (to - from));
+            auto name = named.lower_bound(from);
+            for (size_t i = from; i < to; ++i) {
                 auto other = retyped.find(i);
                 if (other != retyped.end()) piece.tokens.push_back(piece.make(tokens[i], Token::Identifier, other->second));
                 else if (tokens.kindAt(i) != Token::End && (!keep || keep(tokens[i]))) piece.tokens.push_back(tokens[i]);
-                auto name = named.find(i);
-                if (name != named.end()) piece.tokens.push_back(piece.make(tokens[i], Token::Identifier, name->second));
+                if (name == named.end() || name->first != i) continue;
+                piece.tokens.push_back(piece.make(tokens[i], Token::Identifier, name->second));
+                ++name;
             }
         };
         for (auto const & range : before) add(range.first, range.second);
@@ -735,6 +751,8 @@ bool shaderSource(TokenList const & tokens, Model const & model, std::string con
             if (piece.rows == 1 || piece.columns == 1) {
                 type = size == 1 ? "float" : "float" + std::to_string(size);
                 needs.oneDimension[name] = {piece.rows, piece.columns};
+            } else if (!piece.elements) {
+                needs.matrices[name] = {static_cast<int>(piece.rows), static_cast<int>(piece.columns)};
             }
         }
         if (sampler && kindlessSampler(type)) type = samplerKinds.global(nameOf(piece));
@@ -806,6 +824,10 @@ bool shaderSource(TokenList const & tokens, Model const & model, std::string con
         while (open < entryPiece->end && !tokens[open].is("{")) ++open;
         body.run(rewritten(entryPiece->close + 1, open));
         body.text(std::string(" {") + starts + " " + (returns ? "return " : "") + call + "); }\n");
+    }
+    if (!needs.error.empty()) {
+        error = needs.error;
+        return false;
     }
     w.text(rewriteHelpers(needs));
     w.text(formHelpers(formNeeds));
