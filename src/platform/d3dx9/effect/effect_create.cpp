@@ -83,12 +83,19 @@ HRESULT createEffect(IDirect3DDevice9 * device, std::string text, std::string co
     if (pool && !effectPool) return D3DERR_INVALIDCALL;
     HRESULT scripted = scriptedResult(testing::d3dx9::EffectCall::CreateEffect);
     if (FAILED(scripted)) return scripted;
+    return makeEffect(device, std::move(text), file, defines, effectPool, effect, errors);
+}
+
+// Running out of memory anywhere in making an effect, its text read
+// included, gives E_OUTOFMEMORY with a message, never an exception.
+template <typename Make>
+HRESULT guardMemory(char const * file, LPD3DXBUFFER * errors, Make const & make) {
     try {
-        return makeEffect(device, std::move(text), file, defines, effectPool, effect, errors);
+        return make();
     } catch (std::bad_alloc const &) {
         // What was made is freed by now, which leaves room for the message.
         try {
-            errorBuffer(placeOf(file) + ": error: out of memory\n", errors);
+            errorBuffer(placeOf(file ? file : "") + ": error: out of memory\n", errors);
         } catch (std::bad_alloc const &) {
         }
         return E_OUTOFMEMORY;
@@ -195,10 +202,12 @@ HRESULT WINAPI D3DXCreateEffect(LPDIRECT3DDEVICE9 device, LPCVOID data, UINT len
     if (errors) *errors = nullptr;
     if (!device || !effect || (!data && length)) return D3DERR_INVALIDCALL;
     *effect = nullptr;
-    std::string text(static_cast<char const *>(data), length);
-    // Text from memory may carry its terminating zero.
-    while (!text.empty() && text.back() == '\0') text.pop_back();
-    return createEffect(device, std::move(text), "", defines, pool, effect, errors);
+    return platform::d3dx9::effect::guardMemory(nullptr, errors, [&] {
+        std::string text(static_cast<char const *>(data), length);
+        // Text from memory may carry its terminating zero.
+        while (!text.empty() && text.back() == '\0') text.pop_back();
+        return createEffect(device, std::move(text), "", defines, pool, effect, errors);
+    });
 }
 
 HRESULT WINAPI D3DXCreateEffectFromFileA(LPDIRECT3DDEVICE9 device, LPCSTR file, const D3DXMACRO * defines,
@@ -207,13 +216,15 @@ HRESULT WINAPI D3DXCreateEffectFromFileA(LPDIRECT3DDEVICE9 device, LPCSTR file, 
     if (errors) *errors = nullptr;
     if (!device || !file || !effect) return D3DERR_INVALIDCALL;
     *effect = nullptr;
-    std::string text;
-    if (!platform::d3dx9::effect::readSourceFile(file, text, platform::d3dx9::effect::kMaxEffectSourceBytes)) {
-        DWORD const error = GetLastError();
-        platform::d3dx9::effect::errorBuffer(
-            std::string(file) + ": error: cannot open the file" + platform::d3dx9::effect::sourceFileFailure() + "\n",
-            errors);
-        return HRESULT_FROM_WIN32(error == ERROR_CANT_ACCESS_FILE ? error : ERROR_FILE_NOT_FOUND);
-    }
-    return createEffect(device, text, file, defines, pool, effect, errors);
+    return platform::d3dx9::effect::guardMemory(file, errors, [&] {
+        std::string text;
+        if (!platform::d3dx9::effect::readSourceFile(file, text, platform::d3dx9::effect::kMaxEffectSourceBytes)) {
+            DWORD const error = GetLastError();
+            platform::d3dx9::effect::errorBuffer(std::string(file) + ": error: cannot open the file" +
+                                                     platform::d3dx9::effect::sourceFileFailure() + "\n",
+                                                 errors);
+            return HRESULT_FROM_WIN32(error == ERROR_CANT_ACCESS_FILE ? error : ERROR_FILE_NOT_FOUND);
+        }
+        return createEffect(device, std::move(text), file, defines, pool, effect, errors);
+    });
 }
