@@ -20,9 +20,10 @@ void Parser::shapeParameter(Parameter & p, TypeSpec const & spec, UINT elements,
     if (spec.elements && elements) error(at, "arrays of arrays are not supported");
     if (budget == 0) error(at, "parameter '" + (name.empty() ? std::string("?") : name) + "' is too large");
     --budget;   // the node itself
-    // Each node holds its name; one longer than a string keeps in place is
-    // held apart, as many times as there are elements.
+    // Each node holds its name and semantic; one longer than a string keeps
+    // in place is held apart, as many times as there are elements.
     if (name.size() > 15) keepText(at, name.size());
+    if (semantic.size() > 15) keepText(at, semantic.size());
     effectUnits_ += kNodeUnits;
     if (effectUnits_ > kMaxEffectUnits) error(at, "the effect's parameters are too large in all");
     p.name = name;
@@ -107,6 +108,7 @@ void Parser::structDefinition(std::vector<std::string> const & mods) {
         if (isVoid) error(memberAt, "a struct member cannot be void");
         do {
             StructMember member;
+            keepText(peek(), peek().text.size());
             member.name = expectIdentifier("a member name");
             UINT elements = arraySuffix();
             if (elements) {
@@ -117,6 +119,7 @@ void Parser::structDefinition(std::vector<std::string> const & mods) {
                 member.type = spec;
             }
             member.semantic = semantics();
+            keepText(memberAt, member.semantic.size());
             if (member.type.structDef) def->depth = std::max(def->depth, member.type.structDef->depth + 1);
             def->members.push_back(member);
         } while (accept(","));
@@ -352,6 +355,7 @@ void Parser::initializer(Parameter & p) {
             Token const profileAt = peek();
             d.shaderProfile = expectIdentifier("a shader profile");
             checkProfile(profileAt, p.type == D3DXPT_PIXELSHADER, "'" + p.name + "'");
+            keepText(peek(), peek().text.size());
             d.shaderEntry = expectIdentifier("a function name");
             if (peek().is("(")) d.shaderArguments = callArguments();
         } else if (acceptWordNoCase("asm")) {

@@ -292,14 +292,20 @@ IndexStep Parser::indexOperand() {
 void Parser::technique() {
     next();   // technique
     auto t = std::make_unique<Technique>();
-    if (peek().kind == Token::Identifier) t->name = next().text;
+    if (peek().kind == Token::Identifier) {
+        keepText(peek(), peek().text.size());
+        t->name = next().text;
+    }
     annotations(t->annotations);
     expect("{");
     while (!accept("}")) {
         if (atEnd()) expect("}");
         if (!acceptWordNoCase("pass")) unexpected(peek());
         auto pass = std::make_unique<Pass>();
-        if (peek().kind == Token::Identifier) pass->name = next().text;
+        if (peek().kind == Token::Identifier) {
+            keepText(peek(), peek().text.size());
+            pass->name = next().text;
+        }
         annotations(pass->annotations);
         stateBlock(pass->assignments, false);
         t->passes.push_back(std::move(pass));

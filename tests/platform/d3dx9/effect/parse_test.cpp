@@ -207,6 +207,7 @@ TEST_F(ParseTest, AnEffectsParametersAreBoundedInAll) {
 // the effect, naming its line.
 TEST_F(ParseTest, AnEffectsStringsAreBoundedInAll) {
     std::string const define = "#define S \"" + std::string(size_t(1) << 20, 's') + "\"\n";
+    std::string const defineName = "#define N " + std::string(size_t(1) << 20, 'n') + "\n";
     auto lines = [](std::string const & first, std::string const & each, std::string const & last) {
         std::string text = first;
         for (int i = 0; i < 40; ++i) {
@@ -225,6 +226,11 @@ TEST_F(ParseTest, AnEffectsStringsAreBoundedInAll) {
         {"state values", define + lines("technique T {\n", "pass { ZEnable = S; }", "}\n")},
         {"sampler states", define + lines("", "sampler s# = sampler_state { Texture = S; };", "")},
         {"one string", define + "string y =\n" + lines("", "S", ";\n")},
+        {"technique names", defineName + lines("", "technique N { pass { } }", "")},
+        {"pass names", defineName + lines("technique T {\n", "pass N { }", "}\n")},
+        {"struct members", defineName + lines("", "struct S# { float N; };", "")},
+        {"semantics", defineName + lines("", "float f# : N;", "")},
+        {"shader functions", defineName + lines("", "VertexShader v# = compile vs_2_0 N();", "")},
     };
     for (Case const & c : cases) {
         SCOPED_TRACE(c.what);
