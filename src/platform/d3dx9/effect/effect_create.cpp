@@ -5,6 +5,7 @@
 #include "d3d9/scripted_failures.h"
 
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace platform {
@@ -18,10 +19,61 @@ ScriptedFailures<testing::d3dx9::EffectCall> & failures() {
     return *instance;
 }
 
+// Holds a reference to an effect being made.
+struct Released {
+    Effect * effect;
+    ~Released() {
+        if (effect) effect->Release();
+    }
+    Effect * operator->() const { return effect; }
+};
+
 void errorBuffer(std::string const & text, LPD3DXBUFFER * errors) {
     if (!errors) return;
     if (FAILED(D3DXCreateBuffer(static_cast<DWORD>(text.size() + 1), errors))) return;
     std::memcpy((*errors)->GetBufferPointer(), text.c_str(), text.size() + 1);
+}
+
+// Where a message about the whole effect points: its file, or "memory".
+std::string placeOf(std::string const & file) { return file.empty() ? std::string("memory") : file; }
+
+HRESULT makeEffect(IDirect3DDevice9 * device, std::string text, std::string const & file, D3DXMACRO const * defines,
+                   EffectPool * effectPool, ID3DXEffect ** effect, LPD3DXBUFFER * errors) {
+    Model model;
+    TokenList tokens;
+    try {
+        tokens = preprocess(std::move(text), file, defines);
+        model = parseEffect(tokens);
+    } catch (SourceError const & e) {
+        errorBuffer(std::string(e.what()) + "\n", errors);
+        return E_FAIL;
+    }
+    if (effectPool) {
+        for (auto & p : model.parameters) {
+            if (!(p->flags & D3DX_PARAMETER_SHARED)) continue;
+            auto shared = effectPool->share(p);
+            if (!shared) {
+                errorBuffer(placeOf(file) + ": error: shared parameter '" + p->name +
+                                "' does not match its type in another effect of the pool\n",
+                            errors);
+                return E_FAIL;
+            }
+            p = shared;
+        }
+    }
+    // Released on every way out, the effect's own reference once it is given.
+    Released made{new Effect(device, std::move(model), effectPool)};
+    std::string messages;
+    if (!made->compileShaders(tokens, messages)) {
+        if (messages.empty()) messages = placeOf(file) + ": error: a shader of the effect did not compile\n";
+        errorBuffer(messages, errors);
+        return E_FAIL;
+    }
+    tokens = TokenList();
+    made->indexHandles();
+    *effect = made.effect;
+    made.effect = nullptr;
+    return D3D_OK;
 }
 
 HRESULT createEffect(IDirect3DDevice9 * device, std::string text, std::string const & file,
@@ -31,53 +83,23 @@ HRESULT createEffect(IDirect3DDevice9 * device, std::string text, std::string co
     if (pool && !effectPool) return D3DERR_INVALIDCALL;
     HRESULT scripted = scriptedResult(testing::d3dx9::EffectCall::CreateEffect);
     if (FAILED(scripted)) return scripted;
-    Model model;
-    TokenList tokens;
+    return makeEffect(device, std::move(text), file, defines, effectPool, effect, errors);
+}
+
+// Running out of memory anywhere in making an effect, its text read
+// included, gives E_OUTOFMEMORY with a message, never an exception.
+template <typename Make>
+HRESULT guardMemory(char const * file, LPD3DXBUFFER * errors, Make const & make) {
     try {
-        tokens = preprocess(std::move(text), file, defines);
-        model = parseEffect(tokens);
-    } catch (SourceError const & e) {
-        errorBuffer(std::string(e.what()) + "\n", errors);
-        return E_FAIL;
+        return make();
     } catch (std::bad_alloc const &) {
-        return E_OUTOFMEMORY;
-    }
-    if (effectPool) {
-        for (auto & p : model.parameters) {
-            if (!(p->flags & D3DX_PARAMETER_SHARED)) continue;
-            auto shared = effectPool->share(p);
-            if (!shared) {
-                errorBuffer((file.empty() ? std::string("memory") : file) + ": error: shared parameter '" +
-                                p->name + "' does not match its type in another effect of the pool\n",
-                            errors);
-                return E_FAIL;
-            }
-            p = shared;
+        // What was made is freed by now, which leaves room for the message.
+        try {
+            errorBuffer(placeOf(file ? file : "") + ": error: out of memory\n", errors);
+        } catch (std::bad_alloc const &) {
         }
-    }
-    auto * made = new Effect(device, std::move(model), effectPool);
-    std::string messages;
-    bool compiled = false;
-    try {
-        compiled = made->compileShaders(tokens, messages);
-    } catch (std::bad_alloc const &) {
-        made->Release();
         return E_OUTOFMEMORY;
     }
-    if (!compiled) {
-        made->Release();
-        errorBuffer(messages, errors);
-        return E_FAIL;
-    }
-    tokens = TokenList();
-    try {
-        made->indexHandles();
-    } catch (std::bad_alloc const &) {
-        made->Release();
-        return E_OUTOFMEMORY;
-    }
-    *effect = made;
-    return D3D_OK;
 }
 
 }  // namespace
@@ -180,10 +202,12 @@ HRESULT WINAPI D3DXCreateEffect(LPDIRECT3DDEVICE9 device, LPCVOID data, UINT len
     if (errors) *errors = nullptr;
     if (!device || !effect || (!data && length)) return D3DERR_INVALIDCALL;
     *effect = nullptr;
-    std::string text(static_cast<char const *>(data), length);
-    // Text from memory may carry its terminating zero.
-    while (!text.empty() && text.back() == '\0') text.pop_back();
-    return createEffect(device, std::move(text), "", defines, pool, effect, errors);
+    return platform::d3dx9::effect::guardMemory(nullptr, errors, [&] {
+        std::string text(static_cast<char const *>(data), length);
+        // Text from memory may carry its terminating zero.
+        while (!text.empty() && text.back() == '\0') text.pop_back();
+        return createEffect(device, std::move(text), "", defines, pool, effect, errors);
+    });
 }
 
 HRESULT WINAPI D3DXCreateEffectFromFileA(LPDIRECT3DDEVICE9 device, LPCSTR file, const D3DXMACRO * defines,
@@ -192,13 +216,15 @@ HRESULT WINAPI D3DXCreateEffectFromFileA(LPDIRECT3DDEVICE9 device, LPCSTR file, 
     if (errors) *errors = nullptr;
     if (!device || !file || !effect) return D3DERR_INVALIDCALL;
     *effect = nullptr;
-    std::string text;
-    if (!platform::d3dx9::effect::readSourceFile(file, text, platform::d3dx9::effect::kMaxEffectSourceBytes)) {
-        DWORD const error = GetLastError();
-        platform::d3dx9::effect::errorBuffer(
-            std::string(file) + ": error: cannot open the file" + platform::d3dx9::effect::sourceFileFailure() + "\n",
-            errors);
-        return HRESULT_FROM_WIN32(error == ERROR_CANT_ACCESS_FILE ? error : ERROR_FILE_NOT_FOUND);
-    }
-    return createEffect(device, text, file, defines, pool, effect, errors);
+    return platform::d3dx9::effect::guardMemory(file, errors, [&] {
+        std::string text;
+        if (!platform::d3dx9::effect::readSourceFile(file, text, platform::d3dx9::effect::kMaxEffectSourceBytes)) {
+            DWORD const error = GetLastError();
+            platform::d3dx9::effect::errorBuffer(std::string(file) + ": error: cannot open the file" +
+                                                     platform::d3dx9::effect::sourceFileFailure() + "\n",
+                                                 errors);
+            return HRESULT_FROM_WIN32(error == ERROR_CANT_ACCESS_FILE ? error : ERROR_FILE_NOT_FOUND);
+        }
+        return createEffect(device, std::move(text), file, defines, pool, effect, errors);
+    });
 }

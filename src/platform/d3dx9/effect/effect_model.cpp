@@ -127,6 +127,64 @@ void NameIndex::grow() {
     }
 }
 
+namespace {
+
+// An integer as HLSL holds it: 32 bits, wrapping.
+std::int32_t wrapped(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
+
+std::int32_t integerOf(double v) {
+    // Doubles past 64 bits: their low 32 bits are zero in any case.
+    if (std::isnan(v) || v <= -9.2e18 || v >= 9.2e18) return 0;
+    return wrapped(static_cast<std::int64_t>(v));
+}
+
+}  // namespace
+
+bool combineValues(char op, Value a, Value b, Value & out) {
+    bool const bitwise = op == '<' || op == '>' || op == '&' || op == '|' || op == '^';
+    if (bitwise || (a.integer && b.integer)) {
+        std::int64_t const x = integerOf(a.number), y = integerOf(b.number);
+        std::int64_t r = 0;
+        switch (op) {
+        case '+': r = x + y; break;
+        case '-': r = x - y; break;
+        case '*': r = x * y; break;
+        case '/':
+        case '%':
+            if (y == 0) return false;
+            r = op == '/' ? x / y : x % y;
+            break;
+        case '<': r = static_cast<std::int64_t>(static_cast<std::uint32_t>(x) << (y & 31)); break;
+        case '>': r = static_cast<std::int32_t>(x) >> (y & 31); break;
+        case '&': r = x & y; break;
+        case '|': r = x | y; break;
+        default: r = x ^ y; break;
+        }
+        out = Value{static_cast<double>(wrapped(r)), true};
+        return true;
+    }
+    double const x = a.number, y = b.number;
+    double r = 0.0;
+    switch (op) {
+    case '+': r = x + y; break;
+    case '-': r = x - y; break;
+    case '*': r = x * y; break;
+    default:
+        if (y == 0.0) return false;
+        r = op == '/' ? x / y : std::fmod(x, y);
+        break;
+    }
+    out = Value{r, false};
+    return true;
+}
+
+Value negated(Value v) {
+    if (!v.integer) return Value{-v.number, false};
+    return Value{static_cast<double>(wrapped(-static_cast<std::int64_t>(integerOf(v.number)))), true};
+}
+
+Value complemented(Value v) { return Value{static_cast<double>(~integerOf(v.number)), true}; }
+
 DWORD storeFloat(D3DXPARAMETER_TYPE type, float value) {
     DWORD stored = 0;
     if (type == D3DXPT_FLOAT) {

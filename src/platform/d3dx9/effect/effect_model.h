@@ -18,6 +18,21 @@ namespace effect {
 
 struct Parameter;
 
+// A number of a constant expression. Integer literals and int and bool
+// values stay integers through arithmetic, as HLSL keeps them: 7 / 2 is 3.
+struct Value {
+    double number = 0.0;
+    bool integer = false;
+};
+
+// `a op b` for op one of + - * / % < (<<) > (>>) & | ^, into out (which may
+// be a or b). Integers wrap at 32 bits; the bitwise operators take numbers
+// as integers. False for a division or a remainder by zero.
+bool combineValues(char op, Value a, Value b, Value & out);
+Value negated(Value v);
+// `~v`, of v as an integer.
+Value complemented(Value v);
+
 // One step of an array index that names parameters (`vs[Bones - 1]`), in
 // postfix order.
 struct IndexStep {
@@ -25,36 +40,39 @@ struct IndexStep {
     Op op = Number;
     double number = 0.0;
     std::string parameter;
+    bool integer = false;   // of a Number
 };
 
-// The value of index steps, `valueOf(name)` giving a parameter's; a division
-// by zero gives 0.
+// The value of index steps, `valueOf(name)` giving a parameter's Value. A
+// division by zero gives 0, and sets *byZero when it is given.
 template <typename ValueOf>
-double evaluateIndex(std::vector<IndexStep> const & steps, ValueOf const & valueOf) {
-    std::vector<double> stack;
+Value evaluateIndex(std::vector<IndexStep> const & steps, ValueOf const & valueOf, bool * byZero = nullptr) {
+    std::vector<Value> stack;
     for (IndexStep const & s : steps) {
         if (s.op == IndexStep::Number || s.op == IndexStep::Parameter) {
-            stack.push_back(s.op == IndexStep::Number ? s.number : valueOf(s.parameter));
+            stack.push_back(s.op == IndexStep::Number ? Value{s.number, s.integer} : valueOf(s.parameter));
             continue;
         }
-        if (stack.empty()) return 0.0;
-        double const b = stack.back();
+        if (stack.empty()) return {};
+        Value const b = stack.back();
         if (s.op == IndexStep::Negate) {
-            stack.back() = -b;
+            stack.back() = negated(b);
             continue;
         }
         stack.pop_back();
-        if (stack.empty()) return 0.0;
-        double & a = stack.back();
-        switch (s.op) {
-        case IndexStep::Add: a += b; break;
-        case IndexStep::Subtract: a -= b; break;
-        case IndexStep::Multiply: a *= b; break;
-        case IndexStep::Divide: a = b == 0.0 ? 0.0 : a / b; break;
-        default: a = b == 0.0 ? 0.0 : std::fmod(a, b); break;
+        if (stack.empty()) return {};
+        Value & a = stack.back();
+        char const op = s.op == IndexStep::Add        ? '+'
+                        : s.op == IndexStep::Subtract ? '-'
+                        : s.op == IndexStep::Multiply ? '*'
+                        : s.op == IndexStep::Divide   ? '/'
+                                                      : '%';
+        if (!combineValues(op, a, b, a)) {
+            if (byZero) *byZero = true;
+            a = Value{0.0, a.integer && b.integer};
         }
     }
-    return stack.empty() ? 0.0 : stack.back();
+    return stack.empty() ? Value{} : stack.back();
 }
 
 // `State[index] = value;` in a pass or a sampler_state block.

@@ -36,7 +36,7 @@ void Parser::topLevel() {
     Token const & t = peek();
     if (t.kind != Token::Identifier) unexpected(t);
     declarationStart_ = pos_;
-    if (t.text == "technique" || t.text == "technique9" || t.text == "Technique") {
+    if (equalsNoCase(std::string(t.text), "technique") || equalsNoCase(std::string(t.text), "technique9")) {
         technique();
         return;
     }
@@ -86,6 +86,19 @@ bool Parser::acceptWord(char const * word) {
     if (peek().kind != Token::Identifier || peek().text != word) return false;
     next();
     return true;
+}
+
+bool Parser::acceptWordNoCase(char const * word) {
+    if (peek().kind != Token::Identifier || !equalsNoCase(std::string(peek().text), word)) return false;
+    next();
+    return true;
+}
+
+void Parser::keepText(Token const & at, size_t bytes) {
+    textBytes_ += bytes;
+    if (textBytes_ > kMaxEffectTextBytes)
+        error(at, "the effect's strings are too large in all (" + std::to_string(kMaxEffectTextBytes >> 20) +
+                      " MiB of strings, names and state values at most)");
 }
 
 void Parser::error(Token const & at, std::string const & message) const {
@@ -200,7 +213,7 @@ bool Parser::objectType(std::string const & word, TypeSpec & spec) {
         {"texture2D", D3DXPT_TEXTURE2D},   {"texture3D", D3DXPT_TEXTURE3D},    {"textureCUBE", D3DXPT_TEXTURECUBE},
         {"sampler", D3DXPT_SAMPLER},       {"sampler1D", D3DXPT_SAMPLER1D},    {"sampler2D", D3DXPT_SAMPLER2D},
         {"sampler3D", D3DXPT_SAMPLER3D},   {"samplerCUBE", D3DXPT_SAMPLERCUBE}, {"PixelShader", D3DXPT_PIXELSHADER},
-        {"VertexShader", D3DXPT_VERTEXSHADER}};
+        {"VertexShader", D3DXPT_VERTEXSHADER}, {"SamplerState", D3DXPT_SAMPLER}};
     for (auto const & object : objects) {
         if (!equalsNoCase(word, object.first)) continue;
         spec.cls = D3DXPC_OBJECT;
@@ -214,14 +227,15 @@ bool Parser::objectType(std::string const & word, TypeSpec & spec) {
 bool Parser::startsType(Token const & t) const {
     if (t.kind != Token::Identifier) return false;
     TypeSpec ignored;
-    return numericType(std::string(t.text), ignored) || objectType(std::string(t.text), ignored) || t.text == "vector" ||
-           t.text == "matrix" || t.text == "void" || structs_.count(std::string(t.text)) || typedefs_.count(std::string(t.text));
+    std::string const word(t.text);
+    return numericType(word, ignored) || objectType(word, ignored) || equalsNoCase(word, "vector") ||
+           equalsNoCase(word, "matrix") || word == "void" || structs_.count(word) || typedefs_.count(word);
 }
 
 UINT Parser::smallInteger(UINT low, UINT high) {
     // A constant expression: `4`, `(4)`, `N` of `static const int N = 4;`, `MAX + 1`.
     Token const & t = peek();
-    double value = constantScalar();
+    double value = constantScalar().number;
     if (value < low || value > high || value != std::floor(value))
         error(t, "value out of range: '" + std::string(t.text) + "'");
     return static_cast<UINT>(value);
@@ -238,8 +252,9 @@ TypeSpec Parser::parseType(bool & isVoid) {
         isVoid = true;
         return spec;
     }
-    if (word == "vector" || word == "matrix") {
-        bool isMatrix = word == "matrix";
+    // Like the object types, `vector` and `matrix` are keywords in any case.
+    if (equalsNoCase(word, "vector") || equalsNoCase(word, "matrix")) {
+        bool isMatrix = equalsNoCase(word, "matrix");
         spec.type = D3DXPT_FLOAT;
         spec.cls = isMatrix ? D3DXPC_MATRIX_COLUMNS : D3DXPC_VECTOR;
         spec.rows = isMatrix ? 4 : 1;
@@ -305,6 +320,7 @@ std::string Parser::semantics() {
 std::vector<std::string> Parser::callArguments() {
     std::vector<std::string> out;
     size_t open = pos_;
+    Token const at = peek();
     skipGroup();
     size_t close = pos_ - 1;
     size_t start = open + 1;
@@ -314,7 +330,10 @@ std::vector<std::string> Parser::callArguments() {
         if (t.is("(") || t.is("[") || t.is("{")) ++depth;
         if ((t.is(")") || t.is("]") || t.is("}")) && i < close) --depth;
         if ((t.is(",") && depth == 0) || i == close) {
-            if (i > start) out.push_back(textOf(start, i));
+            if (i > start) {
+                out.push_back(textOf(start, i));
+                keepText(at, out.back().size());
+            }
             start = i + 1;
         }
     }

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,15 @@ constexpr UINT kMaxElements = 1u << 16;
 // numbers, well past what 16 MiB of declarations make.
 constexpr UINT64 kMaxEffectUnits = UINT64(1) << 25;
 constexpr UINT64 kNodeUnits = 16;
+// The bytes of all the text an effect keeps together: its strings (of
+// parameters and annotations), the values of its states, the arguments of
+// its compiles and the names of its parameters' nodes past a short one. An
+// effect's own text is 16 MiB at most; its macros may make much more.
+constexpr UINT64 kMaxEffectTextBytes = UINT64(32) << 20;
+// Distinct shaders (profile, function and arguments) an effect's passes
+// compile: each takes some milliseconds, and real effects compile a few
+// dozen at most.
+constexpr size_t kMaxEffectShaders = 256;
 // Calls deep the parser reads an initial value (a bracket takes four, a
 // brace one): a thread with a small stack has room for them.
 constexpr int kMaxNesting = 64;
@@ -74,6 +84,8 @@ private:
     Token next();
     bool accept(char const * punct);
     bool acceptWord(char const * word);
+    // A keyword Direct3D 9's compiler takes in any case (pass, asm, technique).
+    bool acceptWordNoCase(char const * word);
     [[noreturn]] void error(Token const & at, std::string const & message) const;
     [[noreturn]] void unexpected(Token const & at) const;
     void expect(char const * punct);
@@ -92,6 +104,8 @@ private:
     static bool objectType(std::string const & word, TypeSpec & spec);
     bool startsType(Token const & t) const;
     UINT smallInteger(UINT low, UINT high);
+    // Counts `bytes` of text the effect keeps toward kMaxEffectTextBytes.
+    void keepText(Token const & at, size_t bytes);
     TypeSpec parseType(bool & isVoid);
     // Array size of a declarator, 0 when it is none.
     UINT arraySuffix();
@@ -124,18 +138,20 @@ private:
     void initializer(Parameter & p);
     // The profile named inside an asm block (its first vs_x_y / ps_x_y).
     std::string asmProfile();
-    void assignValues(Parameter & p, std::vector<double> const & values);
+    void assignValues(Parameter & p, std::vector<Value> const & values);
     // A flat list of the numbers of an initialiser: `{...}`, constructors,
     // expressions. Each adds at most `room` numbers (at least 1) to `out`:
     // the first ones, all a parameter of that many numbers takes.
-    void initValues(std::vector<double> & out, int depth, size_t room);
-    double constantScalar();
-    void expression(std::vector<double> & out, int depth, size_t room);
-    void term(std::vector<double> & out, int depth, size_t room);
-    static void combine(std::vector<double> & left, std::vector<double> const & right, char op);
-    void unary(std::vector<double> & out, int depth, size_t room);
-    void primary(std::vector<double> & out, int depth, size_t room);
+    void initValues(std::vector<Value> & out, int depth, size_t room);
+    Value constantScalar();
+    void expression(std::vector<Value> & out, int depth, size_t room);
+    // Operands joined by binary operators that bind at least `lowest`.
+    void binary(std::vector<Value> & out, int depth, size_t room, int lowest);
+    void combine(std::vector<Value> & left, std::vector<Value> const & right, Token const & op);
+    void unary(std::vector<Value> & out, int depth, size_t room);
+    void primary(std::vector<Value> & out, int depth, size_t room);
     double numberValue(Token const & t) const;
+    Value literal(Token const & t) const;
 
     // ------------------------------------------------------------ techniques
 
@@ -147,6 +163,15 @@ private:
     void elementIndex(Assignment & a, size_t begin, size_t end);
     // A number, or a name of the index.
     IndexStep indexOperand();
+    // `compile <profile>` at `at` for a pixel or a vertex shader: a profile
+    // of that kind, or an error naming it; `what` says what takes the shader.
+    void checkProfile(Token const & at, bool pixel, std::string const & what);
+    // A state that names a parameter (`(p)`, `<p[i]>`): an element in range,
+    // and a shader of the state's kind for a shader state.
+    void checkReference(Assignment const & a, Token const & at);
+    // One more shader the passes compile, unless one of the same key was.
+    void countCompile(std::string const & profile, std::string const & entry,
+                      std::vector<std::string> const & arguments, Token const & at);
     void technique();
     void fillShaderTokens(Pass & pass);
 
@@ -168,6 +193,9 @@ private:
     NameIndex staticNames_;
     std::vector<std::shared_ptr<Parameter>> statics_;
     UINT64 effectUnits_ = 0;   // of kMaxEffectUnits
+    UINT64 textBytes_ = 0;     // of kMaxEffectTextBytes
+    std::set<std::string> compiles_;   // of kMaxEffectShaders
+    std::set<Parameter const *> countedArrays_;   // whose every element is in compiles_
     size_t lastRegisterAt_ = SourcePiece::kNone;
     size_t declarationStart_ = 0;
 };

@@ -3,6 +3,7 @@
 #include "d3dx9/effect/effect_parser_internals.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,10 @@ void Parser::shapeParameter(Parameter & p, TypeSpec const & spec, UINT elements,
     if (spec.elements && elements) error(at, "arrays of arrays are not supported");
     if (budget == 0) error(at, "parameter '" + (name.empty() ? std::string("?") : name) + "' is too large");
     --budget;   // the node itself
+    // Each node holds its name and semantic; one longer than a string keeps
+    // in place is held apart, as many times as there are elements.
+    if (name.size() > 15) keepText(at, name.size());
+    if (semantic.size() > 15) keepText(at, semantic.size());
     effectUnits_ += kNodeUnits;
     if (effectUnits_ > kMaxEffectUnits) error(at, "the effect's parameters are too large in all");
     p.name = name;
@@ -103,6 +108,7 @@ void Parser::structDefinition(std::vector<std::string> const & mods) {
         if (isVoid) error(memberAt, "a struct member cannot be void");
         do {
             StructMember member;
+            keepText(peek(), peek().text.size());
             member.name = expectIdentifier("a member name");
             UINT elements = arraySuffix();
             if (elements) {
@@ -113,6 +119,7 @@ void Parser::structDefinition(std::vector<std::string> const & mods) {
                 member.type = spec;
             }
             member.semantic = semantics();
+            keepText(memberAt, member.semantic.size());
             if (member.type.structDef) def->depth = std::max(def->depth, member.type.structDef->depth + 1);
             def->members.push_back(member);
         } while (accept(","));
@@ -237,6 +244,8 @@ void Parser::declarators(TypeSpec const & spec, std::vector<std::string> const &
         shapeParameter(*p, spec, elements, name, semantic, at, budget);
         if (peek().is("<")) annotations(p->details().annotations);
         if (accept("=")) initializer(*p);
+        // `sampler2D S { Texture = <T>; };`: the block without `= sampler_state`.
+        else if (p->isSampler() && p->isLeaf() && peek().is("{")) stateBlock(p->details().samplerStates, true);
         if (isShared) p->flags |= D3DX_PARAMETER_SHARED;
         // A name is refused only after a parameter's: a static's is the
         // shader's own, and a parameter may follow it.
@@ -276,7 +285,7 @@ namespace {
 
 // The numbers of a variable's leaves in declaration order, as an initialiser
 // that names it reads them: at most `room` of them.
-void appendValues(Parameter const & p, std::vector<double> & out, size_t & room) {
+void appendValues(Parameter const & p, std::vector<Value> & out, size_t & room) {
     if (!p.isLeaf()) {
         for (auto const & child : p.children) {
             if (room == 0) return;
@@ -286,16 +295,30 @@ void appendValues(Parameter const & p, std::vector<double> & out, size_t & room)
     }
     for (DWORD n : p.numbers()) {
         if (room == 0) return;
-        out.push_back(loadFloat(p.type, n));
+        out.push_back(Value{loadFloat(p.type, n), p.type != D3DXPT_FLOAT});
         --room;
     }
 }
 
 // What a list may still add to `out`, which held `before` numbers when it
 // began: at least one, so that an item is still read as a value.
-size_t roomLeft(std::vector<double> const & out, size_t before, size_t room) {
+size_t roomLeft(std::vector<Value> const & out, size_t before, size_t room) {
     size_t const used = out.size() - before;
     return used < room ? room - used : 1;
+}
+
+// How tightly a binary operator of a constant expression binds, 0 for a
+// token that is none.
+int binding(Token const & t) {
+    if (t.kind != Token::Punct) return 0;
+    std::string_view const op = t.text;
+    if (op == "|") return 1;
+    if (op == "^") return 2;
+    if (op == "&") return 3;
+    if (op == "<<" || op == ">>") return 4;
+    if (op == "+" || op == "-") return 5;
+    if (op == "*" || op == "/" || op == "%") return 6;
+    return 0;
 }
 
 }  // namespace
@@ -329,10 +352,13 @@ void Parser::initializer(Parameter & p) {
     if (p.isShader()) {
         if (acceptWord("compile")) {
             ParameterDetails & d = p.details();
+            Token const profileAt = peek();
             d.shaderProfile = expectIdentifier("a shader profile");
+            checkProfile(profileAt, p.type == D3DXPT_PIXELSHADER, "'" + p.name + "'");
+            keepText(peek(), peek().text.size());
             d.shaderEntry = expectIdentifier("a function name");
             if (peek().is("(")) d.shaderArguments = callArguments();
-        } else if (acceptWord("asm")) {
+        } else if (acceptWordNoCase("asm")) {
             if (!peek().is("{")) unexpected(peek());
             p.details().shaderProfile = asmProfile();
         } else if (!acceptWord("NULL") && !acceptWord("null")) {
@@ -346,7 +372,10 @@ void Parser::initializer(Parameter & p) {
         while (accept("(")) ++parentheses;
         if (peek().kind != Token::String) unexpected(peek());
         std::string & value = p.details().string;
-        while (peek().kind == Token::String) value += next().text;
+        while (peek().kind == Token::String) {
+            keepText(peek(), peek().text.size());
+            value += next().text;
+        }
         for (; parentheses; --parentheses) expect(")");
         return;
     }
@@ -356,7 +385,7 @@ void Parser::initializer(Parameter & p) {
     p.collectLeaves(leaves);
     size_t room = 0;
     for (Parameter * leaf : leaves) room += leaf->numbers().size();
-    std::vector<double> values;
+    std::vector<Value> values;
     try {
         initValues(values, 0, std::max<size_t>(room, 1));
         if (!peek().is(",") && !peek().is(";") && !peek().is(">")) throw NotConstant();
@@ -384,7 +413,7 @@ std::string Parser::asmProfile() {
     return profile;
 }
 
-void Parser::assignValues(Parameter & p, std::vector<double> const & values) {
+void Parser::assignValues(Parameter & p, std::vector<Value> const & values) {
     std::vector<Parameter *> leaves;
     p.collectLeaves(leaves);
     size_t total = 0;
@@ -394,13 +423,13 @@ void Parser::assignValues(Parameter & p, std::vector<double> const & values) {
     for (Parameter * leaf : leaves) {
         for (DWORD & n : leaf->numbers()) {
             if (v >= values.size()) return;
-            n = storeFloat(leaf->type, static_cast<float>(values[v]));
+            n = storeFloat(leaf->type, static_cast<float>(values[v].number));
             if (!broadcast) ++v;
         }
     }
 }
 
-void Parser::initValues(std::vector<double> & out, int depth, size_t room) {
+void Parser::initValues(std::vector<Value> & out, int depth, size_t room) {
     enter(depth);
     if (accept("{")) {
         size_t const before = out.size();
@@ -416,8 +445,8 @@ void Parser::initValues(std::vector<double> & out, int depth, size_t room) {
     expression(out, depth + 1, room);
 }
 
-double Parser::constantScalar() {
-    std::vector<double> values;
+Value Parser::constantScalar() {
+    std::vector<Value> values;
     size_t start = pos_;
     try {
         expression(values, 0, 2);
@@ -429,49 +458,48 @@ double Parser::constantScalar() {
     return values[0];
 }
 
-void Parser::expression(std::vector<double> & out, int depth, size_t room) {
+void Parser::expression(std::vector<Value> & out, int depth, size_t room) {
     enter(depth);
-    std::vector<double> left;
-    term(left, depth + 1, room);
-    while (peek().is("+") || peek().is("-")) {
-        bool minus = next().text == "-";
-        std::vector<double> right;
-        term(right, depth + 1, room);
-        combine(left, right, minus ? '-' : '+');
+    binary(out, depth + 1, room, 1);
+}
+
+void Parser::binary(std::vector<Value> & out, int depth, size_t room, int lowest) {
+    // Operators that bind tighter read their right side first; a chain of
+    // one binding is a loop, so the recursion is as deep as the bindings.
+    enter(depth);
+    std::vector<Value> left;
+    unary(left, depth + 1, room);
+    for (int b = binding(peek()); b >= lowest; b = binding(peek())) {
+        Token const op = next();
+        std::vector<Value> right;
+        binary(right, depth, room, b + 1);
+        combine(left, right, op);
     }
     out.insert(out.end(), left.begin(), left.end());
 }
 
-void Parser::term(std::vector<double> & out, int depth, size_t room) {
-    unary(out, depth + 1, room);
-    while (peek().is("*") || peek().is("/")) {
-        char op = next().text[0];
-        std::vector<double> right;
-        unary(right, depth + 1, room);
-        combine(out, right, op);
-    }
-}
-
-void Parser::combine(std::vector<double> & left, std::vector<double> const & right, char op) {
+void Parser::combine(std::vector<Value> & left, std::vector<Value> const & right, Token const & op) {
     if (left.empty() || right.empty()) throw NotConstant();
+    char const c = op.text == "<<" ? '<' : op.text == ">>" ? '>' : op.text[0];
+    // A vector with a scalar takes it for each number; a shorter vector on
+    // the right is read as zeros past its end, which divide to zero.
     if (left.size() == 1 && right.size() > 1) left.assign(right.size(), left[0]);
     for (size_t i = 0; i < left.size(); ++i) {
-        double b = right.size() == 1 ? right[0] : (i < right.size() ? right[i] : 0.0);
-        switch (op) {
-        case '+': left[i] += b; break;
-        case '-': left[i] -= b; break;
-        case '*': left[i] *= b; break;
-        default: left[i] = b == 0.0 ? 0.0 : left[i] / b; break;
-        }
+        bool const past = right.size() > 1 && i >= right.size();
+        Value const b = past ? Value{0.0, true} : right.size() == 1 ? right[0] : right[i];
+        if (combineValues(c, left[i], b, left[i])) continue;
+        if (!past) error(op, c == '/' ? "division by zero" : "modulo by zero");
+        left[i] = Value{0.0, left[i].integer};
     }
 }
 
-void Parser::unary(std::vector<double> & out, int depth, size_t room) {
+void Parser::unary(std::vector<Value> & out, int depth, size_t room) {
     enter(depth);
-    if (accept("-")) {
-        std::vector<double> v;
+    if (peek().is("-") || peek().is("~")) {
+        bool const minus = next().is("-");
+        std::vector<Value> v;
         unary(v, depth + 1, room);
-        for (double & x : v) x = -x;
+        for (Value & x : v) x = minus ? negated(x) : complemented(x);
         out.insert(out.end(), v.begin(), v.end());
         return;
     }
@@ -482,12 +510,12 @@ void Parser::unary(std::vector<double> & out, int depth, size_t room) {
     primary(out, depth + 1, room);
 }
 
-void Parser::primary(std::vector<double> & out, int depth, size_t room) {
+void Parser::primary(std::vector<Value> & out, int depth, size_t room) {
     enter(depth);
     Token const & t = peek();
     if (t.kind == Token::Number) {
         next();
-        out.push_back(numberValue(t));
+        out.push_back(literal(t));
         return;
     }
     if (t.is("(")) {
@@ -499,11 +527,13 @@ void Parser::primary(std::vector<double> & out, int depth, size_t room) {
     if (t.kind != Token::Identifier) throw NotConstant();
     if (t.text == "true" || t.text == "false") {
         next();
-        out.push_back(t.text == "true" ? 1.0 : 0.0);
+        out.push_back(Value{t.text == "true" ? 1.0 : 0.0, true});
         return;
     }
     TypeSpec spec;
-    if ((numericType(std::string(t.text), spec) || t.text == "vector" || t.text == "matrix") && peek(1).is("(")) {
+    bool const numeric = numericType(std::string(t.text), spec);
+    if ((numeric || equalsNoCase(std::string(t.text), "vector") || equalsNoCase(std::string(t.text), "matrix")) &&
+        peek(1).is("(")) {
         next();
         next();
         if (accept(")")) return;
@@ -512,6 +542,13 @@ void Parser::primary(std::vector<double> & out, int depth, size_t room) {
         while (accept(","));
         if (!accept(")")) throw NotConstant();
         if (out.size() - before > room) out.resize(before + room);
+        // The constructor's type converts what it is given.
+        for (size_t i = before; i < out.size(); ++i) {
+            Value & v = out[i];
+            if (!numeric || spec.type == D3DXPT_FLOAT) v.integer = false;
+            else if (spec.type == D3DXPT_BOOL) v = Value{v.number != 0.0 ? 1.0 : 0.0, true};
+            else if (!v.integer) v = Value{std::isnan(v.number) ? 0.0 : std::trunc(v.number), true};
+        }
         return;
     }
     Parameter const * variable = known(t.text);
@@ -538,6 +575,16 @@ double Parser::numberValue(Token const & t) const {
         value = std::strtod(digits.c_str(), &end);
     if (digits.empty() || *end != '\0') error(t, "bad number '" + std::string(t.text) + "'");
     return value;
+}
+
+Value Parser::literal(Token const & t) const {
+    // Integers: hexadecimal, or digits with no point, exponent or float suffix.
+    std::string_view const text = t.text;
+    bool const hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    bool integer = true;
+    if (!hex)
+        for (char c : text) integer = integer && c != '.' && c != 'e' && c != 'E' && c != 'f' && c != 'F' && c != 'h' && c != 'H';
+    return Value{numberValue(t), integer};
 }
 
 }  // namespace effect

@@ -51,11 +51,14 @@ void Parser::stateValue(Assignment & a) {
     std::vector<Token const *> v;
     for (Token const & t : values) {
         v.push_back(&t);
+        keepText(t, t.text.size() + 3);
         if (!a.text.empty()) a.text += ' ';
         a.text += t.kind == Token::String ? "\"" + std::string(t.text) + "\"" : std::string(t.text);
     }
     if (v.empty()) error(peek(), "syntax error: a value expected for '" + a.state + "'");
     auto isName = [&](Token const * t) { return t->kind == Token::Identifier; };
+    bool const vertexShader = equalsNoCase(a.state, "VertexShader");
+    bool const shader = vertexShader || equalsNoCase(a.state, "PixelShader");
     if (v[0]->kind == Token::Identifier && v[0]->text == "compile") {
         if (v.size() < 3 || !isName(v[1]) || !isName(v[2])) error(*v[0], "syntax error: compile <profile> <function>(...) expected");
         a.profile = v[1]->text;
@@ -66,9 +69,13 @@ void Parser::stateValue(Assignment & a) {
             a.arguments = callArguments();
             pos_ = save;
         }
+        if (shader) {
+            checkProfile(*v[1], !vertexShader, "'" + a.state + "'");
+            countCompile(a.profile, a.entry, a.arguments, *v[1]);
+        }
         return;
     }
-    if (v[0]->kind == Token::Identifier && v[0]->text == "asm") {
+    if (v[0]->kind == Token::Identifier && equalsNoCase(std::string(v[0]->text), "asm")) {
         size_t save = pos_;
         pos_ = start + 1;
         a.profile = asmProfile();
@@ -88,6 +95,7 @@ void Parser::stateValue(Assignment & a) {
     if (last > first && isName(v[first]) && known(v[first]->text)) {
         if (last - first == 1) {
             a.parameter = v[first]->text;
+            checkReference(a, *v[first]);
             return;
         }
         // p[index]: the '[' is a group of its own, which must end the value.
@@ -101,6 +109,7 @@ void Parser::stateValue(Assignment & a) {
             if (close == start + last - 1) {
                 a.parameter = v[first]->text;
                 elementIndex(a, open + 1, close);
+                checkReference(a, *v[first]);
                 return;
             }
         }
@@ -180,17 +189,96 @@ void Parser::elementIndex(Assignment & a, size_t begin, size_t end) {
         a.elementSteps = std::move(steps);
         return;
     }
-    double const value = evaluateIndex(steps, [](std::string const &) { return 0.0; });
+    bool byZero = false;
+    double const value = evaluateIndex(steps, [](std::string const &) { return Value{}; }, &byZero).number;
+    if (byZero) error(tokens_[begin], "division by zero in the index of '" + a.parameter + "'");
     if (!(value >= 0 && value < kMaxElements) || value != std::floor(value))
         error(tokens_[begin], "index out of range in the value of '" + a.state + "'");
     a.element = static_cast<int>(value);
 }
 
+namespace {
+
+// A parameter's type as HLSL writes it: float4x4, PixelShader, float[4].
+std::string typeName(Parameter const & p) {
+    Parameter const & e = p.elements && !p.children.empty() ? *p.children[0] : p;
+    std::string name;
+    switch (e.type) {
+    case D3DXPT_BOOL: name = "bool"; break;
+    case D3DXPT_INT: name = "int"; break;
+    case D3DXPT_FLOAT: name = "float"; break;
+    case D3DXPT_STRING: name = "string"; break;
+    case D3DXPT_PIXELSHADER: name = "PixelShader"; break;
+    case D3DXPT_VERTEXSHADER: name = "VertexShader"; break;
+    default:
+        if (e.cls == D3DXPC_STRUCT) name = "struct";
+        else if (e.isTexture()) name = "texture";
+        else if (e.isSampler()) name = "sampler";
+        else name = "void";
+        break;
+    }
+    if (e.isNumeric() && e.cls == D3DXPC_VECTOR) name += std::to_string(e.columns);
+    if (e.isNumeric() && (e.cls == D3DXPC_MATRIX_ROWS || e.cls == D3DXPC_MATRIX_COLUMNS))
+        name += std::to_string(e.rows) + "x" + std::to_string(e.columns);
+    if (p.elements) name += "[" + std::to_string(p.elements) + "]";
+    return name;
+}
+
+}  // namespace
+
+void Parser::checkReference(Assignment const & a, Token const & at) {
+    Parameter const * p = known(a.parameter);
+    if (!p) return;
+    bool const constant = a.element >= 0, indexed = constant || !a.elementSteps.empty();
+    if (indexed && !p->elements) error(at, "'" + a.parameter + "' is indexed, and it is no array");
+    if (constant && static_cast<size_t>(a.element) >= p->children.size())
+        error(at, "index " + std::to_string(a.element) + " is past the end of '" + a.parameter + "', which has " +
+                      std::to_string(p->children.size()) + " elements");
+    bool const vertex = equalsNoCase(a.state, "VertexShader");
+    if (!vertex && !equalsNoCase(a.state, "PixelShader")) return;
+    Parameter const & one = indexed ? *p->children[constant ? a.element : 0] : *p;
+    if (one.type != (vertex ? D3DXPT_VERTEXSHADER : D3DXPT_PIXELSHADER) || one.elements)
+        error(at, "'" + a.state + "' takes a " + (vertex ? "vertex" : "pixel") + " shader, and '" + a.parameter +
+                      "' is of type " + typeName(*p));
+    // What the pass may compile: the element, or each one an index chooses.
+    if (indexed && !constant) {
+        if (!countedArrays_.insert(p).second) return;
+        for (auto const & e : p->children)
+            if (!e->shaderEntry().empty()) countCompile(e->shaderProfile(), e->shaderEntry(), e->shaderArguments(), at);
+    } else if (!one.shaderEntry().empty()) {
+        countCompile(one.shaderProfile(), one.shaderEntry(), one.shaderArguments(), at);
+    }
+}
+
+void Parser::checkProfile(Token const & at, bool pixel, std::string const & what) {
+    std::string const profile(at.text);
+    bool isPixel = false;
+    DWORD token = 0;
+    if (!parseProfile(profile, isPixel, token))
+        error(at, "'" + profile + "' is not a shader profile (vs_1_1, vs_2_0, vs_2_a, vs_3_0, ps_1_1 to ps_1_4, "
+                                  "ps_2_0, ps_2_a, ps_2_b, ps_3_0)");
+    if (isPixel != pixel)
+        error(at, profile + " is a " + (isPixel ? "pixel" : "vertex") + " shader profile, and " + what + " takes a " +
+                      (pixel ? "pixel" : "vertex") + " shader");
+}
+
+void Parser::countCompile(std::string const & profile, std::string const & entry,
+                          std::vector<std::string> const & arguments, Token const & at) {
+    // The key the effect's compiles are told apart by when they are made.
+    std::string key = profile + '\n' + entry;
+    for (std::string const & argument : arguments) key += '\n' + argument;
+    if (compiles_.insert(std::move(key)).second && compiles_.size() > kMaxEffectShaders)
+        error(at, "the effect compiles more than " + std::to_string(kMaxEffectShaders) + " shaders");
+}
+
 IndexStep Parser::indexOperand() {
     Token const t = next();
-    if (t.kind == Token::Number) return {IndexStep::Number, numberValue(t), {}};
+    if (t.kind == Token::Number) {
+        Value const v = literal(t);
+        return {IndexStep::Number, v.number, {}, v.integer};
+    }
     if (t.kind != Token::Identifier) unexpected(t);
-    if (t.text == "true" || t.text == "false") return {IndexStep::Number, t.text == "true" ? 1.0 : 0.0, {}};
+    if (t.text == "true" || t.text == "false") return {IndexStep::Number, t.text == "true" ? 1.0 : 0.0, {}, true};
     std::string const name(t.text);
     Parameter const * p = known(name);
     if (!p) error(t, "unknown name '" + name + "' in an index");
@@ -198,20 +286,26 @@ IndexStep Parser::indexOperand() {
         error(t, "an index takes a number, and '" + name + "' is none");
     // A parameter is read when the pass begins, a static's value is known now.
     if (knownParameter(name) == p) return {IndexStep::Parameter, 0.0, name};
-    return {IndexStep::Number, static_cast<double>(loadFloat(p->type, p->numbers()[0])), {}};
+    return {IndexStep::Number, static_cast<double>(loadFloat(p->type, p->numbers()[0])), {}, p->type != D3DXPT_FLOAT};
 }
 
 void Parser::technique() {
     next();   // technique
     auto t = std::make_unique<Technique>();
-    if (peek().kind == Token::Identifier) t->name = next().text;
+    if (peek().kind == Token::Identifier) {
+        keepText(peek(), peek().text.size());
+        t->name = next().text;
+    }
     annotations(t->annotations);
     expect("{");
     while (!accept("}")) {
         if (atEnd()) expect("}");
-        if (!acceptWord("pass") && !acceptWord("Pass")) unexpected(peek());
+        if (!acceptWordNoCase("pass")) unexpected(peek());
         auto pass = std::make_unique<Pass>();
-        if (peek().kind == Token::Identifier) pass->name = next().text;
+        if (peek().kind == Token::Identifier) {
+            keepText(peek(), peek().text.size());
+            pass->name = next().text;
+        }
         annotations(pass->annotations);
         stateBlock(pass->assignments, false);
         t->passes.push_back(std::move(pass));

@@ -56,9 +56,9 @@ Parameter * Effect::chosen(Assignment const & a, Parameter * p) {
 size_t Effect::choiceIndex(Assignment const & a, size_t count) {
     double const value = evaluateIndex(a.elementSteps, [this](std::string const & name) {
         Parameter const * p = parameterByPath(name);
-        return p && p->isLeaf() && !p->numbers().empty() ? static_cast<double>(loadFloat(p->type, p->numbers()[0]))
-                                                         : 0.0;
-    });
+        if (!p || !p->isLeaf() || p->numbers().empty()) return Value{};
+        return Value{static_cast<double>(loadFloat(p->type, p->numbers()[0])), p->type != D3DXPT_FLOAT};
+    }).number;
     if (!(value > 0) || count == 0) return 0;   // NaN too
     return value >= static_cast<double>(count - 1) ? count - 1 : static_cast<size_t>(value);
 }
@@ -350,12 +350,17 @@ HRESULT Effect::CommitChanges() {
     HRESULT scripted = scriptedResult(testing::d3dx9::EffectCall::CommitChanges);
     if (FAILED(scripted)) return scripted;
     if (!passOpen_) return D3DERR_INVALIDCALL;
-    // States that take a parameter's value follow it.
-    Pass const & p = *current_->passes[pass_];
+    // States that take a parameter's value follow it, a shader an index
+    // chooses among them.
+    Pass & p = *current_->passes[pass_];
     for (Assignment const & a : p.assignments) apply(a, true);
+    choose(p.vertexChoice, p.vertexShader);
+    choose(p.pixelChoice, p.pixelShader);
     // Shaders take the parameters' current values: constants, textures.
     if (p.vertexShader) applyShader(*p.vertexShader);
+    else if (p.vertexChoice.assignment) device_->SetVertexShader(nullptr);
     if (p.pixelShader) applyShader(*p.pixelShader);
+    else if (p.pixelChoice.assignment) device_->SetPixelShader(nullptr);
     publishSnapshot();
     return D3D_OK;
 }

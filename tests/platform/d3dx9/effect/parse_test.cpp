@@ -201,6 +201,60 @@ TEST_F(ParseTest, AnEffectsParametersAreBoundedInAll) {
     EXPECT_LT(line, 200);
 }
 
+// So are the strings an effect keeps, together: strings of parameters and
+// annotations, state values, and names each node of an array holds. A macro
+// makes many of a megabyte from a line each; the one past the bound fails
+// the effect, naming its line.
+TEST_F(ParseTest, AnEffectsStringsAreBoundedInAll) {
+    std::string const define = "#define S \"" + std::string(size_t(1) << 20, 's') + "\"\n";
+    std::string const defineName = "#define N " + std::string(size_t(1) << 20, 'n') + "\n";
+    auto lines = [](std::string const & first, std::string const & each, std::string const & last) {
+        std::string text = first;
+        for (int i = 0; i < 40; ++i) {
+            std::string line = each;
+            for (size_t at; (at = line.find('#')) != std::string::npos;) line.replace(at, 1, std::to_string(i));
+            text += line + "\n";
+        }
+        return text + last;
+    };
+    struct Case {
+        char const * what;
+        std::string source;
+    } const cases[] = {
+        {"parameters", define + lines("", "string y# = S;", "")},
+        {"annotations", define + lines("", "float a# < string s = (S); >;", "")},
+        {"state values", define + lines("technique T {\n", "pass { ZEnable = S; }", "}\n")},
+        {"sampler states", define + lines("", "sampler s# = sampler_state { Texture = S; };", "")},
+        {"one string", define + "string y =\n" + lines("", "S", ";\n")},
+        {"technique names", defineName + lines("", "technique N { pass { } }", "")},
+        {"pass names", defineName + lines("technique T {\n", "pass N { }", "}\n")},
+        {"struct members", defineName + lines("", "struct S# { float N; };", "")},
+        {"semantics", defineName + lines("", "float f# : N;", "")},
+        {"shader functions", defineName + lines("", "VertexShader v# = compile vs_2_0 N();", "")},
+    };
+    for (Case const & c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(create(c.source), nullptr);
+        EXPECT_EQ(lastResult, E_FAIL);
+        EXPECT_NE(errors.find("error: the effect's strings are too large in all"), std::string::npos) << errors;
+        int const line = std::atoi(errors.c_str() + errors.find('(') + 1);
+        EXPECT_GT(line, 30);
+        EXPECT_LT(line, 40);
+    }
+    std::string const name(1000, 'n');
+    EXPECT_EQ(create("float " + name + "[65536];\n"), nullptr);
+    EXPECT_NE(errors.find("memory(1): error: the effect's strings are too large in all"), std::string::npos) << errors;
+
+    // Under the bound they are kept whole.
+    Released<ID3DXEffect> effect{create(define + "string a = S;\nstring b < string c = S S; > = S;\n")};
+    ASSERT_NE(effect.get(), nullptr) << errors;
+    LPCSTR text = nullptr;
+    ASSERT_EQ(effect->GetString("b", &text), D3D_OK);
+    EXPECT_EQ(std::strlen(text), size_t(1) << 20);
+    ASSERT_EQ(effect->GetString(effect->GetAnnotationByName("b", "c"), &text), D3D_OK);
+    EXPECT_EQ(std::strlen(text), size_t(2) << 20);
+}
+
 // Struct types nest 64 deep at most: the struct that goes deeper fails the
 // effect, however many levels follow it.
 TEST_F(ParseTest, StructTypesNestAFixedDepthAtMost) {
