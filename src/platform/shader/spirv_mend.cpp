@@ -5,6 +5,7 @@
 #define SPV_ENABLE_UTILITY_CODE 1
 #include <spirv_cross/spirv.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <map>
 #include <unordered_map>
@@ -46,6 +47,7 @@ public:
     }
 
     bool usable() const { return usable_; }
+    size_t firstFunction() const { return firstFunction_; }
     std::vector<size_t> const & instructions() const { return instructions_; }
     uint32_t op(size_t at) const { return opOf(words_[at]); }
     uint32_t count(size_t at) const { return countOf(words_[at]); }
@@ -197,6 +199,21 @@ void convertStores(std::vector<uint32_t> & module) {
     Editor e(module);
     if (!e.usable()) return;
     for (size_t at : e.instructions()) {
+        if (e.op(at) == SpvOpSelect && e.count(at) == 6) {
+            // A bool literal made a number: selects between numbers of
+            // another type than the result's.
+            uint32_t toType = e.word(at + 1), toCount = 0;
+            Kind toKind = e.kindOf(toType, toCount);
+            for (size_t k = at + 4; k < at + 6 && toKind != Kind::None; ++k) {
+                uint32_t value = e.word(k), fromType = e.typeOf(value), fromCount = 0;
+                Kind fromKind = e.kindOf(fromType, fromCount);
+                if (fromType == toType || fromKind == Kind::None || fromKind == toKind || fromCount != toCount) continue;
+                uint32_t id = e.newId();
+                e.before(at, conversion(e, value, fromType, fromKind, toType, toKind, toCount, id));
+                e.patch(k, id);
+            }
+            continue;
+        }
         if (e.op(at) != SpvOpStore || e.count(at) < 3) continue;
         uint32_t pointer = e.typeOf(e.word(at + 1)), value = e.word(at + 2);
         size_t pointerAt = e.definition(pointer);
@@ -234,9 +251,10 @@ void convertStores(std::vector<uint32_t> & module) {
 void prepareUniformReads(std::vector<uint32_t> & module) {
     Editor e(module);
     if (!e.usable()) return;
-    // How each id is used: as the pointer of a load, and at all (any operand
-    // word equal to it, so a literal may count too, which only holds a mend
-    // back).
+    // How each id is used in the functions: as the pointer of a load, and at
+    // all (any operand word equal to it but the literals of the instructions
+    // that have some, so an odd literal may count too, which only holds a
+    // mend back).
     std::unordered_map<uint32_t, std::pair<size_t, size_t>> uses;   // id -> (loads, all)
     std::vector<size_t> chains;
     for (size_t at : e.instructions()) {
@@ -246,7 +264,20 @@ void prepareUniformReads(std::vector<uint32_t> & module) {
     if (chains.empty()) return;
     for (size_t at : chains) uses[e.word(at + 2)];
     for (size_t at : e.instructions()) {
+        if (at < e.firstFunction()) continue;
         uint32_t op = e.op(at), n = e.count(at);
+        switch (op) {
+        case SpvOpVectorShuffle: n = std::min(n, 5u); break;
+        case SpvOpCompositeExtract: n = std::min(n, 4u); break;
+        case SpvOpCompositeInsert: n = std::min(n, 5u); break;
+        case SpvOpExtInst: n = std::min(n, 4u); break;
+        case SpvOpLoad: n = std::min(n, 4u); break;
+        case SpvOpStore: n = std::min(n, 3u); break;
+        case SpvOpLoopMerge: n = std::min(n, 3u); break;
+        case SpvOpSelectionMerge: n = std::min(n, 2u); break;
+        case SpvOpSwitch: n = std::min(n, 3u); break;
+        default: break;
+        }
         for (uint32_t k = 1; k < n; ++k) {
             auto found = uses.find(e.word(at + k));
             if (found == uses.end()) continue;

@@ -12,7 +12,9 @@ namespace shader {
 // conversion HLSL implies (a float register handed to a `uniform bool` or
 // `uniform int`). Each store of a scalar or vector into a variable of another
 // numeric or boolean component type, of as many components or fewer, gets
-// the conversion. Other mismatches are left for the validator to refuse.
+// the conversion; so does each select between values of another numeric
+// type than its result's (a bool literal given to a `uniform float`). Other
+// mismatches are left for the validator to refuse.
 void convertStores(std::vector<uint32_t> & module);
 
 // The GLSL translator writes a read of the constants block with a run-time
