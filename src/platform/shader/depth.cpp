@@ -69,11 +69,14 @@ private:
         levels_.back().chain = 0;
     }
     void directive(size_t end);
-    // Where a function definition at the top level is in its making: its
-    // name and parameters read, then an optional `: SEMANTIC`.
+    // Where a function heading is in its making at the bracket level
+    // `headingLevel_`: its name and parameters read, then an optional
+    // `: SEMANTIC`. At the top level it starts a definition; within a body,
+    // a call followed by a block is a definition inside another, which the
+    // front end does not survive.
     enum class Heading { None, Parameters, AfterParameters, AfterColon };
     void top(Heading next) {
-        if (levels_.size() == 1) heading_ = next;
+        if (levels_.size() == headingLevel_) heading_ = next;
     }
     struct Function {
         std::string name;
@@ -94,6 +97,7 @@ private:
 
     std::string word_;   // the last word read
     Heading heading_ = Heading::None;
+    size_t headingLevel_ = 1;
     Function candidate_;
     int function_ = -1;   // index in functions_ of the body being read
     std::vector<Function> functions_;
@@ -208,15 +212,18 @@ bool Scan::run(std::string & messages) {
             Level inner;
             Kind outer = levels_.back().kind;
             if (c == '(' && last_ == Last::Word) {
+                if (levels_.size() == 1) candidate_ = {word_, file_, line_};
+                else if (function_ >= 0) calls_.push_back({function_, word_});
+                headingLevel_ = levels_.size();
+                heading_ = Heading::Parameters;
+            } else if (c == '{' && levels_.size() == headingLevel_ && heading_ == Heading::AfterParameters) {
                 if (levels_.size() == 1) {
-                    candidate_ = {word_, file_, line_};
-                    heading_ = Heading::Parameters;
+                    function_ = static_cast<int>(functions_.size());
+                    functions_.push_back(candidate_);
                 } else if (function_ >= 0) {
-                    calls_.push_back({function_, word_});
+                    return fail(messages, "a function defined inside another function");
                 }
-            } else if (c == '{' && levels_.size() == 1 && heading_ == Heading::AfterParameters) {
-                function_ = static_cast<int>(functions_.size());
-                functions_.push_back(candidate_);
+                heading_ = Heading::None;
             } else {
                 top(Heading::None);
             }
@@ -239,10 +246,10 @@ bool Scan::run(std::string & messages) {
                 links_ -= levels_.back().chain;
                 levels_.pop_back();
             }
-            if (levels_.size() == 1) {
+            if (levels_.size() < headingLevel_) heading_ = Heading::None;
+            else if (levels_.size() == headingLevel_)
                 heading_ = c == ')' && heading_ == Heading::Parameters ? Heading::AfterParameters : Heading::None;
-                if (c == '}') function_ = -1;
-            }
+            if (levels_.size() == 1 && c == '}') function_ = -1;
             // A group is a link of the chain around it (a call, a cast, an
             // index); a block ends a statement.
             if (c == '}') ended_ = true;

@@ -23,6 +23,31 @@ TEST_F(ShaderCompileTest, AMatrixSwizzleWithAStrayLetterIsRefusedWithItsPlace) {
     }
 }
 
+// The front end crashed on a definition inside the entry's body.
+TEST_F(ShaderCompileTest, AFunctionDefinedInsideAnotherIsRefusedWithItsPlace) {
+    struct Out {
+        char const * name;
+        char const * source;
+        char const * message;
+    } const cases[] = {
+        {"the entry again, a parameter unnamed",
+         "struct VS_OUT { float4 pos : POSITION; };\n"
+         "VS_OUT VS(float4 p : POSITION) { VS_OUT o;\n    VS_OUT VS(float4 ) { VS_OUT o; return o; }\n"
+         "    o.pos = p; return o; }\ntechnique T { pass { VertexShader = compile vs_2_0 VS(); } }\n",
+         "memory(3): error: a function defined inside another function"},
+        {"another function, with a semantic",
+         "float4 PS() : COLOR { float x = 1;\n    float4 inner(float2 uv) : COLOR { return 0; }\n"
+         "    return x; }\ntechnique T { pass { PixelShader = compile ps_2_0 PS(); } }\n",
+         "memory(2): error: a function defined inside another function"},
+    };
+    for (Out const & c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(create(c.source), nullptr);
+        EXPECT_EQ(lastResult, E_FAIL);
+        EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+    }
+}
+
 // `n` functions, the entry first, each calling the next, one to a line.
 std::string callChain(int n) {
     std::string s;
