@@ -138,15 +138,23 @@ public:
         list.insert(list.end(), instruction.begin(), instruction.end());
     }
     void replace(size_t at, std::vector<uint32_t> instruction) { replaced_[at] = std::move(instruction); }
+    // A variable of the function whose body starts at `at`.
+    void local(size_t at, std::vector<uint32_t> const & variable) {
+        auto & list = locals_[at];
+        list.insert(list.end(), variable.begin(), variable.end());
+    }
     void patch(size_t at, uint32_t value) { words_[at] = value; }
 
     void write() {
-        if (globals_.empty() && before_.empty() && replaced_.empty() && bound_ == words_[3]) return;
+        if (globals_.empty() && before_.empty() && replaced_.empty() && locals_.empty() && bound_ == words_[3])
+            return;
         std::vector<uint32_t> out(words_.begin(), words_.begin() + kHeader);
         out[3] = bound_;
         out.reserve(words_.size() + globals_.size() + 16);
         for (size_t at : instructions_) {
             if (at == firstFunction_) out.insert(out.end(), globals_.begin(), globals_.end());
+            auto variables = locals_.find(at);
+            if (variables != locals_.end()) out.insert(out.end(), variables->second.begin(), variables->second.end());
             auto inserted = before_.find(at);
             if (inserted != before_.end()) out.insert(out.end(), inserted->second.begin(), inserted->second.end());
             auto replacement = replaced_.find(at);
@@ -168,6 +176,7 @@ private:
     bool usable_ = false;
     std::vector<uint32_t> globals_;
     std::map<std::pair<uint32_t, std::vector<uint32_t>>, uint32_t> declarations_;
+    std::map<size_t, std::vector<uint32_t>> locals_;
     std::map<size_t, std::vector<uint32_t>> before_;
     std::map<size_t, std::vector<uint32_t>> replaced_;
 };
@@ -257,9 +266,16 @@ void prepareUniformReads(std::vector<uint32_t> & module) {
     // mend back).
     std::unordered_map<uint32_t, std::pair<size_t, size_t>> uses;   // id -> (loads, all)
     std::vector<size_t> chains;
+    std::vector<size_t> bodies;   // where each function's first block starts
+    bool opening = false;
     for (size_t at : e.instructions()) {
         uint32_t op = e.op(at);
         if (op == SpvOpAccessChain || op == SpvOpInBoundsAccessChain) chains.push_back(at);
+        if (op == SpvOpFunction) opening = true;
+        else if (opening && op != SpvOpFunctionParameter && op != SpvOpLabel) {
+            bodies.push_back(at);
+            opening = false;
+        }
     }
     if (chains.empty()) return;
     for (size_t at : chains) uses[e.word(at + 2)];
@@ -293,10 +309,12 @@ void prepareUniformReads(std::vector<uint32_t> & module) {
         if (n < 5) continue;
         size_t baseAt = e.definition(e.typeOf(e.word(at + 3)));
         if (!baseAt || e.op(baseAt) != SpvOpTypePointer || e.word(baseAt + 2) != SpvStorageClassUniform) continue;
-        uint32_t type = e.word(baseAt + 3), lastVector = 0;
+        uint32_t type = e.word(baseAt + 3), lastVector = 0, matrixAt = 0, matrix = 0;
+        bool dynamicInMatrix = false;
         for (uint32_t k = 4; k < n; ++k) {
             uint32_t index = e.word(at + k);
             if (!e.isConstant(index)) {
+                dynamicInMatrix = dynamicInMatrix || matrixAt || (e.definition(type) && e.op(e.definition(type)) == SpvOpTypeMatrix);
                 uint32_t components = 0;
                 if (e.kindOf(e.typeOf(index), components) == Kind::Uint && components == 1) {
                     uint32_t id = e.newId();
@@ -307,6 +325,10 @@ void prepareUniformReads(std::vector<uint32_t> & module) {
             size_t typeAt = e.definition(type);
             if (!typeAt) break;
             lastVector = 0;
+            if (e.op(typeAt) == SpvOpTypeMatrix && !matrixAt) {
+                matrixAt = k;
+                matrix = type;
+            }
             switch (e.op(typeAt)) {
             case SpvOpTypeStruct: {
                 size_t constantAt = e.definition(index);
@@ -327,7 +349,32 @@ void prepareUniformReads(std::vector<uint32_t> & module) {
         }
         uint32_t id = e.word(at + 2), last = e.word(at + n - 1);
         auto const & use = uses[id];
-        if (!lastVector || e.isConstant(last) || use.first != use.second) continue;
+        if (use.first != use.second) continue;
+        auto body = std::upper_bound(bodies.begin(), bodies.end(), at);
+        if (dynamicInMatrix && type && body != bodies.begin()) {
+            // A matrix read with a run-time index (whose rows the translator
+            // cannot step through in the flattened block) is copied whole
+            // into a local, and the index reads the local.
+            size_t pointeeAt = e.definition(e.word(at + 1));
+            if (!pointeeAt || e.op(pointeeAt) != SpvOpTypePointer) continue;
+            uint32_t local = e.newId(), whole = e.newId(), loaded = e.newId();
+            e.local(*(body - 1), {head(SpvOpVariable, 4),
+                                  e.declared(SpvOpTypePointer, {SpvStorageClassFunction, matrix}, false), local,
+                                  SpvStorageClassFunction});
+            std::vector<uint32_t> copy{head(SpvOpAccessChain, matrixAt), e.declared(SpvOpTypePointer,
+                                       {SpvStorageClassUniform, matrix}, false), whole};
+            for (uint32_t k = 3; k < matrixAt; ++k) copy.push_back(e.word(at + k));
+            copy.insert(copy.end(), {head(SpvOpLoad, 4), matrix, loaded, whole, head(SpvOpStore, 3), local, loaded});
+            e.before(at, copy);
+            std::vector<uint32_t> rest{head(SpvOpAccessChain, 4 + n - matrixAt),
+                                       e.declared(SpvOpTypePointer, {SpvStorageClassFunction, e.word(pointeeAt + 3)},
+                                                  false),
+                                       id, local};
+            for (uint32_t k = matrixAt; k < n; ++k) rest.push_back(e.word(at + k));
+            e.replace(at, rest);
+            continue;
+        }
+        if (!lastVector || e.isConstant(last)) continue;
         // The chain stops at the vector; each load takes the component.
         std::vector<uint32_t> shorter{head(static_cast<SpvOp>(e.op(at)), n - 1),
                                       e.declared(SpvOpTypePointer, {SpvStorageClassUniform, lastVector}, false), id};

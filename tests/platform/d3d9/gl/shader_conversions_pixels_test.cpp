@@ -164,8 +164,8 @@ TEST_F(ShaderConversionsTest, ConversionsHlslMakesDrawTheirValues) {
     }
 }
 
-// A component of a uniform vector (or of a matrix row) read with an index
-// known only when the shader runs.
+// A component of a uniform vector, or a row or element of a uniform matrix,
+// read with an index known only when the shader runs.
 TEST_F(ShaderConversionsTest, UniformVectorsIndexedAtRunTimeDrawTheirComponents) {
     D3DXVECTOR4 const radius(0.25f, 0.5f, 0, 0);
     D3DXMATRIX m;
@@ -194,6 +194,16 @@ TEST_F(ShaderConversionsTest, UniformVectorsIndexedAtRunTimeDrawTheirComponents)
          "float4 PS() : COLOR { int r = Which * 3; int c = Which; return float4(M[r][c], M[c][r], 0, 1); }\n" +
              passThroughVS() + technique("PassVS()", "PS()"),
          colorOf(m.m[3][1], m.m[1][3], 0, 1)},
+        {"an element of a matrix, column_major as by default, by two run-time indices",
+         "float4x4 M; float Which;\n"
+         "float4 PS() : COLOR { int r = Which * 3; int c = Which; return float4(M[r][c], M[c][r], 0, 1); }\n" +
+             passThroughVS() + technique("PassVS()", "PS()"),
+         colorOf(m.m[3][1], m.m[1][3], 0, 1)},
+        {"a row of a matrix by a run-time index, in a vertex shader",
+         std::string("float4x4 M; float Which;\n") + kOut +
+             "VSOut VS(float3 p : POSITION) { VSOut o; o.p = float4(p, 1); o.c = M[Which * 2].wzyx; return o; }\n" +
+             kColourPS + technique("VS()", "PS()"),
+         colorOf(m.m[2][3], m.m[2][2], m.m[2][1], m.m[2][0])},
     };
     for (Case const & c : cases) {
         SCOPED_TRACE(c.name);
