@@ -22,7 +22,8 @@ void convertStores(std::vector<uint32_t> & module);
 // refuses for a uint index, and cannot write a run-time index into a vector
 // of the block at all. Unsigned indices of such reads become signed; a
 // vector read with a run-time component index loads the whole vector and
-// takes the component from it.
+// takes the component from it, and a matrix read with a run-time row or
+// element index is copied into a local that the index reads.
 void prepareUniformReads(std::vector<uint32_t> & module);
 
 }  // namespace shader
