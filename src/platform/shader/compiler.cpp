@@ -2,6 +2,7 @@
 // Direct3D 9 conventions need on the way, and the compile cache.
 #include "shader/compiler.h"
 #include "shader/depth.h"
+#include "shader/spirv_mend.h"
 
 // The library is built with its HLSL front end; its header hides the
 // HLSL-only calls unless told.
@@ -10,6 +11,8 @@
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
 #include <spirv_cross/spirv_cross_c.h>
+#include <spirv-tools/libspirv.hpp>
+#include <spirv-tools/optimizer.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -399,17 +402,102 @@ bool toSpirv(std::string const & source, std::string const & entry, Stage stage,
         messages += compilerMessages(program.getInfoLog());
         return false;
     }
+    // The legalisation passes HLSL needs run after the module is checked.
     glslang::SpvOptions options;
-    options.disableOptimizer = false;   // HLSL needs the legalisation passes
+    options.disableOptimizer = true;
     options.validate = false;
     spv::SpvBuildLogger logger;
     glslang::GlslangToSpv(*program.getIntermediate(language), spirv, &logger, &options);
-    std::string errors = logger.getAllMessages();
+    std::string errors = trimmed(logger.getAllMessages());
     if (spirv.empty()) {
         messages += "error: " + (errors.empty() ? std::string("no SPIR-V produced") : errors) + "\n";
         return false;
     }
     return true;
+}
+
+// The module as the front end made it (with its known gaps mended), checked
+// before any optimiser pass reads it: the passes trust their input, and one
+// built wrong can crash them.
+bool validSpirv(std::vector<uint32_t> const & spirv, std::string & messages) {
+    spvtools::SpirvTools tools(SPV_ENV_VULKAN_1_0);
+    std::string problem;
+    tools.SetMessageConsumer([&problem](spv_message_level_t level, char const *, spv_position_t const &,
+                                        char const * message) {
+        if (level <= SPV_MSG_ERROR && problem.empty() && message) problem = message;
+    });
+    spvtools::ValidatorOptions options;
+    options.SetBeforeHlslLegalization(true);
+    // The block's layout is the register file's, which GLSL reads flattened.
+    options.SetSkipBlockLayout(true);
+    if (tools.Validate(spirv.data(), spirv.size(), options)) return true;
+    messages += "error: the SPIR-V made is not valid: " + (problem.empty() ? std::string("no detail") : problem) + "\n";
+    return false;
+}
+
+// The passes that make the front end's HLSL module legal for a translator:
+// calls inlined, locals of opaque types and aggregates taken apart, dead code
+// removed. The same series the front end runs when asked to.
+bool legalise(std::vector<uint32_t> & spirv, std::string & messages) {
+    spvtools::Optimizer optimizer(SPV_ENV_VULKAN_1_0);
+    std::string problem;
+    optimizer.SetMessageConsumer([&problem](spv_message_level_t level, char const *, spv_position_t const &,
+                                            char const * message) {
+        if (level <= SPV_MSG_ERROR && problem.empty() && message) problem = message;
+    });
+    optimizer.RegisterPass(spvtools::CreateWrapOpKillPass())
+        .RegisterPass(spvtools::CreateDeadBranchElimPass())
+        .RegisterPass(spvtools::CreateMergeReturnPass())
+        .RegisterPass(spvtools::CreateInlineExhaustivePass())
+        .RegisterPass(spvtools::CreateEliminateDeadFunctionsPass())
+        .RegisterPass(spvtools::CreateScalarReplacementPass())
+        .RegisterPass(spvtools::CreateLocalAccessChainConvertPass())
+        .RegisterPass(spvtools::CreateLocalSingleBlockLoadStoreElimPass())
+        .RegisterPass(spvtools::CreateLocalSingleStoreElimPass())
+        .RegisterPass(spvtools::CreateSimplificationPass())
+        .RegisterPass(spvtools::CreateAggressiveDCEPass())
+        .RegisterPass(spvtools::CreateVectorDCEPass())
+        .RegisterPass(spvtools::CreateDeadInsertElimPass())
+        .RegisterPass(spvtools::CreateAggressiveDCEPass())
+        .RegisterPass(spvtools::CreateDeadBranchElimPass())
+        .RegisterPass(spvtools::CreateBlockMergePass())
+        .RegisterPass(spvtools::CreateLocalMultiStoreElimPass())
+        .RegisterPass(spvtools::CreateIfConversionPass())
+        .RegisterPass(spvtools::CreateSimplificationPass())
+        .RegisterPass(spvtools::CreateAggressiveDCEPass())
+        .RegisterPass(spvtools::CreateVectorDCEPass())
+        .RegisterPass(spvtools::CreateDeadInsertElimPass())
+        .RegisterPass(spvtools::CreateInterpolateFixupPass())
+        .RegisterPass(spvtools::CreateAggressiveDCEPass())
+        .RegisterPass(spvtools::CreateCFGCleanupPass());
+    spvtools::OptimizerOptions options;
+    options.set_run_validator(false);   // checked before
+    std::vector<uint32_t> legal;
+    if (optimizer.Run(spirv.data(), spirv.size(), &legal, options) && !legal.empty()) {
+        spirv.swap(legal);
+        return true;
+    }
+    messages += "error: the SPIR-V optimiser failed: " + (problem.empty() ? std::string("no detail") : problem) + "\n";
+    return false;
+}
+
+// Messages without a place of their own (those of the stages after the
+// front end, and the front end's about the whole program) take the entry
+// function's.
+void placeAtEntry(std::string const & stageMessages, std::string const & source, std::string const & entry,
+                  std::string & messages) {
+    std::string place;
+    std::istringstream lines(stageMessages);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty()) continue;
+        if (line.compare(0, 6, "error:") == 0) {
+            if (place.empty()) place = definitionPlace(source, entry);
+            messages += place + ": " + line + "\n";
+        } else {
+            messages += line + "\n";
+        }
+    }
 }
 
 // ------------------------------------------------------------ compile thread
@@ -433,11 +521,19 @@ void * runJob(void * data) {
     Job & job = *static_cast<Job *>(data);
     try {
         std::vector<uint32_t> spirv;
-        job.ok = toSpirv(*job.source, *job.entry, job.result->stage, spirv, *job.messages);
+        std::string stage;
+        job.ok = toSpirv(*job.source, *job.entry, job.result->stage, spirv, stage);
         if (job.ok) {
-            Cross cross;
-            job.ok = cross.run(spirv, *job.result, *job.messages);
+            convertStores(spirv);
+            job.ok = validSpirv(spirv, stage) && legalise(spirv, stage);
         }
+        if (job.ok) {
+            prepareUniformReads(spirv);
+            Cross cross;
+            job.ok = cross.run(spirv, *job.result, stage);
+        }
+        if (!job.ok && stage.empty()) stage = "error: the shader did not compile\n";
+        placeAtEntry(stage, *job.source, *job.entry, *job.messages);
     } catch (std::bad_alloc const &) {
         job.ok = false;
         job.outOfMemory = true;

@@ -1,9 +1,13 @@
 // The depth scan of shader text: a light tokenizer that counts, for every
-// bracket level open, the links chained there since the last statement.
+// bracket level open, the links chained there since the last statement, and
+// notes which function calls which for the depth of the call chains.
 #include "shader/depth.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -31,6 +35,15 @@ public:
     explicit Scan(std::string const & text) : s_(text) { levels_.push_back({}); }
 
     bool run(std::string & messages);
+    // False, with the message, when a chain of calls goes through more
+    // functions than the bound.
+    bool callsShallowEnough(std::string & messages) const;
+    // "file(line)" of the first definition of `name`; empty when none.
+    std::string place(std::string const & name) const {
+        for (Function const & f : functions_)
+            if (f.name == name) return (f.file.empty() ? std::string("memory") : f.file) + "(" + std::to_string(f.line) + ")";
+        return std::string();
+    }
 
 private:
     enum class Kind { Top, Block, Initializer, Call, Expression };
@@ -56,6 +69,20 @@ private:
         levels_.back().chain = 0;
     }
     void directive(size_t end);
+    // Where a function heading is in its making at the bracket level
+    // `headingLevel_`: its name and parameters read, then an optional
+    // `: SEMANTIC`. At the top level it starts a definition; within a body,
+    // a call followed by a block is a definition inside another, which the
+    // front end does not survive.
+    enum class Heading { None, Parameters, AfterParameters, AfterColon };
+    void top(Heading next) {
+        if (levels_.size() == headingLevel_) heading_ = next;
+    }
+    struct Function {
+        std::string name;
+        std::string file;
+        int line = 0;
+    };
 
     std::string const & s_;
     size_t i_ = 0;
@@ -67,6 +94,14 @@ private:
     // A statement ended: the chain of its level starts again unless an
     // `else` or `while` continues the statement.
     bool ended_ = false;
+
+    std::string word_;   // the last word read
+    Heading heading_ = Heading::None;
+    size_t headingLevel_ = 1;
+    Function candidate_;
+    int function_ = -1;   // index in functions_ of the body being read
+    std::vector<Function> functions_;
+    std::vector<std::pair<int, std::string>> calls_;   // caller, callee's name
 };
 
 // `#line N "file"` places what follows; other directives are skipped.
@@ -134,6 +169,8 @@ bool Scan::run(std::string & messages) {
 
         if (!word.empty()) {
             i_ += word.size();
+            top(heading_ == Heading::AfterColon ? Heading::AfterParameters : Heading::None);
+            word_ = word;
             if (int n = statementLinks(word)) {
                 if (!link(n)) return fail(messages, "expression nested too deeply");
                 last_ = Last::Keyword;
@@ -154,6 +191,7 @@ bool Scan::run(std::string & messages) {
                 ++i_;
             }
             last_ = Last::Number;
+            top(Heading::None);
             continue;
         }
         if (c == '"' || c == '\'') {
@@ -162,6 +200,7 @@ bool Scan::run(std::string & messages) {
                 i_ += s_[i_] == '\\' && i_ + 1 < s_.size() && s_[i_ + 1] != '\n' ? 2 : 1;
             // An unclosed string ends at its line, whose break is counted above.
             if (i_ < s_.size() && s_[i_] == c) ++i_;
+            top(Heading::None);
             last_ = Last::Word;
             continue;
         }
@@ -172,6 +211,22 @@ bool Scan::run(std::string & messages) {
         case '{': {
             Level inner;
             Kind outer = levels_.back().kind;
+            if (c == '(' && last_ == Last::Word) {
+                if (levels_.size() == 1) candidate_ = {word_, file_, line_};
+                else if (function_ >= 0) calls_.push_back({function_, word_});
+                headingLevel_ = levels_.size();
+                heading_ = Heading::Parameters;
+            } else if (c == '{' && levels_.size() == headingLevel_ && heading_ == Heading::AfterParameters) {
+                if (levels_.size() == 1) {
+                    function_ = static_cast<int>(functions_.size());
+                    functions_.push_back(candidate_);
+                } else if (function_ >= 0) {
+                    return fail(messages, "a function defined inside another function");
+                }
+                heading_ = Heading::None;
+            } else {
+                top(Heading::None);
+            }
             if (c == '(') inner.kind = last_ == Last::Word ? Kind::Call : Kind::Expression;
             else if (c == '[') inner.kind = Kind::Expression;
             else if (last_ == Last::Operator ||
@@ -191,6 +246,10 @@ bool Scan::run(std::string & messages) {
                 links_ -= levels_.back().chain;
                 levels_.pop_back();
             }
+            if (levels_.size() < headingLevel_) heading_ = Heading::None;
+            else if (levels_.size() == headingLevel_)
+                heading_ = c == ')' && heading_ == Heading::Parameters ? Heading::AfterParameters : Heading::None;
+            if (levels_.size() == 1 && c == '}') function_ = -1;
             // A group is a link of the chain around it (a call, a cast, an
             // index); a block ends a statement.
             if (c == '}') ended_ = true;
@@ -198,10 +257,12 @@ bool Scan::run(std::string & messages) {
             last_ = Last::Close;
             break;
         case ';':
+            top(Heading::None);
             ended_ = true;
             last_ = Last::Separator;
             break;
         case ',':
+            top(Heading::None);
             // Elements of a list are side by side; a comma operator chains.
             if (levels_.back().kind == Kind::Top || levels_.back().kind == Kind::Call ||
                 levels_.back().kind == Kind::Initializer) {
@@ -212,6 +273,7 @@ bool Scan::run(std::string & messages) {
             last_ = Last::Separator;
             break;
         default: {
+            top(c == ':' && heading_ == Heading::AfterParameters ? Heading::AfterColon : Heading::None);
             for (char const * op : kLongOperators) {
                 size_t n = std::strlen(op);
                 if (s_.compare(i_ - 1, n, op) == 0) {
@@ -228,9 +290,76 @@ bool Scan::run(std::string & messages) {
     return true;
 }
 
+bool Scan::callsShallowEnough(std::string & messages) const {
+    // Overloads are one node: a chain through any of them counts.
+    std::unordered_map<std::string, int> byName;
+    std::vector<int> first;   // a definition of each node, for the message
+    for (size_t f = 0; f < functions_.size(); ++f)
+        if (byName.emplace(functions_[f].name, static_cast<int>(first.size())).second)
+            first.push_back(static_cast<int>(f));
+    std::vector<std::vector<int>> callees(first.size());
+    for (auto const & call : calls_) {
+        auto callee = byName.find(call.second);
+        if (callee == byName.end()) continue;
+        int caller = byName[functions_[static_cast<size_t>(call.first)].name];
+        callees[static_cast<size_t>(caller)].push_back(callee->second);
+    }
+    // The longest chain from each node, without recursion (the front end
+    // refuses a cycle itself; here its closing call is not followed).
+    enum : char { Unseen, Open, Done };
+    std::vector<char> state(first.size(), Unseen);
+    std::vector<int> depth(first.size(), 1);
+    std::vector<std::pair<int, size_t>> stack;
+    int deepest = -1;
+    for (size_t root = 0; root < first.size(); ++root) {
+        if (state[root] != Unseen) continue;
+        stack.push_back({static_cast<int>(root), 0});
+        state[root] = Open;
+        while (!stack.empty()) {
+            auto & [node, next] = stack.back();
+            auto const & out = callees[static_cast<size_t>(node)];
+            if (next < out.size()) {
+                int callee = out[next++];
+                if (state[static_cast<size_t>(callee)] == Unseen) {
+                    state[static_cast<size_t>(callee)] = Open;
+                    stack.push_back({callee, 0});
+                }
+                continue;
+            }
+            for (int callee : out)
+                if (state[static_cast<size_t>(callee)] == Done)
+                    depth[static_cast<size_t>(node)] =
+                        std::max(depth[static_cast<size_t>(node)], depth[static_cast<size_t>(callee)] + 1);
+            state[static_cast<size_t>(node)] = Done;
+            if (depth[static_cast<size_t>(node)] > kMaxCallDepth &&
+                (deepest < 0 || depth[static_cast<size_t>(node)] > depth[static_cast<size_t>(deepest)]))
+                deepest = node;
+            stack.pop_back();
+        }
+    }
+    if (deepest < 0) return true;
+    Function const & at = functions_[static_cast<size_t>(first[static_cast<size_t>(deepest)])];
+    messages += (at.file.empty() ? std::string("memory") : at.file) + "(" + std::to_string(at.line) +
+                "): error: calls nested too deeply: '" + at.name + "' starts a chain of " +
+                std::to_string(depth[static_cast<size_t>(deepest)]) + " functions, more than " +
+                std::to_string(kMaxCallDepth) + "\n";
+    return false;
+}
+
 }  // namespace
 
-bool shallowEnough(std::string const & source, std::string & messages) { return Scan(source).run(messages); }
+bool shallowEnough(std::string const & source, std::string & messages) {
+    Scan scan(source);
+    return scan.run(messages) && scan.callsShallowEnough(messages);
+}
+
+std::string definitionPlace(std::string const & source, std::string const & name) {
+    Scan scan(source);
+    std::string ignored;
+    scan.run(ignored);
+    std::string at = scan.place(name);
+    return at.empty() ? "memory(1)" : at;
+}
 
 }  // namespace shader
 }  // namespace platform

@@ -17,11 +17,20 @@ constexpr int kMaxChain = 1000;
 // loops nest at most (with the links around them), as the GL driver's
 // compile time doubles with each one.
 constexpr int kLoopLinks = 110;
+// Functions one chain of calls goes through, the first caller included. Every
+// call is inlined, so real shaders stay far below; the front end's check for
+// recursion costs the square of a chain's length.
+constexpr int kMaxCallDepth = 256;
 
 // False, with "file(line): error: ..." added to `messages`, when `source`
-// goes past either bound. `#line` directives give the file and line; other
+// goes past any of these bounds (a chain of calls too deep is placed at the
+// definition of the function it starts from). `#line` directives give the file and line; other
 // preprocessor lines, comments and strings are not measured.
 bool shallowEnough(std::string const & source, std::string & messages);
+
+// "file(line)" of the first definition of the function `name` in `source`,
+// as its `#line` directives place it; "memory(1)" when there is none.
+std::string definitionPlace(std::string const & source, std::string const & name);
 
 }  // namespace shader
 }  // namespace platform
