@@ -122,8 +122,10 @@ public:
     virtual void created(VertexBuffer &) {}
     virtual void created(IndexBuffer &) {}
     virtual void created(VertexDeclaration &) {}
-    virtual void created(VertexShader &) {}
-    virtual void created(PixelShader &) {}
+    // A shader's code (Shader::code) is checked as the shader is made: a
+    // failure refuses the creation, with the backend's reason in `refusal`.
+    virtual HRESULT created(VertexShader &, std::string & /*refusal*/) { return D3D_OK; }
+    virtual HRESULT created(PixelShader &, std::string & /*refusal*/) { return D3D_OK; }
     virtual void destroyed(Counted &) {}
     // A managed texture or buffer gave back its share of video memory: drop
     // what is kept for it there. A draw that reads it later makes it again

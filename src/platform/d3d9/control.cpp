@@ -69,6 +69,7 @@ void resetAll() {
     clearFailures();
     setClientSizeSource(nullptr);
     setDiscardFill(false);
+    setShaderGlslEdit(nullptr);
 }
 
 }  // namespace d3d9

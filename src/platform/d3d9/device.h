@@ -198,6 +198,9 @@ private:
     // which a full video memory refuses in the default pool.
     template <class Interface, class Make>
     HRESULT create(testing::d3d9::Op op, UINT64 bytes, D3DPOOL pool, Interface ** result, Make make);
+    // A vertex or pixel shader of checked tokens, which the backend may refuse.
+    template <class Made, class Interface>
+    HRESULT createShader(std::vector<DWORD> tokens, Interface ** shader);
     void updateDisplayMode();
     VertexDeclaration * declarationForFvf(DWORD fvf);
     // Tells observers of a call. While a state block records, the calls that

@@ -282,29 +282,52 @@ VertexDeclaration * Device::declarationForFvf(DWORD fvf) {
     return declaration;
 }
 
+namespace {
+
+std::string & shaderRefusal() {
+    thread_local std::string refusal;
+    return refusal;
+}
+
+}  // namespace
+
+std::string const & lastShaderRefusal() { return shaderRefusal(); }
+
+// The shader, or nothing when the backend refuses its code: the reason is
+// then the thread's lastShaderRefusal.
+template <class Made, class Interface>
+HRESULT Device::createShader(std::vector<DWORD> tokens, Interface ** shader) {
+    shaderRefusal().clear();
+    auto * made = new Made(this, std::move(tokens));
+    HRESULT hr = backend_->created(*made, shaderRefusal());
+    if (FAILED(hr)) {
+        made->Release();
+        return hr;
+    }
+    *shader = made;
+    return D3D_OK;
+}
+
 HRESULT Device::CreateVertexShader(const DWORD * function, IDirect3DVertexShader9 ** shader) {
     if (!shader) return D3DERR_INVALIDCALL;
     *shader = nullptr;
+    shaderRefusal().clear();
     std::vector<DWORD> tokens = shaderTokens(function);
     if (tokens.empty() || (tokens[0] & 0xFFFF0000u) != 0xFFFE0000u || tokens[0] > caps_.VertexShaderVersion)
         return D3DERR_INVALIDCALL;
-    auto * made = new VertexShader(this, std::move(tokens));
-    backend_->created(*made);
-    *shader = made;
-    return D3D_OK;
+    return createShader<VertexShader>(std::move(tokens), shader);
 }
 
 HRESULT Device::CreatePixelShader(const DWORD * function, IDirect3DPixelShader9 ** shader) {
     if (!shader) return D3DERR_INVALIDCALL;
     *shader = nullptr;
+    shaderRefusal().clear();
     std::vector<DWORD> tokens = shaderTokens(function);
     if (tokens.empty() || (tokens[0] & 0xFFFF0000u) != 0xFFFF0000u || tokens[0] > caps_.PixelShaderVersion)
         return D3DERR_INVALIDCALL;
-    auto * made = new PixelShader(this, std::move(tokens));
-    backend_->created(*made);
-    *shader = made;
-    return D3D_OK;
+    return createShader<PixelShader>(std::move(tokens), shader);
 }
+
 
 }  // namespace d3d9
 }  // namespace platform

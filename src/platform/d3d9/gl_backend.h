@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 namespace platform {
@@ -118,11 +119,18 @@ public:
     IDirect3DBaseTexture9 * stageInterface = nullptr;   // its key in GlContext::stageTextures
 };
 
-// A shader object's number in the backend: programs are keyed by the pair.
+// A shader object's number in the backend (programs are keyed by the pair),
+// and the GL shader compiled from its code when it was made: every program
+// whose text for that stage is the code as it is links it, so the text is
+// compiled once.
 class GlShader final : public BackendObject {
 public:
-    explicit GlShader(uint32_t id) : id(id) {}
+    GlShader(std::shared_ptr<GlContext> context, uint32_t id) : context_(std::move(context)), id(id) {}
+    ~GlShader() override;
+    std::shared_ptr<GlContext> context_;
     uint32_t id;
+    std::shared_ptr<ShaderCode const> code;   // what `compiled` was compiled from
+    GLuint compiled = 0;
 };
 
 class GlRenderbuffer final : public BackendObject {
@@ -223,8 +231,8 @@ public:
     void created(CubeTexture & texture) override;
     void created(VertexBuffer & buffer) override;
     void created(IndexBuffer & buffer) override;
-    void created(VertexShader & shader) override;
-    void created(PixelShader & shader) override;
+    HRESULT created(VertexShader & shader, std::string & refusal) override;
+    HRESULT created(PixelShader & shader, std::string & refusal) override;
     void destroyed(Counted & object) override;
     void evicted(Counted & object) override;
     void updated(Surface & surface, RECT const & area) override;
@@ -261,8 +269,24 @@ private:
     Program * mixedProgram(DrawCall const & call, uint8_t const kinds[kStages], Counted & shader,
                            ShaderCode const & code, bool vertex, uint32_t epilogue);
     void locateShader(Program & program, ShaderCode const & code);
-    GLuint link(std::string const & vertex, std::string const & fragment, std::string & log);
+    // A stage's text, and the GL shader already compiled from it (0: none).
+    struct StageSource {
+        std::string const & text;
+        GLuint compiled = 0;
+    };
+    // 0 with GL's message in `log` when a stage does not compile or the pair does not link.
+    GLuint link(StageSource vertex, StageSource fragment, std::string & log);
+    GLuint link(std::string const & vertex, std::string const & fragment, std::string & log) {
+        return link(StageSource{vertex}, StageSource{fragment}, log);
+    }
+    // A stage of a shader object's program: its code's text, `text` (the
+    // code with an epilogue, say), with the GL shader kept for it when the two are one.
+    StageSource stageOf(Counted & shader, ShaderCode const & code, std::string const & text);
     GlShader & shaderObject(Counted & shader);
+    HRESULT compileCreated(Counted & shader, std::shared_ptr<ShaderCode const> const & code, bool vertex,
+                           std::string & refusal);
+    // One console line for a pair (a shader with the fixed half: 0) that does not link.
+    void reportLinkFailure(uint32_t vertex, uint32_t pixel, std::string const & log);
     void forgetShader(uint32_t id);
 
     // State (gl_draw.cpp): each group compared with what was last sent.
@@ -317,6 +341,8 @@ private:
     MixedKey lastMixedKey_{};
     Program * lastMixedProgram_ = nullptr;
     uint32_t nextShaderId_ = 1;
+    // Pairs whose link failure the console was told of.
+    std::set<std::pair<uint32_t, uint32_t>> reportedLinkFailures_;
     std::vector<Attribute> attributeScratch_, boundAttributes_;
     bool warnedNoShaderCode_ = false;
 #ifdef NDEBUG

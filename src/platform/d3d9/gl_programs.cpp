@@ -9,35 +9,47 @@
 namespace platform {
 namespace d3d9 {
 
-GLuint OpenGLBackend::link(std::string const & vertex, std::string const & fragment, std::string & log) {
-    auto compile = [&log](GLenum type, std::string const & source) -> GLuint {
-        GLuint shader = glCreateShader(type);
-        char const * text = source.c_str();
-        glShaderSource(shader, 1, &text, nullptr);
-        glCompileShader(shader);
-        GLint ok = GL_FALSE;
-        glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-        if (!ok) {
-            char message[2048] = {};
-            glGetShaderInfoLog(shader, sizeof(message), nullptr, message);
-            log = message;
-            glDeleteShader(shader);
-            return 0;
-        }
-        return shader;
+namespace {
+
+// A GL shader of `type` from `source`; 0 with GL's message in `log`.
+GLuint compileShader(GLenum type, std::string const & source, std::string & log) {
+    GLuint shader = glCreateShader(type);
+    char const * text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char message[2048] = {};
+        glGetShaderInfoLog(shader, sizeof(message), nullptr, message);
+        log = message;
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+}  // namespace
+
+GLuint OpenGLBackend::link(StageSource vertex, StageSource fragment, std::string & log) {
+    // What is compiled here goes after the link; a kept shader stays with its object.
+    GLuint vs = vertex.compiled ? vertex.compiled : compileShader(GL_VERTEX_SHADER, vertex.text, log);
+    GLuint fs = !vs ? 0 : fragment.compiled ? fragment.compiled : compileShader(GL_FRAGMENT_SHADER, fragment.text, log);
+    auto release = [&] {
+        if (vs && vs != vertex.compiled) glDeleteShader(vs);
+        if (fs && fs != fragment.compiled) glDeleteShader(fs);
     };
-    GLuint vs = compile(GL_VERTEX_SHADER, vertex);
-    GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, fragment) : 0;
     if (!vs || !fs) {
-        if (vs) glDeleteShader(vs);
+        release();
         return 0;
     }
     GLuint program = glCreateProgram();
     glAttachShader(program, vs);
     glAttachShader(program, fs);
     glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
+    glDetachShader(program, vs);
+    glDetachShader(program, fs);
+    release();
     GLint ok = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (!ok) {
@@ -49,7 +61,6 @@ GLuint OpenGLBackend::link(std::string const & vertex, std::string const & fragm
     }
     return program;
 }
-
 
 namespace {
 
@@ -103,15 +114,59 @@ Program * OpenGLBackend::fixedFunctionProgram(DrawCall const & call, uint8_t con
 GlShader & OpenGLBackend::shaderObject(Counted & shader) {
     auto * object = static_cast<GlShader *>(shader.backendObject());
     if (!object) {
-        auto made = std::make_unique<GlShader>(nextShaderId_++);
+        auto made = std::make_unique<GlShader>(context_, nextShaderId_++);
         object = made.get();
         shader.setBackendObject(std::move(made));
     }
     return *object;
 }
 
-void OpenGLBackend::created(VertexShader & shader) { shaderObject(shader); }
-void OpenGLBackend::created(PixelShader & shader) { shaderObject(shader); }
+GlShader::~GlShader() {
+    if (!compiled) return;
+    context_->makeCurrent();
+    glDeleteShader(compiled);
+}
+
+// The code is compiled as it is made, so that GL's refusal fails the
+// creation rather than a draw; byte code without GLSL is drawn as it was.
+HRESULT OpenGLBackend::compileCreated(Counted & shader, std::shared_ptr<ShaderCode const> const & code, bool vertex,
+                                      std::string & refusal) {
+    GlShader & object = shaderObject(shader);
+    if (!code) return D3D_OK;
+    context_->makeCurrent();
+    std::string log;
+    GLuint compiled = compileShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, code->glsl, log);
+    if (!compiled) {
+        refusal = log.empty() ? std::string("no message") : log;
+        while (!refusal.empty() && (refusal.back() == '\n' || refusal.back() == ' ')) refusal.pop_back();
+        consoleLine(std::string("Direct3D 9 (OpenGL): a ") + (vertex ? "vertex" : "pixel") +
+                    " shader did not compile: " + refusal);
+        return D3DERR_INVALIDCALL;
+    }
+    object.code = code;
+    object.compiled = compiled;
+    return D3D_OK;
+}
+
+HRESULT OpenGLBackend::created(VertexShader & shader, std::string & refusal) {
+    return compileCreated(shader, shader.code(), true, refusal);
+}
+HRESULT OpenGLBackend::created(PixelShader & shader, std::string & refusal) {
+    return compileCreated(shader, shader.code(), false, refusal);
+}
+
+OpenGLBackend::StageSource OpenGLBackend::stageOf(Counted & shader, ShaderCode const & code,
+                                                  std::string const & text) {
+    GlShader & object = shaderObject(shader);
+    // The code may have been replaced since (Shader::setCode), or an epilogue added.
+    bool same = object.compiled && object.code.get() == &code && (&text == &code.glsl || text == code.glsl);
+    return StageSource{text, same ? object.compiled : 0};
+}
+
+void OpenGLBackend::reportLinkFailure(uint32_t vertex, uint32_t pixel, std::string const & log) {
+    if (reportedLinkFailures_.insert({vertex, pixel}).second)
+        consoleLine("Direct3D 9 (OpenGL): a shader program did not link: " + log);
+}
 
 void OpenGLBackend::destroyed(Counted & object) {
     // Only shaders need telling: every other object of the backend dies with its resource.
@@ -130,6 +185,8 @@ void OpenGLBackend::forgetShader(uint32_t id) {
             ++it;
         }
     }
+    for (auto it = reportedLinkFailures_.begin(); it != reportedLinkFailures_.end();)
+        it = it->first == id || it->second == id ? reportedLinkFailures_.erase(it) : std::next(it);
     for (auto it = mixedPrograms_.begin(); it != mixedPrograms_.end();) {
         if (it->first.shader == id) {
             context_->state.forgetProgram(it->second.name);
@@ -194,9 +251,10 @@ Program * OpenGLBackend::shaderProgram(VertexShader & vertexShader, PixelShader 
     std::vector<std::string> written = shaderVaryings(vertex.glsl, true);
     bool vertexFog = std::find(written.begin(), written.end(), "FOG0") != written.end();
     std::string log;
-    program.name = link(vertex.glsl, withPixelEpilogue(pixel.glsl, epilogue, vertexFog), log);
+    std::string const fragment = withPixelEpilogue(pixel.glsl, epilogue, vertexFog);
+    program.name = link(stageOf(vertexShader, vertex, vertex.glsl), stageOf(pixelShader, pixel, fragment), log);
     if (!program.name) {
-        consoleLine("Direct3D 9 (OpenGL): a shader program did not link: " + log);
+        reportLinkFailure(key.vertex, key.pixel, log);
         return nullptr;
     }
     program.fixedUniforms = false;
@@ -222,11 +280,15 @@ Program * OpenGLBackend::mixedProgram(DrawCall const & call, uint8_t const kinds
         FixedFunctionSource source = fixedFunctionSource(key.key, varyings);
         Program program;
         std::string log;
-        program.name = vertex ? link(code.glsl, source.fragment, log)
-                              : link(source.vertex, withPixelEpilogue(code.glsl, epilogue, vertexFog), log);
+        if (vertex) {
+            program.name = link(stageOf(shader, code, code.glsl), StageSource{source.fragment}, log);
+        } else {
+            std::string const fragment = withPixelEpilogue(code.glsl, epilogue, vertexFog);
+            program.name = link(StageSource{source.vertex}, stageOf(shader, code, fragment), log);
+        }
         found = mixedPrograms_.emplace(key, program).first;
         if (!program.name) {
-            consoleLine("Direct3D 9 (OpenGL): a shader program did not link: " + log);
+            reportLinkFailure(vertex ? key.shader : 0, vertex ? 0 : key.shader, log);
         } else {
             locate(found->second, context_->state);
             locateShader(found->second, code);

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace platform {
 namespace d3d9 {
@@ -32,6 +33,13 @@ void setEffectSnapshotSource(EffectSnapshotSource source);
 
 // S_OK unless a failure is scripted for this call.
 HRESULT scriptedResult(testing::d3d9::Op op);
+
+// ---------------------------------------------------------------- shader refusals
+
+// Why the backend refused the code of the shader this thread last tried to
+// create (its compiler's message); empty when that creation was not refused
+// for its code. The effect code tells its author with it.
+std::string const & lastShaderRefusal();
 
 // ---------------------------------------------------------------- statistics
 

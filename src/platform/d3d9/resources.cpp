@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace platform {
 namespace d3d9 {
@@ -18,6 +19,10 @@ constexpr BYTE kDiscardedByte = 0xCD;
 // Writing the pattern costs a whole buffer per discard, so only tests that
 // look for it turn it on.
 bool fillDiscards = false;
+
+// Set by tests only; shaders may be made on any thread.
+std::mutex glslEditLock;
+testing::d3d9::ShaderGlslEdit glslEdit;
 
 }  // namespace
 
@@ -563,6 +568,10 @@ std::shared_ptr<ShaderCode const> Shader<Interface>::codeOf(shader::Compiled con
     auto code = std::make_shared<ShaderCode>();
     code->glsl = compiled.glsl;
     bool vertex = compiled.stage == shader::Stage::Vertex;
+    {
+        std::lock_guard<std::mutex> lock(glslEditLock);
+        if (glslEdit) code->glsl = glslEdit(code->glsl, !vertex);
+    }
     for (shader::Sampler const & s : compiled.samplers) {
         int slot = samplerSlot(vertex ? D3DVERTEXTEXTURESAMPLER0 + s.index : s.index);
         if (slot >= 0) code->samplers.push_back({s.glslName, static_cast<UINT>(slot)});
@@ -608,6 +617,11 @@ namespace d3d9 {
 
 void setDiscardFill(bool enabled) { platform::d3d9::fillDiscards = enabled; }
 bool discardFillEnabled() { return platform::d3d9::fillDiscards; }
+
+void setShaderGlslEdit(ShaderGlslEdit edit) {
+    std::lock_guard<std::mutex> lock(platform::d3d9::glslEditLock);
+    platform::d3d9::glslEdit = std::move(edit);
+}
 
 }  // namespace d3d9
 }  // namespace testing

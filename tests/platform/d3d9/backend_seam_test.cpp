@@ -29,8 +29,14 @@ public:
     void created(d3d9::VertexBuffer & b) override { note(b, "vertices"); }
     void created(d3d9::IndexBuffer & b) override { note(b, "indices"); }
     void created(d3d9::VertexDeclaration & d) override { note(d, "declaration"); }
-    void created(d3d9::VertexShader & s) override { note(s, "vertex shader"); }
-    void created(d3d9::PixelShader & s) override { note(s, "pixel shader"); }
+    HRESULT created(d3d9::VertexShader & s, std::string &) override {
+        note(s, "vertex shader");
+        return D3D_OK;
+    }
+    HRESULT created(d3d9::PixelShader & s, std::string &) override {
+        note(s, "pixel shader");
+        return D3D_OK;
+    }
     void destroyed(d3d9::Counted & object) override {
         auto found = heard_.alive.find(&object);
         if (found == heard_.alive.end()) return;

@@ -1,11 +1,14 @@
 // The effect's shaders: compiled when the effect is created, handed to the
 // device as shader objects, and fed by each pass through the device's own
 // calls (shaders, constant registers, textures and sampler states).
+#include "d3d9/hooks.h"
 #include "d3dx9/effect/effect.h"
 #include "d3dx9/effect/effect_failures.h"
 #include "d3dx9/effect/effect_shader_rewrite.h"
 #include "d3dx9/effect/effect_values.h"
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 
 namespace platform {
@@ -38,6 +41,53 @@ std::string effectPath(std::string const & path) {
         if (dot == std::string::npos) break;
         at = dot + 1;
     }
+    return out;
+}
+
+// The device's refusal of a shader's code as compile errors at the entry
+// function: a line for each error of the backend's compiler (each line of
+// its message when none says error), without its place in the generated
+// text, which the effect's author never sees.
+std::string refusalMessages(TokenList const & tokens, Model const & model, ShaderRequest const & request,
+                            std::string const & refusal) {
+    std::string file;
+    int line = 0;
+    for (SourcePiece const & piece : model.source) {
+        if (piece.kind != SourcePiece::Function || tokens.textAt(piece.nameAt) != request.entry) continue;
+        Token const name = tokens[piece.nameAt];
+        file = std::string(name.file);
+        line = name.line;
+        break;
+    }
+    // A leading place of digits, colons and brackets ("0:12(5): "), then "error: ".
+    auto cut = [](std::string text) {
+        size_t const colon = text.find(": ");
+        if (colon != std::string::npos && colon > 0 && text.find_first_not_of("0123456789:()") >= colon)
+            text.erase(0, colon + 2);
+        for (char const * word : {"error: ", "ERROR: "})
+            if (text.compare(0, std::strlen(word), word) == 0) text.erase(0, std::strlen(word));
+        while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
+        return text;
+    };
+    std::vector<std::string> lines, errors;
+    for (size_t at = 0; at < refusal.size();) {
+        size_t end = std::min(refusal.find('\n', at), refusal.size());
+        std::string const raw = refusal.substr(at, end - at);
+        at = end + 1;
+        std::string const text = cut(raw);
+        if (text.empty()) continue;
+        lines.push_back(text);
+        if (raw.find("error") != std::string::npos || raw.find("ERROR") != std::string::npos) errors.push_back(text);
+    }
+    if (errors.empty()) errors = lines;
+    if (errors.empty()) errors.push_back("no message");
+    std::string out;
+    for (std::string const & text : errors)
+        out += std::string(SourceError(file, line,
+                                       "OpenGL does not compile the GLSL of " + request.entry + " (" +
+                                           request.profile + "): " + text)
+                               .what()) +
+               "\n";
     return out;
 }
 
@@ -83,12 +133,22 @@ bool Effect::compileShaders(TokenList const & tokens, std::string & messages) {
             // technique is then not valid on it.
             if (profileSupported(device_, request.profile)) {
                 auto const * function = reinterpret_cast<DWORD const *>(compiled->function.data());
+                HRESULT hr;
                 if (made->pixel) {
                     IDirect3DPixelShader9 * object = nullptr;
-                    if (SUCCEEDED(device_->CreatePixelShader(function, &object))) made->object = object;
+                    hr = device_->CreatePixelShader(function, &object);
+                    made->object = object;
                 } else {
                     IDirect3DVertexShader9 * object = nullptr;
-                    if (SUCCEEDED(device_->CreateVertexShader(function, &object))) made->object = object;
+                    hr = device_->CreateVertexShader(function, &object);
+                    made->object = object;
+                }
+                // Code the device's compiler refuses is a compile error
+                // of the effect; any other failure leaves the technique
+                // invalid on this device.
+                if (FAILED(hr) && !d3d9::lastShaderRefusal().empty()) {
+                    messages += refusalMessages(tokens, model_, request, d3d9::lastShaderRefusal());
+                    return false;
                 }
             }
             found = done.emplace(key, made).first;

@@ -373,6 +373,15 @@ size_t frameLogBytes();
 void setDiscardFill(bool enabled);
 bool discardFillEnabled();
 
+// ---------------------------------------------------------------- shader code
+
+// Given the GLSL of each compiled shader created from now on (pixel: a pixel
+// shader's), it returns the GLSL the device keeps for it instead: a test's
+// way to code that OpenGL refuses, or a pair that does not link. An empty
+// function (the default, and after resetAll) keeps the GLSL as compiled.
+typedef std::function<std::string(std::string const & glsl, bool pixel)> ShaderGlslEdit;
+void setShaderGlslEdit(ShaderGlslEdit edit);
+
 // ---------------------------------------------------------------- scripting
 
 // The call (one of the scriptable ops) fails with `result` `times` times,
