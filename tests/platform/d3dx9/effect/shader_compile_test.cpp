@@ -34,11 +34,11 @@ TEST_F(ShaderCompileTest, AFunctionDefinedInsideAnotherIsRefusedWithItsPlace) {
          "struct VS_OUT { float4 pos : POSITION; };\n"
          "VS_OUT VS(float4 p : POSITION) { VS_OUT o;\n    VS_OUT VS(float4 ) { VS_OUT o; return o; }\n"
          "    o.pos = p; return o; }\ntechnique T { pass { VertexShader = compile vs_2_0 VS(); } }\n",
-         "memory(3): error: a function defined inside another function"},
+         "memory(3): error: 'VS' is declared inside the function 'VS'"},
         {"another function, with a semantic",
          "float4 PS() : COLOR { float x = 1;\n    float4 inner(float2 uv) : COLOR { return 0; }\n"
          "    return x; }\ntechnique T { pass { PixelShader = compile ps_2_0 PS(); } }\n",
-         "memory(2): error: a function defined inside another function"},
+         "memory(2): error: 'inner' is declared inside the function 'PS'"},
     };
     for (Out const & c : cases) {
         SCOPED_TRACE(c.name);
