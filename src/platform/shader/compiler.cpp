@@ -7,6 +7,7 @@
 // The library is built with its HLSL front end; its header hides the
 // HLSL-only calls unless told.
 #define ENABLE_HLSL 1
+#include <glslang/MachineIndependent/localintermediate.h>
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
@@ -376,6 +377,76 @@ bool Cross::run(std::vector<uint32_t> const & spirv, Compiled & out, std::string
 
 // ------------------------------------------------------------ HLSL to SPIR-V
 
+// HLSL's `*` on two matrices multiplies component by component; the front end
+// makes it the matrix product, as it makes `mul`. The two are told apart by
+// the text at the operation's place: `*` (or `*=`) there is the operator.
+class ComponentWiseProducts : public glslang::TIntermTraverser {
+public:
+    explicit ComponentWiseProducts(std::string const & source) : source_(source) {
+        // Each text line's number and file as `#line` directives give them.
+        int line = 1;
+        std::string file;
+        size_t start = 0;
+        while (start <= source.size()) {
+            size_t end = source.find('\n', start);
+            if (end == std::string::npos) end = source.size();
+            byNumber_[line].push_back(lines_.size());
+            lines_.push_back({start, end, line, file});
+            size_t at = source.find_first_not_of(" \t", start);
+            if (at < end && source[at] == '#') {
+                size_t word = source.find_first_not_of(" \t", at + 1);
+                if (word < end && source.compare(word, 4, "line") == 0) {
+                    char * after = nullptr;
+                    long n = std::strtol(source.c_str() + word + 4, &after, 10);
+                    if (after != source.c_str() + word + 4 && n > 0 && n < (1L << 30)) {
+                        line = static_cast<int>(n) - 1;
+                        size_t quote = source.find('"', word);
+                        size_t close = quote < end ? source.find('"', quote + 1) : std::string::npos;
+                        if (close < end) file = source.substr(quote + 1, close - quote - 1);
+                    }
+                }
+            }
+            ++line;
+            start = end + 1;
+        }
+    }
+
+    bool visitBinary(glslang::TVisit, glslang::TIntermBinary * node) override {
+        glslang::TOperator op = node->getOp();
+        if ((op == glslang::EOpMatrixTimesMatrix || op == glslang::EOpMatrixTimesMatrixAssign) &&
+            node->getLeft()->getType() == node->getRight()->getType() && isOperator(node->getLoc()))
+            node->setOp(op == glslang::EOpMatrixTimesMatrix ? glslang::EOpMul : glslang::EOpMulAssign);
+        return true;
+    }
+
+private:
+    struct Line {
+        size_t start, end;
+        int number;
+        std::string file;
+    };
+    bool isOperator(glslang::TSourceLoc const & loc) const {
+        std::string file = loc.name ? std::string(loc.name->c_str()) : std::string();
+        bool star = false;
+        auto found = byNumber_.find(loc.line);
+        if (found == byNumber_.end()) return false;
+        for (size_t index : found->second) {
+            Line const & l = lines_[index];
+            if (loc.name && l.file != file) continue;
+            size_t at = l.start + static_cast<size_t>(std::max(loc.column, 1)) - 1;
+            if (at >= l.end) continue;
+            if (source_[at] != '*') return false;   // `mul` (or a line the text repeats)
+            star = true;
+        }
+        return star;
+    }
+
+    std::string const & source_;
+    std::vector<Line> lines_;
+    std::unordered_map<int, std::vector<size_t>> byNumber_;
+};
+
+
 bool toSpirv(std::string const & source, std::string const & entry, Stage stage, std::vector<uint32_t> & spirv,
              std::string & messages) {
     EShLanguage language = stage == Stage::Vertex ? EShLangVertex : EShLangFragment;
@@ -395,6 +466,10 @@ bool toSpirv(std::string const & source, std::string const & entry, Stage stage,
     if (!shader.parse(GetDefaultResources(), 100, false, messageFlags)) {
         messages += compilerMessages(shader.getInfoLog());
         return false;
+    }
+    if (auto * root = shader.getIntermediate()->getTreeRoot()) {
+        ComponentWiseProducts products(source);
+        root->traverse(&products);
     }
     glslang::TProgram program;
     program.addShader(&shader);
@@ -525,6 +600,7 @@ void * runJob(void * data) {
         job.ok = toSpirv(*job.source, *job.entry, job.result->stage, spirv, stage);
         if (job.ok) {
             convertStores(spirv);
+            truncateRemainders(spirv);
             job.ok = validSpirv(spirv, stage) && legalise(spirv, stage);
         }
         if (job.ok) {

@@ -23,8 +23,9 @@ constexpr int kLoopLinks = 110;
 constexpr int kMaxCallDepth = 256;
 // Tokens of a function's body once every call in it is inlined, its callees'
 // bodies counted once per call: a tree of calls stays shallow yet grows as
-// the power of its depth.
-constexpr long long kMaxInlinedTokens = 1 << 16;
+// the power of its depth. Real effects stay below 1,500; code of two thirds
+// of the bound compiles in under a second.
+constexpr long long kMaxInlinedTokens = 1 << 15;
 
 // False, with "file(line): error: ..." added to `messages`, when `source`
 // goes past any of these bounds (a chain of calls too deep, or code grown

@@ -90,7 +90,7 @@ std::string tree(int depth) {
 }
 
 TEST(ShaderCompileTest, CodeGrownPastTheBoundByInliningIsRefusedBeforeCompiling) {
-    // Near the bound: 2^10 copies of the innermost function.
+    // Near the bound (two thirds): 2^10 copies of the innermost function.
     std::string messages;
     EXPECT_NE(shader::compile(tree(11), "PS", "ps_2_0", messages), nullptr) << messages;
 
