@@ -82,5 +82,83 @@ TEST_F(ShaderArithmeticTest, OperatorsComputeWhatHlslDefines) {
     }
 }
 
+// Logical operators and any/all on bools, numbers and vectors of them: HLSL
+// takes each component as true when it is not zero, works component by
+// component on vectors, and stores true as 1.
+TEST_F(ShaderArithmeticTest, LogicalOperatorsComputeWhatHlslDefines) {
+    D3DXVECTOR4 const x(0.5f, 0, 0.25f, 0), y(0, 0, 1, 0.75f);
+    struct Case {
+        char const * name;
+        char const * body;
+        DWORD expected;
+    } const cases[] = {
+        {"&&, || and ! on floats, stored in floats",
+         "float4 X; float4 Y;\n"
+         "float4 PS() : COLOR { float a = X.x && Y.z, b = X.x && Y.x, c = X.y || Y.w; float d = !X.y;\n"
+         "    return float4(a, b, c, d * 0.5); }\n",
+         colorOf(1, 0, 1, 0.5f)},
+        {"&&, || and ! on float vectors, component by component",
+         "float4 X; float4 Y;\n"
+         "float4 PS() : COLOR { float4 a = X && Y, o = X || Y, n = !X;\n"
+         "    return float4(a.z, o.y + o.w * 0.5, n.y * 0.25 + n.x, a.x + a.w); }\n",
+         colorOf(1, 0.5f, 0.25f, 0)},
+        {"&&, || and ! on bool vectors",
+         "float4 X; float4 Y;\n"
+         "float4 PS() : COLOR { bool4 p = X, q = Y; bool4 a = p && q, o = p || q, n = !p;\n"
+         "    return float4(a) * float4(0, 0, 1, 0) + float4(o) * float4(0.25, 0, 0, 0.5) +\n"
+         "           float4(n) * float4(0, 0.5, 0, 0.25); }\n",
+         colorOf(0.25f, 0.5f, 1, 0.75f)},
+        {"any and all on floats and bools, stored in floats",
+         "float4 X; float4 Y;\n"
+         "float4 PS() : COLOR { bool2 b = X.xy; float a = any(X), l = all(X), m = all(X.xz), c = any(b);\n"
+         "    return float4(a, l, m * 0.5, c * 0.25 + all(b)); }\n",
+         colorOf(1, 0, 0.5f, 0.25f)},
+        {"any and all as conditions, on numbers and bools",
+         "float4 X; float4 Y;\n"
+         "float4 PS() : COLOR { bool4 b = Y;\n"
+         "    return float4(any(X.yw) ? 1 : 0.5, all(Y.zw) ? 1 : 0, any(b) ? 0.25 : 0, all(b) ? 1 : 0); }\n",
+         colorOf(0.5f, 1, 0.25f, 0)},
+        {"bool uniforms, scalar and vector, in && || ! any all",
+         "float4 X; float4 Y; bool On; bool Off; bool4 Flags;\n"
+         "float4 PS() : COLOR { float4 f = Flags && X; float a = On && !Off, b = any(Flags), c = all(Flags);\n"
+         "    float d = (On || Off) && Flags.y;\n"
+         "    return float4(a, b * 0.5 + c, f.x * 0.25 + f.z * 0.5, d + (Flags || X).w * 0.5); }\n",
+         colorOf(1, 0.5f, 0.75f, 0)},
+        {"comparisons of vectors combined, returned as the colour",
+         "float4 X; float4 Y;\n"
+         "float4 PS() : COLOR { return ((X > Y) || (X == 0.25)) && !(Y > 0.9); }\n",
+         colorOf(1, 0, 0, 0)},
+        {"static bools and bool constants",
+         "float4 X; float4 Y; static const bool T = true; static bool F = false; static const bool2 P = {true, false};\n"
+         "float4 PS() : COLOR { float2 p = P && X.xx; return float4(T && !F, p.x * 0.5 + p.y, any(P) * 0.25, all(P)); }\n",
+         colorOf(1, 0.5f, 0.25f, 0)},
+        {"int vectors in && || ! any all",
+         "float4 X; float4 Y;\n"
+         "float4 PS() : COLOR { int4 i = X * 4, j = Y * 4; int4 a = i && j, o = i || j, n = !i;\n"
+         "    return float4(a.z, o.x * 0.5 + o.y, n.w * 0.25, any(i) && !all(j)); }\n",
+         colorOf(1, 0.5f, 0.25f, 1)},
+        {"a bool vector condition selects component by component",
+         "float4 X; float4 Y;\n"
+         "float4 PS() : COLOR { bool4 b = X; return b ? Y + 0.25 : float4(0.5, 0.5, 0.5, 0.75); }\n",
+         colorOf(0.25f, 0.5f, 1, 0.75f)},
+    };
+    for (Case const & c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string errors;
+        ID3DXEffect * made = makeEffect(device, pixelShaderEffect(c.body), errors);
+        EXPECT_NE(made, nullptr) << errors;
+        if (!made) continue;
+        EXPECT_EQ(made->SetVector("X", &x), D3D_OK);
+        EXPECT_EQ(made->SetVector("Y", &y), D3D_OK);
+        BOOL const flags[4] = {TRUE, FALSE, TRUE, FALSE};
+        made->SetBool("On", TRUE);
+        made->SetBool("Off", FALSE);
+        made->SetValue("Flags", flags, sizeof flags);
+        DWORD got = centreAfterDrawing(made);
+        EXPECT_TRUE(near(got, c.expected, 1)) << std::hex << got << " expected " << c.expected;
+        made->Release();
+    }
+}
+
 }  // namespace
 }  // namespace gltest
