@@ -134,9 +134,13 @@ private:
     }
     void leaves(spvc_type_id typeId, std::string const & path, uint32_t offset, bool spvRowMajor,
                 std::vector<ConstantLeaf> & out);
-    void varyings(spvc_resources resources, Compiled & out, std::vector<std::pair<std::string, unsigned>> & padded);
+    // Varyings by semantic; float ones to widen go to `padded`, a pixel
+    // shader's VPOS and VFACE, which no vertex shader writes, to `computed`.
+    void varyings(spvc_resources resources, Compiled & out, std::vector<std::pair<std::string, unsigned>> & padded,
+                  std::vector<std::pair<std::string, unsigned>> & computed);
     static std::string finish(std::string glsl, Stage stage,
-                              std::vector<std::pair<std::string, unsigned>> const & padded);
+                              std::vector<std::pair<std::string, unsigned>> const & padded,
+                              std::vector<std::pair<std::string, unsigned>> const & computed);
 
     spvc_context context_ = nullptr;
     spvc_compiler compiler_ = nullptr;
@@ -186,7 +190,8 @@ void Cross::leaves(spvc_type_id typeId, std::string const & path, uint32_t offse
 }
 
 void Cross::varyings(spvc_resources resources, Compiled & out,
-                     std::vector<std::pair<std::string, unsigned>> & padded) {
+                     std::vector<std::pair<std::string, unsigned>> & padded,
+                     std::vector<std::pair<std::string, unsigned>> & computed) {
     bool vertex = out.stage == Stage::Vertex;
     for (spvc_resource_type kind : {SPVC_RESOURCE_TYPE_STAGE_INPUT, SPVC_RESOURCE_TYPE_STAGE_OUTPUT}) {
         spvc_reflected_resource const * list = nullptr;
@@ -236,6 +241,12 @@ void Cross::varyings(spvc_resources resources, Compiled & out,
             // A varying: named by semantic, widened to vec4 when it is float.
             spvc_compiler_set_name(compiler_, id, ("v_" + tag).c_str());
             spvc_compiler_unset_decoration(compiler_, id, SpvDecorationLocation);
+            if (!vertex && (name == "VPOS" || name == "VFACE") && index == 0 &&
+                spvc_type_get_basetype(type) == SPVC_BASETYPE_FP32 && spvc_type_get_columns(type) == 1 &&
+                spvc_type_get_num_array_dimensions(type) == 0) {
+                computed.push_back({tag, spvc_type_get_vector_size(type)});
+                continue;
+            }
             if (spvc_type_get_basetype(type) == SPVC_BASETYPE_FP32 && spvc_type_get_columns(type) == 1 &&
                 spvc_type_get_num_array_dimensions(type) == 0)
                 padded.push_back({tag, spvc_type_get_vector_size(type)});
@@ -255,7 +266,8 @@ void Cross::varyings(spvc_resources resources, Compiled & out,
 
 // Text changes SPIRV-Cross has no option for: vec4 varyings and the
 // position fix-up.
-std::string Cross::finish(std::string glsl, Stage stage, std::vector<std::pair<std::string, unsigned>> const & padded) {
+std::string Cross::finish(std::string glsl, Stage stage, std::vector<std::pair<std::string, unsigned>> const & padded,
+                          std::vector<std::pair<std::string, unsigned>> const & computed) {
     static char const * const swizzles[] = {"", ".x", ".xy", ".xyz", ""};
     static char const * const widen[] = {"", ", 0.0, 0.0, 1.0)", ", 0.0, 1.0)", ", 1.0)", ")"};
     bool vertex = stage == Stage::Vertex;
@@ -271,6 +283,28 @@ std::string Cross::finish(std::string glsl, Stage stage, std::vector<std::pair<s
                      type + " " + local + ";\n" + (vertex ? "out" : "in") + " vec4 " + wide + ";\n");
         if (vertex) atEnd += "    " + wide + " = vec4(" + local + widen[n] + ";\n";
         else atStart += "    " + local + " = " + wide + swizzles[n] + ";\n";
+    }
+    // The pixel's position with Direct3D's centres on whole numbers (the
+    // target's first row at the top, as clip control makes it), and the
+    // face's side by the front face the device culls with.
+    for (auto const & v : computed) {
+        std::string local = "v_" + v.first;
+        unsigned n = std::min(v.second, 4u);
+        std::string type = n == 1 ? "float" : "vec" + std::to_string(n);
+        std::string declaration = "in " + type + " " + local + ";\n";
+        size_t at = glsl.find(declaration);
+        if (at == std::string::npos) continue;
+        glsl.replace(at, declaration.size(), type + " " + local + ";\n");
+        std::string value;
+        if (v.first == "VFACE0") value = "(gl_FrontFacing ? 1.0 : -1.0)";
+        else value = "(gl_FragCoord.xy - vec2(0.5))";
+        std::string x = v.first == "VFACE0" ? value : value + ".x";
+        std::string xy = v.first == "VFACE0" ? "vec2(" + value + ", 0.0)" : value;
+        std::string assigned = n == 1   ? x
+                               : n == 2 ? xy
+                               : n == 3 ? "vec3(" + xy + ", 0.0)"
+                                        : "vec4(" + xy + ", 0.0, 0.0)";
+        atStart += "    " + local + " = " + assigned + ";\n";
     }
     if (vertex) {
         glsl.insert(glsl.find('\n') + 1, "uniform vec2 PosFixup;\n");
@@ -358,8 +392,8 @@ bool Cross::run(std::vector<uint32_t> const & spirv, Compiled & out, std::string
         return false;
     }
 
-    std::vector<std::pair<std::string, unsigned>> padded;
-    varyings(resources, out, padded);
+    std::vector<std::pair<std::string, unsigned>> padded, computed;
+    varyings(resources, out, padded, computed);
 
     spvc_compiler_options options = nullptr;
     if (spvc_compiler_create_compiler_options(compiler_, &options) != SPVC_SUCCESS)
@@ -371,7 +405,7 @@ bool Cross::run(std::vector<uint32_t> const & spirv, Compiled & out, std::string
     char const * source = nullptr;
     if (spvc_compiler_compile(compiler_, &source) != SPVC_SUCCESS || !source)
         return fail(messages, "GLSL not produced");
-    out.glsl = finish(source, out.stage, padded);
+    out.glsl = finish(source, out.stage, padded, computed);
     return true;
 }
 

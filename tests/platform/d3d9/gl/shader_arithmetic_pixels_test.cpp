@@ -160,5 +160,83 @@ TEST_F(ShaderArithmeticTest, LogicalOperatorsComputeWhatHlslDefines) {
     }
 }
 
+// A device with shader model 3 caps, for ps_3_0's inputs.
+class ShaderModel3Test : public GlEffectTest {
+protected:
+    void SetUp() override {
+        GlEffectTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        device->EndScene();
+        target->Release();
+        target = nullptr;
+        EXPECT_EQ(device->Release(), 0u);
+        device = nullptr;
+        d3d->Release();
+        t::AdapterDescription adapter = t::defaultAdapter();
+        for (auto & d : adapter.devices) {
+            d.caps.VertexShaderVersion = D3DVS_VERSION(3, 0);
+            d.caps.PixelShaderVersion = D3DPS_VERSION(3, 0);
+        }
+        t::setAdapters({adapter});
+        d3d = Direct3DCreate9(D3D_SDK_VERSION);
+        ASSERT_NE(d3d, nullptr);
+        D3DPRESENT_PARAMETERS pp = parameters();
+        ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, fakeWindow(),
+                                    D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
+                  D3D_OK);
+        makeTarget();
+        ASSERT_EQ(device->BeginScene(), D3D_OK);
+    }
+
+    // Draws pass 0 of `drawing` over triangles of clip-space positions.
+    void drawTriangles(ID3DXEffect * drawing, float const (*vertices)[3], UINT triangles) {
+        if (!declaration) {
+            D3DVERTEXELEMENT9 const elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+                                                  D3DDECL_END()};
+            EXPECT_EQ(device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+        }
+        clear(0xFF000000);
+        UINT passes = 0;
+        EXPECT_EQ(drawing->Begin(&passes, 0), D3D_OK);
+        EXPECT_EQ(drawing->BeginPass(0), D3D_OK);
+        EXPECT_EQ(device->SetVertexDeclaration(declaration), D3D_OK);
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, triangles, vertices, sizeof(vertices[0])), D3D_OK);
+        EXPECT_EQ(drawing->EndPass(), D3D_OK);
+        EXPECT_EQ(drawing->End(), D3D_OK);
+    }
+};
+
+std::string model3Effect(std::string const & body) {
+    return body +
+           "float4 PassVS(float3 p : POSITION) : POSITION { return float4(p, 1); }\n"
+           "technique T { pass { CullMode = None; ZEnable = false;\n"
+           "    VertexShader = compile vs_3_0 PassVS(); PixelShader = compile ps_3_0 PS(); } }\n";
+}
+
+// VPOS is the pixel's position, whole numbers from the top-left pixel's (0, 0).
+TEST_F(ShaderModel3Test, VposIsThePixelsPosition) {
+    create(model3Effect("float4 PS(float2 p : VPOS) : COLOR { return float4(p / 64, frac(p.x), 1); }\n"));
+    centreAfterDrawing(effect);
+    // Not the first row: the quad's edge lies on its centres.
+    for (UINT x : {0u, 5u, 40u, 63u})
+        for (UINT y : {1u, 9u, 63u}) {
+            SCOPED_TRACE(testing::Message() << x << ", " << y);
+            DWORD got = pixel(x, y);
+            EXPECT_TRUE(near(got, colorOf(x / 64.0f, y / 64.0f, 0, 1), 1)) << std::hex << got;
+        }
+}
+
+// VFACE is positive on a face the device takes as the front (clockwise on
+// the target, as Direct3D winds them) and negative on the back.
+TEST_F(ShaderModel3Test, VfaceTellsTheFrontFromTheBack) {
+    create(model3Effect("float4 PS(float f : VFACE) : COLOR { return f > 0 ? float4(0, 1, 0, 1) : float4(1, 0, 0, 1); }\n"));
+    // The left triangle clockwise on the target, the right one counter-clockwise.
+    float const triangles[6][3] = {{-1, 1, 0.5f}, {0, 1, 0.5f}, {-1, -1, 0.5f},
+                                   {0, 1, 0.5f},  {1, -1, 0.5f}, {1, 1, 0.5f}};
+    drawTriangles(effect, triangles, 2);
+    EXPECT_EQ(pixel(8, 8), 0xFF00FF00u);
+    EXPECT_EQ(pixel(56, 8), 0xFFFF0000u);
+}
+
 }  // namespace
 }  // namespace gltest
