@@ -238,5 +238,48 @@ TEST_F(ShaderModel3Test, VfaceTellsTheFrontFromTheBack) {
     EXPECT_EQ(pixel(56, 8), 0xFFFF0000u);
 }
 
+// A vs_3_0 and ps_3_0 pair: outputs reach the inputs of the same semantics,
+// whatever their order, widths and the outputs the pixel shader leaves.
+TEST_F(ShaderModel3Test, VaryingsOfAModel3PairMatchBySemantic) {
+    struct Case {
+        char const * name;
+        char const * source;
+        DWORD expected;
+    } const cases[] = {
+        {"a colour",
+         "struct VSOut { float4 p : POSITION; float4 c : COLOR0; };\n"
+         "VSOut VS(float3 p : POSITION) { VSOut o; o.p = float4(p, 1); o.c = float4(0.2, 0.4, 0.6, 0.8); return o; }\n"
+         "float4 PS(float4 c : COLOR0) : COLOR { return c; }\n",
+         colorOf(0.2f, 0.4f, 0.6f, 0.8f)},
+        {"outputs in another order than the inputs, of other widths, some unread",
+         "struct VSOut { float4 p : POSITION; float t3 : TEXCOORD3; float4 c : COLOR0; float2 t1 : TEXCOORD1;\n"
+         "    float3 n : NORMAL; };\n"
+         "VSOut VS(float3 p : POSITION) { VSOut o; o.p = float4(p, 1); o.t3 = 0.25; o.c = 0.5; o.t1 = float2(0.75, 1);\n"
+         "    o.n = 1; return o; }\n"
+         "struct PSIn { float2 t1 : TEXCOORD1; float t3 : TEXCOORD3; };\n"
+         "float4 PS(PSIn i) : COLOR { return float4(i.t1, i.t3, 1); }\n",
+         colorOf(0.75f, 1, 0.25f, 1)},
+        {"the position read by the pixel shader too",
+         "struct VSOut { float4 p : POSITION; float4 q : TEXCOORD0; };\n"
+         "VSOut VS(float3 p : POSITION) { VSOut o; o.p = float4(p, 1); o.q = float4(p, 1) * 0.5 + 0.5; return o; }\n"
+         "float4 PS(float4 q : TEXCOORD0) : COLOR { return float4(q.xy, q.z, 1); }\n",
+         colorOf(0.5f, 0.5f, 0.75f, 1)},
+    };
+    for (Case const & c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string errors;
+        ID3DXEffect * made = makeEffect(device,
+                                        std::string(c.source) +
+                                            "technique T { pass { CullMode = None; ZEnable = false;\n"
+                                            "    VertexShader = compile vs_3_0 VS(); PixelShader = compile ps_3_0 PS(); } }\n",
+                                        errors);
+        EXPECT_NE(made, nullptr) << errors;
+        if (!made) continue;
+        DWORD got = centreAfterDrawing(made);
+        EXPECT_TRUE(near(got, c.expected, 1)) << std::hex << got << " expected " << c.expected;
+        made->Release();
+    }
+}
+
 }  // namespace
 }  // namespace gltest
