@@ -281,5 +281,20 @@ TEST_F(ShaderModel3Test, VaryingsOfAModel3PairMatchBySemantic) {
     }
 }
 
+// A vs_3_0 vertex shader reads a texture with tex2Dlod. Off until the
+// backend binds the vertex samplers' textures (it binds the 16 pixel ones).
+TEST_F(ShaderModel3Test, DISABLED_VertexShadersReadTextures) {
+    create("texture Tex; sampler2D S = sampler_state { Texture = <Tex>; MinFilter = Point; MagFilter = Point; };\n"
+           "struct VSOut { float4 p : POSITION; float4 c : COLOR0; };\n"
+           "VSOut VS(float3 p : POSITION) { VSOut o; o.p = float4(p, 1);\n"
+           "    o.c = tex2Dlod(S, float4(0.5, 0.5, 0, 0)); return o; }\n"
+           "float4 PS(float4 c : COLOR0) : COLOR { return c; }\n"
+           "technique T { pass { CullMode = None; ZEnable = false;\n"
+           "    VertexShader = compile vs_3_0 VS(); PixelShader = compile ps_3_0 PS(); } }\n");
+    ASSERT_EQ(effect->SetTexture("Tex", solid(0xFF336699)), D3D_OK);
+    DWORD got = centreAfterDrawing(effect);
+    EXPECT_TRUE(near(got, 0xFF336699, 1)) << std::hex << got;
+}
+
 }  // namespace
 }  // namespace gltest
