@@ -17,6 +17,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <list>
 #include <mutex>
@@ -411,6 +414,97 @@ bool Cross::run(std::vector<uint32_t> const & spirv, Compiled & out, std::string
 
 // ------------------------------------------------------------ HLSL to SPIR-V
 
+// The front end folds `%` of two float constants to the dividend. Where both
+// operands are literals, the remainder HLSL computes (x - y * trunc(x / y),
+// in float) takes their place, padded to their length so that what follows
+// on the line keeps its column. Other constant operands reach the truncated
+// remainder of the SPIR-V mends.
+void foldLiteralRemainders(std::string & text) {
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    auto identifier = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    // A number from `at`, with a sign and spaces after it; its value and end.
+    auto literalAt = [&](size_t at, size_t & end, bool & isFloat, float & value) {
+        end = at;
+        isFloat = false;
+        bool negative = false;
+        if (end < text.size() && (text[end] == '-' || text[end] == '+')) {
+            negative = text[end] == '-';
+            ++end;
+            while (end < text.size() && space(text[end])) ++end;
+        }
+        size_t digits = end;
+        while (end < text.size()) {
+            char c = text[end];
+            bool sign = (c == '-' || c == '+') && end > digits && (text[end - 1] == 'e' || text[end - 1] == 'E');
+            if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.' && c != 'e' && c != 'E' && c != 'f' &&
+                c != 'F' && c != 'h' && c != 'H' && !sign)
+                break;
+            isFloat = isFloat || c == '.' || c == 'e' || c == 'E' || c == 'f' || c == 'F';
+            ++end;
+        }
+        bool number = (end > digits && std::isdigit(static_cast<unsigned char>(text[digits]))) ||
+                      (end > digits + 1 && text[digits] == '.');
+        if (!number) return false;
+        value = std::strtof(text.c_str() + digits, nullptr);
+        if (negative) value = -value;
+        return true;
+    };
+    for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1)) {
+        if (at + 1 < text.size() && text[at + 1] == '=') continue;
+        // The left literal: back over spaces, then over its characters.
+        size_t leftEnd = at;
+        while (leftEnd > 0 && space(text[leftEnd - 1])) --leftEnd;
+        size_t leftStart = leftEnd;
+        while (leftStart > 0 && (identifier(text[leftStart - 1]) || text[leftStart - 1] == '.' ||
+                                 ((text[leftStart - 1] == '-' || text[leftStart - 1] == '+') && leftStart > 1 &&
+                                  (text[leftStart - 2] == 'e' || text[leftStart - 2] == 'E'))))
+            --leftStart;
+        // What binds before it: an operator as tight as `%`, a postfix or a
+        // name would take the literal; a unary sign belongs to it.
+        size_t before = leftStart;
+        while (before > 0 && space(text[before - 1])) --before;
+        if (before > 0 && (text[before - 1] == '-' || text[before - 1] == '+')) {
+            size_t sign = before - 1;
+            size_t prior = sign;
+            while (prior > 0 && space(text[prior - 1])) --prior;
+            if (prior > 0 && std::strchr("=(,?:[{+-*/%<>&|^!~", text[prior - 1]) == nullptr) continue;
+            leftStart = sign;
+            before = prior;
+        }
+        if (before > 0 && std::strchr("=(,?:[{;+-<>&|^", text[before - 1]) == nullptr) continue;
+        size_t leftParsed = 0;
+        bool leftFloat = false;
+        float x = 0;
+        if (!literalAt(leftStart, leftParsed, leftFloat, x) || leftParsed != leftEnd) continue;
+        size_t rightStart = at + 1;
+        while (rightStart < text.size() && space(text[rightStart])) ++rightStart;
+        size_t rightEnd = 0;
+        bool rightFloat = false;
+        float y = 0;
+        if (!literalAt(rightStart, rightEnd, rightFloat, y)) continue;
+        if (rightEnd < text.size() && (identifier(text[rightEnd]) || std::strchr(".[(", text[rightEnd]))) continue;
+        if (!leftFloat && !rightFloat) continue;   // integers fold as HLSL does
+        float r = y == 0 ? std::nanf("") : x - y * std::trunc(x / y);
+        if (!std::isfinite(r)) continue;
+        std::string value;
+        for (int digits = 6; digits <= 9; ++digits) {
+            char buffer[40];
+            std::snprintf(buffer, sizeof buffer, "%.*g", digits, static_cast<double>(r));
+            value = buffer;
+            if (std::strtof(buffer, nullptr) == r) break;
+        }
+        if (value.find_first_of(".e") == std::string::npos) value += ".0";
+        value = "(" + value + ")";
+        size_t length = rightEnd - leftStart;
+        auto first = text.begin() + static_cast<std::ptrdiff_t>(leftStart);
+        auto last = text.begin() + static_cast<std::ptrdiff_t>(rightEnd);
+        if (value.size() > length || std::find(first, last, '\n') != last) continue;
+        value.append(length - value.size(), ' ');
+        text.replace(leftStart, length, value);
+        at = leftStart + length - 1;
+    }
+}
+
 // HLSL's `*` on two matrices multiplies component by component; the front end
 // makes it the matrix product, as it makes `mul`. The two are told apart by
 // the text at the operation's place: `*` (or `*=`) there is the operator.
@@ -485,8 +579,10 @@ bool toSpirv(std::string const & source, std::string const & entry, Stage stage,
              std::string & messages) {
     EShLanguage language = stage == Stage::Vertex ? EShLangVertex : EShLangFragment;
     glslang::TShader shader(language);
-    char const * text = source.c_str();
-    int length = static_cast<int>(source.size());
+    std::string folded = source;
+    foldLiteralRemainders(folded);
+    char const * text = folded.c_str();
+    int length = static_cast<int>(folded.size());
     char const * name = "memory";
     shader.setStringsWithLengthsAndNames(&text, &length, &name, 1);
     shader.setEntryPoint(entry.c_str());
@@ -502,7 +598,7 @@ bool toSpirv(std::string const & source, std::string const & entry, Stage stage,
         return false;
     }
     if (auto * root = shader.getIntermediate()->getTreeRoot()) {
-        ComponentWiseProducts products(source);
+        ComponentWiseProducts products(folded);
         root->traverse(&products);
     }
     glslang::TProgram program;

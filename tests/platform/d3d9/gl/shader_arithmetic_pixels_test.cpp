@@ -63,6 +63,11 @@ TEST_F(ShaderArithmeticTest, OperatorsComputeWhatHlslDefines) {
          "    return float4(a % Y.x, 0.5 + b % Y.x, 0.5 + fmod(b, Y.x), fmod(a, -Y.x)); }\n",
          colorOf(remainder(1.25f, 0.5f), 0.5f + remainder(-1.25f, 0.5f), 0.5f + remainder(-1.25f, 0.5f),
                  remainder(1.25f, -0.5f))},
+        {"% of float literals, as the compiler folds them",
+         "float4 X; float4 Y; float4 PS() : COLOR { float k = 1.25 % 0.5; return float4(k, 0.5 + -1.25 % 0.5, (1.25f % -0.5) + 0.5 * 1,\n"
+         "    1.0 % 0.375 + 0 % 1.5); }\n",
+         colorOf(remainder(1.25f, 0.5f), 0.5f + remainder(-1.25f, 0.5f), remainder(1.25f, -0.5f) + 0.5f,
+                 remainder(1.0f, 0.375f))},
         {"% on float vectors",
          "float4 X; float4 Y;\n"
          "float4 PS() : COLOR { float2 r = float2(1.25, -0.75) * X.y * 2.5 % Y.xx; return float4(r.x, 0.5 + r.y, 0, 1); }\n",
