@@ -34,11 +34,11 @@ TEST_F(ShaderCompileTest, AFunctionDefinedInsideAnotherIsRefusedWithItsPlace) {
          "struct VS_OUT { float4 pos : POSITION; };\n"
          "VS_OUT VS(float4 p : POSITION) { VS_OUT o;\n    VS_OUT VS(float4 ) { VS_OUT o; return o; }\n"
          "    o.pos = p; return o; }\ntechnique T { pass { VertexShader = compile vs_2_0 VS(); } }\n",
-         "memory(3): error: a function defined inside another function"},
+         "memory(3): error: 'VS' is declared inside the function 'VS'"},
         {"another function, with a semantic",
          "float4 PS() : COLOR { float x = 1;\n    float4 inner(float2 uv) : COLOR { return 0; }\n"
          "    return x; }\ntechnique T { pass { PixelShader = compile ps_2_0 PS(); } }\n",
-         "memory(2): error: a function defined inside another function"},
+         "memory(2): error: 'inner' is declared inside the function 'PS'"},
     };
     for (Out const & c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,6 +67,25 @@ TEST_F(ShaderCompileTest, CallChainsDeeperThanTheBoundAreRefusedAtTheirFirstCall
     EXPECT_EQ(lastResult, E_FAIL);
     EXPECT_EQ(errors.find("memory(2000): error: calls nested too deeply: 'PS' starts a chain of 2000 functions"), 0u)
         << errors;
+}
+
+// A tree of calls 30 deep, each function calling the next twice: far below
+// the call bound, but 2^29 copies of the innermost once inlined.
+TEST_F(ShaderCompileTest, CallTreesThatInliningGrowsPastTheBoundAreRefused) {
+    std::string s;
+    for (int i = 30; i >= 1; --i)
+        s += "float f" + std::to_string(i) + "(float x) { return " +
+             (i < 30 ? "f" + std::to_string(i + 1) + "(x) + f" + std::to_string(i + 1) + "(x * 0.5)"
+                     : std::string("x")) +
+             "; }\n";
+    s += "float4 PS() : COLOR { return f1(1); }\n"
+         "technique T { pass { PixelShader = compile ps_2_0 PS(); } }\n";
+    EXPECT_EQ(create(s), nullptr);
+    EXPECT_EQ(lastResult, E_FAIL);
+    EXPECT_NE(errors.find("error: the shader's code grows past 32768 tokens when its calls are inlined"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(errors.find("memory("), 0u) << errors;
 }
 
 }  // namespace
