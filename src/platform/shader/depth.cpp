@@ -95,6 +95,7 @@ private:
     // A statement ended: the chain of its level starts again unless an
     // `else` or `while` continues the statement.
     bool ended_ = false;
+    bool afterBracket_ = false;   // a `[` was the last token
 
     std::string word_;   // the last word read
     Heading heading_ = Heading::None;
@@ -156,6 +157,15 @@ bool Scan::run(std::string & messages) {
             for (size_t k = i_; k < end; ++k) line_ += s_[k] == '\n';
             i_ = end;
             continue;
+        }
+
+        // What an index or array size starts with: the front end ends the
+        // process on a parameter's size that is no expression (`a[/]`).
+        if (afterBracket_) {
+            afterBracket_ = false;
+            bool number = c == '.' && i_ + 1 < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_ + 1]));
+            if (std::strchr("/*%),;}=<>&|^?:.", c) && !number)
+                return fail(messages, "an expression or ']' expected after '['");
         }
 
         // What comes after a finished statement decides whether its chain goes on.
@@ -240,6 +250,7 @@ bool Scan::run(std::string & messages) {
             if (static_cast<int>(levels_.size()) - 1 > kMaxBrackets)
                 return fail(messages, "brackets nested too deeply");
             last_ = Last::Open;
+            afterBracket_ = c == '[';
             break;
         }
         case ')':

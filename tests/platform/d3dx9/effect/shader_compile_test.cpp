@@ -48,6 +48,31 @@ TEST_F(ShaderCompileTest, AFunctionDefinedInsideAnotherIsRefusedWithItsPlace) {
     }
 }
 
+// The front end ended the process on a parameter's array size that is no
+// expression.
+TEST_F(ShaderCompileTest, AnArraySizeThatIsNoExpressionIsRefusedWithItsPlace) {
+    struct Out {
+        char const * name;
+        char const * source;
+        char const * message;
+    } const cases[] = {
+        {"an operator", "float f(float a[/]) { return 1; }\n", "memory(1): error: an expression or ']' expected"},
+        {"a product without its left side", "float f(float a[*2]) { return 1; }\n",
+         "memory(1): error: an expression or ']' expected"},
+        {"a comma, after a comment", "float f(float a[ /* two */\n , 2]) { return 1; }\n",
+         "memory(2): error: an expression or ']' expected"},
+    };
+    for (Out const & c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(create(std::string(c.source) +
+                         "float4 PS() : COLOR { float b[2] = {1, 2}; return f(b); }\n"
+                         "technique T { pass { PixelShader = compile ps_2_0 PS(); } }\n"),
+                  nullptr);
+        EXPECT_EQ(lastResult, E_FAIL);
+        EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+    }
+}
+
 // `n` functions, the entry first, each calling the next, one to a line.
 std::string callChain(int n) {
     std::string s;
