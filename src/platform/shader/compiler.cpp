@@ -7,6 +7,7 @@
 // The library is built with its HLSL front end; its header hides the
 // HLSL-only calls unless told.
 #define ENABLE_HLSL 1
+#include <glslang/MachineIndependent/localintermediate.h>
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
@@ -16,6 +17,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <list>
 #include <mutex>
@@ -133,9 +137,13 @@ private:
     }
     void leaves(spvc_type_id typeId, std::string const & path, uint32_t offset, bool spvRowMajor,
                 std::vector<ConstantLeaf> & out);
-    void varyings(spvc_resources resources, Compiled & out, std::vector<std::pair<std::string, unsigned>> & padded);
+    // Varyings by semantic; float ones to widen go to `padded`, a pixel
+    // shader's VPOS and VFACE, which no vertex shader writes, to `computed`.
+    void varyings(spvc_resources resources, Compiled & out, std::vector<std::pair<std::string, unsigned>> & padded,
+                  std::vector<std::pair<std::string, unsigned>> & computed);
     static std::string finish(std::string glsl, Stage stage,
-                              std::vector<std::pair<std::string, unsigned>> const & padded);
+                              std::vector<std::pair<std::string, unsigned>> const & padded,
+                              std::vector<std::pair<std::string, unsigned>> const & computed);
 
     spvc_context context_ = nullptr;
     spvc_compiler compiler_ = nullptr;
@@ -185,7 +193,8 @@ void Cross::leaves(spvc_type_id typeId, std::string const & path, uint32_t offse
 }
 
 void Cross::varyings(spvc_resources resources, Compiled & out,
-                     std::vector<std::pair<std::string, unsigned>> & padded) {
+                     std::vector<std::pair<std::string, unsigned>> & padded,
+                     std::vector<std::pair<std::string, unsigned>> & computed) {
     bool vertex = out.stage == Stage::Vertex;
     for (spvc_resource_type kind : {SPVC_RESOURCE_TYPE_STAGE_INPUT, SPVC_RESOURCE_TYPE_STAGE_OUTPUT}) {
         spvc_reflected_resource const * list = nullptr;
@@ -235,6 +244,12 @@ void Cross::varyings(spvc_resources resources, Compiled & out,
             // A varying: named by semantic, widened to vec4 when it is float.
             spvc_compiler_set_name(compiler_, id, ("v_" + tag).c_str());
             spvc_compiler_unset_decoration(compiler_, id, SpvDecorationLocation);
+            if (!vertex && (name == "VPOS" || name == "VFACE") && index == 0 &&
+                spvc_type_get_basetype(type) == SPVC_BASETYPE_FP32 && spvc_type_get_columns(type) == 1 &&
+                spvc_type_get_num_array_dimensions(type) == 0) {
+                computed.push_back({tag, spvc_type_get_vector_size(type)});
+                continue;
+            }
             if (spvc_type_get_basetype(type) == SPVC_BASETYPE_FP32 && spvc_type_get_columns(type) == 1 &&
                 spvc_type_get_num_array_dimensions(type) == 0)
                 padded.push_back({tag, spvc_type_get_vector_size(type)});
@@ -254,7 +269,8 @@ void Cross::varyings(spvc_resources resources, Compiled & out,
 
 // Text changes SPIRV-Cross has no option for: vec4 varyings and the
 // position fix-up.
-std::string Cross::finish(std::string glsl, Stage stage, std::vector<std::pair<std::string, unsigned>> const & padded) {
+std::string Cross::finish(std::string glsl, Stage stage, std::vector<std::pair<std::string, unsigned>> const & padded,
+                          std::vector<std::pair<std::string, unsigned>> const & computed) {
     static char const * const swizzles[] = {"", ".x", ".xy", ".xyz", ""};
     static char const * const widen[] = {"", ", 0.0, 0.0, 1.0)", ", 0.0, 1.0)", ", 1.0)", ")"};
     bool vertex = stage == Stage::Vertex;
@@ -270,6 +286,28 @@ std::string Cross::finish(std::string glsl, Stage stage, std::vector<std::pair<s
                      type + " " + local + ";\n" + (vertex ? "out" : "in") + " vec4 " + wide + ";\n");
         if (vertex) atEnd += "    " + wide + " = vec4(" + local + widen[n] + ";\n";
         else atStart += "    " + local + " = " + wide + swizzles[n] + ";\n";
+    }
+    // The pixel's position with Direct3D's centres on whole numbers (the
+    // target's first row at the top, as clip control makes it), and the
+    // face's side by the front face the device culls with.
+    for (auto const & v : computed) {
+        std::string local = "v_" + v.first;
+        unsigned n = std::min(v.second, 4u);
+        std::string type = n == 1 ? "float" : "vec" + std::to_string(n);
+        std::string declaration = "in " + type + " " + local + ";\n";
+        size_t at = glsl.find(declaration);
+        if (at == std::string::npos) continue;
+        glsl.replace(at, declaration.size(), type + " " + local + ";\n");
+        std::string value;
+        if (v.first == "VFACE0") value = "(gl_FrontFacing ? 1.0 : -1.0)";
+        else value = "(gl_FragCoord.xy - vec2(0.5))";
+        std::string x = v.first == "VFACE0" ? value : value + ".x";
+        std::string xy = v.first == "VFACE0" ? "vec2(" + value + ", 0.0)" : value;
+        std::string assigned = n == 1   ? x
+                               : n == 2 ? xy
+                               : n == 3 ? "vec3(" + xy + ", 0.0)"
+                                        : "vec4(" + xy + ", 0.0, 0.0)";
+        atStart += "    " + local + " = " + assigned + ";\n";
     }
     if (vertex) {
         glsl.insert(glsl.find('\n') + 1, "uniform vec2 PosFixup;\n");
@@ -357,8 +395,8 @@ bool Cross::run(std::vector<uint32_t> const & spirv, Compiled & out, std::string
         return false;
     }
 
-    std::vector<std::pair<std::string, unsigned>> padded;
-    varyings(resources, out, padded);
+    std::vector<std::pair<std::string, unsigned>> padded, computed;
+    varyings(resources, out, padded, computed);
 
     spvc_compiler_options options = nullptr;
     if (spvc_compiler_create_compiler_options(compiler_, &options) != SPVC_SUCCESS)
@@ -370,18 +408,181 @@ bool Cross::run(std::vector<uint32_t> const & spirv, Compiled & out, std::string
     char const * source = nullptr;
     if (spvc_compiler_compile(compiler_, &source) != SPVC_SUCCESS || !source)
         return fail(messages, "GLSL not produced");
-    out.glsl = finish(source, out.stage, padded);
+    out.glsl = finish(source, out.stage, padded, computed);
     return true;
 }
 
 // ------------------------------------------------------------ HLSL to SPIR-V
 
+// The front end folds `%` of two float constants to the dividend. Where both
+// operands are literals, the remainder HLSL computes (x - y * trunc(x / y),
+// in float) takes their place, padded to their length so that what follows
+// on the line keeps its column. Other constant operands reach the truncated
+// remainder of the SPIR-V mends.
+void foldLiteralRemainders(std::string & text) {
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    auto identifier = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    // A number from `at`, with a sign and spaces after it; its value and end.
+    auto literalAt = [&](size_t at, size_t & end, bool & isFloat, float & value) {
+        end = at;
+        isFloat = false;
+        bool negative = false;
+        if (end < text.size() && (text[end] == '-' || text[end] == '+')) {
+            negative = text[end] == '-';
+            ++end;
+            while (end < text.size() && space(text[end])) ++end;
+        }
+        size_t digits = end;
+        while (end < text.size()) {
+            char c = text[end];
+            bool sign = (c == '-' || c == '+') && end > digits && (text[end - 1] == 'e' || text[end - 1] == 'E');
+            if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.' && c != 'e' && c != 'E' && c != 'f' &&
+                c != 'F' && c != 'h' && c != 'H' && !sign)
+                break;
+            isFloat = isFloat || c == '.' || c == 'e' || c == 'E' || c == 'f' || c == 'F';
+            ++end;
+        }
+        bool number = (end > digits && std::isdigit(static_cast<unsigned char>(text[digits]))) ||
+                      (end > digits + 1 && text[digits] == '.');
+        if (!number) return false;
+        value = std::strtof(text.c_str() + digits, nullptr);
+        if (negative) value = -value;
+        return true;
+    };
+    for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1)) {
+        if (at + 1 < text.size() && text[at + 1] == '=') continue;
+        // The left literal: back over spaces, then over its characters.
+        size_t leftEnd = at;
+        while (leftEnd > 0 && space(text[leftEnd - 1])) --leftEnd;
+        size_t leftStart = leftEnd;
+        while (leftStart > 0 && (identifier(text[leftStart - 1]) || text[leftStart - 1] == '.' ||
+                                 ((text[leftStart - 1] == '-' || text[leftStart - 1] == '+') && leftStart > 1 &&
+                                  (text[leftStart - 2] == 'e' || text[leftStart - 2] == 'E'))))
+            --leftStart;
+        // What binds before it: an operator as tight as `%`, a postfix or a
+        // name would take the literal; a unary sign belongs to it.
+        size_t before = leftStart;
+        while (before > 0 && space(text[before - 1])) --before;
+        if (before > 0 && (text[before - 1] == '-' || text[before - 1] == '+')) {
+            size_t sign = before - 1;
+            size_t prior = sign;
+            while (prior > 0 && space(text[prior - 1])) --prior;
+            if (prior > 0 && std::strchr("=(,?:[{+-*/%<>&|^!~", text[prior - 1]) == nullptr) continue;
+            leftStart = sign;
+            before = prior;
+        }
+        if (before > 0 && std::strchr("=(,?:[{;+-<>&|^", text[before - 1]) == nullptr) continue;
+        size_t leftParsed = 0;
+        bool leftFloat = false;
+        float x = 0;
+        if (!literalAt(leftStart, leftParsed, leftFloat, x) || leftParsed != leftEnd) continue;
+        size_t rightStart = at + 1;
+        while (rightStart < text.size() && space(text[rightStart])) ++rightStart;
+        size_t rightEnd = 0;
+        bool rightFloat = false;
+        float y = 0;
+        if (!literalAt(rightStart, rightEnd, rightFloat, y)) continue;
+        if (rightEnd < text.size() && (identifier(text[rightEnd]) || std::strchr(".[(", text[rightEnd]))) continue;
+        if (!leftFloat && !rightFloat) continue;   // integers fold as HLSL does
+        float r = y == 0 ? std::nanf("") : x - y * std::trunc(x / y);
+        if (!std::isfinite(r)) continue;
+        std::string value;
+        for (int digits = 6; digits <= 9; ++digits) {
+            char buffer[40];
+            std::snprintf(buffer, sizeof buffer, "%.*g", digits, static_cast<double>(r));
+            value = buffer;
+            if (std::strtof(buffer, nullptr) == r) break;
+        }
+        if (value.find_first_of(".e") == std::string::npos) value += ".0";
+        value = "(" + value + ")";
+        size_t length = rightEnd - leftStart;
+        auto first = text.begin() + static_cast<std::ptrdiff_t>(leftStart);
+        auto last = text.begin() + static_cast<std::ptrdiff_t>(rightEnd);
+        if (value.size() > length || std::find(first, last, '\n') != last) continue;
+        value.append(length - value.size(), ' ');
+        text.replace(leftStart, length, value);
+        at = leftStart + length - 1;
+    }
+}
+
+// HLSL's `*` on two matrices multiplies component by component; the front end
+// makes it the matrix product, as it makes `mul`. The two are told apart by
+// the text at the operation's place: `*` (or `*=`) there is the operator.
+class ComponentWiseProducts : public glslang::TIntermTraverser {
+public:
+    explicit ComponentWiseProducts(std::string const & source) : source_(source) {
+        // Each text line's number and file as `#line` directives give them.
+        int line = 1;
+        std::string file;
+        size_t start = 0;
+        while (start <= source.size()) {
+            size_t end = source.find('\n', start);
+            if (end == std::string::npos) end = source.size();
+            byNumber_[line].push_back(lines_.size());
+            lines_.push_back({start, end, line, file});
+            size_t at = source.find_first_not_of(" \t", start);
+            if (at < end && source[at] == '#') {
+                size_t word = source.find_first_not_of(" \t", at + 1);
+                if (word < end && source.compare(word, 4, "line") == 0) {
+                    char * after = nullptr;
+                    long n = std::strtol(source.c_str() + word + 4, &after, 10);
+                    if (after != source.c_str() + word + 4 && n > 0 && n < (1L << 30)) {
+                        line = static_cast<int>(n) - 1;
+                        size_t quote = source.find('"', word);
+                        size_t close = quote < end ? source.find('"', quote + 1) : std::string::npos;
+                        if (close < end) file = source.substr(quote + 1, close - quote - 1);
+                    }
+                }
+            }
+            ++line;
+            start = end + 1;
+        }
+    }
+
+    bool visitBinary(glslang::TVisit, glslang::TIntermBinary * node) override {
+        glslang::TOperator op = node->getOp();
+        if ((op == glslang::EOpMatrixTimesMatrix || op == glslang::EOpMatrixTimesMatrixAssign) &&
+            node->getLeft()->getType() == node->getRight()->getType() && isOperator(node->getLoc()))
+            node->setOp(op == glslang::EOpMatrixTimesMatrix ? glslang::EOpMul : glslang::EOpMulAssign);
+        return true;
+    }
+
+private:
+    struct Line {
+        size_t start, end;
+        int number;
+        std::string file;
+    };
+    bool isOperator(glslang::TSourceLoc const & loc) const {
+        std::string file = loc.name ? std::string(loc.name->c_str()) : std::string();
+        bool star = false;
+        auto found = byNumber_.find(loc.line);
+        if (found == byNumber_.end()) return false;
+        for (size_t index : found->second) {
+            Line const & l = lines_[index];
+            if (loc.name && l.file != file) continue;
+            size_t at = l.start + static_cast<size_t>(std::max(loc.column, 1)) - 1;
+            if (at >= l.end) continue;
+            if (source_[at] != '*') return false;   // `mul` (or a line the text repeats)
+            star = true;
+        }
+        return star;
+    }
+
+    std::string const & source_;
+    std::vector<Line> lines_;
+    std::unordered_map<int, std::vector<size_t>> byNumber_;
+};
+
+
 bool toSpirv(std::string const & source, std::string const & entry, Stage stage, std::vector<uint32_t> & spirv,
              std::string & messages) {
     EShLanguage language = stage == Stage::Vertex ? EShLangVertex : EShLangFragment;
     glslang::TShader shader(language);
-    char const * text = source.c_str();
-    int length = static_cast<int>(source.size());
+    std::string folded = source;
+    foldLiteralRemainders(folded);
+    char const * text = folded.c_str();
+    int length = static_cast<int>(folded.size());
     char const * name = "memory";
     shader.setStringsWithLengthsAndNames(&text, &length, &name, 1);
     shader.setEntryPoint(entry.c_str());
@@ -395,6 +596,10 @@ bool toSpirv(std::string const & source, std::string const & entry, Stage stage,
     if (!shader.parse(GetDefaultResources(), 100, false, messageFlags)) {
         messages += compilerMessages(shader.getInfoLog());
         return false;
+    }
+    if (auto * root = shader.getIntermediate()->getTreeRoot()) {
+        ComponentWiseProducts products(folded);
+        root->traverse(&products);
     }
     glslang::TProgram program;
     program.addShader(&shader);
@@ -525,6 +730,7 @@ void * runJob(void * data) {
         job.ok = toSpirv(*job.source, *job.entry, job.result->stage, spirv, stage);
         if (job.ok) {
             convertStores(spirv);
+            truncateRemainders(spirv);
             job.ok = validSpirv(spirv, stage) && legalise(spirv, stage);
         }
         if (job.ok) {

@@ -82,6 +82,7 @@ private:
         std::string name;
         std::string file;
         int line = 0;
+        long long tokens = 0;   // of its body, braces included
     };
 
     std::string const & s_;
@@ -94,6 +95,7 @@ private:
     // A statement ended: the chain of its level starts again unless an
     // `else` or `while` continues the statement.
     bool ended_ = false;
+    bool afterBracket_ = false;   // a `[` was the last token
 
     std::string word_;   // the last word read
     Heading heading_ = Heading::None;
@@ -142,6 +144,8 @@ bool Scan::run(std::string & messages) {
             continue;
         }
         lineStart = false;
+        bool comment = c == '/' && i_ + 1 < s_.size() && (s_[i_ + 1] == '/' || s_[i_ + 1] == '*');
+        if (function_ >= 0 && !comment) ++functions_[static_cast<size_t>(function_)].tokens;
         if (c == '/' && i_ + 1 < s_.size() && s_[i_ + 1] == '/') {
             size_t end = s_.find('\n', i_);
             i_ = end == std::string::npos ? s_.size() : end;
@@ -153,6 +157,15 @@ bool Scan::run(std::string & messages) {
             for (size_t k = i_; k < end; ++k) line_ += s_[k] == '\n';
             i_ = end;
             continue;
+        }
+
+        // What an index or array size starts with: the front end ends the
+        // process on a parameter's size that is no expression (`a[/]`).
+        if (afterBracket_) {
+            afterBracket_ = false;
+            bool number = c == '.' && i_ + 1 < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_ + 1]));
+            if (std::strchr("/*%),;}=<>&|^?:.", c) && !number)
+                return fail(messages, "an expression or ']' expected after '['");
         }
 
         // What comes after a finished statement decides whether its chain goes on.
@@ -237,6 +250,7 @@ bool Scan::run(std::string & messages) {
             if (static_cast<int>(levels_.size()) - 1 > kMaxBrackets)
                 return fail(messages, "brackets nested too deeply");
             last_ = Last::Open;
+            afterBracket_ = c == '[';
             break;
         }
         case ')':
@@ -294,9 +308,15 @@ bool Scan::callsShallowEnough(std::string & messages) const {
     // Overloads are one node: a chain through any of them counts.
     std::unordered_map<std::string, int> byName;
     std::vector<int> first;   // a definition of each node, for the message
-    for (size_t f = 0; f < functions_.size(); ++f)
-        if (byName.emplace(functions_[f].name, static_cast<int>(first.size())).second)
+    std::vector<long long> own;   // tokens of its bodies, overloads together
+    for (size_t f = 0; f < functions_.size(); ++f) {
+        auto node = byName.emplace(functions_[f].name, static_cast<int>(first.size()));
+        if (node.second) {
             first.push_back(static_cast<int>(f));
+            own.push_back(0);
+        }
+        own[static_cast<size_t>(node.first->second)] += functions_[f].tokens;
+    }
     std::vector<std::vector<int>> callees(first.size());
     for (auto const & call : calls_) {
         auto callee = byName.find(call.second);
@@ -309,8 +329,14 @@ bool Scan::callsShallowEnough(std::string & messages) const {
     enum : char { Unseen, Open, Done };
     std::vector<char> state(first.size(), Unseen);
     std::vector<int> depth(first.size(), 1);
+    // The tokens of each node with its calls inlined, one callee's body per
+    // call; saturated just past the bound, as a tree of calls doubles it per
+    // level.
+    constexpr long long kFull = kMaxInlinedTokens + 1;
+    std::vector<long long> inlined(own);
     std::vector<std::pair<int, size_t>> stack;
     int deepest = -1;
+    int largest = -1;
     for (size_t root = 0; root < first.size(); ++root) {
         if (state[root] != Unseen) continue;
         stack.push_back({static_cast<int>(root), 0});
@@ -326,24 +352,41 @@ bool Scan::callsShallowEnough(std::string & messages) const {
                 }
                 continue;
             }
+            long long & size = inlined[static_cast<size_t>(node)];
+            size = std::min(size, kFull);
             for (int callee : out)
-                if (state[static_cast<size_t>(callee)] == Done)
+                if (state[static_cast<size_t>(callee)] == Done) {
                     depth[static_cast<size_t>(node)] =
                         std::max(depth[static_cast<size_t>(node)], depth[static_cast<size_t>(callee)] + 1);
+                    size = std::min(size + inlined[static_cast<size_t>(callee)], kFull);
+                }
             state[static_cast<size_t>(node)] = Done;
             if (depth[static_cast<size_t>(node)] > kMaxCallDepth &&
                 (deepest < 0 || depth[static_cast<size_t>(node)] > depth[static_cast<size_t>(deepest)]))
                 deepest = node;
+            // The last to finish is a caller of the others past the bound.
+            if (size > kMaxInlinedTokens) largest = node;
             stack.pop_back();
         }
     }
-    if (deepest < 0) return true;
-    Function const & at = functions_[static_cast<size_t>(first[static_cast<size_t>(deepest)])];
-    messages += (at.file.empty() ? std::string("memory") : at.file) + "(" + std::to_string(at.line) +
-                "): error: calls nested too deeply: '" + at.name + "' starts a chain of " +
-                std::to_string(depth[static_cast<size_t>(deepest)]) + " functions, more than " +
-                std::to_string(kMaxCallDepth) + "\n";
-    return false;
+    auto placeOf = [&](int node) {
+        Function const & at = functions_[static_cast<size_t>(first[static_cast<size_t>(node)])];
+        return (at.file.empty() ? std::string("memory") : at.file) + "(" + std::to_string(at.line) + ")";
+    };
+    if (deepest >= 0) {
+        Function const & at = functions_[static_cast<size_t>(first[static_cast<size_t>(deepest)])];
+        messages += placeOf(deepest) + ": error: calls nested too deeply: '" + at.name + "' starts a chain of " +
+                    std::to_string(depth[static_cast<size_t>(deepest)]) + " functions, more than " +
+                    std::to_string(kMaxCallDepth) + "\n";
+        return false;
+    }
+    if (largest >= 0) {
+        Function const & at = functions_[static_cast<size_t>(first[static_cast<size_t>(largest)])];
+        messages += placeOf(largest) + ": error: the shader's code grows past " + std::to_string(kMaxInlinedTokens) +
+                    " tokens when its calls are inlined: '" + at.name + "' reaches that size\n";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace

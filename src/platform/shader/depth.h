@@ -21,10 +21,16 @@ constexpr int kLoopLinks = 110;
 // call is inlined, so real shaders stay far below; the front end's check for
 // recursion costs the square of a chain's length.
 constexpr int kMaxCallDepth = 256;
+// Tokens of a function's body once every call in it is inlined, its callees'
+// bodies counted once per call: a tree of calls stays shallow yet grows as
+// the power of its depth. Real effects stay below 1,500; code of two thirds
+// of the bound compiles in under a second.
+constexpr long long kMaxInlinedTokens = 1 << 15;
 
 // False, with "file(line): error: ..." added to `messages`, when `source`
-// goes past any of these bounds (a chain of calls too deep is placed at the
-// definition of the function it starts from). `#line` directives give the file and line; other
+// goes past any of these bounds (a chain of calls too deep, or code grown
+// too large by inlining, is placed at the definition of the function it
+// starts from). `#line` directives give the file and line; other
 // preprocessor lines, comments and strings are not measured.
 bool shallowEnough(std::string const & source, std::string & messages);
 

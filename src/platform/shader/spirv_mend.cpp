@@ -257,6 +257,15 @@ void convertStores(std::vector<uint32_t> & module) {
     e.write();
 }
 
+void truncateRemainders(std::vector<uint32_t> & module) {
+    for (size_t at = kHeader; at < module.size();) {
+        uint32_t n = countOf(module[at]);
+        if (n == 0) return;
+        if (opOf(module[at]) == SpvOpFMod) module[at] = head(SpvOpFRem, n);
+        at += n;
+    }
+}
+
 void prepareUniformReads(std::vector<uint32_t> & module) {
     Editor e(module);
     if (!e.usable()) return;

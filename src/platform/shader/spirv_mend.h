@@ -17,6 +17,11 @@ namespace shader {
 // mismatches are left for the validator to refuse.
 void convertStores(std::vector<uint32_t> & module);
 
+// HLSL's `%` and fmod on floats keep the sign of the dividend
+// (x - y * trunc(x / y)); the front end makes them the floored modulo, which
+// keeps the divisor's. Each becomes the truncated remainder.
+void truncateRemainders(std::vector<uint32_t> & module);
+
 // The GLSL translator writes a read of the constants block with a run-time
 // index as `index * stride + offset` with integer literals, which GLSL
 // refuses for a uint index, and cannot write a run-time index into a vector

@@ -2,6 +2,7 @@
 // much of it: each is refused with the place of its entry function and the
 // stage's message, never a crash or a result GL refuses.
 #include "shader/compiler.h"
+#include "shader/depth.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,34 @@ TEST(ShaderCompileTest, CallChainsPastTheBoundAreRefusedBeforeCompiling) {
               nullptr);
     EXPECT_NE(messages.find("error:"), std::string::npos);
     EXPECT_EQ(messages.find("nested too deeply"), std::string::npos) << messages;
+}
+
+// A tree of calls `depth` functions deep below the entry: each calls the
+// next twice, so inlining doubles the code per level.
+std::string tree(int depth) {
+    std::string s = "#line 1 \"fx/tree.fx\"\n";
+    for (int i = depth; i >= 1; --i)
+        s += "float f" + std::to_string(i) + "(float x) { return " +
+             (i < depth ? "f" + std::to_string(i + 1) + "(x) + f" + std::to_string(i + 1) + "(x * 0.5)"
+                        : std::string("x")) +
+             "; }\n";
+    s += "float4 PS(float4 c : COLOR0) : COLOR { return f1(c.x); }\n";
+    return s;
+}
+
+TEST(ShaderCompileTest, CodeGrownPastTheBoundByInliningIsRefusedBeforeCompiling) {
+    // Near the bound (two thirds): 2^10 copies of the innermost function.
+    std::string messages;
+    EXPECT_NE(shader::compile(tree(11), "PS", "ps_2_0", messages), nullptr) << messages;
+
+    // 2^29 copies, in a chain far shallower than the call bound; the entry
+    // is the last line. Refused at once, not after the inliner runs out.
+    messages.clear();
+    EXPECT_EQ(shader::compile(tree(30), "PS", "ps_2_0", messages), nullptr);
+    EXPECT_EQ(messages.find("fx/tree.fx(31): error: the shader's code grows past " +
+                            std::to_string(shader::kMaxInlinedTokens) + " tokens when its calls are inlined"),
+              0u)
+        << messages;
 }
 
 }  // namespace

@@ -48,6 +48,31 @@ TEST_F(ShaderCompileTest, AFunctionDefinedInsideAnotherIsRefusedWithItsPlace) {
     }
 }
 
+// The front end ended the process on a parameter's array size that is no
+// expression.
+TEST_F(ShaderCompileTest, AnArraySizeThatIsNoExpressionIsRefusedWithItsPlace) {
+    struct Out {
+        char const * name;
+        char const * source;
+        char const * message;
+    } const cases[] = {
+        {"an operator", "float f(float a[/]) { return 1; }\n", "memory(1): error: an expression or ']' expected"},
+        {"a product without its left side", "float f(float a[*2]) { return 1; }\n",
+         "memory(1): error: an expression or ']' expected"},
+        {"a comma, after a comment", "float f(float a[ /* two */\n , 2]) { return 1; }\n",
+         "memory(2): error: an expression or ']' expected"},
+    };
+    for (Out const & c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(create(std::string(c.source) +
+                         "float4 PS() : COLOR { float b[2] = {1, 2}; return f(b); }\n"
+                         "technique T { pass { PixelShader = compile ps_2_0 PS(); } }\n"),
+                  nullptr);
+        EXPECT_EQ(lastResult, E_FAIL);
+        EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+    }
+}
+
 // `n` functions, the entry first, each calling the next, one to a line.
 std::string callChain(int n) {
     std::string s;
@@ -67,6 +92,25 @@ TEST_F(ShaderCompileTest, CallChainsDeeperThanTheBoundAreRefusedAtTheirFirstCall
     EXPECT_EQ(lastResult, E_FAIL);
     EXPECT_EQ(errors.find("memory(2000): error: calls nested too deeply: 'PS' starts a chain of 2000 functions"), 0u)
         << errors;
+}
+
+// A tree of calls 30 deep, each function calling the next twice: far below
+// the call bound, but 2^29 copies of the innermost once inlined.
+TEST_F(ShaderCompileTest, CallTreesThatInliningGrowsPastTheBoundAreRefused) {
+    std::string s;
+    for (int i = 30; i >= 1; --i)
+        s += "float f" + std::to_string(i) + "(float x) { return " +
+             (i < 30 ? "f" + std::to_string(i + 1) + "(x) + f" + std::to_string(i + 1) + "(x * 0.5)"
+                     : std::string("x")) +
+             "; }\n";
+    s += "float4 PS() : COLOR { return f1(1); }\n"
+         "technique T { pass { PixelShader = compile ps_2_0 PS(); } }\n";
+    EXPECT_EQ(create(s), nullptr);
+    EXPECT_EQ(lastResult, E_FAIL);
+    EXPECT_NE(errors.find("error: the shader's code grows past 32768 tokens when its calls are inlined"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(errors.find("memory("), 0u) << errors;
 }
 
 }  // namespace
