@@ -91,7 +91,7 @@ GlTexture::~GlTexture() {
     context_->makeCurrent();
     context_->forget(name, false);
     if (stageInterface) context_->stageTextures.erase(stageInterface);
-    for (UINT i = 0; i < kPixelSamplers; ++i)
+    for (UINT i = 0; i < kSamplers; ++i)
         if (context_->stageObjects[i] == this) context_->stageKeys[i] = nullptr, context_->stageObjects[i] = nullptr;
     context_->state.forgetTexture(name);
     glDeleteTextures(1, &name);

@@ -26,7 +26,7 @@ class TextureLevels;
 // The stages whose textures a draw binds, to the units of their numbers:
 // the fixed pipeline reads the first kStages, a pixel shader all of them.
 constexpr UINT kPixelSamplers = 16;
-static_assert(kPixelSamplers < GlState::kUnits, "uploads need a unit of their own");
+static_assert(kSamplers < GlState::kUnits, "uploads need a unit of their own");
 
 struct GlFormat {
     GLenum internal = 0;
@@ -78,8 +78,8 @@ public:
     // Textures by the interface a stage binds, so that a draw finds them without casts.
     std::unordered_map<IDirect3DBaseTexture9 *, GlTexture *> stageTextures;
     // What each stage held at the last draw.
-    IDirect3DBaseTexture9 * stageKeys[kPixelSamplers] = {};
-    GlTexture * stageObjects[kPixelSamplers] = {};
+    IDirect3DBaseTexture9 * stageKeys[kSamplers] = {};
+    GlTexture * stageObjects[kSamplers] = {};
 
     ~GlContext();
     // The context names itself through its debug user pointer, so that asking

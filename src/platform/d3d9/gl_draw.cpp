@@ -154,10 +154,11 @@ void OpenGLBackend::applySampler(unsigned unit, GlTexture & texture, DWORD const
     }
 }
 
-// Textures of the stages (compiled shaders: of the samplers), and their kinds for the fixed pipeline.
+// Textures of the stages (compiled shaders: of the samplers, a vertex
+// shader's too), and their kinds for the fixed pipeline.
 void OpenGLBackend::applyTextures(DeviceState const & state, uint8_t kinds[kStages]) {
     GlState & gl = context_->state;
-    for (UINT i = 0; i < kPixelSamplers; ++i) {
+    for (UINT i = 0; i < kSamplers; ++i) {
         IDirect3DBaseTexture9 * key = state.textures[i];
         GlTexture * texture = context_->stageObjects[i];
         if (key != context_->stageKeys[i] || (key && !texture)) {

@@ -19,8 +19,9 @@ void colorOf(uint32_t argb, float out[4]);
 class GlState {
 public:
     enum Capability { Blend, DepthTest, StencilTest, CullFace, ScissorTest, PolygonOffsetFill, kCapabilities };
-    // The 16 stages a pixel shader samples, and the unit uploads use.
-    static constexpr unsigned kUnits = 17;
+    // A unit for each sampler the device has (16 pixel ones, the
+    // displacement map, 4 vertex ones), and the unit uploads use.
+    static constexpr unsigned kUnits = 22;
 
     void enable(Capability capability, bool on);
     void viewport(GLint x, GLint y, GLsizei width, GLsizei height);

@@ -286,9 +286,9 @@ TEST_F(ShaderModel3Test, VaryingsOfAModel3PairMatchBySemantic) {
     }
 }
 
-// A vs_3_0 vertex shader reads a texture with tex2Dlod. Off until the
-// backend binds the vertex samplers' textures (it binds the 16 pixel ones).
-TEST_F(ShaderModel3Test, DISABLED_VertexShadersReadTextures) {
+// A vs_3_0 vertex shader reads a texture with tex2Dlod: the vertex
+// samplers' textures are bound as well as the 16 pixel ones.
+TEST_F(ShaderModel3Test, VertexShadersReadTextures) {
     create("texture Tex; sampler2D S = sampler_state { Texture = <Tex>; MinFilter = Point; MagFilter = Point; };\n"
            "struct VSOut { float4 p : POSITION; float4 c : COLOR0; };\n"
            "VSOut VS(float3 p : POSITION) { VSOut o; o.p = float4(p, 1);\n"
