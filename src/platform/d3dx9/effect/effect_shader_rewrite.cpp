@@ -798,6 +798,11 @@ bool checkRedefinitions(ShaderTokens & p, RewriteNeeds & needs) {
     int listDepth = -1;   // the depth of the declaration whose ',' declares another name; -1: none
     for (size_t i = 0; i < t.size(); ++i) {
         Token const & x = t[i];
+        // A struct's name is a global's name too (a struct's piece outside
+        // functions is not marked global: its members are no globals).
+        if (depth == 0 && parens == 0 && x.kind == Token::Identifier && i > 0 && t[i - 1].text == "struct" &&
+            i + 1 < t.size() && t[i + 1].is("{"))
+            needs.globalNames.emplace(std::string(x.text), false);
         if (x.is("(")) {
             if (!seenParameters && parens == 0) parameters = seenParameters = true;
             ++parens;

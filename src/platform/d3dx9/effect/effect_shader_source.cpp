@@ -756,6 +756,12 @@ bool shaderSource(TokenList const & tokens, Model const & model, std::string con
         if ((!sampler && !numeric) || reg == assigned.end()) continue;
         if (piece.cls == D3DXPC_STRUCT && piece.typeAt == SourcePiece::kNone) continue;
         body.at(tokens[piece.begin]);
+        // A static or struct of the parameter's name, one an array and the
+        // other not: HLSL refuses the redefinition, and the front end ends
+        // the process on it.
+        if (auto same = needs.globalNames.find(nameOf(piece));
+            same != needs.globalNames.end() && same->second != (piece.elements != 0) && needs.error.empty())
+            needs.error = placeOf(tokens[piece.nameAt]) + ": error: redefinition of '" + std::string(nameOf(piece)) + "'\n";
         std::string const name = rewrittenName(std::string(nameOf(piece)));
         std::string const majority = piece.majorityText();
         std::string array = piece.elements ? "[" + std::to_string(piece.elements) + "]" : "";

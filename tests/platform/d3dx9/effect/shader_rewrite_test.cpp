@@ -89,9 +89,10 @@ TEST_F(ShaderRewriteTest, ShaderCodePastTheBoundFailsWithItsLine) {
 
 // What stands in square brackets is an expression, and a name is not
 // declared again as an array in its scope: the shader compiler ended the
-// process on both (two words as a parameter's array size; a scalar declared
-// again as an array), so they are refused with their place before it sees
-// them. The forms HLSL takes beside them still compile.
+// process on both (two words as a parameter's array size; a scalar, a
+// struct's name or a static declared again as an array, or the other way
+// round for a static and a parameter), so they are refused with their place
+// before it sees them. The forms HLSL takes beside them still compile.
 TEST_F(ShaderRewriteTest, ArraySizesThatAreNoExpressionAndArraysDeclaredAgainFailWithTheirLine) {
     struct Case {
         char const * body;
@@ -116,6 +117,10 @@ TEST_F(ShaderRewriteTest, ArraySizesThatAreNoExpressionAndArraysDeclaredAgainFai
         {"float4 f(int k) {\n    int k[4]; return k[0]; }\nfloat4 PS() : COLOR { return f(1); }",
          "memory(2): error: redefinition of 'k'"},
         {"static int q;\nstatic int q[4];\nfloat4 PS() : COLOR { return q[1]; }", "memory(2): error: redefinition of 'q'"},
+        {"struct Q { float a; };\nstatic float Q[2];\nfloat4 PS() : COLOR { return Q[0]; }",
+         "memory(2): error: redefinition of 'Q'"},
+        {"static float T;\nfloat T[2];\nfloat4 PS() : COLOR { return T[0] + T[1]; }", "memory(2): error: redefinition of 'T'"},
+        {"static float T[2];\nfloat T;\nfloat4 PS() : COLOR { return T; }", "memory(2): error: redefinition of 'T'"},
     };
     for (Case const & c : cases) {
         SCOPED_TRACE(c.body);
