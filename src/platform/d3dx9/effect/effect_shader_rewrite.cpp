@@ -853,6 +853,27 @@ bool checkRedefinitions(ShaderTokens & p, RewriteNeeds & needs) {
     return true;
 }
 
+// A name that ++ or -- follows, in parentheses: `(i)++` is the same HLSL,
+// and the front end ends the process on `{4, o--}` and `f(o++)` with `o`
+// undeclared, where it refuses `(o)--`.
+void parenthesisedIncrements(ShaderTokens & p) {
+    Tokens const & in = p.tokens;
+    bool any = false;
+    for (size_t i = 0; i + 1 < in.size() && !any; ++i)
+        any = in[i].kind == Token::Identifier && (in[i + 1].is("++") || in[i + 1].is("--"));
+    if (!any) return;
+    Tokens out;
+    out.reserve(in.size() + 16);
+    for (size_t i = 0; i < in.size(); ++i) {
+        bool const wrap = in[i].kind == Token::Identifier && i + 1 < in.size() &&
+                          (in[i + 1].is("++") || in[i + 1].is("--")) && (i == 0 || !in[i - 1].is("."));
+        if (wrap) out.push_back(fixed(in[i], Token::Punct, "("));
+        out.push_back(in[i]);
+        if (wrap) out.push_back(fixed(in[i], Token::Punct, ")"));
+    }
+    p.tokens = std::move(out);
+}
+
 // The most brackets open at once.
 int deepestOf(Tokens const & t) {
     int depth = 0, deepest = 0;
@@ -900,6 +921,7 @@ void rewriteShaderTokens(ShaderTokens & piece, RewriteNeeds & needs) {
     constructorAssignments(piece, needs);
     flatLists(piece);
     arrayCasts(piece);
+    parenthesisedIncrements(piece);
     // The rewrites may lengthen it: counted again as it is now.
     needs.tokens = before;
     tooLong(piece, needs);

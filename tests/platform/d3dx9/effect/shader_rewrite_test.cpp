@@ -121,6 +121,9 @@ TEST_F(ShaderRewriteTest, ArraySizesThatAreNoExpressionAndArraysDeclaredAgainFai
          "memory(2): error: redefinition of 'Q'"},
         {"static float T;\nfloat T[2];\nfloat4 PS() : COLOR { return T[0] + T[1]; }", "memory(2): error: redefinition of 'T'"},
         {"static float T[2];\nfloat T;\nfloat4 PS() : COLOR { return T; }", "memory(2): error: redefinition of 'T'"},
+        // Not arrays, but the same end: an undeclared name that ++ or -- follows in a list.
+        {"float4 PS() : COLOR {\n    {4, o--} return 0; }", "memory(2): error: "},
+        {"float4 PS() : COLOR {\n    float2 v = {4, o++ + 1}; return abs(u--); }", "memory(2): error: "},
     };
     for (Case const & c : cases) {
         SCOPED_TRACE(c.body);
@@ -139,6 +142,7 @@ TEST_F(ShaderRewriteTest, ArraySizesThatAreNoExpressionAndArraysDeclaredAgainFai
         "    [loop] for (int k = 0; k < 2; k++) s += V[k]; return s; }",
         "float4 PS() : COLOR { int k; { int k[4]; k[0] = 1; } for (int j = 0; j < 2; j++) { float j2[2]; }\n"
         "    float4 a[2], b; a[0] = 1; a[1] = 0; b = a[0]; return b; }",
+        "float4 PS() : COLOR { int i = 1; float2 v = {4, i--}; float w = abs(i++); return float4(v, w, --i); }",
     };
     for (char const * body : taken) {
         SCOPED_TRACE(body);
