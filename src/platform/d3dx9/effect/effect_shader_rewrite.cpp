@@ -853,6 +853,39 @@ bool checkRedefinitions(ShaderTokens & p, RewriteNeeds & needs) {
     return true;
 }
 
+// ++ and -- change a variable: after a number, `true`, another ++ or --, a
+// call or a group of more than a name they are refused (the front end ends
+// the process on `1 - 2++`, `1 - (a + b)++` and `{x----}`).
+bool checkIncrements(ShaderTokens & p, RewriteNeeds & needs) {
+    Tokens const & t = p.tokens;
+    std::vector<size_t> partner;
+    for (size_t i = 1; i < t.size(); ++i) {
+        if (!t[i].is("++") && !t[i].is("--")) continue;
+        Token const & before = t[i - 1];
+        bool bad = before.kind == Token::Number || before.text == "true" || before.text == "false" ||
+                   before.is("++") || before.is("--");
+        if (before.is(")")) {
+            if (partner.empty()) partner = partnersOf(t);
+            size_t close = i - 1, open = partner[close];
+            while (open != kNone && open + 2 < close && t[open + 1].is("(") && partner[open + 1] == close - 1) {
+                ++open;
+                --close;
+            }
+            // `if (c) ++i;`: a prefix after a statement's condition.
+            size_t const first = partner[i - 1];
+            bool const condition = first != kNone && first > 0 && statementWord(t[first - 1].text);
+            bad = !condition && (open == kNone || open + 2 != close || t[open + 1].kind != Token::Identifier ||
+                                 (open > 0 && t[open - 1].kind == Token::Identifier));
+        }
+        if (!bad) continue;
+        if (needs.error.empty())
+            needs.error = placeOf(t[i]) + ": error: '" + std::string(t[i].text) + "' needs a variable, found '" +
+                          std::string(before.text) + "' before it\n";
+        return false;
+    }
+    return true;
+}
+
 // A name that ++ or -- follows, in parentheses: `(i)++` is the same HLSL,
 // and the front end ends the process on `{4, o--}` and `f(o++)` with `o`
 // undeclared, where it refuses `(o)--`.
@@ -910,7 +943,7 @@ void rewriteShaderTokens(ShaderTokens & piece, RewriteNeeds & needs) {
     if (deepestOf(piece.tokens) > shader::kMaxBrackets) return;
     size_t const before = needs.tokens;
     if (tooLong(piece, needs)) return;
-    if (!checkBrackets(piece, needs) || !checkRedefinitions(piece, needs)) {
+    if (!checkBrackets(piece, needs) || !checkRedefinitions(piece, needs) || !checkIncrements(piece, needs)) {
         piece.tokens.clear();   // refused: the front end never sees it
         return;
     }
@@ -921,6 +954,11 @@ void rewriteShaderTokens(ShaderTokens & piece, RewriteNeeds & needs) {
     constructorAssignments(piece, needs);
     flatLists(piece);
     arrayCasts(piece);
+    // A matrix swizzle read as a value is no variable: `M._11_12++` is checked as rewritten.
+    if (!checkIncrements(piece, needs)) {
+        piece.tokens.clear();
+        return;
+    }
     parenthesisedIncrements(piece);
     // The rewrites may lengthen it: counted again as it is now.
     needs.tokens = before;

@@ -124,6 +124,14 @@ TEST_F(ShaderRewriteTest, ArraySizesThatAreNoExpressionAndArraysDeclaredAgainFai
         // Not arrays, but the same end: an undeclared name that ++ or -- follows in a list.
         {"float4 PS() : COLOR {\n    {4, o--} return 0; }", "memory(2): error: "},
         {"float4 PS() : COLOR {\n    float2 v = {4, o++ + 1}; return abs(u--); }", "memory(2): error: "},
+        {"float4 PS() : COLOR {\n    float x = 1 - 2++; return x; }", "memory(2): error: '++' needs a variable"},
+        {"float4 PS() : COLOR { int o = 1;\n    float x = 1 - (o + 1)--; return x; }",
+         "memory(2): error: '--' needs a variable"},
+        {"float4 PS() : COLOR {\n    float x = 1 - abs(2)++; return x; }", "memory(2): error: '++' needs a variable"},
+        {"float4 PS() : COLOR { float x = 1;\n    float2 y = {x----, 1}; return y.xyxy; }",
+         "memory(2): error: '--' needs a variable"},
+        {"float4x3 R;\nfloat4 PS() : COLOR { float2 x = 1 - R._11_12++; return x.xyxy; }",
+         "memory(2): error: '++' needs a variable"},
     };
     for (Case const & c : cases) {
         SCOPED_TRACE(c.body);
@@ -143,6 +151,8 @@ TEST_F(ShaderRewriteTest, ArraySizesThatAreNoExpressionAndArraysDeclaredAgainFai
         "float4 PS() : COLOR { int k; { int k[4]; k[0] = 1; } for (int j = 0; j < 2; j++) { float j2[2]; }\n"
         "    float4 a[2], b; a[0] = 1; a[1] = 0; b = a[0]; return b; }",
         "float4 PS() : COLOR { int i = 1; float2 v = {4, i--}; float w = abs(i++); return float4(v, w, --i); }",
+        "float4 PS() : COLOR { int i = 1, k[2] = {0, 1}; float2 o = 0; if (i > 0) ++i; while (i > 3) --i;\n"
+        "    float x = 1 - ((i))++ - k[0]++ - o.x--; x += (float)++i; return x; }",
     };
     for (char const * body : taken) {
         SCOPED_TRACE(body);
