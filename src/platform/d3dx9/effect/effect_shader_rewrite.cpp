@@ -859,11 +859,17 @@ bool checkRedefinitions(ShaderTokens & p, RewriteNeeds & needs) {
 bool checkIncrements(ShaderTokens & p, RewriteNeeds & needs) {
     Tokens const & t = p.tokens;
     std::vector<size_t> partner;
+    bool postfixRun = false;   // the run of ++ and -- being read follows an operand
     for (size_t i = 1; i < t.size(); ++i) {
         if (!t[i].is("++") && !t[i].is("--")) continue;
         Token const & before = t[i - 1];
+        bool const chained = before.is("++") || before.is("--");
+        if (!chained)
+            postfixRun = before.kind == Token::Number || before.is(")") || before.is("]") ||
+                         (before.kind == Token::Identifier && !statementWord(before.text));
+        // `----a` is a prefix of a prefix; `a----` a postfix of a value.
         bool bad = before.kind == Token::Number || before.text == "true" || before.text == "false" ||
-                   before.is("++") || before.is("--");
+                   (chained && postfixRun);
         if (before.is(")")) {
             if (partner.empty()) partner = partnersOf(t);
             size_t close = i - 1, open = partner[close];
