@@ -49,7 +49,7 @@ void Parser::topLevel() {
         return;
     }
     std::vector<std::string> mods;
-    while (peek().kind == Token::Identifier && modifier(std::string(peek().text))) mods.emplace_back(next().text);
+    while (atModifier()) mods.emplace_back(next().text);
     if (peek().kind == Token::Identifier && peek().text == "struct") {
         structDefinition(mods);
         return;
@@ -169,23 +169,40 @@ void Parser::skipToDeclaratorEnd() {
 
 bool Parser::modifier(std::string const & word) {
     static char const * const words[] = {"static", "uniform", "extern", "shared", "const", "volatile",
-                                         "inline", "row_major", "column_major", "nointerpolation",
-                                         "precise", "in", "out", "inout"};
+                                         "inline", "row_major", "column_major", "precise",
+                                         "in", "out", "inout"};
     for (char const * w : words)
         if (word == w) return true;
     return false;
 }
 
+bool Parser::atModifier() const {
+    Token const & t = peek();
+    if (t.kind != Token::Identifier) return false;
+    std::string const word(t.text);
+    if (modifier(word)) return true;
+    bool const interpolation =
+        word == "linear" || word == "centroid" || word == "noperspective" || word == "nointerpolation";
+    return interpolation && peek(1).kind == Token::Identifier;
+}
+
+// Type names are keywords in lower case; Direct3D 9 also predefines, as
+// typedefs in any letter case, FLOAT, DWORD and every vector and matrix
+// name (float4, INT2, Half3x3): `Float4 c;` and `DWORD n;` but not `INT n;`.
 bool Parser::numericType(std::string const & word, TypeSpec & spec) {
     static const std::pair<char const *, D3DXPARAMETER_TYPE> bases[] = {
         {"float", D3DXPT_FLOAT}, {"half", D3DXPT_FLOAT}, {"double", D3DXPT_FLOAT}, {"int", D3DXPT_INT},
-        {"uint", D3DXPT_INT},    {"dword", D3DXPT_INT},  {"DWORD", D3DXPT_INT},    {"bool", D3DXPT_BOOL}};
+        {"uint", D3DXPT_INT},    {"dword", D3DXPT_INT},  {"bool", D3DXPT_BOOL}};
+    std::string lower = word;
+    for (char & c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (auto const & base : bases) {
         size_t n = std::strlen(base.first);
-        if (word.compare(0, n, base.first) != 0) continue;
-        std::string rest = word.substr(n);
+        if (lower.compare(0, n, base.first) != 0) continue;
+        std::string rest = lower.substr(n);
         spec.type = base.second;
         if (rest.empty()) {
+            bool const anyCase = lower == "float" || lower == "dword";
+            if (!anyCase && word != lower) return false;
             spec.cls = D3DXPC_SCALAR;
             spec.rows = spec.columns = 1;
             return true;

@@ -99,6 +99,9 @@ private:
     // ------------------------------------------------------------ types
 
     static bool modifier(std::string const & word);
+    // Whether the next token is a modifier: a storage or type modifier, or an
+    // interpolation modifier before a word (`linear` alone is a name).
+    bool atModifier() const;
     // Scalar, vector and matrix names: float, float3, float4x4, half2, int, bool, ...
     static bool numericType(std::string const & word, TypeSpec & spec);
     static bool objectType(std::string const & word, TypeSpec & spec);

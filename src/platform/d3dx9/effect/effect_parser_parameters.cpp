@@ -66,7 +66,7 @@ void Parser::annotations(std::vector<std::unique_ptr<Parameter>> & out) {
     if (!accept("<")) return;
     while (!accept(">")) {
         if (atEnd()) expect(">");
-        while (peek().kind == Token::Identifier && modifier(std::string(peek().text))) next();
+        while (atModifier()) next();
         Token const & at = peek();
         bool isVoid = false;
         TypeSpec spec = parseType(isVoid);
@@ -101,7 +101,7 @@ void Parser::structDefinition(std::vector<std::string> const & mods) {
     def->nameAt = nameAt;
     while (!accept("}")) {
         if (atEnd()) expect("}");
-        while (peek().kind == Token::Identifier && modifier(std::string(peek().text))) next();
+        while (atModifier()) next();
         bool isVoid = false;
         Token const & memberAt = peek();
         TypeSpec spec = parseType(isVoid);
@@ -148,7 +148,7 @@ void Parser::structDefinition(std::vector<std::string> const & mods) {
 
 void Parser::typedefDeclaration() {
     next();   // typedef
-    while (peek().kind == Token::Identifier && modifier(std::string(peek().text))) next();
+    while (atModifier()) next();
     Token const & at = peek();
     bool isVoid = false;
     TypeSpec spec = parseType(isVoid);

@@ -33,6 +33,16 @@ bool digit14(char c) { return c >= '1' && c <= '4'; }
 // letter case (its typedefs are not case-sensitive: FLOAT, DWORD, VECTOR,
 // MATRIX, Float4, FLOAT4x4, and the keywords vector and matrix); "" for
 // other words and for names already spelled so.
+// Sampler types, which the effect takes in any case as it takes every
+// object type; "" as for typeSpelling.
+std::string samplerSpelling(std::string_view w) {
+    static char const * const samplers[] = {"sampler", "sampler1D", "sampler2D", "sampler3D", "samplerCUBE"};
+    std::string const lower = lowered(w);
+    for (char const * sampler : samplers)
+        if (lower == lowered(sampler)) return w == sampler ? "" : sampler;
+    return "";
+}
+
 std::string typeSpelling(std::string_view w) {
     std::string lower = lowered(w);
     if (lower == w) return "";
@@ -106,6 +116,7 @@ void spellings(ShaderTokens & p) {
         bool typePlace = next && (next->kind == Token::Identifier || next->is("<") || next->is("(") ||
                                   (i > 0 && in[i - 1].is("(") && next->is(")")));
         std::string word = typePlace ? typeSpelling(t.text) : std::string();
+        if (next && next->kind == Token::Identifier && word.empty()) word = samplerSpelling(t.text);
         std::string_view w = word.empty() ? t.text : std::string_view(word);
         if ((w == "vector" || w == "matrix") && typePlace) {
             bool matrix = w == "matrix";

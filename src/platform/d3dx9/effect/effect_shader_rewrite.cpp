@@ -634,6 +634,285 @@ void arrayCasts(ShaderTokens & p) {
     p.tokens = std::move(out);
 }
 
+std::string placeOf(Token const & t) {
+    return (t.file.empty() ? std::string("memory") : std::string(t.file)) + "(" + std::to_string(t.line) + ")";
+}
+
+bool numericTypeWord(std::string_view w) {
+    std::string lower(w);
+    for (char & c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string base;
+    int rows = 0, columns = 0;
+    if (isScalarType(lower) || matrixType(lower, base, rows, columns)) return true;
+    return lower.size() > 1 && lower.back() >= '1' && lower.back() <= '4' &&
+           isScalarType(std::string_view(lower).substr(0, lower.size() - 1));
+}
+
+bool binaryOperator(Token const & t) {
+    static char const * const ops[] = {"+",  "-",  "*",  "/",  "%",  "<<", ">>", "<",  ">",  "<=", ">=",
+                                       "==", "!=", "&",  "|",  "^",  "&&", "||", "=",  "+=", "-=", "*=",
+                                       "/=", "%=", "<<=", ">>=", "&=", "|=", "^=", "?",  ":"};
+    if (t.kind != Token::Punct) return false;
+    for (char const * op : ops)
+        if (t.text == op) return true;
+    return false;
+}
+
+bool prefixOperator(Token const & t) {
+    return t.kind == Token::Punct && (t.is("-") || t.is("+") || t.is("!") || t.is("~") || t.is("++") || t.is("--"));
+}
+
+// Whether the tokens of [begin, end) are an expression, as far as tokens
+// tell: operands (a number, a name, a call, a cast, a group) joined by
+// operators. A bracket inside is checked on its own; a group of
+// parentheses is checked here. `bad` is the first token out of place.
+bool expressionAt(Tokens const & t, std::vector<size_t> const & partner, size_t begin, size_t end, bool commas,
+                  size_t & bad) {
+    if (begin == end) {
+        bad = end;
+        return false;
+    }
+    size_t i = begin;
+    int questions = 0;
+    while (true) {
+        while (i < end && prefixOperator(t[i])) ++i;
+        // A cast: (type) or (type[N]) before an operand.
+        while (i + 2 < end && t[i].is("(") && t[i + 1].kind == Token::Identifier && numericTypeWord(t[i + 1].text) &&
+               partner[i] != kNone && partner[i] + 1 < end) {
+            size_t const close = partner[i];
+            if (!(t[i + 2].is(")") || (t[i + 2].is("[") && partner[i + 2] != kNone && partner[i + 2] + 1 == close)))
+                break;
+            i = close + 1;
+            while (i < end && prefixOperator(t[i])) ++i;
+        }
+        if (i >= end) {
+            bad = i;
+            return false;
+        }
+        // The operand.
+        if (t[i].kind == Token::Number) {
+            ++i;
+        } else if (t[i].kind == Token::Identifier) {
+            ++i;
+            if (i < end && t[i].is("(")) {
+                size_t const close = partner[i];
+                if (close == kNone || close >= end) {
+                    bad = i;
+                    return false;
+                }
+                if (close > i + 1 && !expressionAt(t, partner, i + 1, close, true, bad)) return false;
+                i = close + 1;
+            }
+        } else if (t[i].is("(")) {
+            size_t const close = partner[i];
+            if (close == kNone || close >= end || !t[close].is(")")) {
+                bad = i;
+                return false;
+            }
+            if (!expressionAt(t, partner, i + 1, close, true, bad)) return false;
+            i = close + 1;
+        } else {
+            bad = i;
+            return false;
+        }
+        // Postfix: members, indexes (checked on their own), ++ and --.
+        while (i < end) {
+            if (t[i].is(".") && i + 1 < end && t[i + 1].kind == Token::Identifier) {
+                i += 2;
+                if (i < end && t[i].is("(")) {   // a method's call
+                    size_t const close = partner[i];
+                    if (close == kNone || close >= end) {
+                        bad = i;
+                        return false;
+                    }
+                    i = close + 1;
+                }
+            } else if (t[i].is("[") && partner[i] != kNone && partner[i] < end) {
+                i = partner[i] + 1;
+            } else if (t[i].is("++") || t[i].is("--")) {
+                ++i;
+            } else {
+                break;
+            }
+        }
+        if (i == end) return questions == 0;
+        if (t[i].is("?")) ++questions;
+        if (t[i].is(":") && questions-- == 0) {
+            bad = i;
+            return false;
+        }
+        if (!binaryOperator(t[i]) && !(commas && t[i].is(","))) {
+            bad = i;
+            return false;
+        }
+        ++i;
+    }
+}
+
+// What stands between square brackets is an expression: an array's size, a
+// constant one, or an index. The front end ends the process on some that
+// are not (two words in a parameter's array size), so such are refused
+// here, with their place. In a function's parameters an array size has no
+// comma either.
+bool checkBrackets(ShaderTokens & p, RewriteNeeds & needs) {
+    Tokens const & t = p.tokens;
+    std::vector<size_t> const partner = partnersOf(t);
+    size_t paramsOpen = kNone, paramsClose = kNone;
+    if (!p.global)
+        for (size_t i = 0; i < t.size() && !t[i].is("{") && !t[i].is(";"); ++i)
+            if (t[i].is("(")) {
+                paramsOpen = i;
+                paramsClose = partner[i];
+                break;
+            }
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (!t[i].is("[") || partner[i] == kNone || !t[partner[i]].is("]")) continue;
+        size_t const close = partner[i];
+        // An attribute, `[unroll]` or `[loop]`, or an empty size: the front end tells those.
+        if (close == i + 1) continue;
+        bool const inParameters = paramsOpen != kNone && paramsClose != kNone && i > paramsOpen && i < paramsClose;
+        size_t bad = kNone;
+        if (expressionAt(t, partner, i + 1, close, !inParameters, bad)) continue;
+        Token const & at = bad < t.size() ? t[bad] : t[close];
+        if (needs.error.empty())
+            needs.error = placeOf(at) + ": error: syntax error: unexpected '" + std::string(at.text) +
+                          "' in the brackets that open after '" + (i > 0 ? std::string(t[i - 1].text) : "") +
+                          "': they hold an expression\n";
+        return false;
+    }
+    return true;
+}
+
+// A name declared again in its scope as an array, where it was declared as
+// another thing: HLSL refuses the redefinition, and the front end ends the
+// process on it. Names are seen where a type (or a declaration's ',')
+// stands before them and a declarator's end after; a function's parameters
+// are in the scope of its body, and names declared in other parentheses
+// (a for's first statement) in scopes of their own, not followed here.
+bool checkRedefinitions(ShaderTokens & p, RewriteNeeds & needs) {
+    Tokens const & t = p.tokens;
+    std::map<std::string_view, std::vector<std::pair<int, bool>>> names;   // name: (depth, array)
+    std::vector<std::pair<int, std::string_view>> declared;
+    int depth = 0, parens = 0;
+    bool parameters = false, seenParameters = p.global;
+    int listDepth = -1;   // the depth of the declaration whose ',' declares another name; -1: none
+    for (size_t i = 0; i < t.size(); ++i) {
+        Token const & x = t[i];
+        // A struct's name is a global's name too (a struct's piece outside
+        // functions is not marked global: its members are no globals).
+        if (depth == 0 && parens == 0 && x.kind == Token::Identifier && i > 0 && t[i - 1].text == "struct" &&
+            i + 1 < t.size() && t[i + 1].is("{"))
+            needs.globalNames.emplace(std::string(x.text), false);
+        if (x.is("(")) {
+            if (!seenParameters && parens == 0) parameters = seenParameters = true;
+            ++parens;
+        } else if (x.is(")")) {
+            parens = std::max(parens - 1, 0);
+            if (parens == 0) parameters = false;
+        } else if (x.is("{")) {
+            ++depth;
+        } else if (x.is("}")) {
+            depth = std::max(depth - 1, 0);
+            while (!declared.empty() && declared.back().first > depth) {
+                names[declared.back().second].pop_back();
+                declared.pop_back();
+            }
+            if (listDepth > depth) listDepth = -1;
+        } else if (x.is(";")) {
+            listDepth = -1;
+        }
+        // A name a word follows counts too: the front end takes `int k k[4];` as two declarations.
+        // A global's piece may end at its name.
+        bool const last = i + 1 == t.size();
+        if (x.kind != Token::Identifier || i == 0 ||
+            !(last || declarationEnd(t[i + 1]) || t[i + 1].kind == Token::Identifier))
+            continue;
+        Token const & before = t[i - 1];
+        bool const typed = before.kind == Token::Identifier && !notAType(before.text) && (i < 2 || !t[i - 2].is("."));
+        bool const listed = before.is(",") && listDepth == depth && parens == 0;
+        if (!typed && !listed) continue;
+        if (parens > 0 && !parameters) continue;
+        int const scope = parameters ? depth + 1 : depth;
+        if (parens == 0) listDepth = depth;
+        bool const array = !last && t[i + 1].is("[");
+        auto & list = names[x.text];
+        if (!list.empty() && list.back().first == scope && array && !list.back().second) {
+            if (needs.error.empty()) needs.error = placeOf(x) + ": error: redefinition of '" + std::string(x.text) + "'\n";
+            return false;
+        }
+        bool global = p.global && scope == 0;
+        if (global && array && needs.globalNames.count(std::string(x.text)) &&
+            !needs.globalNames[std::string(x.text)]) {
+            if (needs.error.empty()) needs.error = placeOf(x) + ": error: redefinition of '" + std::string(x.text) + "'\n";
+            return false;
+        }
+        if (global) needs.globalNames.emplace(std::string(x.text), array);
+        list.push_back({scope, array});
+        declared.push_back({scope, x.text});
+    }
+    return true;
+}
+
+// ++ and -- change a variable: after a number, `true`, another ++ or --, a
+// call or a group of more than a name they are refused (the front end ends
+// the process on `1 - 2++`, `1 - (a + b)++` and `{x----}`).
+bool checkIncrements(ShaderTokens & p, RewriteNeeds & needs) {
+    Tokens const & t = p.tokens;
+    std::vector<size_t> partner;
+    bool postfixRun = false;   // the run of ++ and -- being read follows an operand
+    for (size_t i = 1; i < t.size(); ++i) {
+        if (!t[i].is("++") && !t[i].is("--")) continue;
+        Token const & before = t[i - 1];
+        bool const chained = before.is("++") || before.is("--");
+        if (!chained)
+            postfixRun = before.kind == Token::Number || before.is(")") || before.is("]") ||
+                         (before.kind == Token::Identifier && !statementWord(before.text));
+        // `----a` is a prefix of a prefix; `a----` a postfix of a value.
+        bool bad = before.kind == Token::Number || before.text == "true" || before.text == "false" ||
+                   (chained && postfixRun);
+        if (before.is(")")) {
+            if (partner.empty()) partner = partnersOf(t);
+            size_t close = i - 1, open = partner[close];
+            while (open != kNone && open + 2 < close && t[open + 1].is("(") && partner[open + 1] == close - 1) {
+                ++open;
+                --close;
+            }
+            // `if (c) ++i;`: a prefix after a statement's condition.
+            size_t const first = partner[i - 1];
+            bool const condition = first != kNone && first > 0 && statementWord(t[first - 1].text);
+            bad = !condition && (open == kNone || open + 2 != close || t[open + 1].kind != Token::Identifier ||
+                                 (open > 0 && t[open - 1].kind == Token::Identifier));
+        }
+        if (!bad) continue;
+        if (needs.error.empty())
+            needs.error = placeOf(t[i]) + ": error: '" + std::string(t[i].text) + "' needs a variable, found '" +
+                          std::string(before.text) + "' before it\n";
+        return false;
+    }
+    return true;
+}
+
+// A name that ++ or -- follows, in parentheses: `(i)++` is the same HLSL,
+// and the front end ends the process on `{4, o--}` and `f(o++)` with `o`
+// undeclared, where it refuses `(o)--`.
+void parenthesisedIncrements(ShaderTokens & p) {
+    Tokens const & in = p.tokens;
+    bool any = false;
+    for (size_t i = 0; i + 1 < in.size() && !any; ++i)
+        any = in[i].kind == Token::Identifier && (in[i + 1].is("++") || in[i + 1].is("--"));
+    if (!any) return;
+    Tokens out;
+    out.reserve(in.size() + 16);
+    for (size_t i = 0; i < in.size(); ++i) {
+        bool const wrap = in[i].kind == Token::Identifier && i + 1 < in.size() &&
+                          (in[i + 1].is("++") || in[i + 1].is("--")) && (i == 0 || !in[i - 1].is("."));
+        if (wrap) out.push_back(fixed(in[i], Token::Punct, "("));
+        out.push_back(in[i]);
+        if (wrap) out.push_back(fixed(in[i], Token::Punct, ")"));
+    }
+    p.tokens = std::move(out);
+}
+
 // The most brackets open at once.
 int deepestOf(Tokens const & t) {
     int depth = 0, deepest = 0;
@@ -670,6 +949,10 @@ void rewriteShaderTokens(ShaderTokens & piece, RewriteNeeds & needs) {
     if (deepestOf(piece.tokens) > shader::kMaxBrackets) return;
     size_t const before = needs.tokens;
     if (tooLong(piece, needs)) return;
+    if (!checkBrackets(piece, needs) || !checkRedefinitions(piece, needs) || !checkIncrements(piece, needs)) {
+        piece.tokens.clear();   // refused: the front end never sees it
+        return;
+    }
     renameReserved(piece);
     checkMatrixSwizzles(piece, needs);
     oneDimensionMatrices(piece, needs);
@@ -677,6 +960,12 @@ void rewriteShaderTokens(ShaderTokens & piece, RewriteNeeds & needs) {
     constructorAssignments(piece, needs);
     flatLists(piece);
     arrayCasts(piece);
+    // A matrix swizzle read as a value is no variable: `M._11_12++` is checked as rewritten.
+    if (!checkIncrements(piece, needs)) {
+        piece.tokens.clear();
+        return;
+    }
+    parenthesisedIncrements(piece);
     // The rewrites may lengthen it: counted again as it is now.
     needs.tokens = before;
     tooLong(piece, needs);

@@ -35,6 +35,8 @@ struct RewriteNeeds {
     // columns). Their swizzles are checked, as the front end takes some that
     // HLSL refuses and builds wrong code for them.
     std::map<std::string, std::pair<int, int>, std::less<>> matrices;
+    // Names declared outside functions so far: whether each is an array.
+    std::map<std::string, bool, std::less<>> globalNames;
     // Tokens of the rewritten pieces so far.
     size_t tokens = 0;
     // The first "file(line): error: ..." the rewrites met; a swizzle it is

@@ -282,7 +282,22 @@ std::string_view typeWordOf(TokenList const & tokens, FunctionParameter const & 
 }
 
 bool kindlessSampler(std::string_view type) {
-    return type == "sampler" || type == "Sampler" || type == "SamplerState";
+    std::string lower(type);
+    for (char & c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower == "sampler" || lower == "samplerstate";
+}
+
+// A global sampler's type as the front end spells it, from its parameter
+// type (the effect takes `Sampler2D` as it takes `sampler2D`); "" for the
+// kind-less sampler, whose kind comes from its use.
+std::string samplerSpelling(D3DXPARAMETER_TYPE type) {
+    switch (type) {
+    case D3DXPT_SAMPLER1D: return "sampler1D";
+    case D3DXPT_SAMPLER2D: return "sampler2D";
+    case D3DXPT_SAMPLER3D: return "sampler3D";
+    case D3DXPT_SAMPLERCUBE: return "samplerCUBE";
+    default: return "";
+    }
 }
 
 // Kinds of samplers declared without one, from their use: a name read by
@@ -741,10 +756,16 @@ bool shaderSource(TokenList const & tokens, Model const & model, std::string con
         if ((!sampler && !numeric) || reg == assigned.end()) continue;
         if (piece.cls == D3DXPC_STRUCT && piece.typeAt == SourcePiece::kNone) continue;
         body.at(tokens[piece.begin]);
+        // A static or struct of the parameter's name, one an array and the
+        // other not: HLSL refuses the redefinition, and the front end ends
+        // the process on it.
+        if (auto same = needs.globalNames.find(nameOf(piece));
+            same != needs.globalNames.end() && same->second != (piece.elements != 0) && needs.error.empty())
+            needs.error = placeOf(tokens[piece.nameAt]) + ": error: redefinition of '" + std::string(nameOf(piece)) + "'\n";
         std::string const name = rewrittenName(std::string(nameOf(piece)));
         std::string const majority = piece.majorityText();
         std::string array = piece.elements ? "[" + std::to_string(piece.elements) + "]" : "";
-        std::string type = sampler ? typeName(tokens, piece) : typeText(tokens, piece);
+        std::string type = sampler ? samplerSpelling(static_cast<D3DXPARAMETER_TYPE>(piece.type)) : typeText(tokens, piece);
         if (piece.cls == D3DXPC_MATRIX_ROWS || piece.cls == D3DXPC_MATRIX_COLUMNS) {
             // A matrix with a dimension of 1 is the vector (or scalar) of its numbers.
             int size = piece.rows * piece.columns;
@@ -755,7 +776,7 @@ bool shaderSource(TokenList const & tokens, Model const & model, std::string con
                 needs.matrices[name] = {static_cast<int>(piece.rows), static_cast<int>(piece.columns)};
             }
         }
-        if (sampler && kindlessSampler(type)) type = samplerKinds.global(nameOf(piece));
+        if (sampler && type.empty()) type = samplerKinds.global(nameOf(piece));
         if (piece.cls == D3DXPC_STRUCT) type = rewrittenName(type);
         if (sampler) {
             body.text(" " + type + " " + name + array + " : register(s" + std::to_string(reg->second) + ");");

@@ -209,6 +209,19 @@ TEST_F(HlslFormsPixelsTest, Declarations) {
          "float4 PS() : COLOR { float4 v = 0.5; bool t = true; bool f = false; v.y = t ? 0.25 : 0; v.z = f ? 1 : 0.75;\n"
          "    return v; }",
          kPs2, colorOf(0.5f, 0.25f, 0.75f, 0.5f)},
+        {"type names Direct3D 9 predefines, in any case, for parameters and statics",
+         "FLOAT Scale = 0.5; Float4 Tint; DWORD Two = 2; Dword One = 1; INT2 Pair = {1, 3};\n"
+         "MATRIX Ident = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};\n"
+         "static Matrix K = {0.5, 0, 0, 0, 0, 0.5, 0, 0, 0, 0, 0.5, 0, 0, 0, 0, 0.5}; static FLOAT2 Q = {0.5, 0.25};\n"
+         "float4 PS() : COLOR { float4 t = mul(mul(Tint, Ident), K) * Two * One;\n"
+         "    return float4(t.xy * Scale * 2, Pair.x * Q.y, Pair.y * Q.y * Q.x * 2); }",
+         kPs2, colorOf(0.2f, 0.4f, 0.25f, 0.75f)},
+        {"sampler types in other letter cases, with a state block and assigned",
+         "texture Tex; texture Env; Sampler2D S { Texture = <Tex>; }; SAMPLER K = sampler_state { Texture = <Tex>; };\n"
+         "SamplerCube E { Texture = <Env>; };\n"
+         "float4 read(Sampler2D s) { return tex2D(s, float2(0.5, 0.5)); }\n"
+         "float4 PS() : COLOR { return read(S) * 0.5 + tex2D(K, float2(0.5, 0.5)) * 0.25 + texCUBE(E, float3(1, 0, 0)) * 0.25; }",
+         kPs2, colorOf(0.2f * 0.75f + 0.6f * 0.25f, 0.4f, 0.6f * 0.75f + 0.2f * 0.25f, 1)},
         {"matrix elements, rows and truncation",
          "float4x4 M; float4 PS() : COLOR { float3x3 t = (float3x3)M;\n"
          "    return float4(M[1][2], M._m21, M._34, t[2].z); }",
@@ -453,6 +466,19 @@ TEST_F(HlslFormsPixelsTest, InputsOutputsAndProfiles) {
          "float4 PS(centroid float4 colour : COLOR0, linear float2 uv : TEXCOORD0, float k : TEXCOORD1) : COLOR {\n"
          "    return float4(colour.rg, uv.x * k * 2, uv.y); }",
          kOwn3, colorOf(0.2f, 0.4f, 0.5f, 0.25f)},
+        {"interpolation modifiers on struct members between the shaders",
+         "float4 Tint; struct VSOut { float4 pos : POSITION; centroid float4 colour : COLOR0; linear float2 uv : TEXCOORD0;\n"
+         "    noperspective float k : TEXCOORD1; };\n"
+         "VSOut VS(float3 p : POSITION) { VSOut o; o.pos = float4(p, 1); o.colour = Tint; o.uv = float2(0.5, 0.25);\n"
+         "    o.k = 0.5; return o; }\n"
+         "struct PSIn { centroid float4 colour : COLOR0; linear centroid float2 uv : TEXCOORD0; nointerpolation float k : TEXCOORD1; };\n"
+         "float4 PS(PSIn i) : COLOR { return float4(i.colour.rg, i.uv.x * i.k * 2, i.uv.y); }",
+         kOwn3, colorOf(0.2f, 0.4f, 0.5f, 0.25f)},
+        {"interpolation modifiers on struct members in shader model 2",
+         "float4 Tint; struct VSOut { float4 pos : POSITION; centroid float4 colour : COLOR0; };\n"
+         "VSOut VS(float3 p : POSITION) { VSOut o; o.pos = float4(p, 1); o.colour = Tint; return o; }\n"
+         "float4 PS(VSOut i) : COLOR { return i.colour; }",
+         kOwn2, colorOf(0.2f, 0.4f, 0.6f, 0.8f)},
         {"an interpolation modifier on a vertex output parameter",
          "float4 Tint; void VS(float3 p : POSITION, out float4 pos : POSITION, out centroid float4 c : COLOR0) {\n"
          "    pos = float4(p, 1); c = Tint; }\n"

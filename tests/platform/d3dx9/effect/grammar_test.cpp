@@ -618,7 +618,9 @@ TEST_F(GrammarTest, SamplersAreDeclaredInEveryForm) {
 
 // The keywords Direct3D 9's compiler takes in any case: matrix, vector,
 // string, texture, pixelshader, vertexshader, technique, pass and asm (the
-// sampler types too). float, int and bool keep theirs.
+// sampler types too), and the type names it predefines as typedefs, which
+// are not case-sensitive: FLOAT, DWORD and every vector and matrix name.
+// int, bool, half and uint alone keep their case.
 TEST_F(GrammarTest, SomeKeywordsAreTakenInAnyCase) {
     Released<ID3DXEffect> effect{create(R"(
         Matrix transform;
@@ -634,6 +636,8 @@ TEST_F(GrammarTest, SomeKeywordsAreTakenInAnyCase) {
         PIXELSHADER none = NULL;
         TECHNIQUE Upper { PASS P { VertexShader = (shaded); } Pass Q { PixelShader = ASM { ps_1_1 mov r0, v0 }; } }
         Technique Mixed { pass { PixelShader = (none); } }
+        FLOAT scale; Float4 tint; Dword count; INT2 span; HALF3x2 blend; Bool4 flags;
+        struct S { FLOAT a; Float2 b; }; S s2;
     )")};
     ASSERT_NE(effect.get(), nullptr) << errors;
     ID3DXEffect * e = effect.get();
@@ -648,6 +652,10 @@ TEST_F(GrammarTest, SomeKeywordsAreTakenInAnyCase) {
         {"title", D3DXPC_OBJECT, D3DXPT_STRING, 0, 0},         {"diffuse", D3DXPC_OBJECT, D3DXPT_TEXTURE, 0, 0},
         {"flat", D3DXPC_OBJECT, D3DXPT_TEXTURE2D, 0, 0},       {"s", D3DXPC_OBJECT, D3DXPT_SAMPLER2D, 0, 0},
         {"shaded", D3DXPC_OBJECT, D3DXPT_VERTEXSHADER, 0, 0},  {"none", D3DXPC_OBJECT, D3DXPT_PIXELSHADER, 0, 0},
+        {"scale", D3DXPC_SCALAR, D3DXPT_FLOAT, 1, 1},          {"tint", D3DXPC_VECTOR, D3DXPT_FLOAT, 1, 4},
+        {"count", D3DXPC_SCALAR, D3DXPT_INT, 1, 1},            {"span", D3DXPC_VECTOR, D3DXPT_INT, 1, 2},
+        {"blend", D3DXPC_MATRIX_COLUMNS, D3DXPT_FLOAT, 3, 2},  {"flags", D3DXPC_VECTOR, D3DXPT_BOOL, 1, 4},
+        {"s2.a", D3DXPC_SCALAR, D3DXPT_FLOAT, 1, 1},           {"s2.b", D3DXPC_VECTOR, D3DXPT_FLOAT, 1, 2},
     };
     for (Expected const & x : expected) {
         SCOPED_TRACE(x.name);
@@ -667,9 +675,34 @@ TEST_F(GrammarTest, SomeKeywordsAreTakenInAnyCase) {
     ASSERT_EQ(e->GetTechniqueDesc(e->GetTechniqueByName("Upper"), &upper), D3D_OK);
     EXPECT_EQ(upper.Passes, 2u);
 
-    for (char const * source : {"Float x;\n", "INT x;\n", "Bool x;\n"}) {
+    for (char const * source : {"INT x;\n", "Bool x;\n", "Half x;\n", "UINT x;\n", "Double x;\n"}) {
         SCOPED_TRACE(source);
         EXPECT_EQ(create(source), nullptr);
         EXPECT_NE(errors.find("memory(1): error: unknown type"), std::string::npos) << errors;
     }
+}
+
+// Interpolation modifiers stand before a struct member's or a parameter's
+// type; `linear` and the others alone are names.
+TEST_F(GrammarTest, InterpolationModifiersStandBeforeTypes) {
+    Released<ID3DXEffect> effect{create(R"(
+        struct V { centroid float4 colour : COLOR0; linear float2 uv : TEXCOORD0;
+                   noperspective float k : TEXCOORD1; nointerpolation float4 n : TEXCOORD2; centroid linear float m : TEXCOORD4; };
+        V shared0;
+        float linear = 0.5; float centroid; float4 noperspective;
+        float4 PS(centroid V v, nointerpolation float k : TEXCOORD3) : COLOR { return v.colour * k * linear; }
+        technique T { pass { PixelShader = compile ps_2_0 PS(); } }
+    )")};
+    ASSERT_NE(effect.get(), nullptr) << errors;
+    ID3DXEffect * e = effect.get();
+    D3DXPARAMETER_DESC desc{};
+    ASSERT_EQ(e->GetParameterDesc(e->GetParameterByName(nullptr, "shared0"), &desc), D3D_OK);
+    EXPECT_EQ(desc.StructMembers, 5u);
+    ASSERT_EQ(e->GetParameterDesc(e->GetParameterByName(nullptr, "shared0.colour"), &desc), D3D_OK);
+    EXPECT_STREQ(desc.Semantic, "COLOR0");
+    EXPECT_EQ(desc.Columns, 4u);
+    ASSERT_EQ(e->GetParameterDesc(e->GetParameterByName(nullptr, "shared0.uv"), &desc), D3D_OK);
+    EXPECT_STREQ(desc.Semantic, "TEXCOORD0");
+    for (char const * name : {"linear", "centroid", "noperspective"})
+        EXPECT_NE(e->GetParameterByName(nullptr, name), nullptr) << name;
 }

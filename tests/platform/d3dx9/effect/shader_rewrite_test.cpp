@@ -87,5 +87,79 @@ TEST_F(ShaderRewriteTest, ShaderCodePastTheBoundFailsWithItsLine) {
     EXPECT_NE(errors.find("memory(2): error: the shader's code passes 131072 tokens"), std::string::npos) << errors;
 }
 
+// What stands in square brackets is an expression, and a name is not
+// declared again as an array in its scope: the shader compiler ended the
+// process on both (two words as a parameter's array size; a scalar, a
+// struct's name or a static declared again as an array, or the other way
+// round for a static and a parameter), so they are refused with their place
+// before it sees them. The forms HLSL takes beside them still compile.
+TEST_F(ShaderRewriteTest, ArraySizesThatAreNoExpressionAndArraysDeclaredAgainFailWithTheirLine) {
+    struct Case {
+        char const * body;
+        char const * message;
+    } const cases[] = {
+        {"float2 Pairs[4];\nfloat2 f(float2 a[b c]) { return a[1]; }\nfloat4 PS() : COLOR { return f(Pairs).xyxy; }",
+         "memory(2): error: syntax error: unexpected 'c'"},
+        {"float2 Pairs[4];\nfloat2 f(float2 a[2 3]) { return a[1]; }\nfloat4 PS() : COLOR { return f(Pairs).xyxy; }",
+         "memory(2): error: syntax error: unexpected '3'"},
+        {"float2 Pairs[4];\nfloat2 f(float2 a[2, 4]) { return a[1]; }\nfloat4 PS() : COLOR { return f(Pairs).xyxy; }",
+         "memory(2): error: syntax error: unexpected ','"},
+        {"float2 Pairs[4];\nfloat2 f(float2 a[(2) 4]) { return a[1]; }\nfloat4 PS() : COLOR { return f(Pairs).xyxy; }",
+         "memory(2): error: syntax error: unexpected '4'"},
+        {"float2 Pairs[4];\nfloat2 f(float2[2 4] a) { return a[1]; }\nfloat4 PS() : COLOR { return f(Pairs).xyxy; }",
+         "memory(2): error: syntax error: unexpected '4'"},
+        {"float4 PS() : COLOR {\nfloat4 v[2] = {1, 2, 3, 4, 5, 6, 7, 8};\nreturn v[0 1]; }",
+         "memory(3): error: syntax error: unexpected '1'"},
+        {"int p[4];\nfloat4 PS() : COLOR {\n    int k k[4]t k[4] = (int[4])p; return k[0]; }",
+         "memory(3): error: redefinition of 'k'"},
+        {"float4 PS() : COLOR { int k;\n    int k[4]; return 0; }", "memory(2): error: redefinition of 'k'"},
+        {"float4 PS() : COLOR { float k, k[4]; return 0; }", "memory(1): error: redefinition of 'k'"},
+        {"float4 f(int k) {\n    int k[4]; return k[0]; }\nfloat4 PS() : COLOR { return f(1); }",
+         "memory(2): error: redefinition of 'k'"},
+        {"static int q;\nstatic int q[4];\nfloat4 PS() : COLOR { return q[1]; }", "memory(2): error: redefinition of 'q'"},
+        {"struct Q { float a; };\nstatic float Q[2];\nfloat4 PS() : COLOR { return Q[0]; }",
+         "memory(2): error: redefinition of 'Q'"},
+        {"static float T;\nfloat T[2];\nfloat4 PS() : COLOR { return T[0] + T[1]; }", "memory(2): error: redefinition of 'T'"},
+        {"static float T[2];\nfloat T;\nfloat4 PS() : COLOR { return T; }", "memory(2): error: redefinition of 'T'"},
+        // Not arrays, but the same end: an undeclared name that ++ or -- follows in a list.
+        {"float4 PS() : COLOR {\n    {4, o--} return 0; }", "memory(2): error: "},
+        {"float4 PS() : COLOR {\n    float2 v = {4, o++ + 1}; return abs(u--); }", "memory(2): error: "},
+        {"float4 PS() : COLOR {\n    float x = 1 - 2++; return x; }", "memory(2): error: '++' needs a variable"},
+        {"float4 PS() : COLOR { int o = 1;\n    float x = 1 - (o + 1)--; return x; }",
+         "memory(2): error: '--' needs a variable"},
+        {"float4 PS() : COLOR {\n    float x = 1 - abs(2)++; return x; }", "memory(2): error: '++' needs a variable"},
+        {"float4 PS() : COLOR { float x = 1;\n    float2 y = {x----, 1}; return y.xyxy; }",
+         "memory(2): error: '--' needs a variable"},
+        {"float4x3 R;\nfloat4 PS() : COLOR { float2 x = 1 - R._11_12++; return x.xyxy; }",
+         "memory(2): error: '++' needs a variable"},
+    };
+    for (Case const & c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(create(pixelEffect(c.body)), nullptr);
+        EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+    }
+
+    char const * const taken[] = {
+        "static const int N = 2; float2 Pairs[4];\n"
+        "float2 f(float2 a[N * 2], float2 b[(N + 2) % 5]) { return a[N - 1] + b[(int)1.5]; }\n"
+        "float4 PS() : COLOR { return f(Pairs, Pairs).xyxy; }",
+        "float4 V[4]; int I;\n"
+        "float4 PS() : COLOR { int i = 1; float4 s = V[i++] + V[-i + 2] + V[I > 1 ? 1 : 0] + V[abs(I) % 4];\n"
+        "    s += V[(int)V[0].x] + V[int(V[1].y)] + V[i = 2] + V[!I] + V[V[0].x]; return s; }",
+        "float4 V[4];\nfloat4 PS() : COLOR { float4 s = 0; [unroll] for (int i = 0; i < 2; i++) s += V[i];\n"
+        "    [loop] for (int k = 0; k < 2; k++) s += V[k]; return s; }",
+        "float4 PS() : COLOR { int k; { int k[4]; k[0] = 1; } for (int j = 0; j < 2; j++) { float j2[2]; }\n"
+        "    float4 a[2], b; a[0] = 1; a[1] = 0; b = a[0]; return b; }",
+        "float4 PS() : COLOR { int i = 1; float2 v = {4, i--}; float w = abs(i++); return float4(v, w, --i); }",
+        "float4 PS() : COLOR { int i = 1, k[2] = {0, 1}; float2 o = 0; if (i > 0) ++i; while (i > 3) --i;\n"
+        "    float x = 1 - ((i))++ - k[0]++ - o.x--; x += (float)++i; return x; }",
+    };
+    for (char const * body : taken) {
+        SCOPED_TRACE(body);
+        Released<ID3DXEffect> effect{create(pixelEffect(body))};
+        EXPECT_NE(effect.get(), nullptr) << errors;
+    }
+}
+
 }  // namespace
 }  // namespace fxtest
