@@ -49,18 +49,18 @@ TEST_F(ShaderCompileTest, AFunctionDefinedInsideAnotherIsRefusedWithItsPlace) {
 }
 
 // The front end ended the process on a parameter's array size that is no
-// expression.
+// expression; the effect's shader text refuses it first.
 TEST_F(ShaderCompileTest, AnArraySizeThatIsNoExpressionIsRefusedWithItsPlace) {
     struct Out {
         char const * name;
         char const * source;
         char const * message;
     } const cases[] = {
-        {"an operator", "float f(float a[/]) { return 1; }\n", "memory(1): error: an expression or ']' expected"},
+        {"an operator", "float f(float a[/]) { return 1; }\n", "memory(1): error: syntax error: unexpected '/'"},
         {"a product without its left side", "float f(float a[*2]) { return 1; }\n",
-         "memory(1): error: an expression or ']' expected"},
+         "memory(1): error: syntax error: unexpected '*'"},
         {"a comma, after a comment", "float f(float a[ /* two */\n , 2]) { return 1; }\n",
-         "memory(2): error: an expression or ']' expected"},
+         "memory(2): error: syntax error: unexpected ','"},
     };
     for (Out const & c : cases) {
         SCOPED_TRACE(c.name);
