@@ -38,9 +38,11 @@ run_fuzz() {
   local asan=$ASAN_OPTIONS:fast_unwind_on_malloc=0
   local lsan=suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0
   # The suppressions must hold where frames have no names too (a machine
-  # without the symbolizer): the seeds once, unsymbolized.
+  # without the symbolizer): the seeds once, unsymbolized. Without the
+  # fuzzer's memory watch: its thread, still starting when so short a run
+  # ends on a loaded machine, is reported as a leak of the thread library.
   if [ -d "$seeds" ] && ! ASAN_OPTIONS=$asan:symbolize=0 LSAN_OPTIONS=$lsan \
-      "$build/fuzz/$t" -runs=0 -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$build/corpus/$t-" \
+      "$build/fuzz/$t" -runs=0 -rss_limit_mb=0 -timeout=10 -artifact_prefix="$build/corpus/$t-" \
       "$seeds" >"$build/corpus/$t.log" 2>&1; then
     cat "$build/corpus/$t.log"
     echo "fuzz: $t failed on its seeds without symbols"
