@@ -783,18 +783,55 @@ bool checkBrackets(ShaderTokens & p, RewriteNeeds & needs) {
     return true;
 }
 
+// The name an increment at `at` changes when it is a postfix one: the root
+// of the expression before it (`c`, `(c)`, `c[1]`, `c.x`); kNone when none.
+size_t postfixName(Tokens const & t, std::vector<size_t> const & partner, size_t at) {
+    size_t i = at;
+    while (i > 0) {
+        Token const & b = t[i - 1];
+        if (b.is("]") && partner[i - 1] != kNone && partner[i - 1] < i - 1) {
+            i = partner[i - 1];
+        } else if (b.kind == Token::Identifier && i >= 2 && t[i - 2].is(".")) {
+            i -= 2;
+        } else if (b.kind == Token::Identifier && !notAType(b.text)) {
+            return i - 1;
+        } else if (b.is(")") && partner[i - 1] != kNone && partner[i - 1] + 2 == i - 1 &&
+                   t[i - 2].kind == Token::Identifier &&
+                   (partner[i - 1] == 0 || t[partner[i - 1] - 1].kind != Token::Identifier)) {
+            return i - 2;   // `(c)++`; in `if (c) ++i` and `f(c)++` no name is before
+        } else {
+            break;
+        }
+    }
+    return kNone;
+}
+
+// The same for a prefix one: the root after it (`++c`, `++(c)`, `++c[1]`).
+size_t prefixName(Tokens const & t, size_t at) {
+    size_t j = at + 1;
+    while (j < t.size() && t[j].is("(")) ++j;
+    return j < t.size() && t[j].kind == Token::Identifier && !notAType(t[j].text) ? j : kNone;
+}
+
 // A name declared again in its scope as an array, where it was declared as
 // another thing: HLSL refuses the redefinition, and the front end ends the
 // process on it. Names are seen where a type (or a declaration's ',')
 // stands before them and a declarator's end after; a function's parameters
 // are in the scope of its body, and names declared in other parentheses
 // (a for's first statement) in scopes of their own, not followed here.
+// The same walk refuses ++ and -- on a name declared const (the front end
+// ends the process on `1 - c++` with `c` a static const): a name is const
+// as the innermost declaration seen of it says, a for's counter included.
 bool checkRedefinitions(ShaderTokens & p, RewriteNeeds & needs) {
     Tokens const & t = p.tokens;
     std::map<std::string_view, std::vector<std::pair<int, bool>>> names;   // name: (depth, array)
     std::vector<std::pair<int, std::string_view>> declared;
+    std::map<std::string_view, std::vector<std::pair<int, bool>>> constness;   // name: (depth, const)
+    std::vector<std::pair<int, std::string_view>> seen;
+    std::vector<size_t> partner;
     int depth = 0, parens = 0;
     bool parameters = false, seenParameters = p.global;
+    bool constant = false;   // a `const` stands in the declaration being read
     int listDepth = -1;   // the depth of the declaration whose ',' declares another name; -1: none
     for (size_t i = 0; i < t.size(); ++i) {
         Token const & x = t[i];
@@ -804,22 +841,53 @@ bool checkRedefinitions(ShaderTokens & p, RewriteNeeds & needs) {
             i + 1 < t.size() && t[i + 1].is("{"))
             needs.globalNames.emplace(std::string(x.text), false);
         if (x.is("(")) {
-            if (!seenParameters && parens == 0) parameters = seenParameters = true;
+            if (!seenParameters && parens == 0) {
+                parameters = seenParameters = true;
+                constant = false;
+            }
             ++parens;
         } else if (x.is(")")) {
             parens = std::max(parens - 1, 0);
             if (parens == 0) parameters = false;
         } else if (x.is("{")) {
             ++depth;
+            constant = false;
         } else if (x.is("}")) {
             depth = std::max(depth - 1, 0);
             while (!declared.empty() && declared.back().first > depth) {
                 names[declared.back().second].pop_back();
                 declared.pop_back();
             }
+            while (!seen.empty() && seen.back().first > depth) {
+                constness[seen.back().second].pop_back();
+                seen.pop_back();
+            }
             if (listDepth > depth) listDepth = -1;
+            constant = false;
         } else if (x.is(";")) {
             listDepth = -1;
+            constant = false;
+        } else if (x.is(",") && parameters && parens == 1) {
+            constant = false;   // the next parameter
+        } else if (x.text == "const") {
+            constant = true;
+        } else if (x.is("++") || x.is("--")) {
+            if (partner.empty()) partner = partnersOf(t);
+            // Both sides: `(float)++c` reads as a postfix of `float`, and no
+            // HLSL has a name on both.
+            for (size_t const at : {postfixName(t, partner, i), prefixName(t, i)}) {
+                if (at == kNone) continue;
+                auto const found = constness.find(t[at].text);
+                bool const isConst = found != constness.end() && !found->second.empty()
+                                         ? found->second.back().second
+                                         : needs.constGlobals.count(t[at].text) > 0;
+                if (isConst) {
+                    if (needs.error.empty())
+                        needs.error = placeOf(x) + ": error: '" + std::string(x.text) + "' needs a variable, and '" +
+                                      std::string(t[at].text) + "' is const\n";
+                    return false;
+                }
+            }
         }
         // A name a word follows counts too: the front end takes `int k k[4];` as two declarations.
         // A global's piece may end at its name.
@@ -831,7 +899,12 @@ bool checkRedefinitions(ShaderTokens & p, RewriteNeeds & needs) {
         bool const typed = before.kind == Token::Identifier && !notAType(before.text) && (i < 2 || !t[i - 2].is("."));
         bool const listed = before.is(",") && listDepth == depth && parens == 0;
         if (!typed && !listed) continue;
-        if (parens > 0 && !parameters) continue;
+        if (parens > 0 && !parameters) {
+            // A for's counter hides a name from there to the end of the scope the for stands in.
+            constness[x.text].push_back({depth, constant});
+            seen.push_back({depth, x.text});
+            continue;
+        }
         int const scope = parameters ? depth + 1 : depth;
         if (parens == 0) listDepth = depth;
         bool const array = !last && t[i + 1].is("[");
@@ -847,8 +920,11 @@ bool checkRedefinitions(ShaderTokens & p, RewriteNeeds & needs) {
             return false;
         }
         if (global) needs.globalNames.emplace(std::string(x.text), array);
+        if (global && constant) needs.constGlobals.emplace(x.text);
         list.push_back({scope, array});
         declared.push_back({scope, x.text});
+        constness[x.text].push_back({scope, constant});
+        seen.push_back({scope, x.text});
     }
     return true;
 }

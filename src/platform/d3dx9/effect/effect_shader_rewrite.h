@@ -37,6 +37,8 @@ struct RewriteNeeds {
     std::map<std::string, std::pair<int, int>, std::less<>> matrices;
     // Names declared outside functions so far: whether each is an array.
     std::map<std::string, bool, std::less<>> globalNames;
+    // Names declared const outside functions so far: ++ and -- on them are refused.
+    std::set<std::string, std::less<>> constGlobals;
     // Tokens of the rewritten pieces so far.
     size_t tokens = 0;
     // The first "file(line): error: ..." the rewrites met; a swizzle it is

@@ -132,6 +132,24 @@ TEST_F(ShaderRewriteTest, ArraySizesThatAreNoExpressionAndArraysDeclaredAgainFai
          "memory(2): error: '--' needs a variable"},
         {"float4x3 R;\nfloat4 PS() : COLOR { float2 x = 1 - R._11_12++; return x.xyxy; }",
          "memory(2): error: '++' needs a variable"},
+        // A const: a static or global one (declared in an earlier piece), a local, a parameter.
+        {"static const float c = 1;\nfloat4 PS() : COLOR { float x = 1 - c++; return x; }",
+         "memory(2): error: '++' needs a variable, and 'c' is const"},
+        {"float4 Tint;\nstatic const float4 Table[2] = {float4(1, 0, 0, 1), float4(0, 1, 0, 1)};\n"
+         "float4 PS() : COLOR { return float4(1, 1, 1, 1) * Table[1] ++ Tint; }",
+         "memory(3): error: '++' needs a variable, and 'Table' is const"},
+        {"static const float a = 1, b = 2;\nfloat4 PS() : COLOR { return 1 - --b; }",
+         "memory(2): error: '--' needs a variable, and 'b' is const"},
+        {"const float4 C = 1;\nfloat4 PS() : COLOR { return 1 - C.x++; }",
+         "memory(2): error: '++' needs a variable, and 'C' is const"},
+        {"float4 PS() : COLOR { const float c = 1;\n    float x = 1 - ++(c); return x; }",
+         "memory(2): error: '++' needs a variable, and 'c' is const"},
+        {"float f(float a, const float c) {\n    return 1 - (c)--; }\nfloat4 PS() : COLOR { return f(1, 2); }",
+         "memory(2): error: '--' needs a variable, and 'c' is const"},
+        {"static const int c = 1;\nfloat4 PS() : COLOR { return (float)++c; }",
+         "memory(2): error: '++' needs a variable, and 'c' is const"},
+        {"static const float c = 1;\nfloat4 PS() : COLOR { { float c = 2; c++; }\n    return 1 - c++; }",
+         "memory(3): error: '++' needs a variable, and 'c' is const"},
     };
     for (Case const & c : cases) {
         SCOPED_TRACE(c.body);
@@ -153,6 +171,12 @@ TEST_F(ShaderRewriteTest, ArraySizesThatAreNoExpressionAndArraysDeclaredAgainFai
         "float4 PS() : COLOR { int i = 1; float2 v = {4, i--}; float w = abs(i++); return float4(v, w, --i); }",
         "float4 PS() : COLOR { int i = 1, k[2] = {0, 1}; float2 o = 0; if (i > 0) ++i; while (i > 3) --i;\n"
         "    float x = 1 - ((i))++ - k[0]++ - o.x--; x += (float)++i; return x; }",
+        // Names that hide a const: a local, a parameter, a loop's counter.
+        "static const float c = 1; static const float4 Table[2] = {float4(1, 0, 0, 1), float4(0, 1, 0, 1)};\n"
+        "float4 PS() : COLOR { float c = 2; float x = 1 - c++ - ++c; float4 Table[2] = {1, 2, 3, 4, 5, 6, 7, 8};\n"
+        "    Table[1]++; --Table[0].x; return Table[1] * x; }",
+        "static const float c = 1;\nfloat f(float c) { return 1 - c++; }\n"
+        "float4 PS() : COLOR { float s = 0; for (int c = 0; c < 2; c++) s += f(c); return s; }",
     };
     for (char const * body : taken) {
         SCOPED_TRACE(body);
