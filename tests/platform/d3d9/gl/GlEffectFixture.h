@@ -43,6 +43,30 @@ protected:
         ASSERT_NE(effect, nullptr) << errors;
     }
 
+    // Makes the device again with shader model 3 caps, for vs_3_0 and ps_3_0.
+    void remakeWithShaderModel3() {
+        device->EndScene();
+        target->Release();
+        target = nullptr;
+        EXPECT_EQ(device->Release(), 0u);
+        device = nullptr;
+        d3d->Release();
+        t::AdapterDescription adapter = t::defaultAdapter();
+        for (auto & d : adapter.devices) {
+            d.caps.VertexShaderVersion = D3DVS_VERSION(3, 0);
+            d.caps.PixelShaderVersion = D3DPS_VERSION(3, 0);
+        }
+        t::setAdapters({adapter});
+        d3d = Direct3DCreate9(D3D_SDK_VERSION);
+        ASSERT_NE(d3d, nullptr);
+        D3DPRESENT_PARAMETERS pp = parameters();
+        ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, fakeWindow(),
+                                    D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
+                  D3D_OK);
+        makeTarget();
+        ASSERT_EQ(device->BeginScene(), D3D_OK);
+    }
+
     // A texture of one colour, kept until the test ends.
     IDirect3DTexture9 * solid(DWORD color, UINT width = 4, UINT height = 4) {
         IDirect3DTexture9 * texture = nullptr;

@@ -41,26 +41,8 @@ protected:
         GlEffectTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         // The device made again with shader model 3 caps, for the rows of ps_3_0.
-        device->EndScene();
-        target->Release();
-        target = nullptr;
-        EXPECT_EQ(device->Release(), 0u);
-        device = nullptr;
-        d3d->Release();
-        t::AdapterDescription adapter = t::defaultAdapter();
-        for (auto & d : adapter.devices) {
-            d.caps.VertexShaderVersion = D3DVS_VERSION(3, 0);
-            d.caps.PixelShaderVersion = D3DPS_VERSION(3, 0);
-        }
-        t::setAdapters({adapter});
-        d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(d3d, nullptr);
-        D3DPRESENT_PARAMETERS pp = parameters();
-        ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, fakeWindow(),
-                                    D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
-                  D3D_OK);
-        makeTarget();
-        ASSERT_EQ(device->BeginScene(), D3D_OK);
+        remakeWithShaderModel3();
+        if (HasFatalFailure()) return;
         tex = solid(kTexColor);
         ASSERT_EQ(device->CreateCubeTexture(4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &env, nullptr), D3D_OK);
         for (int face = 0; face < 6; ++face) {

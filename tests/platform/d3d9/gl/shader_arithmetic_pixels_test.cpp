@@ -171,26 +171,8 @@ protected:
     void SetUp() override {
         GlEffectTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        device->EndScene();
-        target->Release();
-        target = nullptr;
-        EXPECT_EQ(device->Release(), 0u);
-        device = nullptr;
-        d3d->Release();
-        t::AdapterDescription adapter = t::defaultAdapter();
-        for (auto & d : adapter.devices) {
-            d.caps.VertexShaderVersion = D3DVS_VERSION(3, 0);
-            d.caps.PixelShaderVersion = D3DPS_VERSION(3, 0);
-        }
-        t::setAdapters({adapter});
-        d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(d3d, nullptr);
-        D3DPRESENT_PARAMETERS pp = parameters();
-        ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, fakeWindow(),
-                                    D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
-                  D3D_OK);
-        makeTarget();
-        ASSERT_EQ(device->BeginScene(), D3D_OK);
+        remakeWithShaderModel3();
+        if (HasFatalFailure()) return;
     }
 
     // Draws pass 0 of `drawing` over triangles of clip-space positions.
