@@ -45,6 +45,11 @@ protected:
         std::string why = t::openGLUnavailableReason();
         if (!why.empty()) GTEST_SKIP() << "EGL gives no OpenGL 3.3 core context here: " << why;
         t::setBackendChoice(t::BackendChoice::OpenGL);
+        makeDevice();
+    }
+
+    // The device over the adapters set now, with its target, in a scene.
+    void makeDevice() {
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr);
         D3DPRESENT_PARAMETERS pp = parameters();

@@ -57,14 +57,7 @@ protected:
             d.caps.PixelShaderVersion = D3DPS_VERSION(3, 0);
         }
         t::setAdapters({adapter});
-        d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(d3d, nullptr);
-        D3DPRESENT_PARAMETERS pp = parameters();
-        ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, fakeWindow(),
-                                    D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
-                  D3D_OK);
-        makeTarget();
-        ASSERT_EQ(device->BeginScene(), D3D_OK);
+        makeDevice();
     }
 
     // A texture of one colour, kept until the test ends.
