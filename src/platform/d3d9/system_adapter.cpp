@@ -81,13 +81,22 @@ void Direct3D::followDisplay() {
     }
 }
 
+namespace {
+
+// Whether `modes` has one of this format and size, at `refresh` unless it is 0.
+bool listsMode(std::vector<D3DDISPLAYMODE> const & modes, D3DFORMAT format, UINT width, UINT height, UINT refresh) {
+    return std::any_of(modes.begin(), modes.end(), [&](D3DDISPLAYMODE const & m) {
+        return m.Format == format && m.Width == width && m.Height == height &&
+               (refresh == 0 || m.RefreshRate == refresh);
+    });
+}
+
+}  // namespace
+
 bool Direct3D::displayHas(UINT adapter, D3DDISPLAYMODE const & mode) {
     if (adapter >= adapters_.size()) return false;
     followDisplay();
-    return std::any_of(adapters_[adapter].modes.begin(), adapters_[adapter].modes.end(), [&](D3DDISPLAYMODE const & m) {
-        return m.Format == mode.Format && m.Width == mode.Width && m.Height == mode.Height &&
-               (mode.RefreshRate == 0 || m.RefreshRate == mode.RefreshRate);
-    });
+    return listsMode(adapters_[adapter].modes, mode.Format, mode.Width, mode.Height, mode.RefreshRate);
 }
 
 // A game may ask for a mode it was offered before the display changed (a
@@ -95,12 +104,8 @@ bool Direct3D::displayHas(UINT adapter, D3DDISPLAYMODE const & mode) {
 // now, the same size at its new rate where it still has that, else its own.
 bool Direct3D::fallBackToDisplayMode(UINT adapter, D3DPRESENT_PARAMETERS & pp) const {
     D3DFORMAT const format = displayFormatOf(pp.BackBufferFormat);
-    std::vector<D3DDISPLAYMODE> const & offered = offered_[adapter];
-    bool const once = std::any_of(offered.begin(), offered.end(), [&](D3DDISPLAYMODE const & m) {
-        return m.Format == format && m.Width == pp.BackBufferWidth && m.Height == pp.BackBufferHeight &&
-               (pp.FullScreen_RefreshRateInHz == 0 || pp.FullScreen_RefreshRateInHz == m.RefreshRate);
-    });
-    if (!once) return false;
+    if (!listsMode(offered_[adapter], format, pp.BackBufferWidth, pp.BackBufferHeight, pp.FullScreen_RefreshRateInHz))
+        return false;
     D3DDISPLAYMODE const * chosen = nullptr;
     for (D3DDISPLAYMODE const & m : adapters_[adapter].modes) {
         if (m.Format != format) continue;
